@@ -314,7 +314,9 @@ CAnalPASettingPage::CAnalPASettingPage(wxWindow* parent, wxDocument* doc, CAnalP
     auto* right = new wxBoxSizer(wxVERTICAL);
     m_pItems = new CCheckListBoxEx(this, ID_ITEMS, wxDefaultPosition, wxSize(-1, 160));
     right->Add(m_pItems, 1, wxEXPAND | wxALL, 4);
-    m_pFormula = new wxStaticText(this, ID_FORMULA, wxEmptyString);
+    // Room for two lines of formula whatever it shows.
+    m_pFormula = new wxStaticText(this, ID_FORMULA, wxEmptyString, wxDefaultPosition, wxSize(-1, 40));
+    m_pFormula->SetMinSize(wxSize(100, 40));
     // The formula in blue.
     m_pFormula->SetForegroundColour(wxColour(0, 0, 255));
     right->Add(m_pFormula, 0, wxEXPAND | wxALL, 4);
@@ -356,8 +358,9 @@ void CAnalPASettingPage::show(const perfpage::SEasyPage& page)
         m_pItems->Check(static_cast<unsigned>(row), page.checked[row]);
         m_pItems->EnableLine(static_cast<unsigned>(row), page.enabled[row]);
     }
+    // The label keeps its room: no new layout (which, before the page has
+    // its size, would give the list a negative height).
     m_pFormula->SetLabel(wx(page.formula));
-    Layout();
 }
 
 void CAnalPASettingPage::OnKind(int kind)

@@ -19,6 +19,11 @@
 #include "app/projects/ui/CustomPrjSheet.h"
 #include "app/projects/ui/AnalExpsPage.h"
 #include "app/projects/ui/PerfSettingPages.h"
+#include "app/projects/ui/PAExpressionDlgs.h"
+#include "app/projects/capture/AnalPASettings.h"
+#include "app/projects/capture/PerfPageRules.h"
+#include "app/controls/CheckControls.h"
+#include "support/WxTestSupport.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
@@ -386,10 +391,168 @@ TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
     EXPECT_EQ(grid->GetCellValue(1, 1), "Keep_Alive_Count+2");
 }
 
+// The rows of a list box's line in its client area, found by hit tests
+// (the toolkit's list box tells no line rectangles).
+wxRect CustomProjectLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
+
+// A real double click on a list box's line.
+void CustomProjectDoubleClickLine(wxListBox* list, int line)
+{
+    const wxRect rect = CustomProjectLineRect(list, line);
+    ASSERT_FALSE(rect.IsEmpty());
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    PumpFor(60);
+    sim.MouseDblClick();
+    PumpFor(200);
+}
+
+// "EXPRESSION" in a counter's list opens the event dialog: double clicks
+// and "+" build Bus_Idle+Resume, Ok refuses a trailing "+" with
+// "Expression Error" and then takes the whole text; the counter's variable
+// is Counter2 and its "..." button shows. "..." again with "<--" and
+// "&Cancel" leaves the counter as it was.
+TEST_F(CustomProjectWindow, PerformanceCounterExpressionFromTheEventDialog)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Either.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6});
+        info.AddComponentStates({1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(view->GetProject()->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(PageAdvancedPerformanceSettings));
+    ASSERT_NE(options, nullptr);
+    wxChoice* counter2 = options->GetList(true, 1);
+    const int expression = counter2->FindString(perfpage::kTextExpressionEntry, true);
+    ASSERT_NE(expression, wxNOT_FOUND);
+
+    const bool ran = testsupport::WithModalDialog<CPAEventExprDlg>(
+        [&](CPAEventExprDlg& dialog) {
+            wxListBox* events = dialog.GetEvents();
+            ASSERT_EQ(events->GetString(8), "Bus_Idle");
+            dialog.GetEvents()->SetSelection(wxNOT_FOUND);
+            // The text starts as the counter's present event.
+            auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPAEventExprDlg::ID_TEXT));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetValue(), "Name2");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_BACK));
+            EXPECT_EQ(text->GetValue(), "");
+            CustomProjectDoubleClickLine(events, 8);
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OR));
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OK));
+            EXPECT_TRUE(dialog.IsModal()) << "a trailing + is refused";
+            ASSERT_GE(boxes->Count(), 1u);
+            EXPECT_EQ(boxes->Last().text, perfpage::kTextExpressionError);
+            CustomProjectDoubleClickLine(events, 9);
+            EXPECT_EQ(text->GetValue(), "Bus_Idle+Resume");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OK));
+        },
+        [&] {
+            counter2->SetSelection(expression);
+            wxCommandEvent chosen(wxEVT_CHOICE, counter2->GetId());
+            chosen.SetEventObject(counter2);
+            chosen.SetInt(expression);
+            counter2->GetEventHandler()->ProcessEvent(chosen);
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(settings->m_counterConditions[1].ToString(perfpage::PatternNamesOf(*settings)), "Bus_Idle+Resume");
+    EXPECT_EQ(settings->m_expressions.GetVariableName(1), "Counter2");
+    wxButton* more = options->GetExpressionButton(true, 1);
+    ASSERT_TRUE(more->IsShown());
+
+    // "..." with "<--" and Cancel: nothing changes.
+    const bool cancelled = testsupport::WithModalDialog<CPAEventExprDlg>(
+        [&](CPAEventExprDlg& dialog) {
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_BACK));
+            EXPECT_EQ(dialog.GetText(), "Bus_Idle+");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_CANCEL));
+        },
+        [&] { ClickControl(more); });
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(settings->m_counterConditions[1].ToString(perfpage::PatternNamesOf(*settings)), "Bus_Idle+Resume");
+
+    // After a switch of tabs the counter shows "EXPRESSION" again.
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    EXPECT_EQ(counter2->GetStringSelection(), perfpage::kTextExpressionEntry);
+    EXPECT_TRUE(more->IsShown());
+}
+
+// A custom project with the easy performance option shows its page; a real
+// click on an item's check box checks it, stores it, shows its formula and
+// greys the others; a click on a greyed one changes nothing.
+TEST_F(CustomProjectWindow, EasyPerformanceOptionPicksOneItem)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Easy.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7});
+        info.AddComponentStates({0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    auto* settings = dynamic_cast<CAnalPASettings*>(view->GetProject()->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageEasyPerformanceSettings));
+    auto* page = dynamic_cast<CAnalPASettingPage*>(sheet->GetPageWindow(PageEasyPerformanceSettings));
+    ASSERT_NE(page, nullptr);
+    CCheckListBoxEx* items = page->GetItems();
+    ASSERT_EQ(items->GetCount(), 7u);
+    EXPECT_EQ(items->GetString(1), "Idle Time");
+
+    auto clickBox = [&](unsigned line) {
+        const wxRect rect = CustomProjectLineRect(items, static_cast<int>(line));
+        ASSERT_FALSE(rect.IsEmpty());
+        // The check box stands at the line's left.
+        testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    };
+    clickBox(1);
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }, 2000));
+    EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
+    EXPECT_FALSE(items->IsLineEnabled(0));
+    EXPECT_TRUE(items->IsLineEnabled(1));
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    clickBox(3);
+    PumpFor(200);
+    EXPECT_FALSE(items->IsChecked(3)) << "a greyed line keeps its mark";
+    EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
+    clickBox(1);
+    ASSERT_TRUE(PumpUntil([&] { return !items->IsChecked(1); }, 2000));
+    EXPECT_TRUE(settings->m_selectedItems.empty());
+    EXPECT_TRUE(items->IsLineEnabled(3));
+}
+
 // File > Print on the Expressions tab: the header, the title and every
 // expression's name and text on one page (a list holds at most 32, fewer
-// than the 55 a page takes).
-TEST_F(CustomProjectWindow, ExpressionsTabPrintsFiftyFiveAPage)
+// than the 55 a page takes). The Delete key asks first, Edit > Cut does
+// not; Edit > Paste of a record whose sizes do not fit its block says so
+// and changes nothing.
+TEST_F(CustomProjectWindow, ExpressionsTabPrintsDeletesCutsAndRefusesADamagedRecord)
 {
     const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
     const fs::path file = m_home->Root() / "Many.cpr";
@@ -425,6 +588,35 @@ TEST_F(CustomProjectWindow, ExpressionsTabPrintsFiftyFiveAPage)
     const CString text = page->GetGrid()->GetCellValue(31, 1).utf8_string();
     EXPECT_EQ(text, "Name1_Count*2");
     EXPECT_NE(printed.find(text.c_str()), std::string::npos) << printed;
+
+    // The Delete key on the third row asks; No keeps it.
+    wxGrid* grid = page->GetGrid();
+    ClickControl(grid->GetGridWindow());
+    grid->SetGridCursor(2, 0);
+    PumpFor(100);
+    boxes->Answer(IDNO);
+    const size_t asked = boxes->Count();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }, 2000));
+    EXPECT_EQ(boxes->Last().text, "Do you want to delete \"Expr2\" ?");
+    EXPECT_EQ(boxes->Last().caption, "Delete Alert");
+    EXPECT_EQ(grid->GetNumberRows(), 32);
+    // Edit > Cut takes it without a question.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
+    EXPECT_EQ(boxes->Count(), asked + 1);
+    ASSERT_EQ(grid->GetNumberRows(), 31);
+    EXPECT_EQ(grid->GetCellValue(2, 0), "Expr3");
+
+    // A record any program may have put there, with a name length past
+    // its block: refused, the list as it was.
+    std::vector<BYTE> damaged = expspage::EncodeRecord("Expr2", "Name1_Count*2");
+    damaged[5] = 0xF0;
+    ASSERT_TRUE(platform::GetClipboard().SetData(expspage::kClipboardFormat, damaged));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    EXPECT_EQ(boxes->Last().text, expspage::kTextBadRecord);
+    EXPECT_EQ(grid->GetNumberRows(), 31);
+    EXPECT_EQ(view->GetProject()->GetData().GetSettings()->m_expressions.GetExpressionCount(), 31);
 }
 
 // File > Open of a .cpr: the tabs are the pages of its template (the

@@ -496,6 +496,28 @@ TEST_F(CustomProjectWindow, PerformanceCounterExpressionFromTheEventDialog)
     ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
     EXPECT_EQ(counter2->GetStringSelection(), perfpage::kTextExpressionEntry);
     EXPECT_TRUE(more->IsShown());
+
+    // "Manual Absolute:" sets 100 and enables the field; 0 is refused with
+    // a message and 100 shown again; 250 is taken.
+    wxTextCtrl* value = options->GetScaleValue();
+    EXPECT_FALSE(value->IsEnabled());
+    ClickControl(options->FindWindow(CAnalAdvPASettingPage::ID_MANUAL_ABSOLUTE));
+    EXPECT_EQ(settings->m_nScaleMode, 3u);
+    EXPECT_EQ(settings->m_nManualScale, 100);
+    EXPECT_TRUE(value->IsEnabled());
+    EXPECT_EQ(value->GetValue(), "100");
+    const size_t before = boxes->Count();
+    TypeInto(value, "0");
+    ClickControl(options->GetExpressionList());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 2000));
+    EXPECT_EQ(boxes->Last().text, perfpage::kTextIntegerNumber);
+    PumpFor(100);
+    EXPECT_EQ(value->GetValue(), "100");
+    EXPECT_EQ(settings->m_nManualScale, 100);
+    TypeInto(value, "250");
+    ClickControl(options->GetExpressionList());
+    EXPECT_EQ(settings->m_nManualScale, 250);
+    EXPECT_EQ(boxes->Count(), before + 1);
 }
 
 // A custom project with the easy performance option shows its page; a real

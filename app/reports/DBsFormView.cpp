@@ -217,11 +217,27 @@ void CDBsFormView::bindCommands(wxWindow* frame)
         block->SetName(name);
         modified();
     });
-    m_pList->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    // The list's rows are drawn by a window inside it, which takes the
+    // focus.
+    m_pList->Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
         m_bGridFlag = false;
         event.Skip();
     });
-    m_pList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { onListContextMenu(); });
+    // A right click selects the entry below it and opens the context menu;
+    // the keyboard's menu key opens it too.
+    m_pList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        if (event.GetPosition() != wxDefaultPosition) {
+            // A right click focuses the list, as a click does.
+            m_pList->SetFocus();
+            int flags = 0;
+            const long item = m_pList->HitTest(m_pList->ScreenToClient(event.GetPosition()), flags);
+            if (item >= 0 && item != m_nCurrent) {
+                selectEntry(static_cast<int>(item));
+                RedrawGrid();
+            }
+        }
+        onListContextMenu(event.GetPosition() != wxDefaultPosition);
+    });
 
     m_pGrid->GetGridWindow()->Bind(wxEVT_CHAR, &CDBsFormView::onGridChar, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CDBsFormView::onGridDoubleClick, this);
@@ -525,9 +541,11 @@ void CDBsFormView::ShowButtonMenu(int button)
     m_pPanel->PopupMenu(&menu, r.GetLeft(), r.GetBottom());
 }
 
-void CDBsFormView::onListContextMenu()
+void CDBsFormView::onListContextMenu(bool clicked)
 {
-    if (wxWindow::FindFocus() != m_pList)
+    // Opened from the keyboard only while the list has the focus; a right
+    // click on the list gives it the focus.
+    if (!clicked && !m_pList->HasFocus())
         return;
     const bool any = currentBlock() != nullptr;
     wxMenu menu("_POPUP_");

@@ -117,7 +117,7 @@ private:
     void showRowText(int row);
     void onGridChar(wxKeyEvent& event);
     void onGridDoubleClick(wxGridEvent& event);
-    void onListContextMenu();
+    void onListContextMenu(bool clicked);
 
     wxPanel* m_pPanel = nullptr;
     wxListCtrl* m_pList = nullptr;

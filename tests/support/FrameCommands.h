@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/bookctrl.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -212,6 +214,27 @@ inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
             wxWindow* hit = nullptr;
             if (tabs->TabHitTest(x, y, &hit) && hit == page) {
                 ClickAtScreen(tabs->ClientToScreen(wxPoint(x + 8, y + 2)));
+                return true;
+            }
+        }
+    return false;
+}
+
+// A real left click on the tab of a book control's page (a wxNotebook of a
+// dialog or a form); false when the tab is not shown.
+inline bool ClickBookTab(wxBookCtrlBase* book, size_t page)
+{
+    if (!book || page >= book->GetPageCount())
+        return false;
+    const wxSize size = book->GetClientSize();
+    // The tabs lie along the top, above the page's own area.
+    const int below = book->GetPage(page)->GetPosition().y;
+    for (int y = 2; y < std::min(below, size.y); y += 3)
+        for (int x = 2; x < size.x; x += 4) {
+            long flags = 0;
+            if (book->HitTest(wxPoint(x, y), &flags) == static_cast<int>(page) &&
+                (flags & (wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONITEM))) {
+                ClickAtScreen(book->ClientToScreen(wxPoint(x + 6, y + 2)));
                 return true;
             }
         }

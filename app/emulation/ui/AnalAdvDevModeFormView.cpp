@@ -128,6 +128,10 @@ bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
         return false;
     Activate(false);
     if (deleteWindow && GetFrame()) {
+        // The frame goes later than the document: its pages let go of the
+        // document's objects now.
+        if (CAnalAdvDevModeSheet* sheet = GetSheet())
+            sheet->ReleasePages();
         GetFrame()->Destroy();
         SetFrame(nullptr);
         m_pPanel = nullptr;

@@ -140,6 +140,14 @@ void CAnalAdvDevModePage::OnActivationCaption(const wxString& caption, bool enab
     m_bActivated = platform::wx::FromWx(caption) == devemform::kDeactivateCaption;
 }
 
+void CAnalAdvDevModePage::OnRelease()
+{
+    releasePanes(false);
+    m_bTreeBuilt = false;
+    m_pTree->DeleteAllItems();
+    m_items.clear();
+}
+
 void CAnalAdvDevModePage::OnSetActive()
 {
     // The document's devices may have changed while another page was shown.

@@ -53,6 +53,9 @@ public:
     // The tree again from the document.
     void OnApply() override;
     void OnActivationCaption(const wxString& caption, bool enabled) override;
+    // The panes and the tree let go of the document's objects; the page
+    // shows nothing until the tree is built again.
+    void OnRelease() override;
 
     // The tree from the document's devices, every item expanded.
     void RebuildTree();

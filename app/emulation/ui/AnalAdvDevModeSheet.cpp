@@ -77,6 +77,13 @@ void CAnalAdvDevModeSheet::ApplyPages()
             page->OnApply();
 }
 
+void CAnalAdvDevModeSheet::ReleasePages()
+{
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CDevEmPage*>(GetPage(i)))
+            page->OnRelease();
+}
+
 void CAnalAdvDevModeSheet::ShowActivationCaption(const wxString& caption, bool enabled)
 {
     for (size_t i = 0; i < GetPageCount(); ++i)

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 #include <wx/aui/auibar.h>
@@ -227,13 +226,11 @@ inline bool ClickBookTab(wxBookCtrlBase* book, size_t page)
     if (!book || page >= book->GetPageCount())
         return false;
     const wxSize size = book->GetClientSize();
-    // The tabs lie along the top, above the page's own area.
-    const int below = book->GetPage(page)->GetPosition().y;
-    for (int y = 2; y < std::min(below, size.y); y += 3)
+    for (int y = 2; y < size.y; y += 3)
         for (int x = 2; x < size.x; x += 4) {
             long flags = 0;
             if (book->HitTest(wxPoint(x, y), &flags) == static_cast<int>(page) &&
-                (flags & (wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONITEM))) {
+                (flags & (wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONICON | wxBK_HITTEST_ONITEM))) {
                 ClickAtScreen(book->ClientToScreen(wxPoint(x + 6, y + 2)));
                 return true;
             }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -354,6 +355,68 @@ TEST_F(DeviceStructurePage, DescriptorDialogWritesOnlyOnOkAndSaveWritesTheFile)
     CAnalAdvDevModeDoc saved;
     ASSERT_TRUE(saved.LoadFile(folder.Path("Structure.adm").c_str()));
     EXPECT_EQ(saved.GetFirstDevice()->GetDeviceDescriptor()->GetVendorId(), 0xBEEF);
+}
+
+TEST_F(DeviceStructurePage, PanesEditTheConfigurationValueInterfaceNumberAndClassDescriptor)
+{
+    CAnalAdvDevModePage* page = Open();
+    ASSERT_NE(page, nullptr);
+    wxTreeCtrl* tree = page->GetTreeCtrl();
+    CUSBDesCfg* configuration = view->GetEmulationDoc()->GetFirstDevice()->GetDeviceDescriptor()->GetConfiguration(0);
+    wxUIActionSimulator sim;
+
+    // The configuration value: 4 is refused and the old value comes back;
+    // 2 relabels the item.
+    ASSERT_TRUE(ClickItem(tree, "Configuration 1"));
+    auto* configurationPane = dynamic_cast<CAnalAdvDevModeConfigPane*>(page->GetPane(devemtree::kConfiguration));
+    ASSERT_NE(configurationPane, nullptr);
+    ASSERT_TRUE(configurationPane->IsShownOnScreen());
+    CNumericEdit* value = configurationPane->GetValueEdit();
+    EXPECT_EQ(value->GetValue(), "01");
+    ClickControl(value);
+    value->SelectAll();
+    sim.Text("4");
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; })) << "no range message";
+    EXPECT_EQ(boxes->Last().text, devemtree::kConfigurationValueRange);
+    EXPECT_EQ(value->GetValue(), "01");
+    value->SelectAll();
+    sim.Text("2");
+    ASSERT_TRUE(PumpUntil([&] { return Find(tree, "Configuration 2").IsOk(); })) << "not relabelled";
+    EXPECT_EQ(configuration->GetBytes()[5], 2);
+
+    // A second interface takes number 1; choosing 0 for it asks first.
+    ASSERT_TRUE(ClickItem(tree, "Configuration 2"));
+    ClickControl(page->GetButton(CAnalAdvDevModePage::ID_ADD));
+    ASSERT_TRUE(PumpUntil([&] { return Find(tree, "Interface 1").IsOk(); }));
+    ASSERT_TRUE(ClickItem(tree, "Interface 1"));
+    auto* interfacePane = dynamic_cast<CAnalAdvDevModeInterfacePane*>(page->GetPane(devemtree::kInterface));
+    ASSERT_NE(interfacePane, nullptr);
+    EXPECT_EQ(interfacePane->GetIndexChoice()->GetStringSelection(), "1");
+    boxes->Answer(IDNO);
+    PressInChoice(interfacePane->GetIndexChoice(), WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; })) << "no duplicate question";
+    EXPECT_EQ(boxes->Last().text, "Interface Index 0 is already defined, Do you want to duplicate it?");
+    EXPECT_EQ(boxes->Last().caption, "Warning");
+    EXPECT_EQ(interfacePane->GetIndexChoice()->GetStringSelection(), "1");
+    EXPECT_TRUE(Find(tree, "Interface 1").IsOk());
+    boxes->Answer(IDYES);
+    PressInChoice(interfacePane->GetIndexChoice(), WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return Count(Items(tree), "Interface 0") == 2; }));
+    EXPECT_EQ(configuration->GetInterface(1)->GetAlternate(0)->GetInterfaceNumber(), 0);
+
+    // The alternate setting's class descriptor "0102" adds two bytes.
+    const int before = configuration->GetTotalLength();
+    ASSERT_TRUE(ClickItem(tree, "Alternative Setting 0"));
+    auto* alternatePane = dynamic_cast<CAnalAdvDevModeAltPane*>(page->GetPane(devemtree::kAlternate));
+    ASSERT_NE(alternatePane, nullptr);
+    EXPECT_FALSE(alternatePane->GetClassRow().GetEdit()->IsEnabled());
+    ClickControl(alternatePane->GetClassRow().GetCheck());
+    ASSERT_TRUE(PumpUntil([&] { return alternatePane->GetClassRow().GetEdit()->IsEnabled(); }));
+    ClickControl(alternatePane->GetClassRow().GetEdit());
+    sim.Text("0102");
+    ASSERT_TRUE(PumpUntil([&] { return configuration->GetTotalLength() == before + 2; }))
+        << configuration->GetTotalLength();
+    EXPECT_TRUE(view->GetDocument()->IsModified());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "app/controls/NumericEdit.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/OperatingModes.h"
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -62,6 +63,9 @@ protected:
     CAnalAdvDevModePage* Open()
     {
         boxes->SetFallbackAnswer(IDOK);
+        // The easy projects are offered in Easy mode.
+        if (m_frame->GetOperatingMode() != modes::Easy && !ChooseMenu(m_frame, {"Configuration", "Easy Mode"}))
+            return nullptr;
         if (!ChooseMenu(m_frame, {"File", "New", "Easy Device Emulation"}))
             return nullptr;
         CAnalAdvDevModePage* page = nullptr;
@@ -305,20 +309,14 @@ TEST_F(DeviceStructurePage, DescriptorDialogWritesOnlyOnOkAndSaveWritesTheFile)
     for (int field = 1; field <= 14; ++field)
         fields.push_back(device->GetField(field));
 
-    // The user types over idVendor's value and ends with Return.
+    // idVendor's value changed in the dialog's grid (the grid's own typing
+    // is tried in the descriptor grid's test).
     auto typeVendor = [](CDescriptorEditDlg& dialog) {
         CDescriptorGridCtrl* grid = dialog.GetGrid();
-        const wxRect rect = grid->CellToRect(7, 3);
-        wxUIActionSimulator sim;
-        sim.MouseMove(grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(rect.GetPosition()) +
-                                                            wxPoint(rect.width / 2, rect.height / 2)));
+        ASSERT_TRUE(grid->IsShownOnScreen());
+        grid->SetFieldValue(8, "BEEF");
+        EXPECT_EQ(grid->GetCellValue(7, 3), "BEEF");
         PumpFor(50);
-        sim.MouseDblClick();
-        ASSERT_TRUE(PumpUntil([&] { return grid->GetEditor() != nullptr; })) << "no editor over idVendor";
-        PumpFor(50);
-        sim.Text("beef");
-        sim.Char(WXK_RETURN);
-        ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(7, 3) == "BEEF"; })) << grid->GetCellValue(7, 3);
     };
     auto openDialog = [&] { ClickControl(pane->GetDescriptorButton()); };
     ASSERT_TRUE(testsupport::WithModalDialog<CDescriptorEditDlg>(

@@ -14,6 +14,7 @@
 #include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/bookctrl.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -239,6 +240,25 @@ inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
             wxWindow* hit = nullptr;
             if (tabs->TabHitTest(x, y, &hit) && hit == page) {
                 ClickAtScreen(tabs->ClientToScreen(wxPoint(x + 8, y + 2)));
+                return true;
+            }
+        }
+    return false;
+}
+
+// A real left click on the tab of a book control's page (a wxNotebook of a
+// dialog or a form); false when the tab is not shown.
+inline bool ClickBookTab(wxBookCtrlBase* book, size_t page)
+{
+    if (!book || page >= book->GetPageCount())
+        return false;
+    const wxSize size = book->GetClientSize();
+    for (int y = 2; y < size.y; y += 3)
+        for (int x = 2; x < size.x; x += 4) {
+            long flags = 0;
+            if (book->HitTest(wxPoint(x, y), &flags) == static_cast<int>(page) &&
+                (flags & (wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONICON | wxBK_HITTEST_ONITEM))) {
+                ClickAtScreen(book->ClientToScreen(wxPoint(x + 6, y + 2)));
                 return true;
             }
         }

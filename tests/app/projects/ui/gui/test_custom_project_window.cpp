@@ -495,14 +495,14 @@ TEST_F(CustomProjectWindow, PerformanceCounterExpressionFromTheEventDialog)
     EXPECT_TRUE(value->IsEnabled());
     EXPECT_EQ(value->GetValue(), "100");
     const size_t before = boxes->Count();
-    TypeInto(value, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(value, "0"));
     ClickControl(options->GetExpressionList());
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 2000));
     EXPECT_EQ(boxes->Last().text, perfpage::kTextIntegerNumber);
     PumpFor(100);
     EXPECT_EQ(value->GetValue(), "100");
     EXPECT_EQ(settings->m_nManualScale, 100);
-    TypeInto(value, "250");
+    ASSERT_TRUE(testsupport::TypeIntoField(value, "250"));
     ClickControl(options->GetExpressionList());
     EXPECT_EQ(settings->m_nManualScale, 250);
     EXPECT_EQ(boxes->Count(), before + 1);

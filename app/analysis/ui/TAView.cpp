@@ -4,6 +4,7 @@
 #include "app/analysis/ui/TAControlBar.h"
 #include "app/analysis/ui/TAFileDoc.h"
 #include "app/controls/ScrollBarEx.h"
+#include "app/render/RowIcons.h"
 #include "common/ResourceImages.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
@@ -33,7 +34,7 @@ CTAView::FrameMaker& frameMaker()
 }
 
 const framlet::ImageResourceEntry kTimingViewImages[] = {
-    {CTAView::IDI_BOOKMARK, "timing/bookmark.png"}, {CTAView::IDB_MARKER, "timing/marker.png"},
+    {CTAView::IDB_MARKER, "timing/marker.png"},
     {CTAView::IDI_CURSOR_S, "timing/cursor-s.png"}, {CTAView::IDI_CURSOR_T, "timing/cursor-t.png"},
     {CTAView::IDI_CURSOR_X, "timing/cursor-x.png"}, {CTAView::IDI_CURSOR_Y, "timing/cursor-y.png"},
 };
@@ -901,6 +902,8 @@ void CTAView::drawSignalRow(wxDC& dc, int row, int position, const wxSize& area)
         case CTASignal::KindBookmark: {
             if (doc.GetSignalText(index, pos).IsEmpty())
                 break;
+            // The bookmark icon is the one the trace rows draw.
+            rowicons::RegisterRowIcons();
             const wxBitmap icon = framlet::LoadBitmapResource(IDI_BOOKMARK);
             if (icon.IsOk())
                 dc.DrawBitmap(icon, std::max((cell.left + cell.right) / 2 - 8, static_cast<int>(cell.left)),

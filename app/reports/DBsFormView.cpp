@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -418,11 +419,7 @@ bool CDBsFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
+    platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pPanel = nullptr;
     m_pList = nullptr;
     m_pGrid = nullptr;

@@ -8,6 +8,7 @@
 #include "common/ResourceImages.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/control.h>
@@ -240,11 +241,7 @@ bool CTAView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
+    platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pWindow = nullptr;
     m_pBar = nullptr;
     m_pHorz = nullptr;

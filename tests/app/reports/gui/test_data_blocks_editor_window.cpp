@@ -38,22 +38,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class DataBlocksEditorWindow : public testsupport::CTraceShellTest
+class DataBlocksEditorWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     // The editor once its grid is on screen.
     CDBsFormView* OpenedEditor()
     {
@@ -135,8 +122,6 @@ protected:
         sim.Text(text);
         PumpUntil([&] { return edit->GetValue() == text; }, 3000);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(DataBlocksEditorWindow, ANewBlockIsGeneratedAndTypedInto)

@@ -43,22 +43,9 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class DeviceStructurePage : public testsupport::CTraceShellTest
+class DeviceStructurePage : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     // File > New > Easy Device Emulation; the page once it is on screen.
     CAnalAdvDevModePage* Open()
     {
@@ -178,8 +165,6 @@ protected:
         }
         PumpFor(200);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
     CAnalAdvDevModeFormView* view = nullptr;
 };
 

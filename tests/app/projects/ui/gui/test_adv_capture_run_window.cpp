@@ -37,22 +37,9 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureRunWindow : public testsupport::CTraceShellTest
+class AdvCaptureRunWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // Advance Mode, Alt+F9, and the new project's window once it is drawn.
@@ -94,8 +81,6 @@ protected:
                     return trace;
         return nullptr;
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Simulation: Run opens the demonstration trace as the run's sample file

@@ -37,22 +37,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureWindow : public testsupport::CTraceShellTest
+class AdvCaptureWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     std::vector<CAnalAdvCapDoc*> Projects() const
@@ -94,8 +81,6 @@ protected:
     {
         return dynamic_cast<T*>(view->GetPanel()->FindWindow(id));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Advance Mode, Alt+F9: a new project's window prepared for the board (mode

@@ -78,22 +78,9 @@ std::string readAll(const std::string& path)
     return s.str();
 }
 
-class EasyCaptureRunWindow : public testsupport::CTraceShellTest
+class EasyCaptureRunWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // Easy Mode, Alt+F1, and the new project's window once it is drawn.
@@ -131,8 +118,6 @@ protected:
                     return trace;
         return nullptr;
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Simulation: Run opens the next demonstration trace as the run's sample

@@ -79,22 +79,9 @@ void WriteBlocks(const std::string& path)
     ar.Close();
 }
 
-class ProjectPagesWindow : public testsupport::CTraceShellTest
+class ProjectPagesWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     std::vector<CAnalCapDoc*> Projects() const
     {
         std::vector<CAnalCapDoc*> found;
@@ -168,8 +155,6 @@ protected:
     {
         return dynamic_cast<T*>(view->GetSheet()->GetPageWindow(kind));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // The note: its tab clicked, keys typed, the project marked and the note

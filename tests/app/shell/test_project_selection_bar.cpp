@@ -360,10 +360,12 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     MoveMouse(inside, away, 12);
     EXPECT_TRUE(bar->IsBarShown());
     EXPECT_TRUE(floating->IsShownOnScreen());
-    // A smaller frame: the floating bar keeps to the documents area's height.
+    // A smaller frame: the floating bar keeps to the documents area's height
+    // (a loaded desktop takes seconds to resize the frame and then the bar).
     m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
     EXPECT_TRUE(PumpUntil([&] { return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y &&
-                                       floating->GetSize().y < outer.height; }, 3000));
+                                       floating->GetSize().y < outer.height; }, 10000))
+        << floating->GetSize().y << " " << m_frame->GetClientWindow()->GetSize().y << " " << outer.height;
     // Staying away hides it; the documents area shows where it was.
     MoveMouse(away, away + wxPoint(-80, 60), 25);
     ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));

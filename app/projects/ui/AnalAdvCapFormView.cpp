@@ -372,7 +372,7 @@ void CAnalAdvCapFormPanel::build()
     m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
 
-    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Analyzer");
+    auto* box = makeRunControlsBox("Analyzer");
     wxWindow* area = box->GetStaticBox();
 
     // The output file.

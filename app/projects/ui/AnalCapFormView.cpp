@@ -205,7 +205,7 @@ void CAnalCapFormPanel::build()
     m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
 
-    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Analyzer");
+    auto* box = makeRunControlsBox("Analyzer");
     wxWindow* area = box->GetStaticBox();
 
     // The analyzers and their output files.

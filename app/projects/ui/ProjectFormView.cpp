@@ -18,6 +18,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 // --- the view ------------------------------------------------------------------------------
@@ -110,6 +111,33 @@ bool CProjectFormView::closeWindow(bool deleteWindow)
 }
 
 // --- the run controls ----------------------------------------------------------------------
+
+namespace {
+
+// The run controls' box, whose best width is its label's. The toolkit gives
+// a framed box with controls inside its current width as its best one, so
+// the form would never narrow below the widest it has been (a documents
+// area narrowed by a docked bar or a smaller frame left Run and Abort past
+// the window's edge).
+class CRunControlsBox : public wxStaticBox
+{
+public:
+    using wxStaticBox::wxStaticBox;
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        const wxSize text = GetTextExtent(GetLabelText());
+        return wxSize(text.x + FromDIP(20), text.y + FromDIP(10));
+    }
+};
+
+} // namespace
+
+wxStaticBoxSizer* CProjectFormPanel::makeRunControlsBox(const char* label)
+{
+    return new wxStaticBoxSizer(new CRunControlsBox(this, wxID_ANY, label), wxHORIZONTAL);
+}
 
 CProjectFormPanel::CProjectFormPanel(wxWindow* parent)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL)

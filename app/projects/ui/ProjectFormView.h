@@ -28,6 +28,7 @@ class wxButton;
 class wxCheckBox;
 class wxRadioButton;
 class wxSizer;
+class wxStaticBoxSizer;
 class wxStaticText;
 
 class CProjectFormView : public wxView
@@ -96,6 +97,11 @@ public:
 
 protected:
     explicit CProjectFormPanel(wxWindow* parent);
+
+    // The framed box of the run controls, labelled; its window is the area
+    // the controls below are made in. Its best width is its label's, so
+    // the form is laid out anew when the window narrows.
+    wxStaticBoxSizer* makeRunControlsBox(const char* label);
 
     // The controls, made in the run controls' box (area): Auto Run with
     // its count, as a row; the pre-trigger share's label and bar; the

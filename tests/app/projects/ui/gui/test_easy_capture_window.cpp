@@ -341,6 +341,35 @@ TEST_F(EasyCaptureWindow, TheWindowIsDrawnAndAnUpdateReplacesTheSheet)
     EXPECT_FALSE(view->GetProject()->IsModified());
 }
 
+// A project made in a frame as wide as the screen, then the frame narrowed:
+// the form is laid out anew to the narrower width as a project made there
+// is, its Run and Abort buttons inside the window without sideways
+// scrolling.
+TEST_F(EasyCaptureWindow, NarrowingTheFrameLaysTheFormOutAnew)
+{
+    const wxRect screen = wxGetClientDisplayRect();
+    m_frame->SetSize(screen);
+    PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); }, 2000);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Easy Data Capture Project"}));
+    CAnalCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    wxWindow* panel = view->GetPanel();
+    const int wideWidth = panel->GetClientSize().x;
+
+    // Narrower by about a docked bar's width, still room enough for the form.
+    m_frame->SetSize(wxRect(screen.GetPosition(), wxSize(screen.width - 150, screen.height)));
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetClientSize().x < wideWidth; }, 3000));
+    PumpFor(300);
+    auto* run = Control<wxButton>(view, CAnalCapFormPanel::ID_RUN);
+    auto* abort = Control<wxButton>(view, CAnalCapFormPanel::ID_ABORT);
+    ASSERT_TRUE(run && abort);
+    const wxRect shown = panel->GetScreenRect();
+    EXPECT_LE(panel->GetVirtualSize().x, panel->GetClientSize().x) << "the form kept its wider layout";
+    EXPECT_LE(run->GetScreenRect().GetRight(), shown.GetRight());
+    EXPECT_LE(abort->GetScreenRect().GetRight(), shown.GetRight());
+}
+
 // The sheet puts the pages the program has in their order, makes the
 // remembered one active, and remembers the page the user picks; Copy, Cut
 // and Paste wait for the note page.

@@ -6,6 +6,19 @@
 
 namespace platform::wx {
 
+namespace {
+
+// The toolkit answers a question about the clipboard in a nested event
+// loop; an update handler run meanwhile (a menu item asking whether Paste
+// is possible) that asks again finds the clipboard open. That call is
+// answered "nothing" instead of opening it a second time.
+bool busy()
+{
+    return wxTheClipboard->IsOpened();
+}
+
+} // namespace
+
 wxDataFormat ClipboardDataFormat(const char* name)
 {
     std::string id = "application/x-ostrelva-";
@@ -16,6 +29,8 @@ wxDataFormat ClipboardDataFormat(const char* name)
 
 bool WxClipboard::SetContent(const ClipboardContent& content)
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     if (!locker)
         return false;
@@ -36,6 +51,8 @@ bool WxClipboard::SetContent(const ClipboardContent& content)
 
 bool WxClipboard::Clear()
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     if (!locker)
         return false;
@@ -45,12 +62,16 @@ bool WxClipboard::Clear()
 
 bool WxClipboard::HasText()
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     return !!locker && (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT));
 }
 
 std::optional<std::string> WxClipboard::GetText()
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     if (!locker || !(wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)))
         return std::nullopt;
@@ -62,12 +83,16 @@ std::optional<std::string> WxClipboard::GetText()
 
 bool WxClipboard::HasFormat(const char* name)
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     return !!locker && wxTheClipboard->IsSupported(ClipboardDataFormat(name));
 }
 
 std::optional<ClipboardBytes> WxClipboard::GetData(const char* name)
 {
+    if (busy())
+        return {};
     wxClipboardLocker locker;
     const wxDataFormat format = ClipboardDataFormat(name);
     if (!locker || !wxTheClipboard->IsSupported(format))

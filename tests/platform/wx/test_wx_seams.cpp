@@ -10,6 +10,7 @@
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -128,6 +129,23 @@ TEST_F(SeamsInstalled, ClipboardCarriesNamedBytesAndTextThroughTheSystemClipboar
     ASSERT_TRUE(clipboard.Clear());
     EXPECT_FALSE(clipboard.HasFormat("Byte"));
     EXPECT_FALSE(clipboard.GetData("Byte").has_value());
+}
+
+// While the clipboard is open (the toolkit answers a question in a nested
+// event loop, and an update handler asks again meanwhile), a further call
+// answers nothing instead of opening it twice; once closed, it answers.
+TEST_F(SeamsInstalled, ClipboardAskedWhileOpenAnswersNothing)
+{
+    platform::IClipboard& clipboard = platform::GetClipboard();
+    ASSERT_TRUE(clipboard.SetText("held"));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    EXPECT_FALSE(clipboard.HasText());
+    EXPECT_FALSE(clipboard.GetText().has_value());
+    EXPECT_FALSE(clipboard.HasFormat("Byte"));
+    EXPECT_FALSE(clipboard.SetText("other"));
+    EXPECT_TRUE(wxTheClipboard->IsOpened()) << "the first holder keeps it open";
+    wxTheClipboard->Close();
+    EXPECT_EQ(clipboard.GetText(), std::optional<std::string>("held"));
 }
 
 // --- progress and the busy pump ------------------------------------------------------------

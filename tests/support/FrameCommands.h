@@ -209,15 +209,23 @@ inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std:
 {
     if (!field)
         return false;
-    ClickControl(field);
-    PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-    field->SelectAll();
-    wxUIActionSimulator sim;
-    if (text.empty())
-        sim.Char(WXK_DELETE);
-    else
-        sim.Text(text.c_str());
-    return PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 5000);
+    // A window that opens late (a run's trace, a progress window) may take
+    // the focus while the keys go out on a loaded desktop: the typing is
+    // done again, at most three times, until the field shows the text.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ClickControl(field);
+        if (!PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000))
+            continue;
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        if (text.empty())
+            sim.Char(WXK_DELETE);
+        else
+            sim.Text(text.c_str());
+        if (PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 4000))
+            return true;
+    }
+    return false;
 }
 
 inline bool TypeIntoField(wxTextCtrl* field, const std::string& text)

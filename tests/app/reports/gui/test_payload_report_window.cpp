@@ -189,12 +189,19 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     // The movement keys: Page Down, then Ctrl+Home back to the top.
     view->GetCanvas()->SetFocus();
     PumpFor(100);
-    const int perPage = view->GetRowsPerPage();
+    // The window may still be taking its final height from the bars'
+    // arrangement (slowly on a loaded desktop): the key waits until the
+    // page's height has held for a while, and pages by that height.
+    int perPage = view->GetRowsPerPage();
+    for (int settled = 0, waited = 0; settled < 3 && waited < 30; ++waited) {
+        PumpFor(100);
+        const int now = view->GetRowsPerPage();
+        settled = now == perPage ? settled + 1 : 0;
+        perPage = now;
+    }
     sim.Char(WXK_PAGEDOWN);
-    // (The window may still be taking its final height from the bars'
-    // arrangement: the page is the one at the key.)
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == view->GetRowsPerPage() - 2; }, 3000))
-        << view->GetFirstVisibleRow() << " " << perPage;
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == perPage - 2; }, 3000))
+        << view->GetFirstVisibleRow() << " " << perPage << " " << view->GetRowsPerPage();
     const wxImage paged = Shown(view);
     const wxImage pagedCells = paged.GetSubImage(cells), firstCells = first.GetSubImage(cells);
     EXPECT_FALSE(std::equal(pagedCells.GetData(), pagedCells.GetData() + cells.width * cells.height * 3,

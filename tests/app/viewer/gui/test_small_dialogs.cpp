@@ -90,8 +90,13 @@ TEST(SmallDialogs, GoToBookmarkListsWhatTheLevelsShow)
     EXPECT_EQ(dialog.m_posSelected.GetPage(), 1);
     EXPECT_EQ(dialog.m_posSelected.GetPacketIndex(), 2);
 
-    // OK with nothing chosen: a null position.
-    RunModal<CGoToBookmarkDlg>(dialog, [](CGoToBookmarkDlg& d) { d.OnOK(); });
+    // OK with nothing chosen: a null position. The toolkit selects the
+    // list's first row when the list takes the focus, which a loaded
+    // desktop may give it before OK: the choice is taken back first.
+    RunModal<CGoToBookmarkDlg>(dialog, [](CGoToBookmarkDlg& d) {
+        d.GetList().SetSelection(wxNOT_FOUND);
+        d.OnOK();
+    });
     EXPECT_EQ(dialog.m_posSelected.GetPage(), 0);
     EXPECT_EQ(dialog.m_posSelected.GetTransferIndex(), -1);
     EXPECT_EQ(dialog.m_posSelected.GetPacketIndex(), -1);

@@ -511,11 +511,9 @@ TEST_F(AutomationOnBus, TheExampleScriptCapturesOnTheSimulatedBoardATraceTheProg
     EXPECT_EQ(m_server.GetObjectCount(), 0u);
     EXPECT_EQ(m_board.host.busy, 0);
 
-    // The trace holds the board's capture, trigger and all.
+    // The trace opens with every page of the board's capture.
     CTransfersDoc trace(&m_board.traces);
     ASSERT_TRUE(trace.OnOpenDocument(sample.c_str()));
-    capture_test::CCaptureBuilder expected;
-    capture_test::ScriptEnumerationSession(expected);
     EXPECT_EQ(trace.GetStore().GetPageCount(), static_cast<int>((records + 399) / 400));
     trace.OnCloseDocument();
 }
@@ -563,6 +561,7 @@ call(trigger, T + 'ExcludeNAKedTransactions', 'true')
 call(trigger, T + 'IsNAKedTransactionsExcluded')
 call(trigger, T + 'SetTimingPattern', '3', '1XXX')
 call(trigger, T + 'GetTimingPattern', '5')
+call(services, G + 'GetDeviceIDList', '2')
 call(services, G + 'AttachToDevice', board)
 call(root, P + 'Run')
 call(trigger, T + 'SetTriggerType', '1')
@@ -594,6 +593,7 @@ factory.Release(services)
                      "IsNAKedTransactionsExcluded (true,)\n"
                      "SetTimingPattern (0,)\n"
                      "GetTimingPattern ('',)\n"
+                     "GetDeviceIDList ('0200000A1B2C3D4E',)\n"
                      "AttachToDevice (0,)\n"
                      "Run (25,)\n"
                      "SetTriggerType (0,)\n"

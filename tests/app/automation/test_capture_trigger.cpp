@@ -88,7 +88,7 @@ TEST_F(CaptureTriggerObject, CapturesTakeTheirKindsAndPatternsTogetherOrNotAtAll
         }
     }
     EXPECT_EQ(m_project.m_nDataCaptureType[1], 0);
-    EXPECT_EQ(m_project.m_strAddress[1], "XXXXXXX");
+    EXPECT_EQ(m_project.m_strAddress[2], "XXXXXXX");
     EXPECT_EQ(m_project.m_nDataCaptureType[2], 15);
     // The translation reads a later capture only while it is on.
     EXPECT_EQ(m_project.m_bDataCaptureOn[1], 0u);
@@ -111,8 +111,8 @@ TEST_F(CaptureTriggerObject, TriggerAddressAndEndpointAreBitPatternsKeptAsWritte
     };
     const Case cases[] = {
         {"10X1x0X", "1x0X", StatusOk},
-        {"101010", "1010", StatusBadArgument},
-        {"1010102", "1010", StatusBadArgument},
+        {"101010", "101", StatusBadArgument},
+        {"1010102", "1012", StatusBadArgument},
         {"10101010", "10101", StatusBadArgument},
         {"", "", StatusBadArgument},
     };

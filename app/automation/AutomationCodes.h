@@ -11,7 +11,11 @@ enum EStatus : int
     StatusNoHardware = 3,         // no live board (absent or simulation), or the board failed
     StatusFileReadFailed = 4,     // opening or reading a project or sample file failed
     StatusFileWriteFailed = 5,    // writing a file failed
+    StatusTimingPattern = 6,      // the timing trigger asks for SE1 at high speed
     StatusBusy = 7,               // the program is busy with another long operation
+    StatusProgramFailed = 8,      // the exerciser program could not be generated
+    StatusScratchFailed = 9,      // the run's translated project could not be written
+    StatusRunFailed = 10,         // the run could not be started (translation or board)
     StatusExtractFailed = 12,     // extracting the sample from the board failed
     StatusCaptureRunning = 13,    // the capture has not finished yet
     StatusBadArgument = 14,       // an argument out of range, of the wrong form, or a bad path

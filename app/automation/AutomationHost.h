@@ -42,10 +42,20 @@ public:
     virtual void ClearHeaderFailure() = 0;
     virtual BOOL HasHeaderFailure() const = 0;
 
-    // The busy count (0: no long operation runs), and the busy mark a run
-    // raised.
+    // The busy count (0: no long operation runs): a run raises it, the end
+    // of its capture lowers it again and clears the operation lock.
     virtual int GetBusyCount() const = 0;
+    virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;
+    // The operation lock a stop takes while it ends a capture (the previous
+    // state returned), and its release when the stop failed.
+    virtual BYTE LockOperation() = 0;
+    virtual void ReleaseOperationLock() = 0;
+    // The board configuration a run needs (1: the easy capture's).
+    virtual void SetRequiredHardwareMode(DWORD mode) = 0;
+    // The user's system-data folder, where a run keeps its translated
+    // project.
+    virtual CString GetUserSystemDataDir() const = 0;
     // Closes every trace window showing the file (nothing when none does),
     // before the file is written anew.
     virtual void CloseWindowsShowing(const CString& path) = 0;

@@ -1,7 +1,9 @@
 #include "app/automation/AutomationObject.h"
 
+#include "app/automation/CaptureAndTrigger.h"
 #include "app/automation/CaptureProject.h"
 #include "app/automation/CaptureSetting.h"
+#include "app/automation/EasyExerciser.h"
 #include "app/automation/UsbGeneralServices.h"
 
 #include <algorithm>
@@ -11,7 +13,8 @@ namespace automation {
 
 const std::vector<SClass>& AutomationClasses()
 {
-    static const std::vector<SClass> classes = {CUsbEasyDataCapturePrj::ClassRow(), CSetting::ClassRow(),
+    static const std::vector<SClass> classes = {CUsbEasyDataCapturePrj::ClassRow(), CCaptureAndTrigger::ClassRow(),
+                                                CSetting::ClassRow(), CEasyExerciser::ClassRow(),
                                                 CUsbGeneralServices::ClassRow()};
     return classes;
 }

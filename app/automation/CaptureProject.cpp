@@ -2,10 +2,17 @@
 
 #include "app/automation/AutomationCodes.h"
 #include "app/automation/AutomationHost.h"
+#include "app/automation/CaptureAndTrigger.h"
 #include "app/automation/CaptureConsistency.h"
 #include "app/automation/CaptureSetting.h"
+#include "app/automation/EasyExerciser.h"
 #include "app/automation/UsbGeneralServices.h"
+#include "app/exerciser/ExrRequestGenerator.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/RunEngine.h"
+#include "app/projects/capture/EasyCaptureRun.h"
+#include "app/projects/capture/EasyCaptureTranslator.h"
+#include "app/sequencer/Sequencer.h"
 
 using namespace automation;
 
@@ -26,12 +33,24 @@ ValueList flag(BOOL value)
     return {SValue::Bool(value != FALSE)};
 }
 
+ValueList child(const CAutomationObject& object)
+{
+    return {SValue{'o', 0, object.GetBusPath(), false}};
+}
+
+// The board configuration of an easy capture.
+constexpr DWORD kEasyCaptureMode = 1;
+
 // The methods in dispatch order.
 const std::vector<SMethod>& captureProjectMethods()
 {
     static const std::vector<SMethod> methods = {
+        {"GetCaptureAndTrigger", "", "o",
+         [](CAutomationObject& o, const ValueList&) { return child(self(o).GetCaptureAndTrigger()); }},
         {"Open", "s", "i", [](CAutomationObject& o, const ValueList& a) { return status(self(o).Open(a[0].text)); }},
         {"Save", "s", "i", [](CAutomationObject& o, const ValueList& a) { return status(self(o).Save(a[0].text)); }},
+        {"Run", "", "i", [](CAutomationObject& o, const ValueList&) { return status(self(o).Run()); }},
+        {"Stop", "", "i", [](CAutomationObject& o, const ValueList&) { return status(self(o).Stop()); }},
         {"SetAnalyzerType", "n", "i",
          [](CAutomationObject& o, const ValueList& a) {
              return status(self(o).SetAnalyzerType(static_cast<short>(a[0].number)));
@@ -58,10 +77,7 @@ const std::vector<SMethod>& captureProjectMethods()
              self(o).SetRunExerciser(a[0].number ? TRUE : FALSE);
              return ValueList{};
          }},
-        {"GetSetting", "", "o",
-         [](CAutomationObject& o, const ValueList&) {
-             return ValueList{SValue{'o', 0, self(o).GetSetting().GetBusPath(), false}};
-         }},
+        {"GetSetting", "", "o", [](CAutomationObject& o, const ValueList&) { return child(self(o).GetSetting()); }},
         {"GetAnalyzerType", "", "n",
          [](CAutomationObject& o, const ValueList&) { return ValueList{SValue::Short(self(o).GetAnalyzerType())}; }},
         {"IsEntireMemorySet", "", "b", [](CAutomationObject& o, const ValueList&) { return flag(self(o).IsEntireMemorySet()); }},
@@ -76,6 +92,7 @@ const std::vector<SMethod>& captureProjectMethods()
          [](CAutomationObject& o, const ValueList&) {
              return ValueList{SValue::Long(static_cast<std::int32_t>(self(o).GetSamplesNo()))};
          }},
+        {"GetExerciser", "", "o", [](CAutomationObject& o, const ValueList&) { return child(self(o).GetExerciser()); }},
     };
     return methods;
 }
@@ -91,12 +108,30 @@ long automation::CheckProjectPath(const IAutomationHost& host, const std::string
 }
 
 CUsbEasyDataCapturePrj::CUsbEasyDataCapturePrj(IAutomationHost& host)
-    : m_host(host), m_document(host.GetProjectEnvironment()),
+    : m_host(host), m_document(host.GetProjectEnvironment()), m_runDocument(host.GetProjectEnvironment()),
+      m_captureAndTrigger(std::make_unique<CCaptureAndTrigger>(m_document.GetSettings())),
+      m_exerciser(std::make_unique<CEasyExerciser>(host, m_document.GetSettings())),
       m_setting(std::make_unique<CSetting>(host, m_document.GetSettings()))
 {
 }
 
-CUsbEasyDataCapturePrj::~CUsbEasyDataCapturePrj() = default;
+CUsbEasyDataCapturePrj::~CUsbEasyDataCapturePrj()
+{
+    // The engine must not keep the run copy that goes with this object: a
+    // capture still running is stopped and its busy mark lowered, so that
+    // the program can run again.
+    CRunEngine& engine = m_host.GetRunEngine();
+    if (engine.GetSettings() == &GetRunCopy()) {
+        if (m_host.GetBusyCount() != 0 && !engine.PollRunEnd()) {
+            engine.Stop();
+            m_host.EndBusy();
+        }
+        engine.AttachSettings(nullptr);
+    }
+    m_captureAndTrigger.reset();
+    m_exerciser.reset();
+    m_setting.reset();
+}
 
 const SClass& CUsbEasyDataCapturePrj::ClassRow()
 {
@@ -114,7 +149,9 @@ const SClass& CUsbEasyDataCapturePrj::Class() const
 
 std::vector<SChild> CUsbEasyDataCapturePrj::Children()
 {
-    return {{"Setting", m_setting.get()}};
+    return {{"CaptureAndTrigger", m_captureAndTrigger.get()},
+            {"EasyExerciser", m_exerciser.get()},
+            {"Setting", m_setting.get()}};
 }
 
 long CUsbEasyDataCapturePrj::checkPath(const std::string& path, const char* extension, bool mustExist) const
@@ -248,4 +285,58 @@ long CUsbEasyDataCapturePrj::CheckRunPreconditions()
     if (m_host.GetBusyCount() != 0)
         return StatusBusy;
     return CheckCaptureConsistency(GetProject());
+}
+
+long CUsbEasyDataCapturePrj::Run()
+{
+    if (const long refused = CheckRunPreconditions())
+        return refused;
+    CAnalCapSettings& project = GetProject();
+    CAnalAdvCapSettings& run = GetRunCopy();
+    run = static_cast<const CAnalPrjSettings&>(project);
+    m_host.SetRequiredHardwareMode(kEasyCaptureMode);
+    // The board cannot trigger on SE1 (both high-speed lines 1 at once).
+    if (!easyrun::IsTimingTriggerValid(project))
+        return StatusTimingPattern;
+    // A translation that left states out would capture something else than
+    // the project asks: nothing is started.
+    if (!easycapture::TranslateToGeneral(project, run).Complete())
+        return StatusRunFailed;
+    if (run.m_sequencer.GetStateCount() > 0) {
+        if (project.m_bRunExerciser)
+            if (CSeqState* first = run.m_sequencer.GetState(0))
+                first->SetAction(CSeqState::StartExerciser, 1);
+        CExrRequestGenerator generator;
+        generator.SetCommandList(project.m_ExrCommandList, &run.m_dataBlocks);
+        generator.Attach(&run.m_transfers, &run.m_exrProgram, FALSE);
+        if (!generator.Generate())
+            return StatusProgramFailed;
+    }
+    std::string scratch = m_host.GetUserSystemDataDir().c_str();
+    if (!scratch.empty() && scratch.back() != '/')
+        scratch += '/';
+    scratch += CRunEngine::kTempProjectName;
+    if (!m_runDocument.OnSaveDocument(scratch.c_str()))
+        return StatusScratchFailed;
+    CRunEngine& engine = m_host.GetRunEngine();
+    engine.AttachSettings(&run);
+    if (!engine.Run())
+        return StatusRunFailed;
+    m_host.BeginBusy();
+    return StatusOk;
+}
+
+long CUsbEasyDataCapturePrj::Stop()
+{
+    CAnalyzerHardware& hardware = m_host.GetAnalyzerHardware();
+    if (!hardware.IsHardwarePresent() || hardware.IsSimulationMode())
+        return StatusNoHardware;
+    m_host.LockOperation();
+    if (!m_host.GetRunEngine().Stop()) {
+        // The lock would keep every later stop and capture window waiting.
+        m_host.ReleaseOperationLock();
+        return StatusNoHardware;
+    }
+    m_host.EndBusy();
+    return StatusOk;
 }

@@ -2,21 +2,27 @@
 // a script's capture: one easy capture project of its own, opened from or
 // saved to an .ecp file, with the analyzer type, the output files that
 // SaveOutFiles writes, the pre-trigger share, the sample count and the
-// run-exerciser flag. The general settings of the same project are
-// reached through the child it hands out (CSetting); the child lives as
-// long as the root.
+// run-exerciser flag. Run translates the project into a run copy (an
+// advanced capture project of its own) and starts it on the board; Stop
+// ends it. The trigger and captures, the exerciser and the general
+// settings of the same project are reached through the children it hands
+// out (CCaptureAndTrigger, CEasyExerciser, CSetting); they live as long as
+// the root.
 //
 // Setters return a status code (AutomationCodes.h); a refused argument
 // changes nothing.
 #pragma once
 
 #include "app/automation/AutomationObject.h"
+#include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/capture/AnalCapDoc.h"
 #include "platform/Types.h"
 
 #include <memory>
 #include <string>
 
+class CCaptureAndTrigger;
+class CEasyExerciser;
 class CSetting;
 
 class CUsbEasyDataCapturePrj : public automation::CAutomationObject
@@ -31,7 +37,8 @@ public:
 
     const automation::SClass& Class() const override;
     static const automation::SClass& ClassRow();
-    // The settings child, served as <path>/Setting.
+    // The children, served as <path>/CaptureAndTrigger, <path>/EasyExerciser
+    // and <path>/Setting.
     std::vector<automation::SChild> Children() override;
 
     // Loads an existing .ecp file (4 when it cannot be read or its header
@@ -63,9 +70,23 @@ public:
     // What a run checks before it touches the project: a live board (3),
     // no other long operation (7), and settings that agree (15 to 31).
     long CheckRunPreconditions();
+    // Starts a capture of the project on the board: the checks above, then
+    // the timing trigger (6: both high-speed patterns '1' at one position),
+    // the translation (10 when it left something out), the exerciser
+    // program (8), the run copy written as "CD&TTemp.acp" into the user's
+    // system-data folder (9) and the engine's start (10). A started run
+    // raises the busy count; the end of its capture lowers it.
+    long Run();
+    // Stops the capture on the board (3 without a live board or when the
+    // board does not take the stop; the operation lock is then released).
+    long Stop();
 
+    CCaptureAndTrigger& GetCaptureAndTrigger() { return *m_captureAndTrigger; }
+    CEasyExerciser& GetExerciser() { return *m_exerciser; }
     CSetting& GetSetting() { return *m_setting; }
     CAnalCapSettings& GetProject() { return m_document.GetSettings(); }
+    // The settings the last Run translated and started.
+    CAnalAdvCapSettings& GetRunCopy() { return m_runDocument.GetSettings(); }
 
 private:
     // The settings' path check, then the form any path a client hands in
@@ -77,6 +98,9 @@ private:
 
     IAutomationHost& m_host;
     CAnalCapDoc m_document;
+    CAnalAdvCapDoc m_runDocument;
+    std::unique_ptr<CCaptureAndTrigger> m_captureAndTrigger;
+    std::unique_ptr<CEasyExerciser> m_exerciser;
     std::unique_ptr<CSetting> m_setting;
 };
 

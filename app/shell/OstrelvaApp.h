@@ -110,6 +110,7 @@ public:
     int GetBusyCount() const override { return m_nBusyCount; }
     BYTE LockOperation() override;
     BYTE IsOperationLocked() const override { return m_bOperationLock; }
+    void ReleaseOperationLock() override { m_bOperationLock = 0; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
 
     // --- windows of the GUI ------------------------------------------------------

@@ -18,7 +18,12 @@
 #include "hal/ZEMLog.h"
 #include "hal/ZEMMAL.h"
 #include "hal/ZEMMessages.h"
+#include "app/projects/RunHost.h"
+#include "app/tracedoc/ExtractionDocument.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureBuilder.h"
 #include "support/ScriptedSelectionUi.h"
+#include "../projects/extraction/ExtractionBoard.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
 #include "support/boardsim/SimBoard.h"
@@ -26,6 +31,8 @@
 #include "support/boardsim/SimUsbBus.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,11 +68,23 @@ public:
     void ClearHeaderFailure() override { headerFailure = FALSE; }
     BOOL HasHeaderFailure() const override { return headerFailure; }
     int GetBusyCount() const override { return busy; }
+    void BeginBusy() override { ++busy; }
+    // As the program's: the operation lock goes with the busy mark.
     void EndBusy() override
     {
         if (busy > 0)
             --busy;
+        locked = 0;
     }
+    BYTE LockOperation() override
+    {
+        const BYTE previous = locked;
+        locked = 1;
+        return previous;
+    }
+    void ReleaseOperationLock() override { locked = 0; }
+    void SetRequiredHardwareMode(DWORD mode) override { requiredMode = static_cast<int>(mode); }
+    CString GetUserSystemDataDir() const override { return userSystemData; }
     void CloseWindowsShowing(const CString& path) override { closed.push_back(path.c_str()); }
     void QuitAfter(unsigned milliseconds) override { quits.push_back(milliseconds); }
 
@@ -74,6 +93,9 @@ public:
     BOOL modeLoaded = TRUE;
     DWORD errorMask = 0xFFFFEFFF;
     int busy = 0;
+    BYTE locked = 0;
+    int requiredMode = 0;
+    CString userSystemData;
     BOOL headerFailure = FALSE;
     SProjectEnvironment environment;
     std::vector<std::string> closed;
@@ -83,6 +105,51 @@ private:
     CAnalyzerHardware& m_hardware;
     CRunEngine& m_engine;
     ITraceDocumentHost& m_traces;
+};
+
+// What a run asks of the program started for automation: quiet, without a
+// main frame; the board configuration the project asked for is loaded once.
+class CAutomationRunHost : public IRunHost
+{
+public:
+    explicit CAutomationRunHost(const CBoardHost& host) : m_host(host) {}
+
+    int GetRequiredHardwareMode() const override { return m_host.requiredMode; }
+    int GetLoadedHardwareMode() const override { return loadedMode; }
+    void SetLoadedHardwareMode(int mode) override { loadedMode = mode; }
+    int GetBoardType() const override { return m_host.boardType; }
+    int GetBoardVariant() const override { return 0; }
+    int GetDualRoleFlag() const override { return 0; }
+    void SetDualRoleFlag(int) override {}
+    int GetHardwareVersion() const override { return 0; }
+    CString GetLoadedBitstreamPath() const override { return loadedBitstream; }
+    void SetRunFlag(BOOL on) override { running = on; }
+    BOOL GetCaptureWarningFlag() const override { return FALSE; }
+    void SetCaptureWarningFlag(BOOL) override {}
+    WORD GetProtocolErrorMask() const override { return static_cast<WORD>(m_host.errorMask); }
+    BOOL IsQuiet() const override { return TRUE; }
+    void ShowMessage(const CString& text) override { messages.push_back(text.c_str()); }
+    void EndBusy() override {}
+    void EnableRunButtons(BOOL) override {}
+    void SetKeepAliveAtEnd(BOOL) override {}
+    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
+    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
+    BOOL HasMainFrame() const override { return FALSE; }
+    void CloseSampleFileBeforeProgramming() override {}
+    BOOL IsEmulationActive() const override { return FALSE; }
+    BOOL UpdateEmulationState() override { return FALSE; }
+    BOOL ConfirmEmulationLoss() override { return TRUE; }
+    BOOL ShowCaptureWarning(int) override { return FALSE; }
+    void ShowRunIndicator(BOOL) override {}
+    void ShowKeepAliveBar(BOOL) override {}
+
+    int loadedMode = 0;
+    CString loadedBitstream;
+    BOOL running = FALSE;
+    std::vector<std::string> messages;
+
+private:
+    const CBoardHost& m_host;
 };
 
 // The device manager goes after everything that holds a command layer.
@@ -118,6 +185,18 @@ public:
         spec.eeprom[117] = 0x01;
         board = std::make_shared<boardsim::SimBoard>(spec);
         m_bus.Plug("1-1", board);
+        host.userSystemData = (m_temp.Root() + "/SystemData/").c_str();
+        // The configurations a run loads lie in the installation's folder.
+        const std::string installed = m_temp.Root() + "/Installed";
+        std::filesystem::create_directories(installed);
+        for (int speed : {0, 1, 2, 3}) {
+            const CString name = CRunEngine::BitstreamName(2, 0, 0, 0, speed, 1);
+            std::ofstream(installed + "/" + name.c_str(), std::ios::binary) << std::string(1000, 'b');
+        }
+        m_hwHost.systemDataDir = (installed + "/").c_str();
+        engine.SetRunHost(&runHost, &m_clock);
+        engine.SetCaptureHost(&traces);
+        engine.SetSampleDocumentMaker([this] { return std::make_unique<CExtractionDocument>(&traces); });
     }
     ~CAutomationBoard()
     {
@@ -130,6 +209,39 @@ public:
     CAutomationBoard& operator=(const CAutomationBoard&) = delete;
 
     const testsupport::TempFolder& Temp() const { return m_temp; }
+
+    // Records a capture in the board's sample memory: the next run's
+    // command 180 starts it, it ends after a few status reads, and the
+    // upload hands out its pages. The number of its records.
+    size_t RecordCapture(void (*script)(capture_test::CCaptureBuilder&))
+    {
+        constexpr DWORD kRing = 0x40000;
+        capture_test::CCaptureBuilder capture;
+        script(capture);
+        capture_test::CBoardRunEngine layout;
+        layout.SetCapture(capture, 0, kRing);
+        const auto pages = capture_test::MakeBoardPages(capture, layout, 400);
+        board->Core().Edit([&](boardsim::CoreSpec& core) {
+            core.moduleCode = 3;
+            core.pageDescriptors.clear();
+            for (const auto& p : pages)
+                core.pageDescriptors.push_back(extraction_test::MakeHeader(*p, kRing));
+            core.captureRun.armed = true;
+            core.captureRun.statusReads = 4;
+            core.captureRun.write = layout.m_nWriteAddress;
+            core.captureRun.trigger = layout.m_nTriggerAddress;
+            core.captureRun.triggered = layout.m_bTriggered != FALSE;
+            core.captureRun.rolledOver = layout.m_bRolledOver != FALSE;
+        });
+        const std::vector<ULONGLONG>& records = capture.Records(1);
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::vector<std::uint8_t> bytes(8);
+            for (int k = 0; k < 8; ++k)
+                bytes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(records[i] >> (8 * k));
+            board->Core().SetMemory(0, i * 8, bytes);
+        }
+        return records.size();
+    }
 
 private:
     hwtest::TestAttachHost m_attachHost;
@@ -154,6 +266,7 @@ public:
     CRunEngine engine;
     testsupport::CTraceHost traces;
     CBoardHost host{hardware, engine, traces};
+    CAutomationRunHost runHost{host};
     std::shared_ptr<boardsim::SimBoard> board;
 
 private:

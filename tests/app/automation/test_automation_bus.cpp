@@ -4,6 +4,8 @@
 #include "AutomationBoard.h"
 
 #include "app/automation/AutomationBus.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "support/CaptureSessions.h"
 #include "support/ChildProcess.h"
 #include "support/ExampleTrace.h"
 #include "support/TestSessionBus.h"
@@ -464,3 +466,142 @@ call(setting, S + 'GetAnalyzerSpeed')
 }
 
 } // namespace
+
+namespace {
+
+// A data-blocks file of one eight-byte block.
+std::string automationBusBlockFile(const std::string& name)
+{
+    std::string bytes;
+    auto field = [&bytes](const std::string& text, size_t size) {
+        std::string f = text;
+        f.resize(size, '\0');
+        bytes += f;
+    };
+    auto le32 = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    field("USB", 64);
+    field("Data Blocks", 64);
+    field("3", 16);
+    field("", 64);
+    le32(1);
+    le32(1);
+    le32(1);
+    le32(8);
+    bytes.push_back(static_cast<char>(name.size()));
+    bytes += name;
+    bytes += std::string(8, '1');
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(AutomationOnBus, TheExampleScriptCapturesOnTheSimulatedBoardATraceTheProgramOpens)
+{
+    const size_t records = m_board.RecordCapture(capture_test::ScriptEnumerationSession);
+    const std::string blocks = m_board.Temp().Write("blocks.dat", automationBusBlockFile("Descriptor"));
+    const std::string sample = m_board.Temp().Path("scripted.smp");
+    const std::string script = std::string(std::getenv("OSTRELVA_RESOURCES")) + "/examples/automation/capture.py";
+    const SClientResult r =
+        RunClient({kAutomationPython, script, "--bus", m_bus.Address(), blocks, "[descriptor]", sample}, &m_server);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "captured " + sample + "\n");
+    EXPECT_EQ(m_server.GetObjectCount(), 0u);
+    EXPECT_EQ(m_board.host.busy, 0);
+
+    // The trace opens with every page of the board's capture.
+    CTransfersDoc trace(&m_board.traces);
+    ASSERT_TRUE(trace.OnOpenDocument(sample.c_str()));
+    EXPECT_EQ(trace.GetStore().GetPageCount(), static_cast<int>((records + 399) / 400));
+    trace.OnCloseDocument();
+}
+
+TEST_F(AutomationOnBus, TheTriggerAndRunMethodsAnswerAsTheBusCarriesThem)
+{
+    // The script holds the root object; every row is a gdbus call of its
+    // own, as a shell script would make it.
+    const SClientResult r = Python(R"(
+import dbus, subprocess, sys
+address, gdbus, board = sys.argv[1:4]
+bus = dbus.bus.BusConnection(address)
+N = 'org.ostrelva.Automation'
+factory = dbus.Interface(bus.get_object(N, '/org/ostrelva/Automation'), N)
+root = str(factory.CreateObject('USB.UsbEasyDataCapturePrj'))
+services = str(factory.CreateObject('USB.UsbGeneralServices'))
+P = N + '.UsbEasyDataCapturePrj.'
+T = N + '.CaptureAndTrigger.'
+G = N + '.UsbGeneralServices.'
+def call(path, method, *args):
+    r = subprocess.run([gdbus, 'call', '--address', address, '--dest', N, '--object-path', path,
+                        '--method', method] + list(args), capture_output=True, text=True)
+    name = method.split('.')[-1]
+    if r.returncode == 0:
+        print(name, r.stdout.strip().replace(root, 'ROOT'))
+    else:
+        error = r.stderr.split('GDBus.Error:')[-1]
+        print(name, error.split(':')[0], 'GetCaptureAndTrigger' in error)
+trigger = root + '/CaptureAndTrigger'
+call(root, P + 'Run')
+call(root, P + 'Stop')
+call(root, P + 'GetCaptureAndTrigger')
+call(root, P + 'GetExerciser')
+call(trigger, T + 'SetTriggerType', '31')
+call(trigger, T + 'SetTriggerType', '14')
+call(trigger, T + 'GetTriggerType')
+call(trigger, T + 'SetTiggerDeviceAddress', '10X0X01')
+call(trigger, T + 'GetTriggerDeviceAddress')
+call(trigger, T + 'SetTriggerDataPacket', '2', 'a5', 'false')
+call(trigger, T + 'GetTriggerDataPacket')
+call(trigger, T + 'SetDataCapture2', '7', 'XXXXXXX', 'XXXX')
+call(trigger, T + 'SetDataCapture1', '5', '0000001', 'XXXX')
+call(trigger, T + 'GetDataCapture1')
+call(trigger, T + 'ExcludeNAKedTransactions', 'true')
+call(trigger, T + 'IsNAKedTransactionsExcluded')
+call(trigger, T + 'SetTimingPattern', '3', '1XXX')
+call(trigger, T + 'GetTimingPattern', '5')
+call(services, G + 'GetDeviceIDList', '2')
+call(services, G + 'AttachToDevice', board)
+call(root, P + 'Run')
+call(trigger, T + 'SetTriggerType', '1')
+call(root, P + 'Run')
+call(root, P + 'Run')
+call(root, P + 'Stop')
+call('/org/ostrelva/Automation', N + '.CreateObject', 'USB.CaptureAndTrigger')
+factory.Release(root)
+call(trigger, T + 'GetTriggerType')
+factory.Release(services)
+)",
+                                   {m_gdbus, automationtest::kBoardId});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Run (3,)\n"
+                     "Stop (3,)\n"
+                     "GetCaptureAndTrigger (objectpath 'ROOT/CaptureAndTrigger',)\n"
+                     "GetExerciser (objectpath 'ROOT/EasyExerciser',)\n"
+                     "SetTriggerType (14,)\n"
+                     "SetTriggerType (0,)\n"
+                     "GetTriggerType (int16 14,)\n"
+                     "SetTiggerDeviceAddress (0,)\n"
+                     "GetTriggerDeviceAddress ('10X0X01',)\n"
+                     "SetTriggerDataPacket (0,)\n"
+                     "GetTriggerDataPacket (int16 2, 'A5', false)\n"
+                     "SetDataCapture2 (14,)\n"
+                     "SetDataCapture1 (0,)\n"
+                     "GetDataCapture1 (int16 5, '0000001', 'XXXX')\n"
+                     "ExcludeNAKedTransactions ()\n"
+                     "IsNAKedTransactionsExcluded (true,)\n"
+                     "SetTimingPattern (0,)\n"
+                     "GetTimingPattern ('',)\n"
+                     "GetDeviceIDList ('0200000A1B2C3D4E',)\n"
+                     "AttachToDevice (0,)\n"
+                     "Run (25,)\n"
+                     "SetTriggerType (0,)\n"
+                     "Run (0,)\n"
+                     "Run (7,)\n"
+                     "Stop (0,)\n"
+                     "CreateObject org.freedesktop.DBus.Error.NotSupported True\n"
+                     "GetTriggerType org.freedesktop.DBus.Error.UnknownObject False\n");
+    EXPECT_EQ(m_server.GetObjectCount(), 0u);
+    EXPECT_EQ(m_board.host.busy, 0);
+}

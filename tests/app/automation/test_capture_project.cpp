@@ -1,18 +1,24 @@
 // The root capture-project object called as the bus calls it, on a program
 // in simulation with a board it can attach: the analyzer type both ways,
 // the pre-trigger share, the sample count against the board's memory, the
-// output files through the settings' path check, the project file, and what
-// a run checks before it touches the project.
+// output files through the settings' path check, the project file, what a
+// run checks before it touches the project, and the run and stop of a
+// capture on the board.
 #include "AutomationBoard.h"
 
 #include "app/automation/AutomationCodes.h"
 #include "app/automation/CaptureProject.h"
 #include "app/automation/UsbGeneralServices.h"
+#include "app/exerciser/ExrCommand.h"
+#include "app/sequencer/Sequencer.h"
+#include "support/CaptureSessions.h"
 #include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -159,3 +165,144 @@ TEST_F(CaptureProjectObject, ARunNeedsALiveBoardThenAnIdleProgramThenAgreeingSet
 }
 
 } // namespace
+
+// A root whose program has attached the simulated board, which holds a
+// recorded capture for the next run.
+class CaptureProjectRun : public CaptureProjectObject
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_services.GetDeviceIDList(2), automationtest::kBoardId);
+        ASSERT_EQ(m_services.AttachToDevice(automationtest::kBoardId), StatusOk);
+        m_records = m_board.RecordCapture(capture_test::ScriptEnumerationSession);
+        ASSERT_EQ(m_project.SetPAOutputFile(Path("run.smp")), StatusOk);
+    }
+    std::string Scratch() const { return m_board.Temp().Root() + "/SystemData/CD&TTemp.acp"; }
+    // Polls as a script does until the board reports the capture's end.
+    bool WaitForTheEnd()
+    {
+        for (int polls = 0; polls < 20; ++polls) {
+            BOOL stopped = FALSE;
+            if (m_services.IsHardwareStopped(stopped) != StatusOk)
+                return false;
+            if (stopped)
+                return true;
+        }
+        return false;
+    }
+
+    CUsbGeneralServices m_services{m_board.host};
+    size_t m_records = 0;
+};
+
+TEST_F(CaptureProjectRun, ARunTranslatesStartsTheBoardAndStaysBusyUntilItsCaptureEnds)
+{
+    m_project.GetProject().m_nTriggerType = 23;  // "Data"
+    m_project.SetRunExerciser(TRUE);
+    m_board.board->Core().ClearLog();
+    ASSERT_EQ(m_project.Run(), StatusOk);
+
+    // The translated project went to the board and into the scratch file,
+    // which opens as an advanced capture project with the same sequence.
+    CAnalAdvCapSettings& run = m_project.GetRunCopy();
+    ASSERT_GT(run.m_sequencer.GetStateCount(), 0);
+    EXPECT_EQ(run.m_sequencer.GetState(0)->GetAction(CSeqState::StartExerciser), 1);
+    EXPECT_EQ(m_board.engine.GetSettings(), &run);
+    EXPECT_EQ(m_board.host.requiredMode, 1);
+    CAnalAdvCapDoc scratch;
+    ASSERT_TRUE(scratch.OnOpenDocument(Scratch().c_str()));
+    EXPECT_EQ(scratch.GetSettings().m_sequencer.GetStateCount(), run.m_sequencer.GetStateCount());
+    EXPECT_EQ(scratch.GetSettings().m_strSampleOutput, Path("run.smp").c_str());
+    // The board was programmed and started (command 180).
+    bool started = false;
+    for (const std::string& line : m_board.board->Core().LogText())
+        started = started || line.find("command 180") != std::string::npos;
+    EXPECT_TRUE(started);
+
+    EXPECT_EQ(m_board.host.busy, 1);
+    EXPECT_EQ(m_project.Run(), StatusBusy);
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_EQ(m_board.host.busy, 0);
+    ASSERT_EQ(m_services.SaveOutFiles(), StatusOk);
+    EXPECT_TRUE(std::filesystem::exists(Path("run.smp")));
+}
+
+TEST_F(CaptureProjectRun, ARunStopsAtItsFirstFailingStepWithNothingStarted)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CAutomationBoard&, CAnalCapSettings&)> arrange;
+        long result;
+    };
+    const Case cases[] = {
+        {"SE1 on the high-speed timing lines",
+         [](CAutomationBoard&, CAnalCapSettings& p) {
+             p.m_bTimingAnalyzer = 1;
+             p.m_dwTimingOption = 1;
+             p.SetAnalyzerSpeed(0);
+             p.m_highSpeedTimingPatterns = {"X1XX", "01X0"};
+         },
+         StatusTimingPattern},
+        {"an exerciser loop without its end",
+         [](CAutomationBoard&, CAnalCapSettings& p) {
+             CExrCommand repeated;
+             repeated.m_nLoopStart = 1;
+             p.m_ExrCommandList.Add(&repeated);
+         },
+         StatusProgramFailed},
+        {"no folder for the scratch file",
+         [](CAutomationBoard& board, CAnalCapSettings&) {
+             board.host.userSystemData = (board.Temp().Root() + "/none/").c_str();
+         },
+         StatusScratchFailed},
+        // The last: the board can be programmed no more.
+        {"the board is not programmed",
+         [](CAutomationBoard& board, CAnalCapSettings&) {
+             std::filesystem::remove_all(board.Temp().Root() + "/Installed");
+         },
+         StatusRunFailed},
+    };
+    const CString folder = m_board.host.userSystemData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUsbEasyDataCapturePrj project(m_board.host);
+        c.arrange(m_board, project.GetProject());
+        std::filesystem::remove(Scratch());
+        EXPECT_EQ(project.Run(), c.result);
+        EXPECT_EQ(m_board.host.busy, 0);
+        EXPECT_EQ(std::filesystem::exists(Scratch()), c.result == StatusRunFailed);
+        m_board.host.userSystemData = folder;
+    }
+}
+
+TEST_F(CaptureProjectRun, StopEndsTheRunAndAFailedStopLeavesNoLock)
+{
+    ASSERT_EQ(m_project.Run(), StatusOk);
+    m_board.board->Core().FailAccess(1);
+    EXPECT_EQ(m_project.Stop(), StatusNoHardware);
+    EXPECT_EQ(m_board.host.locked, 0);
+    EXPECT_EQ(m_board.host.busy, 1);
+    EXPECT_EQ(m_project.Stop(), StatusOk);
+    EXPECT_EQ(m_board.host.locked, 0);
+    EXPECT_EQ(m_board.host.busy, 0);
+    EXPECT_EQ(m_project.Run(), StatusOk);
+
+    // Without a live board neither is tried.
+    ASSERT_EQ(m_services.DetachFromPort(), StatusOk);
+    m_board.hardware.SetSimulationMode(TRUE);
+    EXPECT_EQ(m_project.Stop(), StatusNoHardware);
+    EXPECT_EQ(m_project.Run(), StatusNoHardware);
+}
+
+TEST_F(CaptureProjectRun, ARootReleasedDuringItsCaptureStopsItAndFreesTheProgram)
+{
+    auto project = std::make_unique<CUsbEasyDataCapturePrj>(m_board.host);
+    ASSERT_EQ(project->SetPAOutputFile(Path("other.smp")), StatusOk);
+    ASSERT_EQ(project->Run(), StatusOk);
+    project.reset();
+    EXPECT_EQ(m_board.engine.GetSettings(), nullptr);
+    EXPECT_EQ(m_board.host.busy, 0);
+    EXPECT_EQ(m_project.Run(), StatusOk);
+}

@@ -49,7 +49,9 @@ CSelectReportTypeDlg::CSelectReportTypeDlg(wxWindow* parent, const selectreportt
     top->Add(group, 1, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 6);
@@ -113,7 +115,9 @@ CDataReportSettingDlg::CDataReportSettingDlg(CDataReportSettings* settings, wxWi
     top->Add(group, 1, wxEXPAND | wxALL, 8);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
+    auto* ok = new wxButton(this, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 6);

@@ -480,8 +480,9 @@ char* CDataReportDoc::GetLine(int line, char* buffer, int* kind, int* length, in
     }
     if (m_reader.line != line)
         return nullptr;
+    // A block's address and label lines come before its first entry.
     if (entryNumber)
-        *entryNumber = m_reader.entryNumber;
+        *entryNumber = lineKind == ReportLineData ? m_reader.entryNumber : 0;
     int got = 0;
     if (lineKind == ReportLineAddress) {
         if (!readAt(block.filePos, buffer, 5))

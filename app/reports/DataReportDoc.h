@@ -169,7 +169,8 @@ public:
     // with line `line`, kind with its ReportLineKind, length with its byte
     // count, blockOffset (data lines) with the offset of its first byte in
     // the block's payload, entries with the entries starting on it and
-    // entryNumber with the entry current at its start. nullptr, length 0,
+    // entryNumber with the entry current at its start (0 on the address and
+    // label lines). nullptr, length 0,
     // when there is no such line. Any of the out pointers may be nullptr.
     char* GetLine(int line, char* buffer, int* kind, int* length, int* blockOffset, CReportLineEntryArray* entries,
                   int* entryNumber);

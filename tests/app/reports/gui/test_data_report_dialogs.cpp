@@ -5,6 +5,8 @@
 // report's mode and devices it gives; "DataReport View Setting" with
 // Bytes/Row typed, the focus moved on, the limits' messages, OK's limits
 // and Cancel.
+//
+// Disabled until they have been run under a display.
 #include "app/reports/DataReportDlgs.h"
 
 #include "app/reports/DataReportDoc.h"
@@ -111,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
+TEST_F(DataReportDialogs, DISABLED_SelectReportTypeGivesTheModeAndTheDevicesClicked)
 {
     std::array<bool, 128> present{};
     present[3] = present[5] = present[100] = true;
@@ -163,7 +165,7 @@ TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
         EXPECT_EQ(doc.IsDeviceSelected(a), a == 5 || a == 100) << a;
 }
 
-TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
+TEST_F(DataReportDialogs, DISABLED_SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
 {
     CDataReportSettings settings;
     settings.m_nDataFormat = CDataReportSettings::kBinary;

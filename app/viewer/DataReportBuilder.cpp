@@ -49,8 +49,9 @@ bool isDataPid(int pid)
 }
 
 // Whether a page may hold data packets outside any transaction: its
-// summary marks a data PID among the lone packets, or tells nothing of
-// the page's packets at all.
+// summary marks a data PID (the errant mask does not mark every lone data
+// packet, so the page's own PIDs count too), or tells nothing of the
+// page's packets at all.
 bool mayHoldErrantData(const CTraceEngine& engine, int page)
 {
     const CTracePage* p = engine.GetPage(page);
@@ -61,9 +62,10 @@ bool mayHoldErrantData(const CTraceEngine& engine, int page)
                               (1u << CUSBPacket::PidData1) | (1u << CUSBPacket::PidMData);
     bool known = false;
     for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
-        if (summary.GetErrantMask(speed) & dataPids)
+        const WORD pids = summary.GetPidMask(speed) | summary.GetErrantMask(speed);
+        if (pids & dataPids)
             return true;
-        known = known || (summary.GetPidMask(speed) | summary.GetErrantMask(speed)) != 0;
+        known = known || pids != 0;
     }
     return !known;
 }

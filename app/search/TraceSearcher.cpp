@@ -304,6 +304,9 @@ bool CTraceSearcher::matchTransaction(const CUSBTransaction* transaction) const
 {
     const CSearchPattern& c = m_criterion;
     const int type = transaction->GetType();
+    // The data report's search wants transactions that carry a payload.
+    if (c.m_bDeviceEndpointSearch && transaction->GetDataLength() <= 0)
+        return false;
     for (int slot : c.m_transactionTypeSlots) {
         if (slot != type)
             continue;

@@ -19,6 +19,7 @@
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/reports/DBsDoc.h"
 #include "app/reports/DBsFormView.h"
+#include "app/reports/DataReportDoc.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
@@ -173,6 +174,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CTADocument);
     if (index == ostrelva::TemplateDataBlocks)
         return wxCLASSINFO(CDBsDoc);
+    if (index == ostrelva::TemplateDataReport)
+        return wxCLASSINFO(CDataReportDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -409,6 +412,16 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return new CTADocument(COstrelvaApp::Get() ? &COstrelvaApp::Get()->GetSettings().GetTAViewerConfig() : nullptr);
     if (m_docClassInfo == wxCLASSINFO(CDBsDoc))
         return new CDBsDoc(dataBlocksHost());
+    // A data report reads the viewer's settings and keeps its working file
+    // in the program's temporary folder.
+    if (m_docClassInfo == wxCLASSINFO(CDataReportDoc)) {
+        auto* report = new CDataReportDoc;
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+            report->SetDisplaySettings(&app->GetSettings().GetDisplaySettings());
+            report->SetTempDir(app->GetSettings().GetTempDir());
+        }
+        return report;
+    }
     return wxDocTemplate::DoCreateDocument();
 }
 

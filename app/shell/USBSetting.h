@@ -28,6 +28,7 @@
 #include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
+#include "app/reports/DataReportSettings.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
@@ -132,6 +133,8 @@ public:
     // rest kept; a damaged file is kept beside as TA.cfg.bad) and saved at
     // exit with the configuration files.
     CTAViewerConfig& GetTAViewerConfig() { return m_taConfig; }
+    // The view settings every data report shares (never stored).
+    CDataReportSettings& GetDataReportSettings() { return m_dataReportSettings; }
 
     // A display-setting file (any name the user gives): the display
     // settings, the view filter, the timing display configuration, the
@@ -373,6 +376,7 @@ private:
     CUDDFieldFormatStore m_fieldFormats;
     CSplitsFilterData m_viewFilter;
     CTAViewerConfig m_taConfig;
+    CDataReportSettings m_dataReportSettings;
     CEndpointConfig m_endpointConfig;
     CHLDAssginProtocolsData m_decoderAssignments;
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_userTemplates;

@@ -1,0 +1,354 @@
+#include "app/viewer/DataReportBuilder.h"
+
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TraceInventory.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/reports/DataReportDoc.h"
+#include "app/search/TraceSearcher.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfersBorder.h"
+#include "platform/Progress.h"
+
+namespace {
+
+constexpr int kBeforeFirst = -5;
+
+void toPageStart(CTracePosition& pos, int page)
+{
+    pos.SetPage(page);
+    pos.SetLevelMask(CTraceEngine::kMaskTransfer);
+    pos.SetTransferIndex(kBeforeFirst);
+    pos.SetSplitIndex(kBeforeFirst);
+    pos.SetTransactionIndex(kBeforeFirst);
+    pos.SetPacketIndex(kBeforeFirst);
+}
+
+CTracePosition transactionPosition(int page, int transfer, int split, int transaction)
+{
+    CTracePosition pos;
+    pos.SetPage(page);
+    pos.SetLevelMask(CTraceEngine::kMaskTransfer);
+    pos.SetTransferIndex(transfer);
+    pos.SetSplitIndex(split);
+    pos.SetTransactionIndex(transaction);
+    pos.SetPacketIndex(-1);
+    return pos;
+}
+
+bool isDataPid(int pid)
+{
+    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData2 || pid == CUSBPacket::PidData1 ||
+           pid == CUSBPacket::PidMData;
+}
+
+// Whether a page may hold data packets outside any transaction: its
+// summary marks a data PID (the errant mask does not mark every lone data
+// packet, so the page's own PIDs count too), or tells nothing of the
+// page's packets at all.
+bool mayHoldErrantData(const CTraceEngine& engine, int page)
+{
+    const CTracePage* p = engine.GetPage(page);
+    if (!p)
+        return false;
+    const CTraceContentSummary& summary = p->GetSummary();
+    constexpr WORD dataPids = (1u << CUSBPacket::PidData0) | (1u << CUSBPacket::PidData2) |
+                              (1u << CUSBPacket::PidData1) | (1u << CUSBPacket::PidMData);
+    bool known = false;
+    for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+        const WORD pids = summary.GetPidMask(speed) | summary.GetErrantMask(speed);
+        if (pids & dataPids)
+            return true;
+        known = known || pids != 0;
+    }
+    return !known;
+}
+
+} // namespace
+
+SDataReportTrace DataReportTraceOf(CTraceViewerPane& pane, CDisplaySettings* settings)
+{
+    SDataReportTrace trace;
+    trace.engine = pane.GetTraceEngine();
+    trace.settings = settings;
+    if (CViewerTransfersBorder* rows = pane.GetTraceRowWindow())
+        trace.selection = rows->GetSelection();
+    return trace;
+}
+
+const std::vector<int>& CDataReportBuilder::TransactionTypeOrder()
+{
+    static const std::vector<int> order = {0,  1,  2,  3,  4,  21, 22, 23, 5,  6,  7,  8,  9,  10, 11, 12,
+                                           13, 14, 15, 16, 17, 18, 19, 24, 25, 26, 27, 29, 28, 30, 31, 20};
+    return order;
+}
+
+CDataReportBuilder::CDataReportBuilder(CDataReportDoc& doc) : m_doc(doc) {}
+
+bool CDataReportBuilder::stopped() const
+{
+    return m_doc.IsStopRequested() != FALSE;
+}
+
+void CDataReportBuilder::pump()
+{
+    m_doc.FlushReport();
+    ++m_nPumps;
+    platform::PumpBusy();
+}
+
+void CDataReportBuilder::linesAdded()
+{
+    if (m_linesAdded)
+        m_linesAdded();
+}
+
+void CDataReportBuilder::endBusy()
+{
+    // Stop Report ended the busy state when it stopped the report.
+    if (m_doc.IsStopRequested() && m_doc.IsComplete())
+        return;
+    if (m_endBusy)
+        m_endBusy();
+}
+
+BOOL CDataReportBuilder::Build(BOOL, BYTE)
+{
+    if (m_doc.IsStopRequested())
+        return TRUE;
+    if (m_beginBusy)
+        m_beginBusy();
+    CTraceEngine* engine = m_trace.engine;
+    if (!engine) {
+        endBusy();
+        return FALSE;
+    }
+    // The report covers every item, filtered out of the view or not.
+    struct SFilteringBack
+    {
+        CDisplaySettings* settings;
+        int value;
+        ~SFilteringBack()
+        {
+            if (settings)
+                settings->m_nViewerFiltering = value;
+        }
+    } filteringBack{m_trace.settings, m_trace.settings ? m_trace.settings->m_nViewerFiltering : 0};
+    if (m_trace.settings)
+        m_trace.settings->m_nViewerFiltering = 0;
+
+    m_bSaved = engine->IsTraceSaved() != FALSE;
+    m_nPumpInterval = m_bSaved ? kPumpInterval : 1;
+    engine->ReleaseSearchPage();
+    // Without its file the report has nowhere to go.
+    if (!m_doc.OpenReportFile()) {
+        m_doc.SetComplete(TRUE);
+        endBusy();
+        return FALSE;
+    }
+    m_doc.SetBuilding(TRUE);
+    linesAdded();
+    const BOOL built = m_doc.GetReportMode() == CDataReportDoc::ModeSelection ? buildSelection() : buildSearched();
+    engine->ReleaseSearchPage();
+    m_doc.FlushReport();
+    m_doc.SetBuilding(FALSE);
+    endBusy();
+    // No more lines come, whichever way the build ended.
+    m_doc.SetComplete(TRUE);
+    linesAdded();
+    return built && !stopped();
+}
+
+BOOL CDataReportBuilder::buildSelection()
+{
+    CTraceEngine& engine = *m_trace.engine;
+    CTraceInventory* inventory = engine.GetInventory();
+    if (!inventory)
+        return TRUE;
+    const int levels = m_trace.settings ? m_trace.settings->m_nVisibleLevels : 15;
+    for (int a = 0; a < CDataReportDoc::kDeviceCount; ++a) {
+        if (!inventory->IsAddressPresent(a))
+            continue;
+        for (int e = 0; e < 16; ++e) {
+            if (!inventory->IsEndpointPresent(a, e))
+                continue;
+            bool newBlock = true;
+            for (const viewer::SRowKey& row : m_trace.selection) {
+                if (stopped())
+                    return FALSE;
+                // Only a row of the transfer level names a transfer.
+                if (levels != 15 || row.index < 0)
+                    continue;
+                CUSBTransfer* transfer = engine.GetTransfer(row.page, row.index, CTraceEngine::HoldDataReport);
+                for (int j = 0; transfer && j < transfer->GetSplitCount(); ++j) {
+                    if (stopped())
+                        return FALSE;
+                    CUSBSplit* split = transfer->GetSplitAt(j);
+                    for (int k = 0; split && k < split->GetTransactionCount(); ++k) {
+                        if (stopped())
+                            return FALSE;
+                        CUSBTransaction* transaction = split->GetTransactionAt(k);
+                        if (!transaction || transaction->GetFieldValue(4) != a || transaction->GetFieldValue(5) != e)
+                            continue;
+                        const ULONGLONG before = m_doc.GetWritePosition();
+                        m_doc.AddTransaction(transaction, transactionPosition(row.page, row.index, j, k),
+                                             newBlock ? TRUE : FALSE);
+                        if (m_doc.GetWritePosition() != before) {
+                            newBlock = false;
+                            ++m_nReported;
+                        }
+                    }
+                }
+                engine.ReleasePage(row.page, CTraceEngine::HoldDataReport);
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDataReportBuilder::buildSearched()
+{
+    CTraceEngine& engine = *m_trace.engine;
+    CTraceSearcher searcher;
+    CSearchPattern& criterion = searcher.GetCriterion();
+    criterion.m_bTransactionTypes = TRUE;
+    const std::vector<int>& order = TransactionTypeOrder();
+    for (size_t i = 0; i < criterion.m_transactionTypeSlots.size(); ++i)
+        criterion.m_transactionTypeSlots[i] = order[i];
+    // Transactions that carry a data payload.
+    criterion.m_bDeviceEndpointSearch = TRUE;
+    criterion.m_nLevelMask = 15;
+    criterion.m_bForward = TRUE;
+    // A trace the board still holds is searched by the board when it has a
+    // search of its own; the engine's page walk serves otherwise.
+    const bool board = !m_bSaved && engine.GetHardwareSearch();
+    CTraceInventory* inventory = engine.GetInventory();
+    const bool devicesOnly = m_doc.GetReportMode() == CDataReportDoc::ModeSelectedDevices;
+    for (int a = 0; inventory && a < CDataReportDoc::kDeviceCount; ++a) {
+        if (!inventory->IsAddressPresent(a) || (devicesOnly && !m_doc.IsDeviceSelected(a)))
+            continue;
+        for (int e = 0; e < 16; ++e) {
+            if (!inventory->IsEndpointPresent(a, e))
+                continue;
+            criterion.m_strAddress.Format("%02X", a);
+            char bits[5] = {static_cast<char>('0' + ((e >> 3) & 1)), static_cast<char>('0' + ((e >> 2) & 1)),
+                            static_cast<char>('0' + ((e >> 1) & 1)), static_cast<char>('0' + (e & 1)), 0};
+            criterion.m_strEndpoint = bits;
+            criterion.m_nLastFoundOffset = -1;
+            if (board && !engine.PrepareHardwareSearch(searcher))
+                return FALSE;
+            if (stopped())
+                return FALSE;
+            CTracePosition pos;
+            toPageStart(pos, 0);
+            engine.ReleaseSearchPage();
+            CTransferList* list = nullptr;
+            if (!engine.SearchPage(searcher, list, pos) || !list)
+                continue;
+            bool newBlock = true;
+            while (true) {
+                criterion.m_pPage = list;
+                bool done = false;
+                while (!searcher.MatchItem(pos)) {
+                    if (stopped())
+                        return FALSE;
+                    const int next = pos.GetPage() + 1;
+                    if (next >= engine.GetPageCount()) {
+                        done = true;
+                        break;
+                    }
+                    if (!m_bSaved)
+                        pump();
+                    engine.ReleaseSearchPage();
+                    toPageStart(pos, next);
+                    criterion.m_nLastFoundOffset = -1;
+                    list = nullptr;
+                    if (!engine.SearchPage(searcher, list, pos) || !list) {
+                        done = true;
+                        break;
+                    }
+                    criterion.m_pPage = list;
+                    if (!m_bSaved)
+                        pump();
+                    if (stopped())
+                        return FALSE;
+                }
+                if (done)
+                    break;
+                if (stopped())
+                    return FALSE;
+                CUSBTransfer* transfer = list->GetAt(pos.GetTransferIndex());
+                CUSBSplit* split = nullptr;
+                if (transfer && pos.GetSplitIndex() >= 0 && pos.GetSplitIndex() < transfer->GetSplitCount())
+                    split = transfer->GetSplitAt(pos.GetSplitIndex());
+                CUSBTransaction* transaction = nullptr;
+                if (split && pos.GetTransactionIndex() >= 0 && pos.GetTransactionIndex() < split->GetTransactionCount())
+                    transaction = split->GetTransactionAt(pos.GetTransactionIndex());
+                if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle) {
+                    const ULONGLONG before = m_doc.GetWritePosition();
+                    m_doc.AddTransaction(transaction, pos, newBlock ? TRUE : FALSE);
+                    if (m_doc.GetWritePosition() != before) {
+                        newBlock = false;
+                        if (m_nReported++ % m_nPumpInterval == 0) {
+                            pump();
+                            if (m_doc.IsComplete())
+                                return FALSE;
+                            linesAdded();
+                        }
+                    }
+                }
+                criterion.m_nLastFoundOffset = -1;
+            }
+        }
+    }
+    engine.ReleaseSearchPage();
+    return addErrantPackets();
+}
+
+BOOL CDataReportBuilder::addErrantPackets()
+{
+    CTraceEngine& engine = *m_trace.engine;
+    bool first = true;
+    const int pages = engine.GetPageCount();
+    for (int p = 0; p < pages; ++p) {
+        if (stopped())
+            return FALSE;
+        if (mayHoldErrantData(engine, p)) {
+            const int n = engine.GetPageTransferCount(p);
+            for (int i = 0; i < n; ++i) {
+                CUSBTransfer* transfer = engine.GetTransfer(p, i, CTraceEngine::HoldDataReport);
+                if (!transfer || transfer->GetType() != CUSBTransfer::TypeNone || transfer->GetSplitCount() < 1)
+                    continue;
+                CUSBSplit* split = transfer->GetSplitAt(0);
+                if (!split || split->GetType() != CUSBSplit::TypePlain || split->GetTransactionCount() < 1)
+                    continue;
+                CUSBTransaction* transaction = split->GetTransactionAt(0);
+                if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
+                    continue;
+                const CUSBPacket* packet = transaction->GetPacketAt(0);
+                if (!packet || !packet->IsPacket() || !isDataPid(packet->GetPid()))
+                    continue;
+                const ULONGLONG before = m_doc.GetWritePosition();
+                m_doc.AddTransaction(transaction, transactionPosition(p, i, 0, 0), first ? TRUE : FALSE);
+                if (m_doc.GetWritePosition() != before) {
+                    first = false;
+                    ++m_nReported;
+                }
+            }
+            engine.ReleasePage(p, CTraceEngine::HoldDataReport);
+        }
+        if (p % kErrantPumpPages == 0) {
+            pump();
+            if (m_doc.IsComplete())
+                return FALSE;
+            linesAdded();
+        }
+    }
+    return TRUE;
+}

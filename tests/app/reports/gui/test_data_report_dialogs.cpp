@@ -1,0 +1,228 @@
+// The data report's two dialogs as a user works them, opened from a small
+// owner of the test's own (the trace window's command that opens a new
+// report comes with the report's window): "Select Report Type" with its
+// radios and device list clicked, OK refused without a device, and the
+// report's mode and devices it gives; "DataReport View Setting" with
+// Bytes/Row typed, the focus moved on, the limits' messages, OK's limits
+// and Cancel.
+//
+// Disabled until they have been run under a display.
+#include "app/reports/DataReportDlgs.h"
+
+#include "app/reports/DataReportDoc.h"
+#include "platform/MessageBox.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+class CDataReportDialogOwner : public wxFrame
+{
+public:
+    CDataReportDialogOwner() : wxFrame(nullptr, wxID_ANY, "Trace", wxPoint(20, 20), wxSize(260, 120))
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        m_open = new wxButton(this, wxID_ANY, "Report");
+        sizer->Add(m_open, 0, wxALL, 20);
+        SetSizer(sizer);
+        m_open->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (m_open_dialog)
+                result = m_open_dialog(*this);
+        });
+        Show();
+        PumpUntil([this] { return IsShownOnScreen(); });
+        PumpFor(100);
+    }
+    std::function<int(CDataReportDialogOwner&)> m_open_dialog;
+    wxButton* OpenButton() const { return m_open; }
+    int result = -1;
+
+private:
+    wxButton* m_open = nullptr;
+};
+
+void ClickReportControl(wxWindow* window, wxPoint client = wxDefaultPosition)
+{
+    if (client == wxDefaultPosition)
+        client = wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->ClientToScreen(client));
+    PumpFor(30);
+    sim.MouseClick();
+    PumpFor(80);
+}
+
+// A real click on a list item: the first point down the list whose hit is
+// that item.
+void ClickReportListItem(wxListBox* list, int item)
+{
+    for (int y = 1; y < list->GetClientSize().y; y += 2) {
+        if (list->HitTest(wxPoint(10, y)) == item) {
+            ClickReportControl(list, wxPoint(20, y + 4));
+            return;
+        }
+    }
+    ADD_FAILURE() << "item " << item << " not on screen";
+}
+
+void TypeReportField(wxTextCtrl* edit, const char* text)
+{
+    ClickReportControl(edit);
+    PumpUntil([&] { return edit->HasFocus(); }, 2000);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_HOME);
+    PumpFor(20);
+    sim.Char(WXK_END, wxMOD_SHIFT);
+    PumpFor(20);
+    sim.Text(text);
+    PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+}
+
+class DataReportDialogs : public testing::Test
+{
+protected:
+    void SetUp() override { m_owner = new CDataReportDialogOwner; }
+    void TearDown() override { EXPECT_TRUE(testsupport::DestroyAndWait(m_owner)); }
+
+    template <class Dlg>
+    bool Run(const std::function<void(Dlg&)>& steps)
+    {
+        return testsupport::WithModalDialog<Dlg>(steps, [this] { ClickReportControl(m_owner->OpenButton()); },
+                                                 20000);
+    }
+
+    CDataReportDialogOwner* m_owner = nullptr;
+    platform::ScriptedMessageBoxes m_boxes;
+};
+
+} // namespace
+
+TEST_F(DataReportDialogs, DISABLED_SelectReportTypeGivesTheModeAndTheDevicesClicked)
+{
+    std::array<bool, 128> present{};
+    present[3] = present[5] = present[100] = true;
+    selectreporttype::SChoice chosen;
+    m_owner->m_open_dialog = [&](CDataReportDialogOwner& owner) {
+        CSelectReportTypeDlg dialog(&owner, selectreporttype::MakeChoice(present, false));
+        const int answer = dialog.ShowModal();
+        chosen = dialog.GetChoice();
+        return answer;
+    };
+    const bool ran = Run<CSelectReportTypeDlg>([&](CSelectReportTypeDlg& dialog) {
+        auto* list = wxDynamicCast(dialog.FindWindow(selectreporttype::kIdList), wxListBox);
+        auto* devices = wxDynamicCast(dialog.FindWindow(selectreporttype::kIdDevices), wxRadioButton);
+        auto* selection = wxDynamicCast(dialog.FindWindow(selectreporttype::kIdSelection), wxRadioButton);
+        auto* all = wxDynamicCast(dialog.FindWindow(selectreporttype::kIdAll), wxRadioButton);
+        ASSERT_TRUE(list && devices && selection && all);
+        EXPECT_EQ(dialog.GetTitle(), "Select Report Type");
+        ASSERT_EQ(list->GetCount(), 3u);
+        EXPECT_EQ(list->GetString(1), "Device Address 5");
+        // Nothing is selected in the trace: only the other two types.
+        EXPECT_FALSE(selection->IsEnabled());
+        EXPECT_TRUE(all->GetValue());
+        EXPECT_FALSE(list->IsEnabled());
+
+        ClickReportControl(devices, wxPoint(8, devices->GetClientSize().y / 2));
+        PumpUntil([&] { return list->IsEnabled(); }, 2000);
+        EXPECT_TRUE(list->IsEnabled());
+        // OK without a device keeps the dialog open.
+        ClickReportControl(dialog.FindWindow(wxID_OK));
+        EXPECT_EQ(m_boxes.Count(), 1u);
+        EXPECT_TRUE(dialog.IsShown());
+
+        ClickReportListItem(list, 1);
+        ClickReportListItem(list, 2);
+        PumpUntil([&] { return list->IsSelected(2); }, 2000);
+        ClickReportControl(all, wxPoint(8, all->GetClientSize().y / 2));
+        PumpUntil([&] { return !list->IsEnabled(); }, 2000);
+        EXPECT_FALSE(list->IsEnabled());
+        ClickReportControl(devices, wxPoint(8, devices->GetClientSize().y / 2));
+        PumpUntil([&] { return list->IsEnabled(); }, 2000);
+        ClickReportControl(dialog.FindWindow(wxID_OK));
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(m_owner->result, wxID_OK);
+    CDataReportDoc doc;
+    selectreporttype::ApplyTo(chosen, doc);
+    EXPECT_EQ(doc.GetReportMode(), CDataReportDoc::ModeSelectedDevices);
+    for (int a = 0; a < 128; ++a)
+        EXPECT_EQ(doc.IsDeviceSelected(a), a == 5 || a == 100) << a;
+}
+
+TEST_F(DataReportDialogs, DISABLED_SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
+{
+    CDataReportSettings settings;
+    settings.m_nDataFormat = CDataReportSettings::kBinary;
+    settings.m_nBytesPerRow = 6;
+    m_owner->m_open_dialog = [&](CDataReportDialogOwner& owner) {
+        CDataReportSettingDlg dialog(&settings, &owner);
+        return dialog.ShowModal();
+    };
+    // Typing 3 with Binary and moving on: the 4-to-8 message and 4.
+    ASSERT_TRUE(Run<CDataReportSettingDlg>([&](CDataReportSettingDlg& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "DataReport View Setting");
+        auto* format = wxDynamicCast(dialog.FindWindow(CDataReportSettingDlg::kIdFormat), wxComboBox);
+        auto* bytes = wxDynamicCast(dialog.FindWindow(CDataReportSettingDlg::kIdBytes), wxTextCtrl);
+        ASSERT_TRUE(format && bytes);
+        EXPECT_EQ(format->GetValue(), "Binary");
+        EXPECT_EQ(bytes->GetValue(), "6");
+        TypeReportField(bytes, "3");
+        wxUIActionSimulator().Char(WXK_TAB);
+        PumpUntil([&] { return bytes->GetValue() == "4"; }, 3000);
+        EXPECT_EQ(bytes->GetValue(), "4");
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().text, " In this mode, choose number in range of ( 4 - 8 ) for Bytes/Row");
+        ClickReportControl(dialog.FindWindow(wxID_OK));
+    }));
+    EXPECT_EQ(m_owner->result, wxID_OK);
+    EXPECT_EQ(settings.m_nBytesPerRow, 4);
+    EXPECT_EQ(settings.m_nDataFormat, CDataReportSettings::kBinary);
+
+    // A number OK reads without the focus having left the field: outside
+    // 4 to 8 the binary format takes 5.
+    m_boxes.Clear();
+    ASSERT_TRUE(Run<CDataReportSettingDlg>([&](CDataReportSettingDlg& dialog) {
+        auto* bytes = wxDynamicCast(dialog.FindWindow(CDataReportSettingDlg::kIdBytes), wxTextCtrl);
+        TypeReportField(bytes, "20");
+        // Enter takes the dialog's default button, OK.
+        wxUIActionSimulator().Char(WXK_RETURN);
+        PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+    }));
+    EXPECT_EQ(settings.m_nBytesPerRow, 5);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+
+    // ASCII: 41 typed and left shows the 12-to-40 message and 40; Cancel
+    // keeps what the settings held.
+    settings.m_nDataFormat = CDataReportSettings::kAscii;
+    settings.m_nBytesPerRow = 16;
+    ASSERT_TRUE(Run<CDataReportSettingDlg>([&](CDataReportSettingDlg& dialog) {
+        auto* bytes = wxDynamicCast(dialog.FindWindow(CDataReportSettingDlg::kIdBytes), wxTextCtrl);
+        auto* format = wxDynamicCast(dialog.FindWindow(CDataReportSettingDlg::kIdFormat), wxComboBox);
+        EXPECT_EQ(format->GetValue(), "ASCII");
+        TypeReportField(bytes, "41");
+        wxUIActionSimulator().Char(WXK_TAB);
+        PumpUntil([&] { return bytes->GetValue() == "40"; }, 3000);
+        EXPECT_EQ(bytes->GetValue(), "40");
+        EXPECT_EQ(m_boxes.Last().text, "In this mode, choose number in range of ( 12 - 40 ) for Bytes/Row");
+        ClickReportControl(dialog.FindWindow(wxID_CANCEL));
+    }));
+    EXPECT_EQ(m_owner->result, wxID_CANCEL);
+    EXPECT_EQ(settings.m_nBytesPerRow, 16);
+    EXPECT_EQ(settings.m_nDataFormat, CDataReportSettings::kAscii);
+}

@@ -330,6 +330,9 @@ std::string CXFileDialog::WithDefaultExtension(const std::string& path, const ch
     std::string ext = defaultExtension ? defaultExtension : "";
     while (!ext.empty() && ext.front() == '.')
         ext.erase(0, 1);
+    // A pattern ("*.txt") is no extension a name can take: nothing is added.
+    if (ext.find_first_of("*?") != std::string::npos)
+        return path;
     if (ext.empty() || path.empty() || platform::PathFileName(path).empty() || !platform::PathExtension(path).empty())
         return path;
     return path + "." + ext;

@@ -59,6 +59,7 @@ TEST(FileDialogPaths, DefaultExtensionIsAddedOnlyToANameWithoutOneAndCaseIsKept)
         {"/home/u/Name", nullptr, "/home/u/Name"},
         {"/home/u/Name", "", "/home/u/Name"},
         {"/home/u/", "smp", "/home/u/"},
+        {"/home/u/abc", "*.txt", "/home/u/abc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CXFileDialog::WithDefaultExtension(c.path, c.ext), c.result) << c.path;

@@ -81,8 +81,14 @@ std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
     // stay empty.
     static std::array<SPageKind, advcapsheet::PageCount> kinds = [] {
         std::array<SPageKind, advcapsheet::PageCount> made;
+        // The packets page reads the project's data-block file again when
+        // the form panel passes on the word that the data blocks changed.
         made[advcapsheet::PagePackets] = {[](wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings) {
-                                              return CAnalPacketsPage::Make(parent, doc, settings);
+                                              wxWindow* window = CAnalPacketsPage::Make(parent, doc, settings);
+                                              if (auto* page = dynamic_cast<CAnalPacketsPage*>(window))
+                                                  page->Bind(wxEVT_MENU, [page](wxCommandEvent&) { page->RefreshDataBlocks(); },
+                                                             CAnalSettingPage::ID_DATA_BLOCKS_CHANGED);
+                                              return window;
                                           },
                                           CAnalPacketsPage::kTitle};
         made[advcapsheet::PageSequencer] = {&makeSequencerPage, "Sequencer"};

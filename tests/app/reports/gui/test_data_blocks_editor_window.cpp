@@ -1,9 +1,20 @@
-// The data-blocks editor as a user meets it: opened from File > New, a
-// block made with the New button, filled by Generate > Counter, typed into
-// with real keys, copied and pasted through the Edit menu, renamed through
-// the list's context menu, Ctrl+V opening Import From Clipboard, and
-// Close&Save of the default file reaching an open project.
+// The data-blocks editor as a user meets it: opened from File > New and
+// File > Open of a .dat, a block made with the New button, filled by the
+// Generate menu's four generators, typed into with real keys, edited in the
+// Binary Format dialog by a double click, its cells deleted and cut, the
+// grid reshaped by Bin/Hex and the two drop-downs, exported as hex and
+// binary text, imported from a text file, copied and pasted through the
+// Edit menu, renamed through the list's context menu, Ctrl+V opening Import
+// From Clipboard, and Close&Save of the default file reaching the open
+// easy, advanced and custom projects.
+#include "app/controls/BinaryFormatDlg.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/controls/NumericEdit.h"
+#include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/ui/AnalAdvCapFormView.h"
+#include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/AnalCapDlg.h"
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/projects/ui/AnalCapSheet.h"
@@ -18,12 +29,16 @@
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -88,26 +103,127 @@ protected:
             n += p[0] < 100 && p[1] < 100 && p[2] < 100;
         return n;
     }
-    // Generate > Counter below the button, with `bytes` bytes from `initial`.
-    void GenerateCounter(CDBsFormView* view, const char* bytes, const char* initial)
+    // A generator of the Generate menu below the button, chosen by its key;
+    // steps answer its dialog. Whether the dialog came.
+    template <class Dlg>
+    static bool Generate(CDBsFormView* view, int key, const std::function<void(Dlg&)>& steps)
     {
         wxWindow* generate = view->GetPanel()->FindWindow(CDBsFormView::IDC_GENERATE);
-        const bool ran = testsupport::WithModalDialog<CCounterPatternDlg>(
-            [&](CCounterPatternDlg& dialog) {
-                TypeInto(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDataPatternDlg::IDC_COUNT)), bytes);
-                TypeInto(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDataPatternDlg::IDC_INITIAL)), initial);
+        return testsupport::WithModalDialog<Dlg>(
+            [&](Dlg& dialog) {
+                steps(dialog);
                 testsupport::ClickControl(dialog.FindWindow(wxID_OK));
                 PumpUntil([&] { return !dialog.IsShown(); }, 3000);
             },
             [&] {
                 testsupport::UseDropDownMenu(generate, wxPoint(generate->GetSize().x / 2, generate->GetSize().y / 2),
-                                             [](wxMenu* menu) {
+                                             [key](wxMenu* menu) {
                                                  EXPECT_NE(menu, nullptr);
-                                                 return std::vector<int>{'c'};
+                                                 return std::vector<int>{key};
                                              },
                                              wxMOUSE_BTN_LEFT, view->GetPanel());
             });
+    }
+    static wxTextCtrl* Edit(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); }
+    // Generate > Counter, with `bytes` bytes from `initial`.
+    void GenerateCounter(CDBsFormView* view, const char* bytes, const char* initial)
+    {
+        const bool ran = Generate<CCounterPatternDlg>(view, 'c', [&](CCounterPatternDlg& dialog) {
+            TypeInto(Edit(dialog, CDataPatternDlg::IDC_COUNT), bytes);
+            TypeInto(Edit(dialog, CDataPatternDlg::IDC_INITIAL), initial);
+        });
         EXPECT_TRUE(ran) << "the Counter Pattern dialog";
+    }
+    // The editor with one new block of `bytes` counting bytes from 0x41.
+    CDBsFormView* EditorWithCountingBlock(const char* bytes)
+    {
+        if (!ChooseMenu(m_frame, {"File", "New", "Data Blocks"}))
+            return nullptr;
+        CDBsFormView* view = OpenedEditor();
+        if (!view)
+            return nullptr;
+        ClickButton(view, CDBsFormView::IDC_NEW);
+        if (!PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000))
+            return nullptr;
+        GenerateCounter(view, bytes, "65");
+        return view;
+    }
+    static std::string BlockHex(CDBsFormView* view) { return view->GetDBsDoc()->GetBlocks().GetBlockHex(0).str(); }
+    // A real double click on a cell.
+    static void DoubleClickCell(wxGrid* grid, int row, int col)
+    {
+        const wxRect cell = grid->CellToRect(row, col);
+        const wxPoint at = grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(cell.width / 2, cell.height / 2);
+        wxUIActionSimulator sim;
+        sim.MouseMove(grid->GetGridWindow()->ClientToScreen(at));
+        PumpFor(40);
+        sim.MouseDblClick();
+    }
+    // Cells first to last of a row selected as the user does: a click on
+    // the first, a shift-click on the last.
+    static void SelectCells(wxGrid* grid, int row, int first, int last)
+    {
+        ClickCell(grid, row, first);
+        wxUIActionSimulator sim;
+        sim.KeyDown(WXK_SHIFT);
+        PumpFor(40);
+        ClickCell(grid, row, last);
+        sim.KeyUp(WXK_SHIFT);
+        PumpUntil([&] { return grid->IsInSelection(row, last) && grid->IsInSelection(row, first); }, 2000);
+    }
+    // An entry of a drop-down list chosen with the arrow keys, the list
+    // focused as a user tabbing onto it has it.
+    static void ChooseByKeys(wxChoice* choice, const wxString& text)
+    {
+        const int target = choice->FindString(text);
+        ASSERT_NE(target, wxNOT_FOUND) << text;
+        wxUIActionSimulator sim;
+        for (int step = 0; step < 8 && choice->GetSelection() != target; ++step) {
+            const int from = choice->GetSelection();
+            choice->SetFocus();
+            PumpFor(100);
+            sim.Char(target > from ? WXK_DOWN : WXK_UP);
+            PumpUntil([&] { return choice->GetSelection() != from; }, 2000);
+        }
+        PumpFor(200);
+        EXPECT_EQ(choice->GetSelection(), target) << text;
+    }
+    // A real click on the Bin or Hex button; waits for the grid to follow.
+    static void ClickView(CDBsFormView* view, int button, int mode)
+    {
+        testsupport::ClickControl(view->GetPanel()->FindWindow(button));
+        EXPECT_TRUE(PumpUntil([&] { return view->GetShape().viewMode == mode; }, 3000));
+        PumpFor(100);
+    }
+    // Export with a name typed into the save chooser; the path written.
+    static std::string ExportAs(CDBsFormView* view, const testsupport::TempFolder& folder, const std::string& typed,
+                                const std::string& written)
+    {
+        testsupport::WhenFileChooserOpen(
+            [root = folder.Root(), typed](GtkWidget* chooser) { testsupport::AcceptName(chooser, root, typed); });
+        ClickButton(view, CDBsFormView::IDC_EXPORT);
+        const std::string path = folder.Path(written);
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << written;
+        PumpFor(200);
+        return path;
+    }
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Import > From Text File: the file picked in the chooser.
+    static void ImportTextFile(CDBsFormView* view, const std::string& path)
+    {
+        testsupport::WhenFileChooserOpen([path](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+        wxWindow* import = view->GetPanel()->FindWindow(CDBsFormView::IDC_IMPORT);
+        // The menu's last entry: From Text File.
+        testsupport::UseDropDownMenu(import, wxPoint(import->GetSize().x / 2, import->GetSize().y / 2),
+                                     [](wxMenu* menu) {
+                                         EXPECT_NE(menu, nullptr);
+                                         return std::vector<int>{WXK_END, WXK_RETURN};
+                                     },
+                                     wxMOUSE_BTN_LEFT, view->GetPanel());
     }
     static void TypeInto(wxTextCtrl* edit, const char* text)
     {
@@ -300,6 +416,326 @@ TEST_F(DataBlocksEditorWindow, CloseAndSaveOfTheDefaultFileReachesAnOpenProject)
     EXPECT_EQ(m_app->GetApplication()->GetDataBlocks().GetSize(), 1);
     ASSERT_TRUE(PumpUntil([&] { return box->GetCount() == 1u; }, 3000)) << "the page reloads the blocks";
     EXPECT_EQ(box->GetString(0), "[DataBlock [1]]");
+}
+
+// Export in the binary and the hex view, two one-byte cells a row: the
+// files hold two bytes a line, a byte with don't-care bits written bit by
+// bit; a name without an extension takes the view's, one with an
+// extension keeps it.
+TEST_F(DataBlocksEditorWindow, ExportWritesTheBlockAsBinaryOrHexText)
+{
+    CDBsFormView* view = EditorWithCountingBlock("3");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(BlockHex(view), "414243");
+    wxGrid* grid = view->GetGrid();
+    ChooseByKeys(dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_CELLS)), "2   Column");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 3 && grid->GetNumberRows() == 2; }, 3000));
+
+    // The third byte typed bit by bit in the binary view: 01X0 0011.
+    ClickView(view, CDBsFormView::IDC_BIN, dbseditor::ViewBinary);
+    ASSERT_EQ(grid->GetCellValue(1, 0), "01000011");
+    ClickCell(grid, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }, 2000));
+    wxUIActionSimulator sim;
+    for (const char key : {'0', '1', 'x', '0'}) {
+        sim.Char(key);
+        PumpFor(60);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(1, 0) == "01X00011"; }, 3000)) << grid->GetCellValue(1, 0);
+
+    testsupport::TempFolder folder;
+    EXPECT_EQ(ReadAll(ExportAs(view, folder, "abc", "abc.btx")), "01000001\t01000010\r\n01X00011\t");
+
+    ClickView(view, CDBsFormView::IDC_HEX, dbseditor::ViewHex);
+    EXPECT_EQ(grid->GetCellValue(1, 0), "?3");
+    const std::string hex = "41              42\r\n?(01X0)3        ";
+    EXPECT_EQ(ReadAll(ExportAs(view, folder, "abc", "abc.htx")), hex);
+    EXPECT_EQ(ReadAll(ExportAs(view, folder, "kept.txt", "kept.txt")), hex);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("kept.txt.htx")));
+    EXPECT_EQ(boxes->Count(), 0u);
+}
+
+// Import > From Text File (ASCII, the Format the chooser offers first)
+// adds a block of the file's bytes named after the file and shows it.
+TEST_F(DataBlocksEditorWindow, ImportFromATextFileAddsABlock)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Data Blocks"}));
+    CDBsFormView* view = OpenedEditor();
+    ASSERT_NE(view, nullptr);
+    testsupport::TempFolder folder;
+    const std::string good = folder.Write("data.txt", "AB?");
+
+    ImportTextFile(view, good);
+    wxListCtrl* list = view->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, 20000)) << (boxes->Count() ? boxes->Last().text : "");
+    EXPECT_EQ(list->GetItemText(0), "data.txt");
+    EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED), static_cast<int>(wxLIST_STATE_SELECTED));
+    const CDataBlockList& blocks = view->GetDBsDoc()->GetBlocks();
+    EXPECT_EQ(blocks.GetAt(0)->GetDataString(), "010000010100001000111111");
+    EXPECT_TRUE(view->GetDBsDoc()->IsModified());
+    wxGrid* grid = view->GetGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    EXPECT_EQ(grid->GetCellValue(0, 0), "41");
+    EXPECT_EQ(grid->GetCellValue(0, 2), "3F");
+    EXPECT_EQ(grid->GetCellValue(0, 16), "AB?");
+    EXPECT_GT(DarkPixels(CellPicture(grid, 0, 2)), 5u) << "the cell is drawn";
+    EXPECT_EQ(boxes->Count(), 0u);
+}
+
+// A double click on a data cell opens the Binary Format dialog with the
+// cell's text; its OK writes the value, padded to the cell's width.
+TEST_F(DataBlocksEditorWindow, ADoubleClickEditsTheCellInTheBinaryFormatDialog)
+{
+    CDBsFormView* view = EditorWithCountingBlock("3");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->GetGrid();
+    ASSERT_EQ(grid->GetCellValue(0, 1), "42");
+    const wxImage before = CellPicture(grid, 0, 1);
+    wxString shown;
+    const bool ran = testsupport::WithModalDialog<CBinaryFormatDlg>(
+        [&](CBinaryFormatDlg& dialog) {
+            shown = dialog.GetField().GetValue();
+            EXPECT_TRUE(testsupport::TypeIntoField(&dialog.GetField(), "7"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+        },
+        [&] { DoubleClickCell(grid, 0, 1); });
+    ASSERT_TRUE(ran) << "the Binary Format dialog";
+    EXPECT_EQ(shown, "42");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "07"; }, 3000)) << grid->GetCellValue(0, 1);
+    EXPECT_EQ(BlockHex(view), "410743");
+    EXPECT_EQ(grid->GetCellValue(0, 16), "A.C");
+    EXPECT_TRUE(view->GetDBsDoc()->IsModified());
+    PumpFor(300);
+    const wxImage after = CellPicture(grid, 0, 1);
+    EXPECT_NE(std::string(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3),
+              std::string(after.GetData(), after.GetData() + after.GetWidth() * after.GetHeight() * 3));
+}
+
+// Delete with cells selected removes their bytes after the question, No
+// keeps them; Edit > Cut of a cell puts the block on the clipboard and
+// removes the cell's byte.
+TEST_F(DataBlocksEditorWindow, DeleteAndCutRemoveTheSelectedCells)
+{
+    CDBsFormView* view = EditorWithCountingBlock("20");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(BlockHex(view), "4142434445464748494A4B4C4D4E4F5051525354");
+    wxGrid* grid = view->GetGrid();
+    const wxImage before = CellPicture(grid, 0, 1);
+
+    SelectCells(grid, 0, 1, 2);
+    boxes->Answer(IDYES);
+    ClickButton(view, CDBsFormView::IDC_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view) == "41444546474849" "4A4B4C4D4E4F5051525354"; }, 3000))
+        << BlockHex(view);
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, dbseditor::kDeleteCellsQuestion);
+    EXPECT_EQ(grid->GetCellValue(0, 1), "44");
+    EXPECT_EQ(grid->GetCellValue(1, 1), "54");
+    EXPECT_EQ(grid->GetCellValue(1, 2), "") << "the last row ends with the block";
+    PumpFor(300);
+    const wxImage after = CellPicture(grid, 0, 1);
+    EXPECT_NE(std::string(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3),
+              std::string(after.GetData(), after.GetData() + after.GetWidth() * after.GetHeight() * 3));
+
+    // No keeps the bytes.
+    ClickCell(grid, 0, 0);
+    boxes->Answer(IDNO);
+    ClickButton(view, CDBsFormView::IDC_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; }, 3000));
+    EXPECT_EQ(BlockHex(view).size(), 36u);
+
+    // Edit > Cut of the cell of byte 16 (0x53).
+    ClickCell(grid, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }, 2000));
+    platform::GetClipboard().Clear();
+    boxes->Answer(IDYES);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
+    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view).size() == 34u; }, 3000));
+    EXPECT_TRUE(BlockHex(view).ends_with("5254")) << BlockHex(view);
+    EXPECT_EQ(grid->GetCellValue(1, 0), "54");
+    EXPECT_EQ(boxes->Last().text, dbseditor::kDeleteCellsQuestion);
+    EXPECT_TRUE(platform::GetClipboard().HasFormat(CDataBlock::kClipboardFormat));
+}
+
+// The cell length and cells per row drop-downs reshape the grid; Bin
+// takes "16 Byte" away (8 bytes then) and shows bits, Hex offers it again.
+TEST_F(DataBlocksEditorWindow, BinHexAndTheDropDownsReshapeTheGrid)
+{
+    CDBsFormView* view = EditorWithCountingBlock("20");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->GetGrid();
+    auto* length = dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_LENGTH));
+    auto* cells = dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_CELLS));
+    ASSERT_NE(length, nullptr);
+    ASSERT_NE(cells, nullptr);
+
+    ChooseByKeys(length, "16 Byte");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetColLabelValue(0) == "Bytes(0-15)"; }, 3000)) << grid->GetColLabelValue(0);
+    EXPECT_EQ(grid->GetCellValue(0, 0), "4142434445464748494A4B4C4D4E4F50");
+    EXPECT_EQ(grid->GetCellValue(0, 1), "51525354");
+    EXPECT_EQ(grid->GetColLabelValue(1), "Bytes(16-31)");
+
+    ClickView(view, CDBsFormView::IDC_BIN, dbseditor::ViewBinary);
+    EXPECT_EQ(length->GetCount(), 4u);
+    EXPECT_EQ(length->FindString("16 Byte"), wxNOT_FOUND);
+    EXPECT_EQ(length->GetStringSelection(), "8   Byte");
+    EXPECT_EQ(grid->GetColLabelValue(0), "Bytes(0-7)");
+    EXPECT_EQ(grid->GetCellValue(0, 0), "0100000101000010010000110100010001000101010001100100011101001000");
+    const int binaryWidth = grid->GetColSize(0);
+    PumpFor(300);
+    const size_t binaryInk = DarkPixels(CellPicture(grid, 0, 0));
+
+    ClickView(view, CDBsFormView::IDC_HEX, dbseditor::ViewHex);
+    EXPECT_EQ(length->GetCount(), 5u);
+    EXPECT_NE(length->FindString("16 Byte"), wxNOT_FOUND);
+    EXPECT_EQ(length->GetStringSelection(), "8   Byte");
+    EXPECT_EQ(grid->GetCellValue(0, 0), "4142434445464748");
+    EXPECT_LT(grid->GetColSize(0) * 3, binaryWidth) << "a hex cell is a quarter as wide";
+    PumpFor(300);
+    const size_t hexInk = DarkPixels(CellPicture(grid, 0, 0));
+    EXPECT_GT(binaryInk, hexInk * 2) << "64 bits drawn against 16 digits";
+
+    // One cell of 8 bytes a row: 20 bytes in three rows.
+    ChooseByKeys(cells, "1   Column");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 2 && grid->GetNumberRows() == 3; }, 3000));
+    EXPECT_EQ(grid->GetRowLabelValue(1), "8");
+    EXPECT_EQ(grid->GetRowLabelValue(2), "16");
+    EXPECT_EQ(grid->GetCellValue(2, 0), "51525354");
+    EXPECT_EQ(grid->GetCellValue(2, 1), "QRST");
+    EXPECT_EQ(grid->GetColLabelValue(1), "Text");
+}
+
+// Generate > Walking Bit, Pattern and Random through the button's menu:
+// each fills the block at the current cell's byte (the block's end when no
+// cell holds text).
+TEST_F(DataBlocksEditorWindow, WalkingBitPatternAndRandomGenerateAtTheCurrentCell)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Data Blocks"}));
+    CDBsFormView* view = OpenedEditor();
+    ASSERT_NE(view, nullptr);
+    ClickButton(view, CDBsFormView::IDC_NEW);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+
+    EXPECT_TRUE(Generate<CWalkingBitDlg>(view, 'w', [&](CWalkingBitDlg& dialog) {
+        TypeInto(Edit(dialog, CDataPatternDlg::IDC_REPEAT), "3");
+    })) << "the Walking Bit dialog";
+    ASSERT_EQ(BlockHex(view), "FEFDFB");
+
+    wxGrid* grid = view->GetGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    ClickCell(grid, 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorCol() == 1; }, 2000));
+    wxString address;
+    EXPECT_TRUE(Generate<CDefinePatternDlg>(view, 'p', [&](CDefinePatternDlg& dialog) {
+        address = Edit(dialog, CDataPatternDlg::IDC_ADDRESS)->GetValue();
+        TypeInto(Edit(dialog, CDataPatternDlg::IDC_HEX), "A5");
+        EXPECT_EQ(Edit(dialog, CDataPatternDlg::IDC_BIN)->GetValue(), "10100101");
+        TypeInto(Edit(dialog, CDataPatternDlg::IDC_REPEAT), "2");
+    })) << "the Define Pattern dialog";
+    EXPECT_EQ(address, "1");
+    ASSERT_EQ(BlockHex(view), "FEA5A5FDFB");
+    EXPECT_EQ(grid->GetCellValue(0, 2), "A5");
+
+    EXPECT_TRUE(Generate<CRandomPatternDlg>(view, 'r', [&](CRandomPatternDlg& dialog) {
+        TypeInto(Edit(dialog, CDataPatternDlg::IDC_COUNT), "4");
+    })) << "the Random Pattern dialog";
+    const CDataBlock* block = view->GetDBsDoc()->GetBlocks().GetAt(0);
+    ASSERT_EQ(block->GetBitLength(), 72u);
+    EXPECT_FALSE(block->HasDontCare());
+    EXPECT_TRUE(BlockHex(view).starts_with("FE")) << BlockHex(view);
+    EXPECT_TRUE(BlockHex(view).ends_with("A5A5FDFB")) << BlockHex(view);
+    EXPECT_EQ(grid->GetCellValue(0, 8), "FB");
+}
+
+// File > Open of a .dat file opens the editor on its blocks, titled with
+// the file's path.
+TEST_F(DataBlocksEditorWindow, FileOpenOfADatFileShowsItsBlocks)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("bench.dat");
+    {
+        CDBsDoc doc;
+        CDataBlockList& blocks = doc.GetBlocks();
+        blocks.AddNew();
+        blocks.GetAt(0)->SetName("Setup");
+        blocks.GetAt(0)->InsertBits("0100000101000010", 16, 0);
+        blocks.AddNew();
+        ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+    }
+    testsupport::WhenFileChooserOpen([path](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CDBsFormView* view = OpenedEditor();
+    ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no editor");
+    wxListCtrl* list = view->GetList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0), "Setup");
+    EXPECT_EQ(list->GetItemText(1), "DataBlock [1]");
+    EXPECT_EQ(view->GetDBsDoc()->GetTitle(), wxString::FromUTF8(path));
+    EXPECT_FALSE(view->GetDBsDoc()->IsModified());
+    wxGrid* grid = view->GetGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    EXPECT_EQ(grid->GetCellValue(0, 0), "41");
+    EXPECT_EQ(grid->GetCellValue(0, 16), "AB");
+    EXPECT_GT(DarkPixels(CellPicture(grid, 0, 0)), 5u);
+    EXPECT_EQ(boxes->Count(), 0u);
+}
+
+// Close&Save of the default file makes an open advanced capture project
+// and an open custom project read their data blocks again.
+TEST_F(DataBlocksEditorWindow, SavingTheDefaultFileReloadsAdvancedAndCustomProjects)
+{
+    testsupport::TempFolder folder;
+    const std::string customFile = folder.Path("blocks.cpr");
+    const std::string defaultPath = m_app->GetApplication()->GetSettings().GetDataBlocksFilePath().str();
+    {
+        CCustomPrjDoc doc;
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Blocks");
+        info.AddComponentIds({0, 1, 2, 3, 4, 5, 6, 7});
+        info.AddComponentStates({1, 2, 2, 2, 2, 1, 2, 2});
+        doc.GetData().GetSettings()->m_strDataBlockFile = defaultPath.c_str();
+        ASSERT_TRUE(doc.OnSaveDocument(customFile.c_str()));
+    }
+    auto projectView = [&]<class View>(View*& found) {
+        return PumpUntil([&] {
+            found = nullptr;
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (auto* view = dynamic_cast<View*>(doc->GetFirstView()))
+                    found = view;
+            return found && found->GetPanel() && found->GetPanel()->IsShownOnScreen();
+        });
+    };
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Advanced Data Capture Project"}));
+    CAnalAdvCapFormView* advanced = nullptr;
+    ASSERT_TRUE(projectView(advanced));
+    testsupport::WhenFileChooserOpen([customFile](GtkWidget* chooser) { testsupport::AcceptFile(chooser, customFile); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CCustomPrjFormView* custom = nullptr;
+    ASSERT_TRUE(projectView(custom));
+    PumpFor(300);
+    CAnalPrjSettings& advancedSettings = advanced->GetProject()->GetSettings();
+    CAnalPrjSettings& customSettings = *custom->GetProject()->GetData().GetSettings();
+    ASSERT_EQ(advancedSettings.m_strDataBlockFile.str(), defaultPath);
+    ASSERT_EQ(customSettings.m_strDataBlockFile.str(), defaultPath);
+    ASSERT_EQ(advancedSettings.m_dataBlocks.GetSize(), 0);
+    ASSERT_EQ(customSettings.m_dataBlocks.GetSize(), 0);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Data Blocks"}));
+    CDBsFormView* view = OpenedEditor();
+    ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no editor");
+    ClickButton(view, CDBsFormView::IDC_NEW);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    boxes->Answer(IDYES);
+    ClickButton(view, CDBsFormView::IDC_CLOSE_SAVE);
+    ASSERT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }, 5000));
+    ASSERT_TRUE(std::filesystem::exists(defaultPath));
+    EXPECT_TRUE(PumpUntil([&] { return advancedSettings.m_dataBlocks.GetSize() == 1; }, 3000))
+        << "the advanced capture project reads the file again";
+    EXPECT_TRUE(PumpUntil([&] { return customSettings.m_dataBlocks.GetSize() == 1; }, 3000))
+        << "the custom project reads the file again";
+    EXPECT_EQ(customSettings.m_dataBlocks.GetBlockName(0), "DataBlock [1]");
 }
 
 } // namespace

@@ -113,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F(DataReportDialogs, DISABLED_SelectReportTypeGivesTheModeAndTheDevicesClicked)
+TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
 {
     std::array<bool, 128> present{};
     present[3] = present[5] = present[100] = true;
@@ -165,7 +165,7 @@ TEST_F(DataReportDialogs, DISABLED_SelectReportTypeGivesTheModeAndTheDevicesClic
         EXPECT_EQ(doc.IsDeviceSelected(a), a == 5 || a == 100) << a;
 }
 
-TEST_F(DataReportDialogs, DISABLED_SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
+TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
 {
     CDataReportSettings settings;
     settings.m_nDataFormat = CDataReportSettings::kBinary;

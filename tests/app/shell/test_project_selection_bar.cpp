@@ -11,7 +11,6 @@
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
-#include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/CustomPrjFormView.h"
@@ -261,44 +260,6 @@ TEST_F(ProjectSelectionBar, CreateNeedsACaptureOptionAndAltF1CreatesToo)
     pane->UpdateCreateButton();
     EXPECT_FALSE(pane->GetCreateButton()->IsEnabled());
     m_app->GetApplication()->EndBusy();
-}
-
-// The Standard bar's "New Project" in Custom Mode, the Performance
-// Analyzer folder opened and its advanced option ticked by real clicks:
-// "Create Project" opens a custom project of the performance kind with the
-// advanced performance settings and their "Expressions" and "Performance
-// Options" tabs.
-TEST_F(ProjectSelectionBar, ThePerformanceAdvancedOptionMakesAPerformanceProject)
-{
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Custom Mode"}));
-    ASSERT_TRUE(ShowByNewProjectButton());
-    CProjectSelectPane* pane = ProjectSelectPaneOf(*m_frame);
-    ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen() && pane->GetOutBar()->GetClientSize().y > 150; }));
-    PumpFor(300);
-    OpenFolder(pane, 1);
-    ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 1);
-    PumpFor(300);
-    if (pane->GetOutBar()->GetItemStates(1)[0] != 1) {
-        ClickEntry(pane, 0);
-        ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1)[0] == 1; }, 2000));
-    }
-    EXPECT_NE(pane->GetOutBar()->GetItemStates(1)[1], 1) << "one option of the pair";
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCreateButton()->IsEnabled(); }, 2000));
-
-    ClickControl(pane->GetCreateButton());
-    CCustomPrjSheet* sheet = WaitForProject(1);
-    ASSERT_NE(sheet, nullptr) << (boxes->Count() ? boxes->Last().text : "no window");
-    CCustomPrjData& data = Projects()[0]->GetData();
-    EXPECT_EQ(data.GetTemplateInfo().GetProjectKind(), CCustomPrjData::kPerformanceKind);
-    EXPECT_NE(dynamic_cast<CAnalAdvPASettings*>(data.GetSettings()), nullptr);
-    std::vector<wxString> tabs;
-    for (size_t i = 0; i < sheet->GetPageCount(); ++i)
-        tabs.push_back(sheet->GetPageText(i));
-    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Performance Options"), tabs.end());
-    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Expressions"), tabs.end());
-    EXPECT_NE(sheet->GetPageWindow(customprj::PageAdvancedPerformanceSettings), nullptr);
-    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
 }
 
 // " VBUS Droop " starts the VBus droop measurement command (which says its

@@ -11,10 +11,13 @@
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/AnalPADoc.h"
 #include "app/projects/capture/PerfProjectDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/ui/AnalAdvCapFormView.h"
 #include "app/projects/ui/AnalCapFormView.h"
+#include "app/projects/ui/AnalPAFormViews.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/reports/DBsDoc.h"
@@ -160,6 +163,10 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalAdvDevModeDoc);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapDoc);
+    if (index == ostrelva::TemplateAdvancedPerformance)
+        return wxCLASSINFO(CAnalAdvPADoc);
+    if (index == ostrelva::TemplateEasyPerformance)
+        return wxCLASSINFO(CAnalPADoc);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewDoc);
     if (index == ostrelva::TemplateCustomProject)
@@ -190,6 +197,10 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalAdvDevModeFormView);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapFormView);
+    if (index == ostrelva::TemplateAdvancedPerformance)
+        return wxCLASSINFO(CAnalAdvPAFormView);
+    if (index == ostrelva::TemplateEasyPerformance)
+        return wxCLASSINFO(CAnalPAFormView);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewFormView);
     if (index == ostrelva::TemplateCustomProject)
@@ -260,6 +271,23 @@ wxDocument* makeAdvancedCaptureDoc()
     doc->SetPathListener([](const CString& path) {
         if (COstrelvaApp* owner = COstrelvaApp::Get())
             owner->GetSettings().m_strLastAdvancedCapture = path;
+    });
+    return doc;
+}
+
+// A performance-analyzer project with the program's board facts and
+// folders; the program remembers the file of each kind last saved (Run >
+// Advanced and Easy Performance Analyzer Project open it again).
+wxDocument* makePerformanceDoc(bool advanced)
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    const SProjectEnvironment environment = app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{};
+    CPerfProjectDoc* doc = advanced ? static_cast<CPerfProjectDoc*>(new CAnalAdvPADoc(environment))
+                                    : static_cast<CPerfProjectDoc*>(new CAnalPADoc(environment));
+    doc->SetPathListener([advanced](const CString& path) {
+        if (COstrelvaApp* owner = COstrelvaApp::Get())
+            (advanced ? owner->GetSettings().m_strLastAdvancedPerformance
+                      : owner->GetSettings().m_strLastEasyPerformance) = path;
     });
     return doc;
 }
@@ -400,6 +428,10 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return makeAdvancedCaptureDoc();
     if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
         return makeCustomProjectDoc();
+    if (m_docClassInfo == wxCLASSINFO(CAnalAdvPADoc))
+        return makePerformanceDoc(true);
+    if (m_docClassInfo == wxCLASSINFO(CAnalPADoc))
+        return makePerformanceDoc(false);
     if (m_docClassInfo == wxCLASSINFO(CAnalAdvDevModeDoc))
         return makeEasyEmulationDoc();
     // Chart ids come from the program's counter.

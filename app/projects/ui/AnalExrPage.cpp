@@ -232,7 +232,13 @@ private:
 // --- the page ---------------------------------------------------------------------------
 
 CAnalExrPage::CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalCapSettings* settings, SExrPageServices services)
-    : wxPanel(parent, wxID_ANY), m_pDoc(doc), m_pSettings(settings), m_pCommands(&settings->m_ExrCommandList),
+    : CAnalExrPage(parent, doc, settings, &settings->m_ExrCommandList, &settings->m_DevScanner, std::move(services))
+{
+}
+
+CAnalExrPage::CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, CExrCommandList* commands,
+                           CUSBDevScanner* scanner, SExrPageServices services)
+    : wxPanel(parent, wxID_ANY), m_pDoc(doc), m_pSettings(settings), m_pCommands(commands), m_pScanner(scanner),
       m_services(std::move(services))
 {
     buildControls();
@@ -383,7 +389,7 @@ void CAnalExrPage::loadCommands()
     m_pList->DeleteAllItems();
     for (int i = 0; i < m_pCommands->GetCount(); ++i) {
         const long row = m_pList->InsertItem(i, "");
-        setRow(row, RowTexts(*m_pCommands->GetAt(i), &m_pSettings->m_DevScanner, &m_pSettings->m_dataBlocks));
+        setRow(row, RowTexts(*m_pCommands->GetAt(i), m_pScanner, &m_pSettings->m_dataBlocks));
     }
 }
 
@@ -424,7 +430,7 @@ SDeviceChain CAnalExrPage::chosenChain(bool& found) const
     const int at = m_pDevice->GetSelection();
     if (at == wxNOT_FOUND || static_cast<size_t>(at) >= m_deviceAddresses.size())
         return chain;
-    found = FindChain(m_pSettings->m_DevScanner, m_deviceAddresses[static_cast<size_t>(at)], chain) ==
+    found = FindChain(*m_pScanner, m_deviceAddresses[static_cast<size_t>(at)], chain) ==
             EChainFault::None;
     return chain;
 }
@@ -558,9 +564,9 @@ void CAnalExrPage::fillDeviceList()
     m_pDevice->Clear();
     m_deviceAddresses.clear();
     std::vector<BYTE> addresses;
-    m_pSettings->m_DevScanner.GetDeviceAddresses(addresses);
+    m_pScanner->GetDeviceAddresses(addresses);
     for (BYTE address : addresses)
-        if (const CUSBDev* device = m_pSettings->m_DevScanner.FindDevice(address)) {
+        if (const CUSBDev* device = m_pScanner->FindDevice(address)) {
             m_pDevice->Append(wx(DeviceText(*device)));
             m_deviceAddresses.push_back(address);
         }
@@ -574,7 +580,7 @@ bool CAnalExrPage::refreshDeviceList()
     bool read = true;
     if (m_services.isSimulation && m_services.isSimulation()) {
         const CString folder = m_services.simulationFolder ? m_services.simulationFolder() : CString();
-        read = CUSBDeviceViewDoc::ReadScanFile((folder + kScanFile).c_str(), m_pSettings->m_DevScanner) ==
+        read = CUSBDeviceViewDoc::ReadScanFile((folder + kScanFile).c_str(), *m_pScanner) ==
                CUSBDeviceViewDoc::ReadResult::Ok;
     }
     // A file that could not be read leaves the devices as they were; "User
@@ -582,7 +588,7 @@ bool CAnalExrPage::refreshDeviceList()
     fillDeviceList();
     if (!read)
         return false;
-    const BYTE speed = m_pSettings->m_DevScanner.GetDeviceSpeed();
+    const BYTE speed = m_pScanner->GetDeviceSpeed();
     m_pCommands->SetSpeed(speed);
     const SScannedStart start = StartAfterScan(m_services.boardType, speed);
     if (start.ruled)
@@ -615,7 +621,7 @@ void CAnalExrPage::updateStartWith()
     input.busSpeed = m_nBusSpeed;
     // An automatic project speed takes the speed of the last device search:
     // opening or showing the page never runs the board (Find Devices does).
-    input.detectedSpeed = m_pSettings->m_DevScanner.GetDeviceSpeed();
+    input.detectedSpeed = m_pScanner->GetDeviceSpeed();
     const SStartResult result = CheckStartMode(input);
     m_lastProjectSpeed = result.lastSeen;
     if (result.busSpeed) {
@@ -679,7 +685,7 @@ void CAnalExrPage::AddCommand(bool append)
 
     CExrCommand command;
     CString refusal;
-    if (!MakeCommand(entry, &m_pSettings->m_DevScanner, command, refusal)) {
+    if (!MakeCommand(entry, m_pScanner, command, refusal)) {
         AfxMessageBox(refusal.c_str(), MB_OK | MB_ICONSTOP);
         return;
     }
@@ -687,7 +693,7 @@ void CAnalExrPage::AddCommand(bool append)
     if (!added)
         return;
     const long row = m_pList->InsertItem(at, "");
-    setRow(row, RowTexts(command, &m_pSettings->m_DevScanner, &m_pSettings->m_dataBlocks));
+    setRow(row, RowTexts(command, m_pScanner, &m_pSettings->m_dataBlocks));
     m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_pList->EnsureVisible(row);
@@ -737,9 +743,9 @@ void CAnalExrPage::FindDevices()
     } else {
         m_nBusSpeed = m_pSettings->GetAnalyzerSpeed();
         if (m_nBusSpeed >= 1 && m_nBusSpeed <= 3 && m_services.probeSpeed)
-            m_nBusSpeed = m_services.probeSpeed(m_pSettings->m_DevScanner);
+            m_nBusSpeed = m_services.probeSpeed(*m_pScanner);
         // The search keeps the devices it had when it fails.
-        CUSBDevScanner& scanner = m_pSettings->m_DevScanner;
+        CUSBDevScanner& scanner = *m_pScanner;
         if (m_services.searchDevices && m_services.searchDevices(scanner, m_nBusSpeed)) {
             refreshDeviceList();
         } else {

@@ -23,7 +23,9 @@
 #include <wx/panel.h>
 
 class CAnalCapSettings;
+class CAnalPrjSettings;
 class CExrCommandList;
+class CUSBDevScanner;
 class wxBitmapButton;
 class wxButton;
 class wxCheckBox;
@@ -108,6 +110,12 @@ public:
     };
 
     CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalCapSettings* settings, SExrPageServices services);
+    // The page over the three parts of a project's settings it edits: the
+    // command list and the scanned devices of the project's kind (an easy
+    // capture or an easy performance project), and the data blocks and
+    // analyzer speed of the settings.
+    CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, CExrCommandList* commands,
+                 CUSBDevScanner* scanner, SExrPageServices services);
     ~CAnalExrPage() override;
 
     // The page became the active one: the start mode is checked again.
@@ -166,8 +174,9 @@ private:
     exrpage::SDeviceChain chosenChain(bool& found) const;
 
     wxDocument* m_pDoc;
-    CAnalCapSettings* m_pSettings;
+    CAnalPrjSettings* m_pSettings;
     CExrCommandList* m_pCommands;
+    CUSBDevScanner* m_pScanner;
     SExrPageServices m_services;
     BYTE m_nBusSpeed = 3;
     std::optional<BYTE> m_lastProjectSpeed;

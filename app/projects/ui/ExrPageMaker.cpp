@@ -1,6 +1,7 @@
 #include "app/projects/ui/ExrPageMaker.h"
 
 #include "app/projects/capture/AnalCapSettings.h"
+#include "app/projects/capture/AnalPASettings.h"
 #include "app/projects/ui/AnalExrPage.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/ui/ProjectWindowHost.h"
@@ -12,10 +13,20 @@ namespace projectpages {
 
 wxWindow* MakeExerciserProgramPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings)
 {
-    auto* capture = dynamic_cast<CAnalCapSettings*>(settings);
-    if (!capture)
+    // The easy exerciser's command list and scanned devices are those of
+    // the project's kind: an easy capture or an easy performance project.
+    CExrCommandList* commands = nullptr;
+    CUSBDevScanner* scanner = nullptr;
+    if (auto* capture = dynamic_cast<CAnalCapSettings*>(settings)) {
+        commands = &capture->m_ExrCommandList;
+        scanner = &capture->m_DevScanner;
+    } else if (auto* performance = dynamic_cast<CAnalPASettings*>(settings)) {
+        commands = &performance->m_ExrCommandList;
+        scanner = &performance->m_DevScanner;
+    }
+    if (!commands)
         return nullptr;
-    const SProjectEnvironment& environment = capture->GetEnvironment();
+    const SProjectEnvironment& environment = settings->GetEnvironment();
     SExrPageServices services;
     services.boardType = environment.boardType;
     services.fixedSpeedBoard = environment.fixedSpeedBoard != FALSE;
@@ -63,7 +74,7 @@ wxWindow* MakeExerciserProgramPage(wxWindow* parent, wxDocument* doc, CAnalPrjSe
                 app->GetAnalyzerHardware().ClearExerciserScanBit();
         }
     };
-    return new CAnalExrPage(parent, doc, capture, std::move(services));
+    return new CAnalExrPage(parent, doc, settings, commands, scanner, std::move(services));
 }
 
 } // namespace projectpages

@@ -27,11 +27,6 @@ wxString wx(const CString& text)
     return wxString::FromUTF8(text.c_str());
 }
 
-CString fromWx(const wxString& text)
-{
-    return CString(text.utf8_string());
-}
-
 // Calls onActive whenever the book the page lies on shows it.
 void bindActivation(wxWindow* page, wxWindow* parent, std::function<void()> onActive)
 {

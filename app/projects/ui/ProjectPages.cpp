@@ -25,7 +25,7 @@ CProjectPageActions* commandsOf(wxWindow* page)
 } // namespace
 
 wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
-                          const CCustomPrjTemplateInfo* templateInfo)
+                          const CCustomPrjTemplateInfo* templateInfo, bool secondPortControls)
 {
     if (!settings)
         return nullptr;
@@ -36,6 +36,7 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
     setup.boardType = environment.boardType;
     setup.fixedSpeedBoard = environment.fixedSpeedBoard != FALSE;
     setup.templateInfo = templateInfo;
+    setup.secondPortControls = secondPortControls;
     SSettingPageServices services;
     services.secondPortChanged = [](bool on) {
         IProjectWindowHost* app = projectwindowhost::Get();

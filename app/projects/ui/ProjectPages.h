@@ -19,9 +19,10 @@ namespace projectpages {
 
 // The settings page of a project of the kind given (settingpage::EProjectKind);
 // in a custom project with its template, whose components decide which
-// controls are on.
+// controls are on. Without secondPortControls the second port's controls
+// stay off (the performance projects' sheets).
 wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
-                          const CCustomPrjTemplateInfo* templateInfo = nullptr);
+                          const CCustomPrjTemplateInfo* templateInfo = nullptr, bool secondPortControls = true);
 wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings);
 
 // The command number of Export.

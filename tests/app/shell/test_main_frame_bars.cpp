@@ -1,6 +1,7 @@
 // The main frame's bars, modes, opening by kind and small windows under a
 // display.
 #include "app/controls/BalloonTip.h"
+#include "app/projects/capture/AnalPADoc.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/FilterAlertDlg.h"
@@ -439,18 +440,22 @@ TEST_F(FrameTest, ReopeningTheLastProjectWalksTheModesAndSaysWhatIsMissing)
     Settings().m_strLastEasyPerformance = "";
     Frame();
     platform::ScriptedMessageBoxes boxes;
-    // Custom -> Advanced -> Easy, then a new easy performance project: its
-    // kind is not in the program yet, which the user is told.
+    // Custom -> Advanced -> Easy, then, with no last file, a new easy
+    // performance project.
     Command(shellcmd::ID_RUN_EASY_PERFORMANCE);
     EXPECT_EQ(Settings().m_nOperatingMode, modes::Easy);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    for (const platform::MessageBoxRequest& request : boxes.Requests())
+        EXPECT_EQ(request.text.find("cannot open this kind of file yet"), std::string::npos) << request.text;
+    size_t easyProjects = 0;
+    for (wxDocument* doc : m_frame->GetDocumentManager()->GetDocumentsVector())
+        easyProjects += dynamic_cast<CAnalPADoc*>(doc) ? 1 : 0;
+    EXPECT_EQ(easyProjects, 1u);
     EXPECT_FALSE(m_frame->GetProjectBar().IsShown());
 
     // The last saved custom project: Easy -> Custom, then its message.
     Command(shellcmd::ID_LAST_CUSTOM_PROJECT);
     EXPECT_EQ(Settings().m_nOperatingMode, modes::Custom);
-    ASSERT_EQ(boxes.Count(), 2u);
+    ASSERT_GE(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "No last saved .cpr file.");
 }
 

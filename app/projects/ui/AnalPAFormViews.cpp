@@ -1,0 +1,143 @@
+#include "app/projects/ui/AnalPAFormViews.h"
+
+#include "app/controls/ChildFrame.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/AnalPADoc.h"
+#include "app/projects/capture/ProjectPageActions.h"
+#include "app/projects/ui/AnalPASheets.h"
+#include "app/projects/ui/ProjectPages.h"
+
+#include <wx/aui/tabmdi.h>
+#include <wx/sizer.h>
+
+wxIMPLEMENT_ABSTRACT_CLASS(CPerfFormView, CProjectFormView);
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvPAFormView, CPerfFormView);
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalPAFormView, CPerfFormView);
+
+// --- both windows ---------------------------------------------------------------------------
+
+CPerfFormView::CPerfFormView() = default;
+
+CPerfFormView::~CPerfFormView() = default;
+
+CPerfSheet* CPerfFormView::GetPerfSheet() const
+{
+    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
+}
+
+wxWindow* CPerfFormView::activePage() const
+{
+    CPerfSheet* sheet = GetPerfSheet();
+    return sheet ? sheet->GetCurrentPage() : nullptr;
+}
+
+bool CPerfFormView::OnCreate(wxDocument* doc, long)
+{
+    auto* project = dynamic_cast<CPerfProjectDoc*>(doc);
+    wxAuiMDIParentFrame* parent = MainParent();
+    if (!project || !parent)
+        return false;
+    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
+        return m_pPanel = new CPerfFormPanel(window);
+    });
+    m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
+        frame, [this] { return activePage(); }, [project] { project->SetModifiedFlag(TRUE); });
+    frame->Show(true);
+    return true;
+}
+
+void CPerfFormView::OnUpdate(wxView*, wxObject*)
+{
+    wxDocument* doc = GetDocument();
+    if (!doc || !m_pPanel || m_bInitialised)
+        return;
+    m_bInitialised = true;
+    if (CPerfSheet* sheet = makeSheet(m_pPanel, doc)) {
+        m_pPanel->SetSheet(sheet);
+        sheet->BuildPages();
+    }
+    showPrepared(m_pPanel);
+    doc->Modify(false);
+}
+
+void CPerfFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    if (m_routes)
+        m_routes->Install(activate);
+}
+
+wxPrintout* CPerfFormView::OnCreatePrintout()
+{
+    auto* page = dynamic_cast<CProjectPageActions*>(activePage());
+    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
+}
+
+bool CPerfFormView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    if (m_routes)
+        m_routes->Install(false);
+    if (auto* project = dynamic_cast<CPerfProjectDoc*>(GetDocument()))
+        ReleaseSettings({&project->GetProjectSettings()});
+    if (closeWindow(deleteWindow))
+        m_pPanel = nullptr;
+    return true;
+}
+
+// --- the advanced project's window ------------------------------------------------------------
+
+CAnalAdvPADoc* CAnalAdvPAFormView::GetProject() const
+{
+    return dynamic_cast<CAnalAdvPADoc*>(GetDocument());
+}
+
+CAnalAdvPASheet* CAnalAdvPAFormView::GetSheet() const
+{
+    return dynamic_cast<CAnalAdvPASheet*>(GetPerfSheet());
+}
+
+CPerfSheet* CAnalAdvPAFormView::makeSheet(wxWindow* parent, wxDocument* doc)
+{
+    auto* project = dynamic_cast<CAnalAdvPADoc*>(doc);
+    return project ? new CAnalAdvPASheet(parent, project, &project->GetSettings()) : nullptr;
+}
+
+// --- the easy project's window ----------------------------------------------------------------
+
+CAnalPADoc* CAnalPAFormView::GetProject() const
+{
+    return dynamic_cast<CAnalPADoc*>(GetDocument());
+}
+
+CAnalPASheet* CAnalPAFormView::GetSheet() const
+{
+    return dynamic_cast<CAnalPASheet*>(GetPerfSheet());
+}
+
+CPerfSheet* CAnalPAFormView::makeSheet(wxWindow* parent, wxDocument* doc)
+{
+    auto* project = dynamic_cast<CAnalPADoc*>(doc);
+    return project ? new CAnalPASheet(parent, project, &project->GetSettings()) : nullptr;
+}
+
+// --- the form ----------------------------------------------------------------------------------
+
+CPerfFormPanel::CPerfFormPanel(wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_pRunArea = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_pRunArea, 0, wxEXPAND | wxALL, 4);
+    SetSizer(sizer);
+    SetScrollRate(10, 10);
+}
+
+void CPerfFormPanel::SetSheet(CPerfSheet* sheet)
+{
+    if (m_pSheet || !sheet)
+        return;
+    m_pSheet = sheet;
+    GetSizer()->Insert(0, sheet, 1, wxEXPAND | wxALL, 4);
+    Layout();
+}

@@ -1,0 +1,102 @@
+// The windows of the performance-analyzer projects: CAnalAdvPAFormView for
+// an advanced project (.app) over CAnalAdvPASheet, CAnalPAFormView for an
+// easy one (.epp) over CAnalPASheet. Each lives in a child frame of the
+// main frame; its form panel holds the sheet, made once at the first
+// update (a later update keeps it and its pages). File > Print, File >
+// Export and Edit > Copy, Cut and Paste go to the active page
+// (projectpages::CPageCommandRoutes) while the window is active.
+//
+// The run controls below the sheet (interval, samples, output file, Run)
+// come with the performance runs: the panel leaves room for them below the
+// sheet (GetRunArea).
+#pragma once
+
+#include "app/projects/ui/ProjectFormView.h"
+
+#include <memory>
+#include <wx/scrolwin.h>
+
+class CAnalAdvPADoc;
+class CAnalPADoc;
+class CAnalAdvPASheet;
+class CAnalPASheet;
+class CPerfSheet;
+class CPerfFormPanel;
+class wxSizer;
+
+namespace projectpages {
+class CPageCommandRoutes;
+}
+
+// What the two windows share.
+class CPerfFormView : public CProjectFormView
+{
+    wxDECLARE_ABSTRACT_CLASS(CPerfFormView);
+
+public:
+    CPerfFormView();
+    ~CPerfFormView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    // The first update makes the sheet and its pages; the project is
+    // unmodified afterwards.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // Print Preview's printout: the active page's.
+    wxPrintout* OnCreatePrintout() override;
+
+    CPerfFormPanel* GetPanel() const { return m_pPanel; }
+    CPerfSheet* GetPerfSheet() const;
+
+protected:
+    // The sheet of the project's kind over the document's settings.
+    virtual CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) = 0;
+
+private:
+    wxWindow* activePage() const;
+
+    CPerfFormPanel* m_pPanel = nullptr;
+    std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
+};
+
+class CAnalAdvPAFormView : public CPerfFormView
+{
+    wxDECLARE_DYNAMIC_CLASS(CAnalAdvPAFormView);
+
+public:
+    CAnalAdvPADoc* GetProject() const;
+    CAnalAdvPASheet* GetSheet() const;
+
+protected:
+    CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
+};
+
+class CAnalPAFormView : public CPerfFormView
+{
+    wxDECLARE_DYNAMIC_CLASS(CAnalPAFormView);
+
+public:
+    CAnalPADoc* GetProject() const;
+    CAnalPASheet* GetSheet() const;
+
+protected:
+    CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
+};
+
+// The form: the sheet above, the run area below it.
+class CPerfFormPanel : public wxScrolledWindow
+{
+public:
+    explicit CPerfFormPanel(wxWindow* parent);
+
+    // The sheet goes in above the run area (once).
+    void SetSheet(CPerfSheet* sheet);
+    CPerfSheet* GetSheet() const { return m_pSheet; }
+    // The sizer below the sheet that the run controls go into.
+    wxSizer* GetRunArea() const { return m_pRunArea; }
+
+private:
+    CPerfSheet* m_pSheet = nullptr;
+    wxSizer* m_pRunArea = nullptr;
+};

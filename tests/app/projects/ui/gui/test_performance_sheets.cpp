@@ -1,0 +1,321 @@
+// The performance projects' windows as the user reaches them: Configuration
+// > Advance Mode and Alt+F10 (a new advanced performance project),
+// Configuration > Easy Mode and Alt+F2 (a new easy one), Run > Advanced
+// Performance Analyzer Project (the last one saved). Their sheets' tabs in
+// order, the page the project remembers, the Expressions tab driven by real
+// keys and clicks (Ctrl+A, Ctrl+I, the operator buttons, the variable list,
+// the expression dialog on a double click), and the easy project's kinds
+// and items.
+#include "app/controls/CheckControls.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/AnalPADoc.h"
+#include "app/projects/ui/AnalExpsPage.h"
+#include "app/projects/ui/AnalPAFormViews.h"
+#include "app/projects/ui/AnalPASheets.h"
+#include "app/projects/ui/PAExpressionDlgs.h"
+#include "app/projects/ui/PerfSettingPages.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::ClickControl;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+// A list box line's rectangle in its client area, found by hit tests.
+wxRect PerfSheetLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
+
+void PerfSheetDoubleClickLine(wxListBox* list, int line)
+{
+    const wxRect rect = PerfSheetLineRect(list, line);
+    ASSERT_FALSE(rect.IsEmpty());
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    PumpFor(60);
+    sim.MouseDblClick();
+    PumpFor(200);
+}
+
+// The screen point of a grid cell's centre.
+wxPoint PerfSheetCellCentre(wxGrid* grid, int row, int column)
+{
+    grid->MakeCellVisible(row, column);
+    const wxRect cell = grid->CellToRect(row, column);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+    return grid->GetGridWindow()->ClientToScreen(wxPoint(x, y));
+}
+
+// Pixels of a grid cell near a colour.
+int PerfSheetCellPixels(wxGrid* grid, int row, int column, const wxColour& colour)
+{
+    grid->MakeCellVisible(row, column);
+    grid->ForceRefresh();
+    PumpFor(200);
+    const wxRect cell = grid->CellToRect(row, column);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x, cell.y, &x, &y);
+    const wxPoint at = grid->GetGridWindow()->ClientToScreen(wxPoint(x, y));
+    const wxImage image = testsupport::CaptureScreen(wxRect(at, cell.GetSize()).Deflate(4));
+    const unsigned char* px = image.GetData();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3)
+        if (std::abs(px[0] - colour.Red()) <= 40 && std::abs(px[1] - colour.Green()) <= 40 &&
+            std::abs(px[2] - colour.Blue()) <= 40)
+            ++count;
+    return count;
+}
+
+class PerformanceSheetWindow : public testsupport::CScriptedShellTest
+{
+protected:
+    template <class Doc>
+    std::vector<Doc*> Projects() const
+    {
+        std::vector<Doc*> found;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* project = dynamic_cast<Doc*>(doc))
+                found.push_back(project);
+        return found;
+    }
+
+    // The one window of a document class, once its sheet shows its pages.
+    template <class Doc, class View>
+    View* AwaitView()
+    {
+        View* view = nullptr;
+        PumpUntil([&] {
+            const auto projects = Projects<Doc>();
+            view = projects.size() == 1 ? dynamic_cast<View*>(projects[0]->GetFirstView()) : nullptr;
+            return view && view->GetSheet() && view->GetSheet()->IsShownOnScreen() &&
+                   view->GetSheet()->GetPageCount() > 0 && view->GetSheet()->GetClientSize().y > 100;
+        });
+        PumpFor(300);
+        return view;
+    }
+
+    // A mode by its menu, then the New key of its performance project.
+    bool PressNewKey(const char* mode, int key)
+    {
+        if (!ChooseMenu(m_frame, {"Configuration", mode}))
+            return false;
+        m_frame->Raise();
+        m_frame->SetFocus();
+        PumpFor(150);
+        wxUIActionSimulator sim;
+        sim.Char(key, wxMOD_ALT);
+        return true;
+    }
+
+    CAnalAdvPAFormView* NewAdvancedProject()
+    {
+        if (!PressNewKey("Advance Mode", WXK_F10))
+            return nullptr;
+        return AwaitView<CAnalAdvPADoc, CAnalAdvPAFormView>();
+    }
+
+    // A real click on a page's tab; true once that page is the active one.
+    bool ClickTab(CPerfSheet* sheet, int kind)
+    {
+        const auto& kinds = sheet->GetPageKinds();
+        const auto at = std::find(kinds.begin(), kinds.end(), kind);
+        if (at == kinds.end() || !testsupport::ClickBookTab(sheet, static_cast<size_t>(at - kinds.begin())))
+            return false;
+        return PumpUntil([&] { return sheet->GetActivePageKind() == kind; }, 3000);
+    }
+
+    static std::vector<wxString> Tabs(CPerfSheet* sheet)
+    {
+        std::vector<wxString> tabs;
+        for (size_t i = 0; i < sheet->GetPageCount(); ++i)
+            tabs.push_back(sheet->GetPageText(i));
+        return tabs;
+    }
+};
+
+// Alt+F10 in Advance Mode: the advanced sheet's six tabs in their order,
+// the Packet tab first active for a new project. A click on "Performance
+// Options" is remembered: File > Save As writes the project, the program
+// keeps it as the last advanced performance project, and Run > Advanced
+// Performance Analyzer Project opens it on that tab again after the window
+// was closed.
+TEST_F(PerformanceSheetWindow, AltF10OpensTheAdvancedSheetAndItsLastPageComesBack)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Packet", "Exerciser Program", "Expressions", "Performance Options",
+                                                  "Settings", "Project Note"}));
+    EXPECT_EQ(sheet->GetActivePage(), pasheet::AdvPackets);
+    EXPECT_FALSE(view->GetProject()->IsModified());
+
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPerformanceOptions));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(pasheet::AdvPerformanceOptions));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->IsShownOnScreen());
+    EXPECT_EQ(view->GetProject()->GetSettings().m_dwProjectWord, 3u);
+
+    const fs::path file = m_home->Root() / "rates.app";
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    PumpFor(200);
+    EXPECT_EQ(std::string(m_app->GetApplication()->GetSettings().m_strLastAdvancedPerformance.c_str()),
+              file.string());
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Window", "Close All"}));
+    ASSERT_TRUE(PumpUntil([&] { return Projects<CAnalAdvPADoc>().empty(); }, 5000));
+    PumpFor(300);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Performance Analyzer Project"}));
+    CAnalAdvPAFormView* again = AwaitView<CAnalAdvPADoc, CAnalAdvPAFormView>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetProject()->GetFilename().utf8_string(), file.string());
+    EXPECT_EQ(again->GetSheet()->GetActivePage(), pasheet::AdvPerformanceOptions);
+    EXPECT_TRUE(again->GetSheet()->GetPageWindow(pasheet::AdvPerformanceOptions)->IsShownOnScreen());
+}
+
+// The Expressions tab: Ctrl+A adds "New Expr"; the variable list's double
+// clicks and the operator buttons build an expression in its row, drawn in
+// black once complete; a second Ctrl+A and "(" start another row, and
+// Ctrl+I puts an empty row before it. A double click on the first row
+// opens the expression dialog, whose new name comes back to the row.
+TEST_F(PerformanceSheetWindow, ExpressionsTabByKeysButtonsAndTheDialog)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+    ASSERT_NE(page, nullptr);
+    wxGrid* grid = page->GetGrid();
+    wxListBox* names = page->GetNames();
+    ASSERT_EQ(names->GetCount(), 9u);
+    const wxString first = names->GetString(0), second = names->GetString(1);
+
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    EXPECT_EQ(grid->GetCellValue(0, 0), "New Expr");
+    EXPECT_TRUE(view->GetProject()->IsModified());
+
+    auto button = [&](int id) { ClickControl(page->FindWindow(id)); };
+    for (int id : {CAnalExpsPage::ID_PLUS, CAnalExpsPage::ID_TIMES, CAnalExpsPage::ID_OPEN, CAnalExpsPage::ID_MINUS,
+                   CAnalExpsPage::ID_CLOSE, CAnalExpsPage::ID_DIVIDE})
+        button(id);
+    const wxString built = "+*(-)/";
+    ASSERT_EQ(grid->GetCellValue(0, 1), built);
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), built);
+    EXPECT_GT(PerfSheetCellPixels(grid, 0, 1, *wxRED), 10) << "a text the check refuses is red";
+
+    // A second row holding "(", then Ctrl+I on it: an empty row before it.
+    ClickControl(grid->GetGridWindow());
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_EQ(grid->GetGridCursorRow(), 1);
+    button(CAnalExpsPage::ID_OPEN);
+    ASSERT_EQ(grid->GetCellValue(1, 1), "(");
+    testsupport::ClickAtScreen(PerfSheetCellCentre(grid, 1, 0));
+    sim.Char('I', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }, 2000));
+    ASSERT_EQ(list.GetExpressionCount(), 3);
+    EXPECT_EQ(grid->GetCellValue(1, 1), "");
+    EXPECT_EQ(grid->GetCellValue(2, 1), "(");
+    EXPECT_EQ(list.GetExpressionText(2), "(");
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), built);
+
+    // A real double click on the first row's name: the dialog shows the
+    // row, and its OK takes the new name.
+    const bool ran = testsupport::WithModalDialog<CPAExpressionDlg>(
+        [&](CPAExpressionDlg& dialog) {
+            auto* name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPAExpressionDlg::ID_NAME));
+            auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPAExpressionDlg::ID_EXPRESSION));
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(name->GetValue(), "New Expr");
+            EXPECT_EQ(text->GetValue(), built);
+            ASSERT_TRUE(testsupport::TypeIntoField(name, "Mix"));
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(PerfSheetCellCentre(grid, 0, 0));
+            PumpFor(60);
+            mouse.MouseDblClick();
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Mix");
+    EXPECT_EQ(list.GetExpressionName(0), "Mix");
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), built);
+}
+
+// Alt+F2 in Easy Mode: the easy sheet's four tabs; the Performance Options
+// tab's kind radio and item check box, clicked, choose the measurement and
+// show its formula; the exerciser program page is the easy command list's.
+TEST_F(PerformanceSheetWindow, AltF2OpensTheEasySheetWhoseItemIsChosenByClicks)
+{
+    ASSERT_TRUE(PressNewKey("Easy Mode", WXK_F2));
+    CAnalPAFormView* view = AwaitView<CAnalPADoc, CAnalPAFormView>();
+    ASSERT_NE(view, nullptr);
+    CAnalPASheet* sheet = view->GetSheet();
+    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Performance Options", "Exerciser Program", "Settings",
+                                                  "Project Note"}));
+    EXPECT_EQ(sheet->GetActivePage(), pasheet::EasyPerformanceOptions);
+    CAnalPASettings& settings = view->GetProject()->GetSettings();
+
+    auto* page = dynamic_cast<CAnalPASettingPage*>(sheet->GetPageWindow(pasheet::EasyPerformanceOptions));
+    ASSERT_NE(page, nullptr);
+    ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[2]));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nCategory == 2; }, 2000));
+    CCheckListBoxEx* items = page->GetItems();
+    ASSERT_EQ(items->GetCount(), 5u);
+    EXPECT_EQ(items->GetString(1), "Nak");
+    const wxRect rect = PerfSheetLineRect(items, 1);
+    ASSERT_FALSE(rect.IsEmpty());
+    testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }, 2000));
+    EXPECT_EQ(settings.m_selectedItems, (std::vector<DWORD>{1}));
+    EXPECT_TRUE(page->GetFormula()->GetLabel().StartsWith("Number Of Nak Packets / Number Of All Handshake Packets"));
+    EXPECT_FALSE(items->IsLineEnabled(0));
+    EXPECT_TRUE(view->GetProject()->IsModified());
+
+    ASSERT_TRUE(ClickTab(sheet, pasheet::EasyExerciserProgram));
+    EXPECT_EQ(settings.m_dwProjectWord, 1u);
+    EXPECT_NE(sheet->GetPageWindow(pasheet::EasyExerciserProgram), nullptr);
+}
+
+} // namespace

@@ -51,8 +51,11 @@ public:
         const wxSize page = pageprint::UseSixHundredthsOfAnInch(*this, *dc);
         // The line step comes from the printer's own font, before the
         // report font is chosen.
-        const int h = dc->GetTextExtent("H").y;
+        // (A device whose default font is smaller than the report's, as a
+        // PDF's is, steps by the report font, so that lines never overlap.)
+        int h = dc->GetFont().IsOk() ? dc->GetTextExtent("H").y : 0;
         dc->SetFont(pageprint::PrintFont());
+        h = std::max(h, dc->GetTextExtent("H").y);
         dc->SetPen(*wxBLACK_PEN);
         dc->SetBrush(*wxTRANSPARENT_BRUSH);
         dc->SetTextForeground(*wxBLACK);

@@ -25,6 +25,7 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -134,8 +135,15 @@ TEST_F(MeterWindows, OperatingCurrentMeasuresChartsAndSwitchesItsRange)
     PumpFor(200);
     const auto& points = control->GetModel().GetPoints();
     ASSERT_EQ(points.size(), 10u);
-    EXPECT_EQ(points.back().label, "1.000s");
-    EXPECT_EQ(points[5].label, "0.000us");
+    // (The window's own timer may add ticks while the test waits.) The
+    // readings since the chart opened are labelled 0.000us, 250ms, ...
+    // 1.000s for the fifth.
+    const auto first = std::find_if(points.begin(), points.end(), [](const auto& p) { return p.label == "0.000us"; });
+    ASSERT_NE(first, points.end());
+    ASSERT_GE(points.end() - first, 5);
+    for (auto p = first; p != points.end(); ++p)
+        EXPECT_EQ(p->label, meter::TimeLabel(static_cast<DWORD>(p - first)));
+    EXPECT_EQ(first[4].label, "1.000s");
     EXPECT_EQ(chart->GetLegend(0).str(), "Current = " + std::to_string(value) + " mA");
     control->Refresh();
     control->Update();

@@ -965,7 +965,8 @@ void CMainFrame::BindCommands()
     }
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [this] { OnRunDefaultProject(); });
     OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
-    OnCommandRange(ID_VBUS_MEASUREMENT, [] { tell(NotAvailableYet("VBus Measurement")); });
+    OnCommandRange(ID_VBUS_MEASUREMENT, [this] { OpenMeter(meter::EKind::VBus); });
+    OnCommandRange(ID_OPERATING_CURRENT, [this] { OpenMeter(meter::EKind::OperatingCurrent); });
     OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
     // A new script in the script generator.
     OnCommandRange(ID_NEW_SCRIPT, [this] {
@@ -996,7 +997,6 @@ void CMainFrame::BindCommands()
         {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
         {ID_UNCONFIGURED_CURRENT, "UnConfigured Current Measurement"},
         {ID_SUSPEND_CURRENT, "Suspend Current Measurement"},
-        {ID_OPERATING_CURRENT, "Operating Current Measurement"},
     };
     for (const auto& [command, what] : later) {
         const wxString name = what;
@@ -1588,6 +1588,10 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
     m_bPrintPreview = FALSE;
+    // The meters close with the frame (their measurements stop).
+    for (wxWindow* dlg : {m_operatingCurrentDlg.get(), m_vbusDlg.get()})
+        if (dlg && !dlg->IsBeingDeleted())
+            dlg->Close(true);
     // Boards with device emulation stop emulating when the program ends.
     if (m_pApp && m_pApp->GetSettings().m_nBoardType >= 2 && m_devEmulation) {
         m_devEmulation->ActivateDevice(FALSE);

@@ -15,6 +15,7 @@
 #include "app/viewer/ViewerHost.h"
 #include "app/shell/DocumentSaving.h"
 #include "app/shell/FrameRules.h"
+#include "app/analysis/MeterReadings.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/OperatingModes.h"
 #include "app/shell/PaneHolder.h"
@@ -61,6 +62,8 @@ class CDialogQuestions;
 } // namespace projectconversion
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
+
+class CMeterDlg;
 
 class CMainFrame : public CMainFrameBase,
                    public IViewerFrame,
@@ -321,6 +324,10 @@ public:
     // each chart's closing (EVT_CHART_CLOSED, the chart id in GetInt) on to
     // it while it exists. Adding one twice adds it once.
     void AddMeterDialog(wxWindow* dialog);
+    // Opens the meter of a kind (Run > Operating Current Measurement, VBus
+    // Measurement): one window each, nothing while it is shown.
+    void OpenMeter(meter::EKind kind);
+    CMeterDlg* GetMeter(meter::EKind kind) const;
     // Passes a chart's closing on to every meter dialog that exists.
     void OnChartClosed(wxCommandEvent& event);
 
@@ -524,4 +531,6 @@ private:
     // The viewer pane the last drop-down was for (a CViewerPane).
     wxWeakRef<wxWindow> m_viewerPane;
     std::vector<wxWeakRef<wxWindow>> m_meterDialogs;
+    wxWeakRef<wxWindow> m_operatingCurrentDlg;
+    wxWeakRef<wxWindow> m_vbusDlg;
 };

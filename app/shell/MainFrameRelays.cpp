@@ -8,6 +8,8 @@
 
 #include "app/analysis/ChartFormView.h"
 #include "app/capture/SplitsFilterData.h"
+#include "app/hardware/HwHost.h"
+#include "app/shell/MeterDialogs.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
 #include "app/shell/ShellCommands.h"
@@ -178,6 +180,32 @@ void CMainFrame::AddMeterDialog(wxWindow* dialog)
     if (dialog && std::none_of(m_meterDialogs.begin(), m_meterDialogs.end(),
                                [dialog](const wxWeakRef<wxWindow>& d) { return d.get() == dialog; }))
         m_meterDialogs.emplace_back(dialog);
+}
+
+void CMainFrame::OpenMeter(meter::EKind kind)
+{
+    if (!m_pApp)
+        return;
+    wxWeakRef<wxWindow>& slot = kind == meter::EKind::VBus ? m_vbusDlg : m_operatingCurrentDlg;
+    // One window of each kind: nothing while it is shown.
+    if (wxWindow* open = slot.get()) {
+        if (open->IsShown() && !open->IsBeingDeleted())
+            return;
+        open->Destroy();
+    }
+    CMeterDlg* dlg = nullptr;
+    if (kind == meter::EKind::VBus)
+        dlg = new CVBusMeasureDlg(this, *m_pApp, hw::SystemClock());
+    else
+        dlg = new COperatingCurrentDlg(this, *m_pApp, hw::SystemClock());
+    slot = dlg;
+    AddMeterDialog(dlg);
+    dlg->Show();
+}
+
+CMeterDlg* CMainFrame::GetMeter(meter::EKind kind) const
+{
+    return dynamic_cast<CMeterDlg*>(kind == meter::EKind::VBus ? m_vbusDlg.get() : m_operatingCurrentDlg.get());
 }
 
 void CMainFrame::OnChartClosed(wxCommandEvent& event)

@@ -543,7 +543,8 @@ TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
 
 // The Run menu's measurement commands whose windows come with
 // later parts of the program say so; the OTG project is offered on
-// emulation boards only.
+// emulation boards only. (The meters' commands open their windows:
+// test_meter_windows.cpp.)
 TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
 {
     Settings().m_nBoardType = 1;
@@ -551,7 +552,6 @@ TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
     platform::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(testsupport::ChooseMenu(frame, {"Run", "Advanced OTG Dual-Role Device Project"}));
     const std::vector<std::pair<std::vector<wxString>, std::string>> later = {
-        {{"Run", "VBus Measurement"}, "VBus Measurement"},
         {{"Run", "VBus Droop Measurement"}, "VBus Droop Measurement"},
     };
     for (const auto& [path, what] : later) {

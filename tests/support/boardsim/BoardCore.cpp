@@ -278,6 +278,8 @@ void BoardCore::OnCommand(std::uint8_t command)
     // Command 165 stops a running capture, whatever it selects besides.
     if (command == 165 && m_running)
         EndCaptureRun();
+    if (command == 165)
+        LatchCurrentReading();
     if (command == kEepromSelect[m_eepromSteps]) {
         if (++m_eepromSteps == 3) {
             m_view = View::Eeprom;
@@ -370,6 +372,8 @@ BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, co
                     m_uploading = false;
             }
             OnSelfTestWrite(group, static_cast<std::uint32_t>(address + k), data[k]);
+            if (group == kCurrentChipGroup && address + k == 0)
+                OnCurrentChipMode(data[k]);
         }
     }
     return answer;
@@ -396,6 +400,8 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
         if (address <= kDescriptorLast && address + count > kDescriptorLast)
             m_uploadAdvance = true;
     }
+    if (answer == Answer::Done && group == kCurrentChipGroup && address <= 1 && address + count > 1)
+        OnCurrentChipStatusRead();
     if (answer == Answer::Done && group == kSelfTestGroup && address <= kSelfTestState &&
         address + count > kSelfTestState)
         OnSelfTestStateRead();
@@ -548,6 +554,81 @@ void BoardCore::OnSelfTestStateRead()
     for (size_t k = 0; k < t.faults.size(); ++k)
         StoreWord(kSelfTestGroup, kSelfTestFaults + 4 * static_cast<std::uint32_t>(k), t.faults[k]);
     m_expansionPolls = -1;
+}
+
+// --- the current chip ---------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t CurrentChipReadyBit(std::uint8_t mode)
+{
+    switch (mode) {
+    case 11: return 0x04;
+    case 43: return 0x08;
+    case 27:
+    case 155: return 0x02;
+    default: return 0x01;
+    }
+}
+
+} // namespace
+
+void BoardCore::OnCurrentChipMode(std::uint8_t mode)
+{
+    const CurrentChipSpec& chip = m_spec.currentChip;
+    if (!chip.modelled)
+        return;
+    m_chipMode = mode;
+    m_chipReady = false;
+    m_chipReadsLeft = chip.readyAfterReads;
+    const std::uint8_t status = 0;
+    Store(kCurrentChipGroup, 1, &status, 1);
+    if (m_chipReadsLeft == 0) {
+        const std::uint8_t ready = CurrentChipReadyBit(mode);
+        Store(kCurrentChipGroup, 1, &ready, 1);
+        m_chipReadsLeft = -1;
+        m_chipReady = true;
+    }
+}
+
+void BoardCore::OnCurrentChipStatusRead()
+{
+    if (!m_spec.currentChip.modelled)
+        return;
+    if (m_chipReadsLeft < 0) {
+        // Before any mode was written the chip reports nothing ready.
+        if (!m_chipReady) {
+            const std::uint8_t none = 0;
+            Store(kCurrentChipGroup, 1, &none, 1);
+        }
+        return;
+    }
+    if (--m_chipReadsLeft > 0)
+        return;
+    m_chipReadsLeft = -1;
+    m_chipReady = true;
+    const std::uint8_t ready = CurrentChipReadyBit(m_chipMode);
+    Store(kCurrentChipGroup, 1, &ready, 1);
+}
+
+void BoardCore::LatchCurrentReading()
+{
+    const CurrentChipSpec& chip = m_spec.currentChip;
+    if (!chip.modelled || chip.readings.empty())
+        return;
+    if (!m_chipReady)
+        return;
+    const CurrentChipSpec::Reading& r = chip.readings[std::min(m_chipNext, chip.readings.size() - 1)];
+    if (m_chipNext < chip.readings.size())
+        ++m_chipNext;
+    if (m_spec.boardType < 2) {
+        const std::uint8_t small[2] = {std::uint8_t(r.a), std::uint8_t(r.b)};
+        Store(kCurrentChipGroup, 4, small, 2);
+        return;
+    }
+    const std::uint8_t bytes[6] = {std::uint8_t(r.a), std::uint8_t(r.a >> 8), std::uint8_t(r.b),
+                                   std::uint8_t(r.b >> 8),  std::uint8_t(r.c), std::uint8_t(r.c >> 8)};
+    Store(kCurrentChipGroup, 8, bytes, 6);
 }
 
 std::uint32_t Chip2Count(int s, int i)

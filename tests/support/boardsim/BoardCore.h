@@ -30,6 +30,8 @@
 // - The board's own memory tests (SelfTestSpec) start on (4, 176) := 1: the
 //   on-board banks' test while the memory-module bit of the run-control word
 //   (bit 8, (15, 1) bit 0) is clear, the expansion memory's while it is set.
+// - Group 17 is the current chip when CoreSpec::currentChip.modelled: see
+//   CurrentChipSpec.
 //
 // Every access is logged in order, and faults can be injected: the n-th
 // access fails, a memory has a data bit stuck or an address line tied, the
@@ -71,6 +73,29 @@ struct SelfTestSpec
     std::uint32_t samplingMask = 0;
     std::uint32_t errorMask = 0;
     std::array<std::uint32_t, 16> faults{};
+};
+
+// The current and VBus measurement chip (group 17). A write of the mode
+// byte (17, 0) clears the status (17, 1); its ready bit (bit 2 for the
+// operating-current mode 11, bit 3 for the VBus mode 43, bit 1 for the
+// suspend modes 27 and 155, bit 0 for the others) rises at the
+// readyAfterReads-th read of the status after the write (never when
+// negative). While the mode's bit is up, each command 165 latches the next
+// readings of the series (the last one stays): A (suspend) at (17, 8..9),
+// B (operating) at (17, 10..11), C (VBus) at (17, 12..13), little-endian;
+// the one-byte boards (types 0 and 1) show the low bytes of A and B at
+// (17, 4) and (17, 5) instead.
+struct CurrentChipSpec
+{
+    bool modelled = false;
+    int readyAfterReads = 1;
+    struct Reading
+    {
+        std::uint16_t a = 0;
+        std::uint16_t b = 0;
+        std::uint16_t c = 0;
+    };
+    std::vector<Reading> readings;
 };
 
 struct CoreSpec
@@ -135,6 +160,7 @@ struct CoreSpec
     // read reached its byte 59 (the descriptor's last) moves on to the next.
     // The last stays once all were handed out.
     std::vector<std::array<std::uint8_t, 64>> pageDescriptors;
+    CurrentChipSpec currentChip;
 };
 
 // What the board latches into counter i and timer i at sample s, all 32
@@ -177,6 +203,7 @@ public:
     static constexpr std::uint8_t kBank2TestGroup = 8;
     static constexpr std::uint32_t kBank2TestControl = 28;
     static constexpr std::uint32_t kBank2TestResult = 12;
+    static constexpr std::uint8_t kCurrentChipGroup = 17;
 
     // One memory of the board.
     struct MemoryInfo
@@ -336,6 +363,10 @@ private:
     void OnSelfTestWrite(std::uint8_t group, std::uint32_t address, std::uint8_t value);
     void OnSelfTestStateRead();
     void StoreWord(std::uint8_t group, std::uint32_t address, std::uint32_t value);
+    // The current chip: a mode written, a status read, a conversion latched.
+    void OnCurrentChipMode(std::uint8_t mode);
+    void OnCurrentChipStatusRead();
+    void LatchCurrentReading();
 
     // Bytes of a space: a register group (space = group) or a memory
     // (space = 256 + index), stored in chunks made when first written.
@@ -389,6 +420,12 @@ private:
     // State reads left until the expansion memory's test ends; -1 when none
     // runs.
     int m_expansionPolls = -1;
+    // The current chip's mode, status reads left until its ready bit rises
+    // (-1: never), and the next reading of its series.
+    std::uint8_t m_chipMode = 0;
+    int m_chipReadsLeft = -1;
+    std::size_t m_chipNext = 0;
+    bool m_chipReady = false;
     std::function<void(BoardCore&)> m_runStartHook;
 };
 

@@ -1,0 +1,360 @@
+#include "app/shell/MeterDialogs.h"
+
+#include "app/analysis/ChartDoc.h"
+#include "app/analysis/ChartFormView.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwHost.h"
+#include "app/projects/RunEngine.h"
+#include "app/sequencer/PagePrinting.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/DocumentTypes.h"
+#include "app/shell/OstrelvaApp.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dc.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// One result page per copy, each numbered page 1 of 1: a frame, the
+// meter's lines and the header, in units of 1/600 inch.
+class CMeterPrintout : public wxPrintout
+{
+public:
+    CMeterPrintout(std::vector<CString> lines, std::time_t when)
+        : wxPrintout("Ostrelva"), m_lines(std::move(lines)), m_when(when)
+    {
+    }
+    void SetCopies(int copies) { m_copies = std::max(1, copies); }
+
+    bool HasPage(int page) override { return page >= 1 && page <= m_copies; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = 1;
+        *maxPage = m_copies;
+        *from = 1;
+        *to = m_copies;
+    }
+    bool OnPrintPage(int) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc)
+            return false;
+        const wxSize page = pageprint::UseSixHundredthsOfAnInch(*this, *dc);
+        // The line step comes from the printer's own font, before the
+        // report font is chosen.
+        // (A device whose default font is smaller than the report's, as a
+        // PDF's is, steps by the report font, so that lines never overlap.)
+        int h = dc->GetFont().IsOk() ? dc->GetTextExtent("H").y : 0;
+        dc->SetFont(pageprint::PrintFont());
+        h = std::max(h, dc->GetTextExtent("H").y);
+        dc->SetPen(*wxBLACK_PEN);
+        dc->SetBrush(*wxTRANSPARENT_BRUSH);
+        dc->SetTextForeground(*wxBLACK);
+        dc->DrawRectangle(50, 300, page.x - 50, page.y - 300);
+        int top = 350;
+        for (const CString& line : m_lines) {
+            dc->DrawText(platform::wx::ToWx(line), 150, top);
+            top += 2 * (h + 5);
+        }
+        // The header in the report font, the page number at the foot.
+        dc->DrawText(platform::wx::ToWx(meter::PageHeaderText(m_when)), 0, 0);
+        const int arialH = dc->GetTextExtent("H").y;
+        dc->DrawText(platform::wx::ToWx(meter::PageNumberText(1)), page.x - 800, page.y - 2 * arialH);
+        return true;
+    }
+
+private:
+    std::vector<CString> m_lines;
+    std::time_t m_when;
+    int m_copies = 1;
+};
+
+pageprint::PrintRunner& meterPrintRunner()
+{
+    static pageprint::PrintRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void CMeterDlg::SetPrintRunner(pageprint::PrintRunner runner)
+{
+    meterPrintRunner() = std::move(runner);
+}
+
+CMeterDlg::CMeterDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, meter::EKind kind)
+    : wxDialog(parent, wxID_ANY, meter::ConstantsOf(kind).caption, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
+      m_app(app), m_run(CMeterRun::Make(kind, app.GetAnalyzerHardware(), app.GetRunEngine(), clock, *this)),
+      m_timer(this, meter::kTimerId + 1)
+{
+}
+
+CMeterDlg::~CMeterDlg()
+{
+    // A window destroyed without its close (the program's end) still gives
+    // the busy count back.
+    if (m_timer.IsRunning()) {
+        m_timer.Stop();
+        m_app.EndBusy();
+    }
+}
+
+void CMeterDlg::build()
+{
+    const meter::SConstants& c = m_run->Constants();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pValue = new wxStaticText(this, meter::kValueLabel, c.labelTemplate, wxDefaultPosition, wxSize(220, -1));
+    m_pValue->SetForegroundColour(wxColour(255, 0, 0));
+    top->Add(m_pValue, 0, wxALL | wxEXPAND, 8);
+    m_pBar = new wxGauge(this, meter::kProgressBar, c.progressMaximum, wxDefaultPosition, wxSize(260, 18));
+    top->Add(m_pBar, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+    addFixedTexts(top);
+    m_pShowChart = new wxCheckBox(this, meter::kShowChart, "Show Chart");
+    top->Add(m_pShowChart, 0, wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_pStart = new wxButton(this, c.startButton, CMeterRun::kStartCaption);
+    m_pPrint = new wxButton(this, c.printButton, "&Print");
+    buttons->Add(m_pStart, 0, wxRIGHT, 8);
+    buttons->Add(m_pPrint, 0);
+    top->Add(buttons, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 8);
+    SetSizerAndFit(top);
+
+    m_pStart->Bind(wxEVT_BUTTON, &CMeterDlg::onStartStop, this);
+    m_pPrint->Bind(wxEVT_BUTTON, &CMeterDlg::onPrint, this);
+    m_pShowChart->Bind(wxEVT_CHECKBOX, &CMeterDlg::onShowChart, this);
+    Bind(wxEVT_TIMER, &CMeterDlg::onTimer, this, m_timer.GetId());
+    Bind(wxEVT_CLOSE_WINDOW, &CMeterDlg::onClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CMeterDlg::onCharHook, this);
+    Bind(EVT_CHART_CLOSED, &CMeterDlg::onChartClosed, this);
+    updateRangeTexts();
+}
+
+// --- IMeterHost ---------------------------------------------------------------------------
+
+int CMeterDlg::GetBusyCount() const
+{
+    return m_app.GetBusyCount();
+}
+
+void CMeterDlg::BeginBusy()
+{
+    m_app.BeginBusy();
+}
+
+void CMeterDlg::EndBusy()
+{
+    m_app.EndBusy();
+}
+
+bool CMeterDlg::IsOperationLocked() const
+{
+    return m_app.IsOperationLocked() != 0;
+}
+
+int CMeterDlg::GetBoardType() const
+{
+    return m_app.GetSettings().m_nBoardType;
+}
+
+int CMeterDlg::GetAnalyzerSpeed() const
+{
+    return m_app.GetSettings().GetAnalyzerSpeed();
+}
+
+void CMeterDlg::ShowMessage(const CString& text)
+{
+    platform::ShowMessageBox(text.c_str());
+}
+
+void CMeterDlg::HideStatusProgress()
+{
+    m_app.HideProgress();
+}
+
+void CMeterDlg::SetStartCaption(const CString& caption)
+{
+    if (m_pStart)
+        m_pStart->SetLabel(platform::wx::ToWx(caption));
+}
+
+void CMeterDlg::FocusStart()
+{
+    if (m_pStart) {
+        m_pStart->Enable();
+        m_pStart->SetFocus();
+    }
+}
+
+void CMeterDlg::StartTimer(int ms)
+{
+    m_timer.Start(ms);
+}
+
+bool CMeterDlg::StopTimer()
+{
+    const bool running = m_timer.IsRunning();
+    m_timer.Stop();
+    return running;
+}
+
+void CMeterDlg::ShowReading(const CString& text, int position)
+{
+    m_pValue->SetLabel(platform::wx::ToWx(text));
+    // The bar holds what its range can show.
+    m_pBar->SetValue(std::clamp(position, 0, m_pBar->GetRange()));
+}
+
+CChartDoc* CMeterDlg::FindChart(int chartId)
+{
+    return chartId < 0 ? nullptr : m_app.FindChartDocument(chartId);
+}
+
+void CMeterDlg::CloseChart(int chartId)
+{
+    if (CChartDoc* chart = FindChart(chartId)) {
+        if (wxDocManager* docs = chart->GetDocumentManager())
+            docs->CloseDocument(chart, true);
+    }
+}
+
+// --- events -------------------------------------------------------------------------------
+
+void CMeterDlg::onStartStop(wxCommandEvent&)
+{
+    m_run->StartStop();
+}
+
+void CMeterDlg::onTimer(wxTimerEvent&)
+{
+    m_run->Tick();
+}
+
+void CMeterDlg::onShowChart(wxCommandEvent&)
+{
+    CloseChart(m_run->GetChartId());
+    if (m_pShowChart->GetValue())
+        openChart();
+}
+
+void CMeterDlg::openChart()
+{
+    auto* docs = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    wxDocument* doc = docs ? docs->OpenWithTemplate(ostrelva::TemplateChart, wxString(), wxDOC_NEW) : nullptr;
+    auto* chart = dynamic_cast<CChartDoc*>(doc);
+    if (!chart)
+        return;
+    const meter::SConstants& c = m_run->Constants();
+    chart->SetTitle(c.chartTitle);
+    m_run->ChartOpened(chart->GetChartId());
+    chart->SetSeriesCount(meter::kChartSeries);
+    chart->SetMaximum(c.chartMaximum);
+    chart->SetFullRedraw(0);
+    chart->m_nScaleDivisor = c.chartScaleDivisor;
+    chart->m_nScaleMode = CChartDoc::ScaleFixed;
+    if (auto* view = dynamic_cast<CChartFormView*>(chart->GetFirstView()))
+        view->CreateChart();
+}
+
+void CMeterDlg::onChartClosed(wxCommandEvent& event)
+{
+    if (m_run->ChartClosed(event.GetInt()) && m_pShowChart)
+        m_pShowChart->SetValue(false);
+}
+
+void CMeterDlg::onClose(wxCloseEvent&)
+{
+    m_run->Close();
+    Destroy();
+}
+
+void CMeterDlg::onCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+        // Enter works only on the Start button.
+        if (FindFocus() == m_pStart)
+            event.Skip();
+        return;
+    }
+    if (key == WXK_ESCAPE) {
+        Close();
+        return;
+    }
+    if (key == WXK_F10 && (event.AltDown() || event.ControlDown()) && m_run->Kind() == meter::EKind::OperatingCurrent) {
+        m_run->ToggleX10();
+        updateRangeTexts();
+        return;
+    }
+    event.Skip();
+}
+
+void CMeterDlg::onPrint(wxCommandEvent&)
+{
+    CMeterPrintout printout(m_run->PrintLines(), std::time(nullptr));
+    pageprint::EPrintResult result = pageprint::EPrintResult::Failed;
+    if (const pageprint::PrintRunner& runner = meterPrintRunner())
+        result = runner(printout);
+    else
+        result = pageprint::PrintWithToolkit(this, printout, true);
+    if (const char* message = pageprint::PrintMessage(result))
+        platform::ShowMessageBox(message);
+}
+
+void CMeterDlg::SetPrintCopies(wxPrintout& printout, int copies)
+{
+    if (auto* meterPage = dynamic_cast<CMeterPrintout*>(&printout))
+        meterPage->SetCopies(copies);
+}
+
+// --- the two meters ---------------------------------------------------------------------------
+
+COperatingCurrentDlg::COperatingCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+    : CMeterDlg(parent, app, clock, meter::EKind::OperatingCurrent)
+{
+    build();
+}
+
+void COperatingCurrentDlg::addFixedTexts(wxSizer* sizer)
+{
+    auto add = [this, sizer](int id, const char* text) {
+        auto* label = new wxStaticText(this, id, text);
+        sizer->Add(label, 0, wxLEFT | wxTOP, 8);
+        return label;
+    };
+    m_x1Texts = {add(3013, "Max = 769 mA"), add(3089, "Max Allowed  = 500 mA")};
+    m_x10Texts = {add(3088, "Max x10 = 7690 mA"), add(2604, "Max Allowed  x10 = 5000 mA")};
+}
+
+void COperatingCurrentDlg::updateRangeTexts()
+{
+    const bool x10 = m_run->IsX10();
+    for (wxStaticText* t : m_x1Texts)
+        t->Show(!x10);
+    for (wxStaticText* t : m_x10Texts)
+        t->Show(x10);
+    if (GetValueLabel())
+        GetValueLabel()->SetLabel(platform::wx::ToWx(meter::OperatingValueText(m_run->GetValue(), x10)));
+    Layout();
+}
+
+CVBusMeasureDlg::CVBusMeasureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+    : CMeterDlg(parent, app, clock, meter::EKind::VBus)
+{
+    build();
+}
+
+void CVBusMeasureDlg::addFixedTexts(wxSizer* sizer)
+{
+    sizer->Add(new wxStaticText(this, 3013, "7.5 V"), 0, wxLEFT | wxTOP, 8);
+    sizer->Add(new wxStaticText(this, 2603, "Max Allowed  = 5.25 V"), 0, wxLEFT | wxTOP, 8);
+}

@@ -581,19 +581,11 @@ void CTAExtractor::CheckEop(int s, int e, BOOL failed)
 
 void CTAExtractor::CheckPacketGaps()
 {
-    const int n = m_data.GetEventCount();
-    for (int i = 1; i + 1 < n; ++i) {
+    for (int i = 1; i + 1 < m_data.GetEventCount(); ++i) {
         const CTAEvent* eop = m_data.GetEvent(i);
         const CTAEvent* before = m_data.GetEvent(i - 1);
-        if (eop->GetCode() != CTAEvent::EOP || !before->IsPacket())
-            continue;
-        // The bus idles between the end of packet and the next packet: the
-        // idle is part of the gap.
-        int next = i + 1;
-        while (next < n && m_data.GetEvent(next)->GetCode() == CTAEvent::Idle)
-            ++next;
-        const CTAEvent* after = next < n ? m_data.GetEvent(next) : nullptr;
-        if (!after || !after->IsPacket())
+        const CTAEvent* after = m_data.GetEvent(i + 1);
+        if (eop->GetCode() != CTAEvent::EOP || !before->IsPacket() || !after->IsPacket())
             continue;
         const SGapRule* rule = gapRule(before->GetCode() - CTAEvent::kPacket, after->GetCode() - CTAEvent::kPacket);
         const long long gap = static_cast<long long>(after->GetEnd()) - eop->GetEnd();

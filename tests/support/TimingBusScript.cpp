@@ -11,7 +11,7 @@ constexpr int kEopCode = 4;
 
 } // namespace
 
-BYTE UsbCrc5Bits(const std::vector<int>& bits)
+BYTE BusCrc5Bits(const std::vector<int>& bits)
 {
     BYTE crc = 0x1F;
     for (int in : bits) {
@@ -23,14 +23,14 @@ BYTE UsbCrc5Bits(const std::vector<int>& bits)
     return static_cast<BYTE>(~crc & 0x1F);
 }
 
-BYTE UsbCrc5(DWORD value, int bits)
+BYTE BusCrc5(DWORD value, int bits)
 {
     std::vector<int> v;
     CTimingBusScript::Append(v, value, bits);
-    return UsbCrc5Bits(v);
+    return BusCrc5Bits(v);
 }
 
-WORD UsbCrc16(const std::vector<BYTE>& bytes)
+WORD BusCrc16(const std::vector<BYTE>& bytes)
 {
     WORD crc = 0xFFFF;
     for (BYTE b : bytes) {
@@ -111,7 +111,7 @@ std::vector<int> syncAndPid(int pid)
 
 void appendCrc5(std::vector<int>& bits, DWORD value, int count)
 {
-    const BYTE crc = UsbCrc5(value, count);
+    const BYTE crc = BusCrc5(value, count);
     for (int i = 4; i >= 0; --i)
         bits.push_back((crc >> i) & 1);
 }
@@ -140,7 +140,7 @@ std::vector<int> CTimingBusScript::DataPacket(int pid, const std::vector<BYTE>& 
     std::vector<int> bits = syncAndPid(pid);
     for (BYTE b : payload)
         Append(bits, b, 8);
-    Append(bits, UsbCrc16(payload), 16);
+    Append(bits, BusCrc16(payload), 16);
     return bits;
 }
 

@@ -16,9 +16,9 @@ namespace capture_test {
 // CRC5 of token fields and CRC16 of data, over bits least significant
 // first, as they go on the wire (the CRC5 is sent from its bit 4 down, the
 // CRC16 from its bit 0 up).
-BYTE UsbCrc5(DWORD value, int bits);
-BYTE UsbCrc5Bits(const std::vector<int>& bits);
-WORD UsbCrc16(const std::vector<BYTE>& bytes);
+BYTE BusCrc5(DWORD value, int bits);
+BYTE BusCrc5Bits(const std::vector<int>& bits);
+WORD BusCrc16(const std::vector<BYTE>& bytes);
 
 class CTimingBusScript
 {

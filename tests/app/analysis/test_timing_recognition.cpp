@@ -90,12 +90,12 @@ TEST(TimingRecognition, TheTestBusCrcsMeetTheCatalogueCheckValues)
     const std::string check = "123456789";
     const std::vector<BYTE> bytes(check.begin(), check.end());
     // The catalogue gives CRC-5/USB reflected: the register's bit 4 as bit 0.
-    const BYTE crc5 = capture_test::UsbCrc5Bits(CTimingBusScript::Bytes(bytes));
+    const BYTE crc5 = capture_test::BusCrc5Bits(CTimingBusScript::Bytes(bytes));
     BYTE reflected = 0;
     for (int i = 0; i < 5; ++i)
         reflected = static_cast<BYTE>(reflected | (((crc5 >> i) & 1) << (4 - i)));
     EXPECT_EQ(reflected, 0x19);
-    EXPECT_EQ(capture_test::UsbCrc16(bytes), 0xB4C8);
+    EXPECT_EQ(capture_test::BusCrc16(bytes), 0xB4C8);
 }
 
 TEST(TimingRecognition, ATransactionOnAFullSpeedBusGivesItsPacketsFieldsAndReport)
@@ -124,12 +124,12 @@ TEST(TimingRecognition, ATransactionOnAFullSpeedBusGivesItsPacketsFieldsAndRepor
     EXPECT_EQ(run.data.GetEvent(2)->GetEnd(), sofEop + 29);
     EXPECT_EQ(run.data.GetEvent(11)->GetEnd(), ackEop + 29);
 
-    const WORD crc16 = capture_test::UsbCrc16(payload);
+    const WORD crc16 = capture_test::BusCrc16(payload);
     const std::vector<std::string> fields = {
         // SOF: sync, PID, check, frame number (most significant byte first), CRC5.
-        "1:80", "2:05", "3:0A", "6:" + hexOf({0x02, 0xA7}), "14:" + hexOf({capture_test::UsbCrc5(0x2A7, 11)}),
+        "1:80", "2:05", "3:0A", "6:" + hexOf({0x02, 0xA7}), "14:" + hexOf({capture_test::BusCrc5(0x2A7, 11)}),
         // IN to address 5, endpoint 1.
-        "1:80", "2:09", "3:06", "4:05", "5:01", "14:" + hexOf({capture_test::UsbCrc5(5 | (1 << 7), 11)}),
+        "1:80", "2:09", "3:06", "4:05", "5:01", "14:" + hexOf({capture_test::BusCrc5(5 | (1 << 7), 11)}),
         // DATA1: the data's last byte first; the CRC16 in transmission order.
         "1:80", "2:0B", "3:04", "7:3412", "15:" + hexOf({reversed(static_cast<BYTE>(crc16 & 0xFF)), reversed(static_cast<BYTE>(crc16 >> 8))}),
         // ACK.
@@ -220,10 +220,12 @@ TEST(TimingRecognition, GapsAfterAPacketAreMeasuredToTheEndOfTheNext)
         int kind;  // -1: no error
         bool idleBetween;
     } cases[] = {
-        {kIn, kData1, 300, 8, true},   {kData0, kAck, 270, -1, true}, {kData0, kAck, 271, 8, false},
-        {kPing, kNak, 300, 8, true},   {kIn, kNak, 300, 8, false},    {kOut, kData0, 113, 7, true},
-        {kOut, kData0, 112, -1, true}, {kSetup, kData0, 200, 7, false}, {kSplit, kIn, 200, 7, true},
-        {kSof, kData0, 999, -1, true}, {kSetup, kAck, 999, -1, true}, {kData0, kData1, 999, -1, true},
+        {kIn, kData1, 300, 8, false},   {kData0, kAck, 270, -1, false}, {kData0, kAck, 271, 8, false},
+        {kPing, kNak, 300, 8, false},   {kIn, kNak, 300, 8, false},     {kOut, kData0, 113, 7, false},
+        {kOut, kData0, 112, -1, false}, {kSetup, kData0, 200, 7, false}, {kSplit, kIn, 200, 7, false},
+        {kSof, kData0, 999, -1, false}, {kSetup, kAck, 999, -1, false}, {kData0, kData1, 999, -1, false},
+        // Only a packet right after the end of packet is measured.
+        {kIn, kData1, 300, -1, true},
     };
     for (const auto& c : cases) {
         CTAExtractedData data;

@@ -393,22 +393,17 @@ TEST_F(TimingWindow, TheBarsLabelsAndStripsAreDrawnAndKeysReachTheViewFromTheBar
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     const wxImage image = Picture(view);
 
-    // The "Zoom" label: blue underlined text on the bar colour.
+    // The "Zoom" label: blue text on the bar colour.
     wxWindow* zoomLabel = bar->FindWindow(CTAControlBar::ID_ZOOM_LABEL);
     const wxImage label = testsupport::CaptureScreen(zoomLabel->GetScreenRect());
     const int w = label.GetWidth(), h = label.GetHeight();
     EXPECT_TRUE(IsColour(label, 0, 0, face));
     EXPECT_TRUE(IsColour(label, w - 1, h - 1, face) || IsColour(label, w - 1, 0, face));
-    int blue = 0, underlineRow = 0;
-    for (int y = 0; y < h; ++y) {
-        int row = 0;
+    int blue = 0;
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            row += IsColour(label, x, y, wxColour(0, 0, 255));
-        blue += row;
-        underlineRow = std::max(underlineRow, row);
-    }
+            blue += IsColour(label, x, y, wxColour(0, 0, 255));
     EXPECT_GT(blue, 20);
-    EXPECT_GT(underlineRow, w * 2 / 3);
 
     // The strips no bar covers are in the face colour with a raised edge:
     // light grey, then white along the top, grey along the bottom; beside

@@ -245,8 +245,9 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     CTransfersDoc* trace = TraceOf(output);
     ASSERT_NE(trace, nullptr);
     const wxRect timingRect = timingView->GetFrame()->GetScreenRect();
-    const wxRect traceRect = trace->GetFirstView()->GetFrame()->GetScreenRect();
-    EXPECT_FALSE(timingRect.Intersects(traceRect.Deflate(2))) << "the two windows are not tiled";
+    wxRect traceRect = trace->GetFirstView()->GetFrame()->GetScreenRect();
+    traceRect.Deflate(2);
+    EXPECT_FALSE(timingRect.Intersects(traceRect)) << "the two windows are not tiled";
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
 }
 

@@ -339,6 +339,12 @@ public:
     // Deletes the errors of every kind that start after the sample.
     void RemoveErrorsAfter(int sample);
     void RemoveEventAt(int index);
+    // Moves the end of the last event (nothing when there is none).
+    void SetLastEventEnd(int end)
+    {
+        if (CTAEvent* last = m_events.Last())
+            last->SetEnd(end);
+    }
     // Empties one list (EList; 6 + kind for an error list).
     void ClearList(int list);
     void SetSampleCount(int n) { m_nSampleCount = n; }

@@ -124,6 +124,7 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
     data.SetTrigger(trigger);
 
     // Unpacking.
+    std::vector<SHardwareEvent> hardware;
     BYTE fastest = 3;
     DWORD mixed = 0;
     int prevEnd = -1;
@@ -139,6 +140,7 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
             fastest = 0;
             data.AddDeviceSpeedStretch(end, 0);
             data.AddSamplingStretch(end, 0);
+            hardware.push_back({end, HwHighSpeedEnd});
             const int phase = DetectHsPhase(m, r, seg.records);
             for (int k = 0; k < seg.records; ++k, ++r) {
                 const BYTE* rec = record(m, r);
@@ -154,6 +156,7 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
         } else {
             int d = 0;
             int s = 0;
+            int e = 0;
             for (int k = 0; k < seg.records; ++k, ++r) {
                 const BYTE* rec = record(m, r);
                 const int p = prevEnd + 8 * k;
@@ -162,6 +165,7 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
                 data.AddSample(CTAExtractedData::LineRcv, rec[2]);
                 const int sn = (rec[3] >> 6) & 1;
                 const int dn = (rec[3] >> 7) & 1;
+                const int en = rec[3] & 0x3F;
                 if (k > 0) {
                     if (dn == 1 && sn == 0)
                         mixed = 1;
@@ -172,14 +176,18 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
                         data.AddSamplingStretch(p, code);
                         lower(code);
                     }
+                    if (en != e)
+                        hardware.push_back({p, e});
                 }
                 d = dn;
                 s = sn;
+                e = en;
             }
             data.AddDeviceSpeedStretch(end, d ? 1 : 2);
             const BYTE code = s ? 1 : 2;
             data.AddSamplingStretch(end, code);
             lower(code);
+            hardware.push_back({end, e});
         }
         prevEnd = end;
     }
@@ -203,9 +211,30 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
     data.SetDisplayInfo(mixed, length, displayTrigger);
     data.SetFastestSampling(fastest);
 
-    // What occurs.
+    // Events, packets and errors, then what occurs.
+    CTAExtractor extractor(data);
+    extractor.SetHardwareEvents(std::move(hardware));
+    extractor.RecognizeEvents();
+    extractor.CheckPacketGaps();
+    BuildReport(data, report);
+}
+
+void CTAExtractor::BuildReport(const CTAExtractedData& data, CTAReportData& report)
+{
     report.Reset();
-    const CTARecordArray& stretches = data.GetSamplingStretches();
+    const CTASpeedArray& stretches = data.GetSamplingStretches();
     for (INT_PTR i = 0; i < stretches.GetSize(); ++i)
-        report.SetSpeed(static_cast<const CTASpeed*>(stretches[i])->GetSpeed(), 1);
+        report.SetSpeed(stretches.At(i)->GetSpeed(), 1);
+    for (int i = 0; i < data.GetEventCount(); ++i) {
+        const BYTE code = data.GetEvent(i)->GetCode();
+        if (code >= CTAEvent::kPacket)
+            report.SetPid(code - CTAEvent::kPacket, 1);
+        else
+            report.SetEvent(code, 1);
+    }
+    for (int i = 0; i < data.GetFieldCount(); ++i)
+        report.SetField(data.GetField(i)->GetFieldId(), 1);
+    for (int kind = 0; kind < CTAExtractedData::kErrorKinds; ++kind)
+        if (data.GetErrorCount(kind) > 0)
+            report.SetError(kind, 1);
 }

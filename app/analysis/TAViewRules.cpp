@@ -203,4 +203,36 @@ CString DistanceText(bool inClocks, long long clocks, double seconds)
     return CString(text);
 }
 
+long long KeyScrollColumns(EScrollKey key, int position, int visibleColumns, int displayLength)
+{
+    switch (key) {
+    case KeyLeft:
+        return -1;
+    case KeyRight:
+        return 1;
+    case KeyPageUp:
+        return -static_cast<long long>(visibleColumns);
+    case KeyPageDown:
+        return static_cast<long long>(visibleColumns) - 1;
+    case KeyHome:
+        return -static_cast<long long>(position);
+    case KeyEnd:
+        return static_cast<long long>(displayLength) - position - 1;
+    }
+    return 0;
+}
+
+std::vector<SStrip> BarStrips(int clientWidth, int clientHeight, bool showValues)
+{
+    std::vector<SStrip> strips;
+    if (clientWidth <= kScrollBarSize || clientHeight <= kScrollBarSize + kControlBarHeight)
+        return strips;
+    const int bottom = clientHeight - kScrollBarSize;
+    const int right = clientWidth - kScrollBarSize;
+    strips.push_back({0, bottom, std::min(DataLeft(showValues), right), kScrollBarSize});
+    strips.push_back({right, kControlBarHeight, kScrollBarSize, std::max(std::min(kDataTop, bottom) - kControlBarHeight, 0)});
+    strips.push_back({right, bottom, kScrollBarSize, kScrollBarSize});
+    return strips;
+}
+
 } // namespace tarules

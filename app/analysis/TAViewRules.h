@@ -208,6 +208,32 @@ constexpr int WheelColumns(int delta) { return -(delta / 120); }
 // New scroll position, clamped to 0 .. limit.
 int ClampScroll(long long position, int limit);
 
+// The view's scrolling keys.
+enum EScrollKey
+{
+    KeyLeft,
+    KeyRight,
+    KeyPageUp,
+    KeyPageDown,
+    KeyHome,
+    KeyEnd,
+};
+// Columns a scrolling key moves the view by from horizontal position
+// `position`: one column for Left and Right, minus the visible columns for
+// Page Up and one less than them for Page Down, back to column 0 for Home,
+// and on to the display's last position for End (clamped by the caller).
+long long KeyScrollColumns(EScrollKey key, int position, int visibleColumns, int displayLength);
+
+// The strips of the view that no bar covers and that are painted in the
+// face colour with edge lines: under the horizontal scroll bar's left end
+// (the heading columns), beside the vertical one above it (the heading
+// rows) and the corner square between the two bars.
+struct SStrip
+{
+    int left, top, width, height;
+};
+std::vector<SStrip> BarStrips(int clientWidth, int clientHeight, bool showValues);
+
 // Sample columns that fit: the width left of the vertical bar and right of
 // the headings over the column width, a partial column counting.
 int VisibleColumns(int clientWidth, int verticalBarWidth, bool showValues, int columnWidth);

@@ -14,9 +14,9 @@ namespace capture_test {
 
 constexpr const char* kDemoTimingName = "Timing1.tas";
 
-// The timing memory of the demonstration: idle bus, then a few
-// start-of-frame packets (NRZI with their sync, PID, frame number, CRC5 and
-// end of packet); the trigger at the first packet's sync.
+// The timing memory of the demonstration: idle bus, then six
+// start-of-frame packets for frames 0x2A7 on (15 samples a bit, with the
+// hardware's event codes); the trigger at the first packet's sync.
 struct SDemoTimingMemory
 {
     std::vector<BYTE> records;

@@ -154,6 +154,7 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
         underlined.SetUnderlined(true);
         title->SetFont(underlined);
         title->SetForegroundColour(wxColour(0, 0, 255));
+        m_labels.push_back(title);
         auto* value = new wxStaticText(this, valueId, "", wxDefaultPosition, wxSize(110, -1));
         column->Add(title);
         column->Add(value);
@@ -164,6 +165,12 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     auto* zoom = new wxBoxSizer(wxVERTICAL);
     auto* zoomLabel = new wxStaticText(this, ID_ZOOM_LABEL, "Zoom");
     zoomLabel->SetForegroundColour(wxColour(0, 0, 255));
+    {
+        wxFont underlined = zoomLabel->GetFont();
+        underlined.SetUnderlined(true);
+        zoomLabel->SetFont(underlined);
+    }
+    m_labels.push_back(zoomLabel);
     m_pZoomBar = new CScrollBarEx(this, ID_ZOOM_BAR, wxDefaultPosition, wxSize(160, -1), wxSB_HORIZONTAL);
     zoom->Add(zoomLabel);
     zoom->Add(m_pZoomBar);
@@ -206,7 +213,8 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     }
     place(addButton(ID_GO, "Go", "Go to Cursor/Sample", false));
     place(addButton(ID_BOOKMARKS, "Bookmarks", "Show existant Bookmarks", false));
-    place(addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen", false));
+    m_pSetup = addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen", false);
+    place(m_pSetup);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->AddStretchSpacer();
@@ -219,6 +227,12 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     // The bar moves its own thumb first; its requests then reach the panel.
     bindScrollEvents(this, [this](wxScrollEvent& e) { onZoomScroll(e); });
     Bind(wxEVT_CONTEXT_MENU, &CTAControlBar::onContextMenu, this);
+    // A key pressed while a control of the bar has the focus goes to the
+    // view instead, so that the view's keys work from the bar too.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (!m_view.OnKeyDown(e.GetKeyCode()))
+            e.Skip();
+    });
     m_pZoomBar->Bind(wxEVT_CONTEXT_MENU, &CTAControlBar::onContextMenu, this);
     for (int mode = 0; mode < 4; ++mode)
         Bind(
@@ -269,6 +283,18 @@ void CTAControlBar::ResetZoomBar()
     const tarules::SZoom zoom{m_view.GetConfig().GetColumnWidth(), m_view.GetDisplayer().GetSamplesPerColumn()};
     m_pZoomBar->Request(scrollbarex::ERequest::Thumb, tarules::ThumbForZoom(zoom, length));
     m_pZoomBar->Enable(length > 0);
+    UpdateLabelColours();
+}
+
+void CTAControlBar::UpdateLabelColours()
+{
+    const COLORREF bar = m_view.GetDisplayer().GetBarColour();
+    const wxColour colour(GetRValue(bar), GetGValue(bar), GetBValue(bar));
+    for (wxStaticText* label : m_labels)
+        if (label->GetBackgroundColour() != colour) {
+            label->SetBackgroundColour(colour);
+            label->Refresh();
+        }
 }
 
 void CTAControlBar::UpdateIcons()
@@ -333,6 +359,12 @@ void CTAControlBar::onZoomScroll(wxScrollEvent& event)
     if (event.GetId() != ID_ZOOM_BAR || event.GetEventType() == wxEVT_SCROLL_CHANGED)
         return;
     m_view.ApplyZoomThumb(m_pZoomBar->GetScrollPos());
+    // The focus leaves the zoom bar: to Setup Screen, or to the diagram
+    // while Setup Screen is not available.
+    if (m_pSetup->IsEnabled())
+        m_pSetup->SetFocus();
+    else if (m_view.GetDiagram())
+        m_view.GetDiagram()->SetFocus();
 }
 
 void CTAControlBar::onContextMenu(wxContextMenuEvent& event)

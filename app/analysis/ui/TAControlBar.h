@@ -10,6 +10,8 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <vector>
+
 class CScrollBarEx;
 class CTAView;
 class wxStaticText;
@@ -77,6 +79,9 @@ public:
     void UpdateCursorTexts();
     // The zoom bar's range N .. N + 300 with its thumb at the current zoom.
     void ResetZoomBar();
+    // The labels take the sample displayer's bar colour as background.
+    void UpdateLabelColours();
+    wxButton* GetSetupScreen() const { return m_pSetup; }
     // The button labels after an option changed.
     void UpdateIcons();
 
@@ -97,6 +102,8 @@ private:
     wxButton* m_pGrid = nullptr;
     wxButton* m_pXYSwitch = nullptr;
     wxButton* m_pValues = nullptr;
+    wxButton* m_pSetup = nullptr;
+    std::vector<wxStaticText*> m_labels;
 };
 
 // A panel holding one scroll bar that fills it; the bar's requests go to

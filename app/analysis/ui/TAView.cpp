@@ -106,6 +106,10 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &CWindow::onPaint, this);
         Bind(wxEVT_SIZE, &CWindow::onSize, this);
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+            if (!m_view.OnKeyDown(e.GetKeyCode()))
+                e.Skip();
+        });
         Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
             if (e.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
                 m_view.OnMouseWheelDelta(e.GetWheelRotation());
@@ -152,15 +156,36 @@ private:
         wxMemoryDC source(const_cast<wxBitmap&>(frame));
         const int top = tarules::kControlBarHeight;
         dc.Blit(0, top, client.x - kScrollBarSize, client.y - kScrollBarSize - top, &source, 0, top);
-        // The corner between the two scroll bars, and the strip left of the
-        // horizontal one.
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(m_view.m_face));
-        dc.DrawRectangle(client.x - kScrollBarSize, client.y - kScrollBarSize, kScrollBarSize, kScrollBarSize);
-        dc.DrawRectangle(0, client.y - kScrollBarSize, tarules::DataLeft(true), kScrollBarSize);
+        // The strips no bar covers: face colour with a raised edge.
+        const bool values = m_view.GetConfig().GetOption(CTAViewerConfig::OptionShowValues) != 0;
+        for (const tarules::SStrip& strip : tarules::BarStrips(client.x, client.y, values))
+            paintStrip(dc, strip);
         source.SelectObject(wxNullBitmap);
         if (m_view.m_pBar)
             m_view.m_pBar->UpdateCursorTexts();
+    }
+
+    // Light grey then white along the top and left, grey along the bottom
+    // and right.
+    void paintStrip(wxDC& dc, const tarules::SStrip& strip)
+    {
+        if (strip.width <= 0 || strip.height <= 0)
+            return;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_view.m_face));
+        dc.DrawRectangle(strip.left, strip.top, strip.width, strip.height);
+        const int right = strip.left + strip.width - 1, bottom = strip.top + strip.height - 1;
+        dc.SetPen(wxPen(wxColour(128, 128, 128)));
+        dc.DrawLine(strip.left, bottom, right + 1, bottom);
+        dc.DrawLine(right, strip.top, right, bottom);
+        dc.SetPen(wxPen(wxColour(192, 192, 192)));
+        dc.DrawLine(strip.left, strip.top, right, strip.top);
+        dc.DrawLine(strip.left, strip.top, strip.left, bottom);
+        if (strip.width > 2 && strip.height > 2) {
+            dc.SetPen(*wxWHITE_PEN);
+            dc.DrawLine(strip.left + 1, strip.top + 1, right, strip.top + 1);
+            dc.DrawLine(strip.left + 1, strip.top + 1, strip.left + 1, bottom);
+        }
     }
 
     CTAView& m_view;
@@ -439,6 +464,26 @@ void CTAView::ScrollByCells(int dx, int dy)
 void CTAView::OnMouseWheelDelta(int delta)
 {
     ScrollByCells(tarules::WheelColumns(delta), 0);
+}
+
+bool CTAView::OnKeyDown(int keyCode)
+{
+    static const struct
+    {
+        int code;
+        tarules::EScrollKey key;
+    } keys[] = {{WXK_LEFT, tarules::KeyLeft},       {WXK_RIGHT, tarules::KeyRight},
+                {WXK_PAGEUP, tarules::KeyPageUp},   {WXK_PAGEDOWN, tarules::KeyPageDown},
+                {WXK_HOME, tarules::KeyHome},       {WXK_END, tarules::KeyEnd},
+                {WXK_NUMPAD_LEFT, tarules::KeyLeft}, {WXK_NUMPAD_RIGHT, tarules::KeyRight}};
+    for (const auto& k : keys)
+        if (k.code == keyCode) {
+            const long long dx = tarules::KeyScrollColumns(k.key, GetScrollPosition(wxHORIZONTAL), m_nVisibleColumns,
+                                                           GetRecord().GetDisplayLength());
+            ScrollByCells(static_cast<int>(std::clamp<long long>(dx, INT_MIN / 2, INT_MAX / 2)), 0);
+            return true;
+        }
+    return false;
 }
 
 // --- cursors and zoom ------------------------------------------------------------------------

@@ -103,6 +103,9 @@ public:
     void ScrollByCells(int dx, int dy);
     // A wheel turn: one column per 120 units, right for a negative delta.
     void OnMouseWheelDelta(int delta);
+    // A key pressed in the diagram or relayed from the control bar: the
+    // scrolling keys move the view; FALSE for a key the view leaves alone.
+    bool OnKeyDown(int keyCode);
 
     // --- the control bar's commands ---
     // Moves the working cursor (option word 1: X when 1, else Y) by one

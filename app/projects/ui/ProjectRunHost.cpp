@@ -362,9 +362,33 @@ bool CProjectRunHostOfView::SaveTimingSample()
         std::memcpy(id + 4, &link.data2, 2);
         std::memcpy(id + 6, &link.data3, 2);
         std::memcpy(id + 8, link.data4, 8);
-        return engine.SaveTimingFile(trace->GetTriggerItemCode(), id) != FALSE;
+        const bool saved = engine.SaveTimingFile(trace->GetTriggerItemCode(), id) != FALSE;
+        if (saved)
+            openTimingFile();
+        return saved;
     }
-    return engine.SaveTimingFile() != FALSE;
+    const bool saved = engine.SaveTimingFile() != FALSE;
+    if (saved)
+        openTimingFile();
+    return saved;
+}
+
+bool CProjectRunHostOfView::openTimingFile()
+{
+    const CAnalPrjSettings* run = m_app.GetRunEngine().GetSettings();
+    wxDocManager* docs = docManager();
+    if (!run || !docs || run->m_strTimingOutput.IsEmpty())
+        return false;
+    const wxString name = wxString::FromUTF8(run->m_strTimingOutput.c_str());
+    // The file now holds this run's capture: a window on the earlier one
+    // would save stale samples over it.
+    for (wxDocument* doc : docs->GetDocumentsVector())
+        if (doc->GetFilename() == name) {
+            doc->Modify(false);
+            docs->CloseDocument(doc, true);
+            break;
+        }
+    return docs->CreateDocument(name, wxDOC_SILENT) != nullptr;
 }
 
 bool CProjectRunHostOfView::OpenSimulatedSample()
@@ -395,5 +419,8 @@ bool CProjectRunHostOfView::OpenSimulatedTiming()
 {
     // Without a board the demonstration timing document is the run's
     // timing file.
-    return m_app.GetRunEngine().OpenDemoTiming() != FALSE;
+    const bool copied = m_app.GetRunEngine().OpenDemoTiming() != FALSE;
+    if (copied)
+        openTimingFile();
+    return copied;
 }

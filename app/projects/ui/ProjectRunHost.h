@@ -101,6 +101,10 @@ private:
     // Saves the capture left to save; nothing when there is none or its
     // window closed.
     void savePendingCapture();
+    // Opens the run's timing file in its window (the timing template
+    // chosen by the file's extension); a window still showing an earlier
+    // run's file under that name is closed first.
+    bool openTimingFile();
 
     const ECaptureSave m_save;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;

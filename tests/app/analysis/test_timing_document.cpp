@@ -89,13 +89,19 @@ TEST(TimingDocument, TheStoredArchiveToTheByte)
     want.u16(0);                                                   // clock phases
     want.u16(1).u16(0xFFFF).u16(0).u16(8).text("CTASpeed").u32(39).u8(1);  // sampling speed
     want.u16(1).u16(0x8001).u32(39).u8(1);                         // device speed
-    want.u16(0).u16(0).u16(0);                                     // one-bits, events, fields
+    want.u16(0);                                                   // one-bits
+    // Hardware code 0 from the first sample on: a packet run at the start
+    // of the capture is an unknown event (12) to the last sample.
+    want.u16(1).u16(0xFFFF).u16(0).u16(8).text("CTAEvent").u32(39).u8(12);
+    want.u16(0);                                                   // fields
     for (int kind = 0; kind < 10; ++kind)
         want.u16(0);
     want.u32(40).u32(16).u32(40).u32(16).u8(1).u32(0);
     want.f64(static_cast<double>(0x1234) * 1.5259021896696422e-05 * 3.0 * 0.5);
+    // Event flags begin at word 16 (UnKnown: 28), speed flags at word 55
+    // (full speed: 56).
     for (int w = 0; w < CTAReportData::kWords; ++w)
-        want.u32(w == 56 ? 1 : 0);  // speed flags begin at word 55: full speed
+        want.u32(w == 28 || w == 56 ? 1 : 0);
     for (BYTE v : link)
         want.u8(v);
     want.u16(0x0102).u32(1).u32(0);

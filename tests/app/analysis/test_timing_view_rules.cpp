@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <tuple>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -381,6 +384,40 @@ TEST(TimingViewScrolling, CodesWheelAndLimits)
     EXPECT_EQ(tarules::VisibleColumns(100, 18, true, 60), 0);
     EXPECT_EQ(tarules::HorizontalLimit(1003, 14), 994);
     EXPECT_EQ(tarules::VerticalLimit(10, 2), 7);
+}
+
+TEST(TimingViewScrolling, KeysScrollByColumnsPagesAndToEitherEnd)
+{
+    // From column 40 with 14 visible columns of a 1000-position display.
+    const struct
+    {
+        tarules::EScrollKey key;
+        long long columns;
+    } cases[] = {{tarules::KeyLeft, -1},     {tarules::KeyRight, 1},   {tarules::KeyPageUp, -14},
+                 {tarules::KeyPageDown, 13}, {tarules::KeyHome, -40}, {tarules::KeyEnd, 959}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tarules::KeyScrollColumns(c.key, 40, 14, 1000), c.columns) << "key " << c.key;
+    // The end of the longest display is reached without overflowing.
+    EXPECT_EQ(tarules::KeyScrollColumns(tarules::KeyEnd, 0, 14, INT_MAX), INT_MAX - 1LL);
+}
+
+TEST(TimingViewScrolling, TheStripsBesideTheBarsLieWhereNoBarCovers)
+{
+    // 800 x 600: the heading columns under the horizontal bar, the heading
+    // rows beside the vertical bar from the control bar down to the data,
+    // and the corner.
+    auto strips = tarules::BarStrips(800, 600, true);
+    ASSERT_EQ(strips.size(), 3u);
+    EXPECT_EQ(std::make_tuple(strips[0].left, strips[0].top, strips[0].width, strips[0].height), std::make_tuple(0, 582, 190, 18));
+    EXPECT_EQ(std::make_tuple(strips[1].left, strips[1].top, strips[1].width, strips[1].height), std::make_tuple(782, 50, 18, 31));
+    EXPECT_EQ(std::make_tuple(strips[2].left, strips[2].top, strips[2].width, strips[2].height), std::make_tuple(782, 582, 18, 18));
+    EXPECT_EQ(tarules::BarStrips(800, 600, false)[0].width, 102);
+    // A window too small for the bars has no strips.
+    EXPECT_TRUE(tarules::BarStrips(18, 600, true).empty());
+    EXPECT_TRUE(tarules::BarStrips(800, 68, true).empty());
+    // Shorter than the heading rows: the strip beside the vertical bar
+    // stops at the horizontal bar.
+    EXPECT_EQ(tarules::BarStrips(800, 90, true)[1].height, 22);
 }
 
 TEST(TimingViewDistances, ClocksOrNanoseconds)

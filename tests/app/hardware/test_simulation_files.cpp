@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -147,7 +148,7 @@ TEST(SimulationFiles, TheReadersWithoutABoardTakeTheShippedFiles)
 
 // The demonstration timing document reads back as a full-speed bus: idle in
 // J, one end of packet (SE0) per start-of-frame packet, the trigger at the
-// first packet's sync.
+// first packet's sync, and the six packets decoded with their frames.
 TEST(SimulationFiles, TheDemoTimingDocumentShowsFramesOfAFullSpeedBus)
 {
     ASSERT_FALSE(Shipped().empty());
@@ -180,6 +181,19 @@ TEST(SimulationFiles, TheDemoTimingDocumentShowsFramesOfAFullSpeedBus)
         }
     }
     EXPECT_EQ(endsOfPacket, 6);
+    // The extraction found the six start-of-frame packets, frames 0x2A7 on.
+    std::vector<int> frames;
+    for (int i = 0; i < data.GetFieldCount(); ++i) {
+        const CTAPacketField* field = data.GetField(i);
+        if (field->GetFieldId() == 6 && field->GetValue().GetSize() == 2)
+            frames.push_back(field->GetValue()[0] << 8 | field->GetValue()[1]);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0x2A7, 0x2A8, 0x2A9, 0x2AA, 0x2AB, 0x2AC}));
+    int sofs = 0;
+    for (int i = 0; i < data.GetEventCount(); ++i)
+        sofs += data.GetEvent(i)->GetCode() == CTAEvent::kPacket + 5;
+    EXPECT_EQ(sofs, 6);
+    EXPECT_EQ(doc.GetReportData().GetPid(5), 1u);
     // The sync's first bit is a K.
     EXPECT_EQ(data.GetBit(CTAExtractedData::LineDPlus, data.GetTrigger()), 0);
     EXPECT_EQ(data.GetBit(CTAExtractedData::LineDMinus, data.GetTrigger()), 1);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -380,6 +381,75 @@ TEST_F(TimingWindow, TheZoomBarScrollBarsAndWheelMoveTheDiagram)
         wxMOUSE_BTN_RIGHT, view->GetControlBar());
     EXPECT_TRUE(marked);
     EXPECT_FALSE(others);
+}
+
+TEST_F(TimingWindow, TheBarsLabelsAndStripsAreDrawnAndKeysReachTheViewFromTheBar)
+{
+    const fs::path file = m_home->Root() / "keys.tas";
+    ASSERT_TRUE(writeTimingSquareWave(file));
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CTAControlBar* bar = view->GetControlBar();
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxImage image = Picture(view);
+
+    // The "Zoom" label: blue text on the bar colour.
+    wxWindow* zoomLabel = bar->FindWindow(CTAControlBar::ID_ZOOM_LABEL);
+    const wxImage label = testsupport::CaptureScreen(zoomLabel->GetScreenRect());
+    const int w = label.GetWidth(), h = label.GetHeight();
+    EXPECT_TRUE(IsColour(label, 0, 0, face));
+    EXPECT_TRUE(IsColour(label, w - 1, h - 1, face) || IsColour(label, w - 1, 0, face));
+    int blue = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            blue += IsColour(label, x, y, wxColour(0, 0, 255));
+    EXPECT_GT(blue, 20);
+
+    // The strips no bar covers are in the face colour with a raised edge:
+    // light grey, then white along the top, grey along the bottom; beside
+    // the vertical bar too, above it.
+    const wxSize client = view->GetDiagram()->GetClientSize();
+    const int strip = client.y - tarules::kScrollBarSize;
+    EXPECT_TRUE(IsColour(image, 40, strip, wxColour(192, 192, 192)));
+    EXPECT_TRUE(IsColour(image, 40, strip + 1, *wxWHITE));
+    EXPECT_TRUE(IsColour(image, 40, strip + 8, face));
+    EXPECT_TRUE(IsColour(image, 40, client.y - 1, wxColour(128, 128, 128)));
+    const int side = client.x - tarules::kScrollBarSize;
+    EXPECT_TRUE(IsColour(image, side + 8, tarules::kControlBarHeight, wxColour(192, 192, 192)));
+    EXPECT_TRUE(IsColour(image, side + 8, tarules::kControlBarHeight + 1, *wxWHITE));
+    EXPECT_TRUE(IsColour(image, side + 8, tarules::kControlBarHeight + 10, face));
+    EXPECT_TRUE(IsColour(image, client.x - 1, tarules::kControlBarHeight + 10, wxColour(128, 128, 128)));
+
+    // With a bar button focused by a click, End, Home and Right go to the
+    // view and scroll it.
+    wxWindow* xy = bar->FindWindow(CTAControlBar::ID_XY_SWITCH);
+    ClickAt(xy, wxPoint(xy->GetClientSize().x / 2, xy->GetClientSize().y / 2));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == xy; }));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_END);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == view->GetScrollLimitOf(wxHORIZONTAL); }));
+    sim.Char(WXK_HOME);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == 0; }));
+    sim.Char(WXK_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == 1; }));
+    EXPECT_EQ(wxWindow::FindFocus(), xy);
+
+    // A click in the zoom bar's trough zooms; the focus then leaves the bar
+    // for the diagram (Setup Screen is not available yet), where Left
+    // scrolls back one column.
+    CScrollBarEx* zoom = bar->GetZoomBar();
+    const int widthBefore = Config().GetColumnWidth();
+    ClickAt(zoom, wxPoint(zoom->GetClientSize().x - 4, zoom->GetClientSize().y / 2));
+    ASSERT_TRUE(PumpUntil([&] { return Config().GetColumnWidth() > widthBefore; }));
+    EXPECT_EQ(wxWindow::FindFocus(), view->GetDiagram());
+    const int zoomed = view->GetScrollPosition(wxHORIZONTAL);
+    sim.Char(WXK_LEFT);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == zoomed - 1; }));
+    EXPECT_EQ(zoom->GetScrollPos(), Config().GetColumnWidth());
+    // Closing would ask to save the changed options; the user drops them.
+    platform::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    CloseFrame();
 }
 
 TEST_F(TimingWindow, AHeldSampleButtonRepeatsAndTheOptionButtonsChangeTheDrawing)

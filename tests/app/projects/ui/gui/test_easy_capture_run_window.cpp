@@ -3,6 +3,7 @@
 // into its field, a click on Run. Without a board the run shows the
 // demonstration trace and the simulation notice.
 #include "app/analysis/TADocument.h"
+#include "app/analysis/ui/TAView.h"
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/projects/capture/EasyCaptureRun.h"
 #include "app/projects/AnalAdvCapDoc.h"
@@ -110,6 +111,36 @@ protected:
         return dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(id));
     }
 
+    // The timing window on a file, once it is on screen.
+    CTAView* TimingViewOf(const fs::path& path)
+    {
+        CTAView* view = nullptr;
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                    view = dynamic_cast<CTAView*>(doc->GetFirstView());
+            return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() &&
+                   view->GetVisibleColumns() > 0;
+        });
+        return view;
+    }
+
+    // Pixels of the timing window's D+ colour across the diagram.
+    size_t DPlusPixels(CTAView* view)
+    {
+        view->GetDiagram()->Refresh();
+        view->GetDiagram()->Update();
+        PumpFor(200);
+        const COLORREF c = App().GetSettings().GetTAViewerConfig().GetColour(33);
+        const wxImage image = testsupport::CaptureScreen(view->GetDiagram()->GetScreenRect());
+        size_t n = 0;
+        for (int y = 81; y < image.GetHeight() - 18; ++y)
+            for (int x = 190; x < image.GetWidth() - 18; ++x)
+                n += image.GetRed(x, y) == GetRValue(c) && image.GetGreen(x, y) == GetGValue(c) &&
+                     image.GetBlue(x, y) == GetBValue(c);
+        return n;
+    }
+
     CTransfersDoc* TraceOf(const fs::path& path)
     {
         for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
@@ -206,6 +237,17 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     const std::string demo = readAll(folder + "Timing1.tas");
     ASSERT_GT(demo.size(), 100u);
     EXPECT_TRUE(readAll(timing.string()) == demo) << "the timing file is not the demonstration's";
+    // The timing file opens in its window, tiled with the trace's: the
+    // demonstration's D+ line is drawn.
+    CTAView* timingView = TimingViewOf(timing);
+    ASSERT_NE(timingView, nullptr) << "the timing file was not opened";
+    EXPECT_GT(DPlusPixels(timingView), 50u);
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    const wxRect timingRect = timingView->GetFrame()->GetScreenRect();
+    wxRect traceRect = trace->GetFirstView()->GetFrame()->GetScreenRect();
+    traceRect.Deflate(2);
+    EXPECT_FALSE(timingRect.Intersects(traceRect)) << "the two windows are not tiled";
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
 }
 
@@ -684,6 +726,12 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     EXPECT_EQ(std::memcmp(id, expected, 16), 0) << "the timing file names another run";
     EXPECT_EQ(written.GetTriggerItemCode(), trace->GetTriggerItemCode());
     EXPECT_NE(written.GetTriggerItemCode(), 0);
+    // The run's timing file is open in its window, with the same link.
+    CTAView* timingView = TimingViewOf(timing);
+    ASSERT_NE(timingView, nullptr) << "the timing file was not opened";
+    EXPECT_TRUE(timingView->GetRecord().IsLinked());
+    EXPECT_EQ(timingView->GetRecord().GetExtractedData().GetSampleCount(), written.GetExtractedData().GetSampleCount());
+    EXPECT_GT(DPlusPixels(timingView), 20u);
 }
 
 

@@ -1,0 +1,187 @@
+#include "support/TimingBusScript.h"
+
+namespace capture_test {
+
+namespace {
+
+constexpr int kUnusedRecords = 5;
+constexpr int kIdleCode = 8;
+constexpr int kPacketCode = 0;
+constexpr int kEopCode = 4;
+
+} // namespace
+
+BYTE BusCrc5Bits(const std::vector<int>& bits)
+{
+    BYTE crc = 0x1F;
+    for (int in : bits) {
+        const int top = (crc >> 4) & 1;
+        crc = static_cast<BYTE>((crc << 1) & 0x1F);
+        if (in != top)
+            crc ^= 0x05;
+    }
+    return static_cast<BYTE>(~crc & 0x1F);
+}
+
+BYTE BusCrc5(DWORD value, int bits)
+{
+    std::vector<int> v;
+    CTimingBusScript::Append(v, value, bits);
+    return BusCrc5Bits(v);
+}
+
+WORD BusCrc16(const std::vector<BYTE>& bytes)
+{
+    WORD crc = 0xFFFF;
+    for (BYTE b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i)
+            crc = static_cast<WORD>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return static_cast<WORD>(~crc);
+}
+
+void CTimingBusScript::Hold(int dPlus, int dMinus, int samples, int code)
+{
+    for (int i = 0; i < samples; ++i) {
+        m_dPlus.push_back(dPlus);
+        m_dMinus.push_back(dMinus);
+        // The receiver tells D+ from D-; in SE0 it keeps its level.
+        const int rcv = dPlus != dMinus ? dPlus : (m_rcv.empty() ? (m_bFull ? 1 : 0) : m_rcv.back());
+        m_rcv.push_back(rcv);
+        m_code.push_back(code);
+    }
+}
+
+void CTimingBusScript::Idle(int bits)
+{
+    // J: D+ high on a full-speed bus, D- high on a low-speed one.
+    Hold(m_bFull ? 1 : 0, m_bFull ? 0 : 1, bits * kSamplesPerBit, kIdleCode);
+}
+
+void CTimingBusScript::Se0(int samples, int code)
+{
+    Hold(0, 0, samples, code);
+}
+
+int CTimingBusScript::Packet(const std::vector<int>& bits, bool stuff, int eopSamples)
+{
+    int j = 1;  // 1: J, 0: K
+    int ones = 0;
+    auto cell = [&](int bit) {
+        if (bit == 0)
+            j ^= 1;
+        const int plus = m_bFull ? j : j ^ 1;
+        Hold(plus, plus ^ 1, kSamplesPerBit, kPacketCode);
+    };
+    for (int bit : bits) {
+        cell(bit);
+        ones = bit ? ones + 1 : 0;
+        if (stuff && ones == 6) {
+            cell(0);
+            ones = 0;
+        }
+    }
+    const int eop = Position();
+    Se0(eopSamples, kEopCode);
+    Idle(1);
+    return eop;
+}
+
+void CTimingBusScript::Append(std::vector<int>& bits, DWORD value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bits.push_back(static_cast<int>((value >> i) & 1));
+}
+
+std::vector<int> CTimingBusScript::Bytes(const std::vector<BYTE>& bytes)
+{
+    std::vector<int> bits;
+    for (BYTE b : bytes)
+        Append(bits, b, 8);
+    return bits;
+}
+
+namespace {
+
+std::vector<int> syncAndPid(int pid)
+{
+    return CTimingBusScript::Bytes({0x80, static_cast<BYTE>(pid | ((~pid & 0xF) << 4))});
+}
+
+void appendCrc5(std::vector<int>& bits, DWORD value, int count)
+{
+    const BYTE crc = BusCrc5(value, count);
+    for (int i = 4; i >= 0; --i)
+        bits.push_back((crc >> i) & 1);
+}
+
+} // namespace
+
+std::vector<int> CTimingBusScript::Token(int pid, int address, int endpoint)
+{
+    std::vector<int> bits = syncAndPid(pid);
+    const DWORD fields = static_cast<DWORD>(address & 0x7F) | (static_cast<DWORD>(endpoint & 0xF) << 7);
+    Append(bits, fields, 11);
+    appendCrc5(bits, fields, 11);
+    return bits;
+}
+
+std::vector<int> CTimingBusScript::Sof(int frame)
+{
+    std::vector<int> bits = syncAndPid(5);
+    Append(bits, static_cast<DWORD>(frame & 0x7FF), 11);
+    appendCrc5(bits, static_cast<DWORD>(frame & 0x7FF), 11);
+    return bits;
+}
+
+std::vector<int> CTimingBusScript::DataPacket(int pid, const std::vector<BYTE>& payload)
+{
+    std::vector<int> bits = syncAndPid(pid);
+    for (BYTE b : payload)
+        Append(bits, b, 8);
+    Append(bits, BusCrc16(payload), 16);
+    return bits;
+}
+
+std::vector<int> CTimingBusScript::Handshake(int pid)
+{
+    return syncAndPid(pid);
+}
+
+std::vector<BYTE> CTimingBusScript::Records() const
+{
+    const size_t samples = m_dPlus.size();
+    const size_t records = (samples + 7) / 8 + kUnusedRecords;
+    std::vector<BYTE> out(records * 4);
+    auto at = [&](const std::vector<int>& line, size_t i) { return i < line.size() ? line[i] : line.empty() ? 1 : line.back(); };
+    for (size_t r = 0; r < records; ++r) {
+        BYTE* rec = out.data() + r * 4;
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t i = r * 8 + k;
+            rec[0] = static_cast<BYTE>(rec[0] | (at(m_dPlus, i) << k));
+            rec[1] = static_cast<BYTE>(rec[1] | (at(m_dMinus, i) << k));
+            rec[2] = static_cast<BYTE>(rec[2] | (at(m_rcv, i) << k));
+        }
+        // The code of the record's last sample as the hardware saw it, a
+        // few samples late; the sampling and device speed bits.
+        const long long seen = static_cast<long long>(r * 8 + 7) - kCodeLag;
+        const int code = seen < 0 ? (m_code.empty() ? kIdleCode : m_code.front())
+                                  : at(m_code, static_cast<size_t>(seen));
+        rec[3] = static_cast<BYTE>((code & 0x3F) | (m_bFull ? 0xC0 : 0));
+    }
+    return out;
+}
+
+STAMemory CTimingBusScript::Memory(const std::vector<BYTE>& records, int trigger)
+{
+    STAMemory memory;
+    memory.records = records.data();
+    memory.count = static_cast<int>(records.size() / 4);
+    memory.trigger = trigger;
+    memory.finalSampling = 1;
+    memory.calibration = 0x8000;
+    return memory;
+}
+
+} // namespace capture_test

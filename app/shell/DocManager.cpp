@@ -22,6 +22,8 @@
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
+#include "app/shell/CurveDoc.h"
+#include "app/shell/CurveView.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -173,6 +175,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CTADocument);
     if (index == ostrelva::TemplateDataBlocks)
         return wxCLASSINFO(CDBsDoc);
+    if (index == ostrelva::TemplateCurve)
+        return wxCLASSINFO(CCurveDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -201,6 +205,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CTAView);
     if (index == ostrelva::TemplateDataBlocks)
         return wxCLASSINFO(CDBsFormView);
+    if (index == ostrelva::TemplateCurve)
+        return wxCLASSINFO(CCurveView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 

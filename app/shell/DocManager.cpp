@@ -26,6 +26,8 @@
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
+#include "app/shell/CurveDoc.h"
+#include "app/shell/CurveView.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -183,6 +185,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CDBsDoc);
     if (index == ostrelva::TemplateDataReport)
         return wxCLASSINFO(CDataReportDoc);
+    if (index == ostrelva::TemplateCurve)
+        return wxCLASSINFO(CCurveDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -215,6 +219,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CTAView);
     if (index == ostrelva::TemplateDataBlocks)
         return wxCLASSINFO(CDBsFormView);
+    if (index == ostrelva::TemplateCurve)
+        return wxCLASSINFO(CCurveView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 

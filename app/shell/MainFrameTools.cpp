@@ -922,9 +922,9 @@ void CMainFrame::BindFrameTools()
     }
     // The buttons of these bars stay greyed unless the active view takes
     // them: the active payload report's view enables the Data Report bar's
-    // before the frame is asked; the VBus droop viewer is not part of the
-    // program yet.
-    for (EBar bar : {VBusDroopBar, DataReportBar})
+    // and the active curve view the Inrush Current bar's before the frame
+    // is asked; the VBus droop viewer is not part of the program yet.
+    for (EBar bar : {InrushBar, VBusDroopBar, DataReportBar})
         for (const SToolButton& button : ToolBar(bar).buttons)
             if (button.kind == EButton::Normal || button.kind == EButton::Check)
                 Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(button.command));

@@ -1,0 +1,464 @@
+// The inrush curve window as a user meets it: opened from View > Inrush
+// Current File and from File > Open, it shows the "Inrush Current" bar with
+// the verdict and draws the curve (read back from the screen); the bar's
+// buttons, keys, a real drag of a rectangle and the context menu work on
+// it; File > Save As Text, the context menu's Save as PCX (PCX or BMP by
+// the name's extension) and printing write what the user then reads.
+// Closing the last curve window hides the bar.
+#include "app/analysis/CurvePlot.h"
+#include "app/shell/CurveDoc.h"
+#include "app/shell/CurveView.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ShellCommands.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibar.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+// A curve of 2000 samples at 1 us: 0 for 100 samples, then a jump to
+// 1.5 A decaying with 300 us, in 1 mA counts from 0 A.
+bool writeInrushCurve(const fs::path& path)
+{
+    CCurveDoc doc;
+    doc.m_curve.m_dValueScale = 0.001;
+    doc.m_curve.m_dValueOffset = 0.0;
+    doc.m_curve.m_dTimeStep = 1e-6;
+    std::vector<int32_t> samples(2000, 0);
+    for (size_t i = 100; i < samples.size(); ++i)
+        samples[i] = static_cast<int32_t>(1500 * std::exp(-(static_cast<double>(i) - 100) / 300.0));
+    doc.m_curve.SetSamples(samples);
+    return doc.OnSaveDocument(path.string().c_str()) != FALSE;
+}
+
+std::string readCurveWindowFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CurveWindow : public testsupport::CTraceShellTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::CTraceShellTest::SetUp();
+        m_file = m_home->Root() / "inrush.irc";
+        ASSERT_TRUE(writeInrushCurve(m_file));
+    }
+
+    // The curve views open now.
+    std::vector<CCurveView*> Views()
+    {
+        std::vector<CCurveView*> views;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* v = dynamic_cast<CCurveView*>(doc->GetFirstView()))
+                views.push_back(v);
+        return views;
+    }
+
+    // The curve view once its window is on screen and painted.
+    CCurveView* ShownView(size_t count = 1)
+    {
+        CCurveView* view = nullptr;
+        PumpUntil(
+            [&] {
+                const std::vector<CCurveView*> views = Views();
+                view = views.size() == count ? views.back() : nullptr;
+                return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
+                       view->GetPlotRect().Width() > 300;
+            },
+            10000);
+        if (view)
+            PumpFor(300);
+        return view;
+    }
+
+    CCurveView* OpenFromViewMenu()
+    {
+        testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, m_file.string()); });
+        EXPECT_TRUE(ChooseMenu(m_frame, {"View", "Inrush Current File"}));
+        return ShownView();
+    }
+
+    wxAuiToolBar* Bar() { return m_frame->GetBar(mainframe::InrushBar); }
+    wxString BarText(int id)
+    {
+        auto* box = dynamic_cast<wxTextCtrl*>(Bar()->FindWindow(id));
+        return box ? box->GetValue() : wxString("<none>");
+    }
+
+    // What the canvas shows, painted afresh.
+    static wxImage Picture(CCurveView* view)
+    {
+        wxWindow* canvas = view->GetCanvas();
+        canvas->Refresh();
+        canvas->Update();
+        PumpFor(200);
+        return testsupport::CaptureScreen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
+    }
+    static bool Is(const wxImage& image, int x, int y, const wxColour& c)
+    {
+        return x >= 0 && y >= 0 && x < image.GetWidth() && y < image.GetHeight() && image.GetRed(x, y) == c.Red() &&
+               image.GetGreen(x, y) == c.Green() && image.GetBlue(x, y) == c.Blue();
+    }
+    static int Count(const wxImage& image, const CRect& r, const wxColour& c)
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += Is(image, x, y, c);
+        return n;
+    }
+
+    // Pixels of the dotted grid's grey (its dots are blended).
+    static int Greys(const wxImage& image, const CRect& r)
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const int g = image.GetGreen(x, y);
+                n += image.GetRed(x, y) == g && image.GetBlue(x, y) == g && g >= 40 && g <= 200;
+            }
+        return n;
+    }
+    // A button of the bar as the toolbar sends it to the frame.
+    void Tool(int command)
+    {
+        wxCommandEvent event(wxEVT_TOOL, shellcmd::WxId(command));
+        event.SetEventObject(Bar());
+        m_frame->GetEventHandler()->ProcessEvent(event);
+        PumpFor(150);
+    }
+
+    // Where a sample of the curve lands in the canvas.
+    static wxPoint PointOf(CCurveView* view, int index)
+    {
+        const curveplot::SWindow& w = view->GetPlotWindow();
+        const CRect plot = view->GetPlotRect();
+        const CCurveData& curve = view->GetCurveDocument()->m_curve;
+        return wxPoint(curveplot::XOf(w, plot, index), curveplot::YOf(w, plot, curve.GetSample(index)));
+    }
+
+    void Key(CCurveView* view, int key, int modifiers = wxMOD_NONE)
+    {
+        view->GetCanvas()->SetFocus();
+        PumpFor(50);
+        wxUIActionSimulator sim;
+        sim.Char(key, modifiers);
+        PumpFor(200);
+    }
+
+    fs::path m_file;
+};
+
+TEST_F(CurveWindow, TheViewMenuShowsTheCurveTheBarAndTheVerdict)
+{
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(m_frame->IsBarShown(mainframe::InrushBar));
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::InrushBar));
+
+    // The charge: 1.4 A above the baseline decaying with 300 us is far
+    // more than the limits allow, so the verdict fails.
+    const wxString verdict = BarText(CCurveView::IDC_VERDICT);
+    EXPECT_TRUE(verdict.StartsWith("In Rush Failur.")) << verdict;
+    EXPECT_TRUE(verdict.EndsWith(" (Fail)")) << verdict;
+
+    // The whole curve, the cursor on the peak.
+    const curveplot::SWindow& w = view->GetPlotWindow();
+    EXPECT_EQ(w.first, 0);
+    EXPECT_EQ(w.last, 1999);
+    EXPECT_EQ(w.cursor, 100);
+    EXPECT_EQ(w.valueMax, 1650);
+
+    const wxImage image = Picture(view);
+    testsupport::SaveWindowCapture(view->GetFrame(), "curve-window.png");
+    const CRect plot = view->GetPlotRect();
+    // The curve in green along its samples: the flat start, points on the
+    // decay.
+    int onCurve = 0;
+    for (int i : {20, 60, 300, 600, 1000, 1500}) {
+        const wxPoint p = PointOf(view, i);
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            near = near || Is(image, p.x, p.y + dy, CCurveView::kCurve);
+        onCurve += near;
+    }
+    EXPECT_GE(onCurve, 4);
+    EXPECT_GT(Count(image, plot, CCurveView::kCurve), 300);
+    // The crosshair through the peak: a white column and row.
+    const wxPoint peak = PointOf(view, 100);
+    EXPECT_TRUE(Is(image, peak.x, plot.top + 5, CCurveView::kCursor));
+    EXPECT_TRUE(Is(image, plot.right - 20, peak.y, CCurveView::kCursor));
+    // The dotted grey grid; the information box starts hidden.
+    EXPECT_GT(Greys(image, plot), 50);
+    EXPECT_EQ(Count(image, curveplot::InfoBoxArea(CRect(0, 0, image.GetWidth(), image.GetHeight())),
+                    wxColour(230, 230, 230)),
+              0);
+}
+
+TEST_F(CurveWindow, FileOpenShowsASecondWindowAndTheBarGoesWithTheLast)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_NE(OpenFromViewMenu(), nullptr);
+    const fs::path second = m_home->Root() / "second.irc";
+    fs::copy_file(m_file, second);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, second.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CCurveView* view = ShownView(2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_GT(Count(Picture(view), view->GetPlotRect(), CCurveView::kCurve), 300);
+
+    // Closing one window keeps the bar, closing the last hides it.
+    std::vector<CCurveView*> views = Views();
+    ASSERT_EQ(views.size(), 2u);
+    views[0]->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Views().size() == 1; }));
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::InrushBar));
+    Views()[0]->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Views().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::InrushBar); }));
+}
+
+TEST_F(CurveWindow, ADamagedFileIsRefusedNamingIt)
+{
+    std::string bytes = readCurveWindowFile(m_file);
+    bytes.resize(260);
+    std::ofstream(m_file, std::ios::binary | std::ios::trunc) << bytes;
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, m_file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Inrush Current File"}));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    PumpFor(300);
+    EXPECT_NE(boxes.Last().text.find(m_file.string()), std::string::npos) << boxes.Last().text;
+    EXPECT_TRUE(Views().empty());
+    EXPECT_FALSE(m_frame->IsBarShown(mainframe::InrushBar));
+}
+
+TEST_F(CurveWindow, BarButtonsAndKeysZoomToggleAndMoveTheCursor)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    // Zoom In centres on the cursor (sample 100): a quarter of the window.
+    Tool(CCurveView::ID_ZOOM_IN);
+    EXPECT_EQ(view->GetPlotWindow().first, 0);
+    EXPECT_EQ(view->GetPlotWindow().last, 100 + 1999 / 8);
+    Tool(CCurveView::ID_BEST_FIT);
+    EXPECT_EQ(view->GetPlotWindow().last, 1999);
+
+    // Grids and Cursor buttons take the grid and the crosshair away.
+    Tool(CCurveView::ID_SHOW_GRID);
+    Tool(CCurveView::ID_SHOW_CURSOR);
+    wxImage image = Picture(view);
+    EXPECT_FALSE(view->IsGridShown());
+    EXPECT_FALSE(view->IsCursorShown());
+    EXPECT_EQ(Greys(image, view->GetPlotRect()), 0);
+    EXPECT_EQ(Count(image, view->GetPlotRect(), CCurveView::kCursor), 0);
+
+    // Info shows the box with its frame.
+    Tool(CCurveView::ID_SHOW_INFO);
+    image = Picture(view);
+    EXPECT_TRUE(view->IsInfoShown());
+    EXPECT_GT(Count(image, curveplot::InfoBoxArea(CRect(0, 0, image.GetWidth(), image.GetHeight())),
+                    wxColour(230, 230, 230)),
+              100);
+
+    // Keys: Ctrl+R hides the box, Ctrl+U brings the cursor back, Ctrl+G
+    // the grid, Ctrl+= zooms in, Ctrl+- out, Ctrl+B fits.
+    Key(view, 'r', wxMOD_CONTROL);
+    EXPECT_FALSE(view->IsInfoShown());
+    Key(view, 'u', wxMOD_CONTROL);
+    EXPECT_TRUE(view->IsCursorShown());
+    Key(view, 'g', wxMOD_CONTROL);
+    EXPECT_TRUE(view->IsGridShown());
+    Key(view, '=', wxMOD_CONTROL);
+    EXPECT_EQ(view->GetPlotWindow().last, 100 + 1999 / 8);
+    Key(view, '-', wxMOD_CONTROL);
+    EXPECT_EQ(view->GetPlotWindow().last, 100 + 3 * (100 + 1999 / 8) / 2);
+    Key(view, 'b', wxMOD_CONTROL);
+    EXPECT_EQ(view->GetPlotWindow().last, 1999);
+
+    // The arrows move the cursor by one sample and write the read-outs.
+    Key(view, WXK_RIGHT);
+    EXPECT_EQ(view->GetPlotWindow().cursor, 101);
+    EXPECT_EQ(BarText(CCurveView::IDC_READOUT_X), " X : 101.000 us");
+    EXPECT_TRUE(BarText(CCurveView::IDC_READOUT_Y).StartsWith(" Y : ")) << BarText(CCurveView::IDC_READOUT_Y);
+    Key(view, WXK_LEFT);
+    Key(view, WXK_LEFT);
+    EXPECT_EQ(view->GetPlotWindow().cursor, 99);
+    // Without the cursor the arrows scroll a zoomed window by ten.
+    Key(view, 'u', wxMOD_CONTROL);
+    Key(view, '=', wxMOD_CONTROL);
+    const int first = view->GetPlotWindow().first;
+    Key(view, WXK_RIGHT);
+    EXPECT_EQ(view->GetPlotWindow().first, first + 10);
+}
+
+TEST_F(CurveWindow, ADraggedRectangleBecomesTheWindowAndAClickMovesTheCursor)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    const CRect plot = view->GetPlotRect();
+    wxWindow* canvas = view->GetCanvas();
+    const wxPoint from(plot.left + plot.Width() / 4, plot.top + plot.Height() / 5);
+    const wxPoint to(plot.left + plot.Width() / 2, plot.top + 4 * plot.Height() / 5);
+    curveplot::SWindow expected = view->GetPlotWindow();
+    ASSERT_EQ(curveplot::ApplyRubberBand(expected, plot, CRect(from.x, from.y, to.x, to.y)),
+              curveplot::EBand::Applied);
+    const CCurveData& curve = view->GetCurveDocument()->m_curve;
+    curveplot::MoveCursor(expected, curve, curveplot::SampleAtX(expected, plot, to.x));
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(canvas->ClientToScreen(from));
+    PumpFor(60);
+    sim.MouseDown();
+    PumpFor(60);
+    for (int step = 1; step <= 4; ++step) {
+        sim.MouseMove(canvas->ClientToScreen(from + (to - from) * step / 4));
+        PumpFor(40);
+    }
+    sim.MouseUp();
+    PumpFor(200);
+    const curveplot::SWindow& w = view->GetPlotWindow();
+    // The pointer's last pixel may differ by one from the one aimed at.
+    EXPECT_NEAR(w.first, expected.first, 2);
+    EXPECT_NEAR(w.last, expected.last, 2);
+    EXPECT_NEAR(w.bottom, expected.bottom, 8);
+    EXPECT_NEAR(w.top, expected.top, 8);
+    EXPECT_NEAR(w.cursor, expected.cursor, 2);
+
+    // A click moves the cursor to the sample under it.
+    const wxPoint click(plot.left + plot.Width() / 3, plot.top + plot.Height() / 2);
+    testsupport::ClickAtScreen(canvas->ClientToScreen(click));
+    EXPECT_NEAR(view->GetPlotWindow().cursor, curveplot::SampleAtX(view->GetPlotWindow(), plot, click.x), 2);
+    EXPECT_NEAR(view->GetPlotWindow().last, expected.last, 2);
+}
+
+TEST_F(CurveWindow, SaveAsTextWritesTheHeadingAndALinePerSample)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    const fs::path out = m_home->Root() / "export.txt";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "export.txt"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }, 10000));
+    PumpFor(200);
+    const std::string text = readCurveWindowFile(out);
+    const std::string dashes(64, '-');
+    const std::string heading = "Tarvenel  -  Ostrelva Software  Output File For Inrush : \r\n\r\n\r\n" + dashes +
+                                "\r\n      Time (us)                             Current (mA)\r\n" + dashes + "\r\n";
+    ASSERT_EQ(text.substr(0, heading.size()), heading);
+    const std::string lines = text.substr(heading.size());
+    size_t count = 0;
+    for (size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at + 2))
+        ++count;
+    EXPECT_EQ(count, 2000u);
+    // Sample 100 at 100 us, 1500 mA.
+    EXPECT_NE(lines.find("    100.0000000" + std::string(28, ' ') + "1500.0000000  \r\n"), std::string::npos);
+
+    // While the curve window is active the File menu offers printing.
+    EXPECT_NE(testsupport::FindMenuPath(m_frame->GetMenuBar(), {"File", "Print..."}), nullptr);
+    EXPECT_NE(testsupport::FindMenuPath(m_frame->GetMenuBar(), {"File", "Print Preview"}), nullptr);
+}
+
+TEST_F(CurveWindow, TheContextMenuSavesThePictureAsPcxOrBitmap)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    wxWindow* canvas = view->GetCanvas();
+    const CRect plot = view->GetPlotRect();
+    const wxPoint at(plot.left + 40, plot.top + 40);
+    struct Case
+    {
+        const char* name;
+        bool pcx;
+    };
+    for (const Case c : {Case{"curve.PCX", true}, Case{"curve.bmp", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = m_home->Root() / c.name;
+        testsupport::WhenFileChooserOpen(
+            [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), c.name); });
+        std::vector<wxString> labels;
+        testsupport::UseDropDownMenu(
+            canvas, at,
+            [&](wxMenu* menu) -> std::vector<int> {
+                if (!menu)
+                    return {};
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    labels.push_back(item->GetItemLabelText());
+                EXPECT_NE(menu->FindItem(shellcmd::WxId(CCurveView::ID_SAVE_AS_PCX)), nullptr);
+                // Down to the eighth entry, Save as PCX.
+                return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+            },
+            wxMOUSE_BTN_RIGHT);
+        EXPECT_EQ(labels, (std::vector<wxString>{"Zoom In", "Zoom Out", "Best Fit", "Show Cursor", "Show Grid",
+                                                 "Show Info.", "Save As Text", "Save as PCX"}));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(out) && fs::file_size(out) > 100; }, 10000));
+        PumpFor(300);
+        const std::string bytes = readCurveWindowFile(out);
+        wxImage picture;
+        if (c.pcx) {
+            ASSERT_EQ(static_cast<unsigned char>(bytes[0]), 10u);  // PCX
+            const fs::path ppm = m_home->Root() / "curve.ppm";
+            const std::string command = "pcxtoppm '" + out.string() + "' > '" + ppm.string() + "' 2>/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            ASSERT_TRUE(picture.LoadFile(ppm.string(), wxBITMAP_TYPE_PNM));
+        } else {
+            ASSERT_EQ(bytes.substr(0, 2), "BM");
+            ASSERT_TRUE(picture.LoadFile(out.string(), wxBITMAP_TYPE_BMP));
+        }
+        // The whole client area, with the curve in green in it.
+        EXPECT_EQ(picture.GetSize(), canvas->GetClientSize());
+        EXPECT_GT(Count(picture, plot, CCurveView::kCurve), 300);
+        const wxPoint peak = PointOf(view, 100);
+        EXPECT_TRUE(Is(picture, peak.x, plot.top + 5, CCurveView::kCursor));
+    }
+}
+
+TEST_F(CurveWindow, PrintsTheHeadingTheCurveAndTheResults)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+    ASSERT_NE(printout, nullptr);
+    const std::string pdf = (m_home->Root() / "curve.pdf").string();
+    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
+    EXPECT_EQ(testsupport::pdfPages(pdf), 1);
+    const std::string text = testsupport::pdfText(pdf);
+    for (const char* line : {"Tarvenel", "Ostrelva Software", "The Result is as Below :", "Area Under the Curve Is :",
+                             "Inrush Failure.", "Minimum = 0 And Maximum = 1500"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+} // namespace

@@ -214,8 +214,9 @@ inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std:
     // done again, at most three times, until the field shows the text.
     for (int attempt = 0; attempt < 3; ++attempt) {
         ClickControl(field);
-        if (!PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000))
-            continue;
+        // (Inside a modal dialog the focus may not be reported as the
+        // field's: the keys go out all the same.)
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
         field->SelectAll();
         wxUIActionSimulator sim;
         if (text.empty())

@@ -146,8 +146,14 @@ TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
         EXPECT_EQ(m_boxes.Count(), 1u);
         EXPECT_TRUE(dialog.IsShown());
 
+        // A click chooses one device, a Ctrl+click adds another (the
+        // toolkit's list of several choices).
         ClickReportListItem(list, 1);
+        EXPECT_TRUE(PumpUntil([&] { return list->IsSelected(1); }, 2000));
+        wxUIActionSimulator keys;
+        keys.KeyDown(WXK_CONTROL);
         ClickReportListItem(list, 2);
+        keys.KeyUp(WXK_CONTROL);
         PumpUntil([&] { return list->IsSelected(2); }, 2000);
         ClickReportControl(all, wxPoint(8, all->GetClientSize().y / 2));
         PumpUntil([&] { return !list->IsEnabled(); }, 2000);

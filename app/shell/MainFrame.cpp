@@ -1543,11 +1543,15 @@ bool CMainFrame::IsTraceBusy() const
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    // A busy trace: the close is ignored, without a message.
+    // A busy trace: the close is ignored, without a message; while a trace
+    // is saved on a worker it is kept and carried out when the save ended.
     if (event.CanVeto() && IsTraceBusy()) {
+        if (CTransfersViewChildFrame::AnyTraceSavingInBackground())
+            m_bCloseWhenSaved = true;
         event.Veto();
         return;
     }
+    m_bCloseWhenSaved = false;
     m_bPrintPreview = FALSE;
     // Boards with device emulation stop emulating when the program ends.
     if (m_pApp && m_pApp->GetSettings().m_nBoardType >= 2 && m_devEmulation) {
@@ -1561,6 +1565,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
 {
     event.Skip();
+    if (m_bCloseWhenSaved && !IsTraceBusy() && CTransfersViewChildFrame::CanCarryOutPutOffClose()) {
+        m_bCloseWhenSaved = false;
+        Close();
+        return;
+    }
     if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
         pane->UpdateCreateButton();
     if (!m_statusBar)

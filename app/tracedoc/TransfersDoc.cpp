@@ -5,6 +5,7 @@
 #include "app/hld/UDDScriptList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
+#include "app/tracedoc/BackgroundWrite.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
@@ -74,7 +75,9 @@ bool removeQuietly(const char* path)
 }
 
 // Copies the whole of an open file into another open file, from its start.
-void copyInto(CFile& source, CFile& out)
+// Copies the whole of source into out, telling progress (when given) of
+// every chunk and stopping when it was cancelled.
+void copyInto(CFile& source, CFile& out, CWriteProgress* progress = nullptr)
 {
     source.Flush();
     source.SeekToBegin();
@@ -85,6 +88,10 @@ void copyInto(CFile& source, CFile& out)
         if (n == 0)
             break;
         out.Write(chunk.data(), n);
+        if (progress) {
+            progress->Add(n);
+            progress->CheckCancel();
+        }
     }
 }
 
@@ -501,16 +508,35 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     m_bSaveSucceeded = TRUE;
 }
 
+void CTransfersDoc::prepareSaveHeader()
+{
+    DeleteInformationHeader();
+    FillInformationHeader(CollectHeaderFillSources(m_pHost, GetPathName(), m_bOldFile));
+    m_bHeaderPrepared = TRUE;
+}
+
+bool CTransfersDoc::arePagesInFile() const
+{
+    for (int p = 0; p < m_store.GetPageCount(); ++p) {
+        const BYTE state = m_store.GetPage(p)->m_nState;
+        if (state != CTracePage::StateWritten && state != CTracePage::StateReleased &&
+            state != CTracePage::StateRecorded)
+            return false;
+    }
+    return true;
+}
+
 bool CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
 {
     if (ar.IsStoring()) {
         // A new header, filled from the running program, goes with every
-        // save.
-        DeleteInformationHeader();
-        FillInformationHeader(CollectHeaderFillSources(m_pHost, GetPathName(), m_bOldFile));
+        // save (a save on a worker has filled it before it began).
+        if (!m_bHeaderPrepared)
+            prepareSaveHeader();
         ar << static_cast<DWORD>(1);
         m_runId.Serialize(ar);
         m_pInformationHeader->Serialize(ar);
+        m_bHeaderPrepared = FALSE;
         return true;
     }
     DWORD present = 1;
@@ -939,6 +965,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     const int mode = m_nSaveMode;
     m_nLastSaveMode = mode;
     m_bCreateCancelled = FALSE;
+    m_bSaveCancelled = FALSE;
     m_bWriting = FALSE;
     BOOL result = FALSE;
     try {
@@ -952,7 +979,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     } catch (const CUserException&) {
         // A board that no longer answers; the user's cancel of the
         // target's creation needs no word.
-        if (!m_bCreateCancelled)
+        if (!m_bCreateCancelled && !m_bSaveCancelled)
             tell(CString("The trace could not be read from the board and was not saved; ") + path +
                  " is unchanged.");
         result = FALSE;
@@ -1023,17 +1050,58 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
         m_bWriting = TRUE;
         // Write errors name the file the user knows.
         out.File().SetFilePath(finalPath);
-        copyInto(*m_pSampleFile, out.File());
-        m_store.SetSampleFile(&out.File());
-        const BOOL ok = serializeInto(out.File(), inPlace ? kInPlaceBuffer : kOtherBuffer);
+        const int bufferSize = inPlace ? kInPlaceBuffer : kOtherBuffer;
+        BOOL ok = FALSE;
+        bool committed = false;
+        if (arePagesInFile()) {
+            // Everything the file needs is in the old file and in memory:
+            // the bytes are written, flushed and put in place on a worker
+            // while the program stays live. What the program knows of
+            // itself goes into the header first, on this thread.
+            prepareSaveHeader();
+            struct SBusy
+            {
+                std::atomic<bool>& flag;
+                explicit SBusy(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+                ~SBusy() { flag.store(false); }
+            } busy(m_backgroundWrite);
+            try {
+                ok = CBackgroundWrite::Run({kTextSaving, 100}, [&](CWriteProgress& progress) {
+                    progress.SetTotal(m_pSampleFile->GetLength());
+                    copyInto(*m_pSampleFile, out.File(), &progress);
+                    m_store.SetSampleFile(&out.File());
+                    if (!serializeInto(out.File(), bufferSize))
+                        return FALSE;
+                    progress.CheckCancel();
+                    // Flushing a large file takes a while: a cancel meanwhile
+                    // still leaves the old file.
+                    out.Commit([&progress] { progress.CheckCancel(); });
+                    return TRUE;
+                });
+            } catch (const CUserException&) {
+                // The user's cancel from the progress window.
+                m_bSaveCancelled = TRUE;
+                throw;
+            }
+            committed = ok != FALSE;
+            m_bHeaderPrepared = FALSE;
+        } else {
+            // Pages still on the board are read with the board's own
+            // progress, on this thread.
+            copyInto(*m_pSampleFile, out.File());
+            m_store.SetSampleFile(&out.File());
+            ok = serializeInto(out.File(), bufferSize);
+        }
         m_store.SetSampleFile(m_pSampleFile);
         if (!ok) {
             keepOldFile();
             tell(CString("The trace was not saved; ") + finalPath + " is unchanged.");
             return FALSE;
         }
-        out.Commit();
+        if (!committed)
+            out.Commit();
     } catch (...) {
+        m_bHeaderPrepared = FALSE;
         keepOldFile();
         throw;
     }

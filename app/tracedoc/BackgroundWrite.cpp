@@ -1,0 +1,82 @@
+#include "app/tracedoc/BackgroundWrite.h"
+
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+UINT CWriteProgress::Percent() const
+{
+    const ULONGLONG total = m_total.load();
+    if (total == 0)
+        return 0;
+    const ULONGLONG done = std::min(m_done.load(), total);
+    return static_cast<UINT>(done * 100 / total);
+}
+
+void CWriteProgress::CheckCancel() const
+{
+    if (IsCancelled())
+        AfxThrowUserException();
+}
+
+BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write& write)
+{
+    CWriteProgress progress;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    BOOL result = FALSE;
+    std::exception_ptr failure;
+
+    std::thread worker([&] {
+        try {
+            result = write(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        ended.notify_all();
+    });
+
+    // However the waiting ends (an event handler run by the pump may
+    // throw), the worker is asked to stop and waited for before the
+    // write's state goes out of scope.
+    struct SJoin
+    {
+        std::thread& worker;
+        CWriteProgress& progress;
+        ~SJoin()
+        {
+            if (worker.joinable()) {
+                progress.Cancel();
+                worker.join();
+            }
+        }
+    } join{worker, progress};
+    {
+        std::unique_ptr<platform::IProgress> window = platform::OpenProgress(options);
+        window->SetRange(100);
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                if (ended.wait_for(guard, std::chrono::milliseconds(kPumpMilliseconds), [&] { return done; }))
+                    break;
+            }
+            platform::PumpBusy();
+            window->SetPos(progress.Percent());
+            if (window->IsCancelled())
+                progress.Cancel();
+        }
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}

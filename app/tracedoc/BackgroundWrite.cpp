@@ -63,16 +63,16 @@ BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write
     {
         std::unique_ptr<platform::IProgress> window = platform::OpenProgress(options);
         window->SetRange(100);
+        // The window answers at once, then between waits until the worker
+        // has ended.
         for (;;) {
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                if (ended.wait_for(guard, std::chrono::milliseconds(kPumpMilliseconds), [&] { return done; }))
-                    break;
-            }
             platform::PumpBusy();
             window->SetPos(progress.Percent());
             if (window->IsCancelled())
                 progress.Cancel();
+            std::unique_lock<std::mutex> guard(lock);
+            if (ended.wait_for(guard, std::chrono::milliseconds(kPumpMilliseconds), [&] { return done; }))
+                break;
         }
     }
     worker.join();

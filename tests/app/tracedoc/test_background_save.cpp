@@ -122,9 +122,13 @@ TEST_F(BackgroundTraceSave, ACancelWhileTheNewFileIsFlushedLeavesTheOldFileAndTh
     const std::vector<std::string> digests = Digests(*doc);
     const std::vector<BYTE> before = ReadAll(Path("kept.smp"));
 
+    // The user presses Cancel once the worker flushes the new file.
     platform::ScriptedProgress progress;
-    progress.CancelAfter(1);
     std::atomic<bool> flushedOnWorker{false};
+    platform::ScriptedBusyPump pump([&] {
+        if (flushedOnWorker)
+            progress.CancelAfter(1);
+    });
     const std::thread::id caller = std::this_thread::get_id();
     platform::SetReplaceFault([&](platform::ReplaceStep step, const std::string&) {
         if (step == platform::ReplaceStep::Sync) {
@@ -149,6 +153,7 @@ TEST_F(BackgroundTraceSave, ACancelWhileTheNewFileIsFlushedLeavesTheOldFileAndTh
     EXPECT_EQ(std::string(doc->GetSampleFile()->GetFilePath()), std::string(Path("kept.smp")));
     EXPECT_EQ(Digests(*doc), digests);
 
+    flushedOnWorker = false;
     progress.CancelAfter(0);
     ASSERT_TRUE(doc->OnSaveDocument(Path("kept.smp"))) << (m_boxes.Count() ? m_boxes.Last().text : "");
     doc->OnCloseDocument();

@@ -445,6 +445,8 @@ private:
     BOOL m_bCreateCancelled = FALSE;
     // Set when the user cancelled a save in its progress window.
     BOOL m_bSaveCancelled = FALSE;
+    // Set while the information header the next save writes was filled
+    // ahead of it (a save on a worker reads nothing of the host).
     BOOL m_bHeaderPrepared = FALSE;
     // Set while a save writes on a worker.
     std::atomic<bool> m_backgroundWrite{false};

@@ -47,7 +47,7 @@ set(LAYERS
   "app/exerciser/ui"
   "app/descriptors/ui"
   "app/projects/ui"
-  "app/emulation/ui app/reports/ui"
+  "app/emulation/ui app/analysis/ui app/reports/ui"
   "app/shell"
   "app")
 # Folders whose every subfolder must be named in LAYERS.

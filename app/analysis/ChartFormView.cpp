@@ -2,6 +2,7 @@
 
 #include "app/analysis/ChartCtrl.h"
 #include "app/analysis/ChartDoc.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/panel.h>
@@ -96,11 +97,7 @@ bool CChartFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
+    platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pPanel = nullptr;
     m_pChart = nullptr;
     return true;

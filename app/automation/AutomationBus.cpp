@@ -26,6 +26,7 @@ constexpr const char* kErrorInvalidArgs = "org.freedesktop.DBus.Error.InvalidArg
 constexpr const char* kErrorUnknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
 constexpr const char* kErrorUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
 constexpr const char* kErrorFailed = "org.freedesktop.DBus.Error.Failed";
+constexpr const char* kErrorNotSupported = "org.freedesktop.DBus.Error.NotSupported";
 // A client's text quoted back in an error, cut short.
 constexpr std::size_t kQuotedLength = 64;
 
@@ -269,6 +270,9 @@ struct CAutomationBus::Impl
         std::string owner;
         std::unique_ptr<CAutomationObject> object;
         std::unique_ptr<sdbus::IObject> exported;
+        // The children's exports, which go first: once the object is
+        // released its children's paths answer UnknownObject.
+        std::vector<std::unique_ptr<sdbus::IObject>> childExports;
     };
 
     explicit Impl(IAutomationHost& h) : host(h) {}
@@ -384,6 +388,9 @@ struct CAutomationBus::Impl
         const SClass* cls = FindClass(progId);
         if (!cls)
             throw sdbus::Error(kErrorInvalidArgs, "no class " + quoted(progId));
+        if (!cls->make)
+            throw sdbus::Error(kErrorNotSupported, quoted(progId) + " is not created on its own: " +
+                                                       cls->reachedThrough + " hands it out");
         const std::string owner = call.getSender();
         if (countOf(owner) >= kObjectsPerClient)
             throw sdbus::Error(kErrorLimitsExceeded, "a client holds at most " + std::to_string(kObjectsPerClient) +
@@ -397,7 +404,14 @@ struct CAutomationBus::Impl
         entry.owner = owner;
         entry.object = cls->make(host);
         entry.exported = sdbus::createObject(*connection, path);
+        entry.object->SetBusPath(path);
         exportMethods(*entry.exported, *entry.object);
+        for (const SChild& child : entry.object->Children()) {
+            const std::string childPath = path + "/" + child.name;
+            child.object->SetBusPath(childPath);
+            entry.childExports.push_back(sdbus::createObject(*connection, childPath));
+            exportMethods(*entry.childExports.back(), *child.object);
+        }
         entries.emplace(path, std::move(entry));
         auto reply = call.createReply();
         reply << sdbus::ObjectPath(path);

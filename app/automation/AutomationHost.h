@@ -6,6 +6,7 @@
 // implements it; tests hand in their own.
 #pragma once
 
+#include "app/projects/ProjectEnvironment.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -30,7 +31,20 @@ public:
     virtual DWORD GetProtocolErrorMask() const = 0;
     virtual void SetProtocolErrorMask(DWORD mask) = 0;
 
-    // The busy mark a run raised.
+    // What a new project takes from the program (the board's speed facts,
+    // the user's folders).
+    virtual SProjectEnvironment GetProjectEnvironment() const = 0;
+    // The settings' check of a file path a client hands in with the
+    // extension it must hold: 0 when it passes, 14 when it is refused.
+    virtual int CheckFilePath(const char* path, const char* extension, BOOL mustExist) const = 0;
+    // The flag a refused file header raises while the program is quiet;
+    // opening a project clears it first.
+    virtual void ClearHeaderFailure() = 0;
+    virtual BOOL HasHeaderFailure() const = 0;
+
+    // The busy count (0: no long operation runs), and the busy mark a run
+    // raised.
+    virtual int GetBusyCount() const = 0;
     virtual void EndBusy() = 0;
     // Closes every trace window showing the file (nothing when none does),
     // before the file is written anew.

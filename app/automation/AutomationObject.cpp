@@ -1,5 +1,7 @@
 #include "app/automation/AutomationObject.h"
 
+#include "app/automation/CaptureProject.h"
+#include "app/automation/CaptureSetting.h"
 #include "app/automation/UsbGeneralServices.h"
 
 #include <algorithm>
@@ -9,7 +11,8 @@ namespace automation {
 
 const std::vector<SClass>& AutomationClasses()
 {
-    static const std::vector<SClass> classes = {CUsbGeneralServices::ClassRow()};
+    static const std::vector<SClass> classes = {CUsbEasyDataCapturePrj::ClassRow(), CSetting::ClassRow(),
+                                                CUsbGeneralServices::ClassRow()};
     return classes;
 }
 

@@ -53,7 +53,20 @@ struct SClass
     // The bus interface of the class's methods.
     const char* interfaceName;
     const std::vector<SMethod>& (*methods)();
+    // nullptr for a class that only another object hands out: a client
+    // creating it directly is told which method does (reachedThrough).
     std::unique_ptr<CAutomationObject> (*make)(IAutomationHost& host);
+    const char* reachedThrough = nullptr;
+};
+
+class CAutomationObject;
+
+// An object that another one hands out and owns, with the last element of
+// the path it is served at below its owner's.
+struct SChild
+{
+    const char* name;
+    CAutomationObject* object;
 };
 
 class CAutomationObject
@@ -61,6 +74,17 @@ class CAutomationObject
 public:
     virtual ~CAutomationObject() = default;
     virtual const SClass& Class() const = 0;
+    // The objects this one hands out; they live exactly as long as it does
+    // and are served beside it.
+    virtual std::vector<SChild> Children() { return {}; }
+
+    // Where the bus serves the object ("" while it is not served); a method
+    // handing out a child answers the child's path.
+    const std::string& GetBusPath() const { return m_busPath; }
+    void SetBusPath(std::string path) { m_busPath = std::move(path); }
+
+private:
+    std::string m_busPath;
 };
 
 // Every class a client can create, by ProgID.

@@ -1,5 +1,7 @@
 #include "app/controls/CheckControls.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/renderer.h>
@@ -27,9 +29,60 @@ void CCheckListBoxEx::OnLeftDown(wxMouseEvent& event)
     event.Skip();
 }
 
+namespace {
+
+// Draws the check box of a disabled line greyed: the toolkit's list knows
+// no disabled lines, so the box's renderer is told per row.
+void checkCellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter, gpointer data)
+{
+    auto* list = static_cast<CCheckListBoxEx*>(data);
+    GtkTreePath* path = gtk_tree_model_get_path(model, iter);
+    const int row = path ? gtk_tree_path_get_indices(path)[0] : -1;
+    if (path)
+        gtk_tree_path_free(path);
+    g_object_set(cell, "sensitive", row < 0 || list->IsLineEnabled(unsigned(row)) ? TRUE : FALSE, nullptr);
+}
+
+} // namespace
+
+void CCheckListBoxEx::EnableLine(unsigned line, bool enable)
+{
+    if (line >= m_disabled.size())
+        m_disabled.resize(line + 1, false);
+    if (m_disabled[line] == !enable)
+        return;
+    m_disabled[line] = !enable;
+    if (!m_bGreyHooked && m_treeview) {
+        // The first column holds the check boxes.
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(m_treeview), 0);
+        GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
+        for (GList* cell = cells; cell; cell = cell->next)
+            if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data))
+                gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(cell->data), &checkCellData, this,
+                                                        nullptr);
+        g_list_free(cells);
+        m_bGreyHooked = true;
+    }
+    Refresh();
+}
+
+void CCheckListBoxEx::DoClear()
+{
+    m_disabled.clear();
+    wxCheckListBox::DoClear();
+}
+
 void CCheckListBoxEx::OnToggled(wxCommandEvent& event)
 {
     const int item = event.GetInt();
+    if (item >= 0 && !IsLineEnabled(unsigned(item))) {
+        // A disabled line keeps its mark; its owner hears nothing.
+        const bool before = size_t(item) < m_statesBefore.size() ? m_statesBefore[size_t(item)]
+                                                                 : !IsChecked(unsigned(item));
+        Check(unsigned(item), before);
+        m_bCheckChanged = FALSE;
+        return;
+    }
     const bool before = item >= 0 && size_t(item) < m_statesBefore.size() ? m_statesBefore[size_t(item)]
                                                                           : !IsChecked(unsigned(item));
     m_bCheckChanged = item >= 0 && unsigned(item) < GetCount() && IsChecked(unsigned(item)) != before ? TRUE : FALSE;
@@ -52,7 +105,7 @@ void CCheckListBoxEx::OnKeyDown(wxKeyEvent& event)
     // not be the selected one), and the parent hears of it as of a click.
     const int selection = GetSelection();
     m_bCheckChanged = FALSE;
-    if (selection != wxNOT_FOUND) {
+    if (selection != wxNOT_FOUND && IsLineEnabled(unsigned(selection))) {
         Check(unsigned(selection), !IsChecked(unsigned(selection)));
         m_bCheckChanged = TRUE;
         wxCommandEvent toggled(wxEVT_CHECKLISTBOX, GetId());

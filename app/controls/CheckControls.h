@@ -3,6 +3,9 @@
 // CCheckListBoxEx: a check list box that records whether the user's last
 // click or space key really changed a check mark (the owner reads
 // m_bCheckChanged), and tells its parent of a space key as of a click.
+// A line may be disabled: its check mark then stays as the program set it
+// (a click or the space key on it changes nothing and tells no one), since
+// the toolkit's own list cannot disable single lines.
 //
 // CCheckTreeCtrl: a tree whose item images are three-state check boxes
 // (0 unchecked, 1 checked, 2 partly checked). A click on an item's icon, or
@@ -29,6 +32,13 @@ public:
     // of an item.
     BOOL m_bCheckChanged = FALSE;
 
+    // Lines are enabled until disabled here; emptying the list enables all.
+    void EnableLine(unsigned line, bool enable);
+    bool IsLineEnabled(unsigned line) const { return line >= m_disabled.size() || !m_disabled[line]; }
+
+protected:
+    void DoClear() override;
+
 private:
     void OnLeftDown(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -36,6 +46,8 @@ private:
 
     // The check states when the click or key began.
     std::vector<bool> m_statesBefore;
+    std::vector<bool> m_disabled;
+    bool m_bGreyHooked = false;
 };
 
 // Sent to the parent of a check tree when an item was toggled.

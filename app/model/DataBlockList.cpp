@@ -125,3 +125,110 @@ void CDataBlockList::RemoveAll()
 {
     m_blocks.clear();
 }
+
+CString CDataBlockList::GetBlockHex(int i) const
+{
+    const CDataBlock* block = GetAt(i);
+    return block ? block->GetHexString() : CString();
+}
+
+int CDataBlockList::AddNew()
+{
+    auto block = std::make_unique<CDataBlock>();
+    block->SetName(MakeUniqueName(CString()));
+    m_blocks.push_back(std::move(block));
+    return GetSize() - 1;
+}
+
+BOOL CDataBlockList::RemoveAt(int i)
+{
+    if (i < 0 || i >= GetSize())
+        return FALSE;
+    m_blocks.erase(m_blocks.begin() + i);
+    return TRUE;
+}
+
+int CDataBlockList::MarkDeleted(int i, DWORD bytePos, DWORD byteCount)
+{
+    CDataBlock* block = GetAt(i);
+    if (!block || block->GetBitLength() == 0)
+        return -1;
+    block->MarkDeleted(bytePos, byteCount);
+    return 1;
+}
+
+CString CDataBlockList::MakeUniqueName(const CString& base) const
+{
+    static const char* const kDefault = "DataBlock";
+    CString stem = base;
+    stem.Trim();
+    if (stem.IsEmpty())
+        stem = kDefault;
+    const auto taken = [this](const CString& name) {
+        for (const auto& block : m_blocks)
+            if (block->GetName().CompareNoCase(name.c_str()) == 0)
+                return true;
+        return false;
+    };
+    // The default name is numbered from 1, any other from 2 once taken.
+    const bool numberedFromOne = stem == kDefault;
+    CString candidate = stem;
+    int counter = 1;
+    while (taken(candidate) || candidate == kDefault) {
+        if (!(numberedFromOne && candidate == kDefault))
+            ++counter;
+        candidate.Format("%s [%d]", stem.c_str(), counter);
+    }
+    return candidate;
+}
+
+BOOL CDataBlockList::ImportFile(CFile& file, int kind, const CString& fileName)
+{
+    auto block = std::make_unique<CDataBlock>();
+    BOOL read = FALSE;
+    switch (kind) {
+    case CDataBlock::TextAscii:
+        read = block->ReadAsciiFile(file);
+        break;
+    case CDataBlock::TextBinary:
+        read = block->ReadBinaryText(file);
+        break;
+    case CDataBlock::TextHex:
+        read = block->ReadHexText(file);
+        break;
+    default:
+        break;
+    }
+    if (!read) {
+        const CString message = CDataBlock::ReadFailureText(kind);
+        if (!message.IsEmpty())
+            AfxMessageBox(message, MB_OK);
+        return FALSE;
+    }
+    block->SetName(MakeUniqueName(fileName));
+    m_blocks.push_back(std::move(block));
+    return TRUE;
+}
+
+void CDataBlockList::ExportBinaryText(CFile& file, int i, int bytesPerLine) const
+{
+    if (const CDataBlock* block = GetAt(i))
+        block->WriteBinaryText(file, bytesPerLine);
+}
+
+void CDataBlockList::ExportHexText(CFile& file, int i, int bytesPerLine) const
+{
+    if (const CDataBlock* block = GetAt(i))
+        block->WriteHexText(file, bytesPerLine);
+}
+
+BOOL CDataBlockList::PasteIntoLast(int kind)
+{
+    CDataBlock* last = GetAt(GetSize() - 1);
+    if (!last)
+        return FALSE;
+    if (last->PasteText(kind))
+        return TRUE;
+    m_blocks.pop_back();
+    return FALSE;
+}

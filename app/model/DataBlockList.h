@@ -13,6 +13,7 @@
 #include <vector>
 
 class CArchive;
+class CFile;
 
 class CDataBlockList
 {
@@ -55,10 +56,41 @@ public:
     CDataBlock* GetAt(int i) const;
     // The name of block i; empty when i is out of range.
     CString GetBlockName(int i) const;
+    // The hex string of block i (CDataBlock::GetHexString); empty when i
+    // is out of range.
+    CString GetBlockHex(int i) const;
+    // Appends an empty block named MakeUniqueName("") ("DataBlock [n]") and
+    // gives its index.
+    int AddNew();
     // Appends n empty blocks without names.
     void AddEmpty(int n);
+    // Deletes block i and closes the gap; FALSE when i is out of range.
+    BOOL RemoveAt(int i);
     // Deletes every block.
     void RemoveAll();
+    // Marks byteCount bytes from byte bytePos of block i deleted
+    // (CDataBlock::MarkDeleted); -1 when i is out of range or block i is
+    // empty, else 1. The caller then runs RemoveMarked on the block.
+    int MarkDeleted(int i, DWORD bytePos, DWORD byteCount);
+
+    // A name for a block that no block has yet, ignoring case: the base
+    // trimmed ("DataBlock" when empty) when free, else the base followed by
+    // " [n]" with the first free n from 2. "DataBlock" itself is always
+    // numbered, from 1.
+    CString MakeUniqueName(const CString& base) const;
+
+    // Appends a block read from the file in the text form kind (a
+    // CDataBlock::ETextKind) and names it MakeUniqueName(fileName). When the
+    // text does not follow its form the block is removed, the message of the
+    // kind is shown and the result is FALSE.
+    BOOL ImportFile(CFile& file, int kind, const CString& fileName);
+    // Writes block i as binary or hex text; nothing when i is out of range.
+    void ExportBinaryText(CFile& file, int i, int bytesPerLine) const;
+    void ExportHexText(CFile& file, int i, int bytesPerLine) const;
+    // Replaces the bits of the last block with the clipboard's text read in
+    // the form kind (CDataBlock::PasteText); when that fails the last block
+    // is removed and the result is FALSE.
+    BOOL PasteIntoLast(int kind);
 
     // Written to and read from the file as it stands; not interpreted.
     DWORD m_dwVersion = 1;

@@ -3,6 +3,8 @@
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
+#include "app/analysis/ui/TAFileDoc.h"
+#include "app/analysis/ui/TAView.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmScriptHost.h"
@@ -15,10 +17,13 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/reports/DBsDoc.h"
+#include "app/reports/DBsFormView.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/DeviceViewHostOfApp.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/shell/ShellCommands.h"
@@ -164,6 +169,10 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CChartDoc);
     if (index == ostrelva::TemplatePayloadReport)
         return wxCLASSINFO(CQELTTallyraDoc);
+    if (index == ostrelva::TemplateTimingAnalyzer)
+        return wxCLASSINFO(CTADocument);
+    if (index == ostrelva::TemplateDataBlocks)
+        return wxCLASSINFO(CDBsDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -188,6 +197,10 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CChartFormView);
     if (index == ostrelva::TemplatePayloadReport)
         return wxCLASSINFO(CTallyraView);
+    if (index == ostrelva::TemplateTimingAnalyzer)
+        return wxCLASSINFO(CTAView);
+    if (index == ostrelva::TemplateDataBlocks)
+        return wxCLASSINFO(CDBsFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -291,6 +304,32 @@ wxDocument* makePayloadReportDoc()
     return new CQELTTallyraDoc(&app->GetDataBlocks(), folders);
 }
 
+// The program's side of the data-blocks editor: the default file's path,
+// and, once it was saved, the program's blocks replaced and the open
+// projects told.
+class CDataBlocksHostOfApp : public IDataBlocksHost
+{
+public:
+    CString GetDefaultDataBlocksPath() const override
+    {
+        COstrelvaApp* app = COstrelvaApp::Get();
+        return app ? app->GetSettings().GetDataBlocksFilePath() : CString();
+    }
+    void DefaultDataBlocksSaved(const CDataBlockList& blocks) override
+    {
+        if (COstrelvaApp* app = COstrelvaApp::Get())
+            app->GetDataBlocks() = blocks;
+        if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
+            frame->NotifyDataBlocksChanged();
+    }
+};
+
+IDataBlocksHost* dataBlocksHost()
+{
+    static CDataBlocksHostOfApp host;
+    return &host;
+}
+
 std::string utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
@@ -365,6 +404,11 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
     if (m_docClassInfo == wxCLASSINFO(CQELTTallyraDoc))
         return makePayloadReportDoc();
+    // A timing document shows with the program's display configuration.
+    if (m_docClassInfo == wxCLASSINFO(CTADocument))
+        return new CTADocument(COstrelvaApp::Get() ? &COstrelvaApp::Get()->GetSettings().GetTAViewerConfig() : nullptr);
+    if (m_docClassInfo == wxCLASSINFO(CDBsDoc))
+        return new CDBsDoc(dataBlocksHost());
     return wxDocTemplate::DoCreateDocument();
 }
 
@@ -404,7 +448,9 @@ void COstrelvaDocManager::AddTemplates()
         return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;
     };
     CReportsView::SetFrameMaker(childFrame);
+    CDBsFormView::SetFrameMaker(childFrame);
     CChartFormView::SetFrameMaker(childFrame);
+    CTAView::SetFrameMaker(childFrame);
 }
 
 wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const
@@ -449,9 +495,7 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:
-        if (COstrelvaDocTemplate* timing = GetTemplate(ostrelva::TemplateTimingAnalyzer))
-            return timing->CreateDocument(path, flags);
-        return nullptr;
+        return OpenWithTemplate(ostrelva::TemplateTimingAnalyzer, path, flags);
     case ostrelva::OpenRoute::ByExtension:
         break;
     }

@@ -21,7 +21,7 @@ const std::vector<SSaveType>& SaveTypes()
         {"CAnalAdvCapDoc", "Advanced Data Capture File(*.acp)|*.acp|", "acp"},
         {"CAnalPADoc", "Easy Performance Analyzer File (*.epp)|*.epp|", "epp"},
         {"CAnalAdvPADoc", "Advanced Performance Analyzer File(*.app)|*.app|", "app"},
-        {"CTADoc", "Timing Analyzer Sample File(*.tas)|*.tas|", "tas"},
+        {"CTADocument", "Timing Analyzer Sample File(*.tas)|*.tas|", "tas"},
         {"CDBsDoc", "Data Block File (*.dat)|*.dat|", "dat"},
         {"CVBusDroopCurveDoc", "VBus Droop File (*.vbd)|*.vbd|", "vbd"},
         {"CCurveDoc", "Inrush Current File (*.irc)|*.irc|", "irc"},

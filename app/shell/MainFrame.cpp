@@ -7,6 +7,10 @@
 #include "app/projects/ProjectTexts.h"
 #include "app/projects/QuickRun.h"
 #include "app/render/DisplaySettingDlg.h"
+#include "app/projects/ui/AnalAdvCapFormView.h"
+#include "app/projects/ui/AnalCapFormView.h"
+#include "app/projects/ui/CustomPrjFormView.h"
+#include "app/reports/DBsDoc.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
@@ -880,8 +884,18 @@ void CMainFrame::BindCommands()
             docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString(), wxDOC_NEW);
     });
     OnCommandRange(ID_DEFAULT_DATA_BLOCKS, [this] {
-        if (m_pApp)
-            OpenWithTemplate(ostrelva::TemplateDataBlocks, m_pApp->GetSettings().GetDataBlocksFilePath().str());
+        if (!m_pApp)
+            return;
+        // Without the default file yet the editor starts empty on its path,
+        // so that its first save makes the file.
+        const std::string path = m_pApp->GetSettings().GetDataBlocksFilePath().str();
+        if (platform::FileExists(path)) {
+            OpenWithTemplate(ostrelva::TemplateDataBlocks, path);
+        } else if (auto* docs = docManagerOf(GetDocumentManager())) {
+            if (auto* doc = dynamic_cast<CDBsDoc*>(
+                    docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString(), wxDOC_NEW)))
+                doc->SetPathName(CString(path));
+        }
     });
     OnCommandRange(ID_OPEN_USER_DATA, [this] {
         if (m_pApp)
@@ -1167,6 +1181,31 @@ public:
 private:
     CMainFrame& m_frame;
 };
+
+void CMainFrame::NotifyDataBlocksChanged()
+{
+    wxDocManager* manager = GetDocumentManager();
+    if (!manager)
+        return;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        for (wxView* view : doc->GetViewsVector()) {
+            wxWindow* panel = nullptr;
+            int command = 0;
+            if (auto* easy = dynamic_cast<CAnalCapFormView*>(view)) {
+                panel = easy->GetPanel();
+                command = ID_ANALCAP_RELOAD_DATA_BLOCKS;
+            } else if (auto* advanced = dynamic_cast<CAnalAdvCapFormView*>(view)) {
+                panel = advanced->GetPanel();
+                command = ID_ANALCAP_RELOAD_DATA_BLOCKS;
+            } else if (auto* custom = dynamic_cast<CCustomPrjFormView*>(view)) {
+                panel = custom->GetPanel();
+                command = CCustomPrjFormPanel::ID_RELOAD_DATA_BLOCKS;
+            }
+            if (panel)
+                wxQueueEvent(panel, new wxCommandEvent(wxEVT_MENU, command));
+        }
+    }
+}
 
 wxDocument* CMainFrame::OpenWithTemplate(int templateIndex, const std::string& path)
 {

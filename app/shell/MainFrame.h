@@ -324,6 +324,12 @@ public:
     // Passes a chart's closing on to every meter dialog that exists.
     void OnChartClosed(wxCommandEvent& event);
 
+    // --- the program's data blocks ------------------------------------------------
+    // The default data-blocks file was saved from the editor: every open
+    // easy capture, advanced capture and custom project window is sent the
+    // command 1186 (posted to its form panel) and reloads its data blocks.
+    void NotifyDataBlocksChanged();
+
 private:
     class CModeMenus;
     class COpeners;

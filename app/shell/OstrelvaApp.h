@@ -313,6 +313,13 @@ public:
     BOOL IsHardwareModeLoaded() const override { return m_settings.GetLoadedHardwareMode() != 0 ? TRUE : FALSE; }
     DWORD GetProtocolErrorMask() const override { return m_settings.GetProtocolErrorMask(); }
     void SetProtocolErrorMask(DWORD mask) override { m_settings.SetProtocolErrorMask(mask); }
+    SProjectEnvironment GetProjectEnvironment() const override { return m_settings.GetProjectEnvironment(); }
+    int CheckFilePath(const char* path, const char* extension, BOOL mustExist) const override
+    {
+        return CUSBSetting::CheckFilePathArgument(path, extension, mustExist);
+    }
+    void ClearHeaderFailure() override { m_bHeaderFailure = FALSE; }
+    BOOL HasHeaderFailure() const override { return m_bHeaderFailure; }
     void CloseWindowsShowing(const CString& path) override
     {
         if (m_closeWindowsShowing)

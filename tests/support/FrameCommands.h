@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/bookctrl.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace testsupport {
@@ -197,6 +200,31 @@ inline void ClickControl(wxWindow* control)
     ClickAtScreen(ScreenCentre(control));
 }
 
+// Types into a text field as the user does: a real click into it, its text
+// selected, the keys (Delete for an empty text). The keys come back through
+// the display, slowly on a loaded machine: waits until the field shows
+// `shown` (the text typed unless the field limits or changes it). False
+// when it never does.
+inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std::string& shown)
+{
+    if (!field)
+        return false;
+    ClickControl(field);
+    PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+    field->SelectAll();
+    wxUIActionSimulator sim;
+    if (text.empty())
+        sim.Char(WXK_DELETE);
+    else
+        sim.Text(text.c_str());
+    return PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 5000);
+}
+
+inline bool TypeIntoField(wxTextCtrl* field, const std::string& text)
+{
+    return TypeIntoField(field, text, text);
+}
+
 // A real left click on the tab of a notebook's page (a document window's
 // tab in the main frame's documents area); false when the tab is not
 // shown.
@@ -212,6 +240,25 @@ inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
             wxWindow* hit = nullptr;
             if (tabs->TabHitTest(x, y, &hit) && hit == page) {
                 ClickAtScreen(tabs->ClientToScreen(wxPoint(x + 8, y + 2)));
+                return true;
+            }
+        }
+    return false;
+}
+
+// A real left click on the tab of a book control's page (a wxNotebook of a
+// dialog or a form); false when the tab is not shown.
+inline bool ClickBookTab(wxBookCtrlBase* book, size_t page)
+{
+    if (!book || page >= book->GetPageCount())
+        return false;
+    const wxSize size = book->GetClientSize();
+    for (int y = 2; y < size.y; y += 3)
+        for (int x = 2; x < size.x; x += 4) {
+            long flags = 0;
+            if (book->HitTest(wxPoint(x, y), &flags) == static_cast<int>(page) &&
+                (flags & (wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONICON | wxBK_HITTEST_ONITEM))) {
+                ClickAtScreen(book->ClientToScreen(wxPoint(x + 6, y + 2)));
                 return true;
             }
         }

@@ -11,6 +11,7 @@
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
+#include "platform/MessageBox.h"
 #include "support/ExampleTrace.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
@@ -103,6 +104,32 @@ protected:
     CMainFrame* m_frame = nullptr;
     CTransfersView* m_view = nullptr;
     std::filesystem::path m_trace;
+};
+
+// A shell test whose message boxes are answered by the test (`boxes`: what
+// was asked, and the answers given). When it ends, whatever is still asked
+// while the frame closes (a modified project or trace) is answered No, so
+// nothing is saved behind the test.
+class CScriptedShellTest : public CTraceShellTest
+{
+protected:
+    using CTraceShellTest::CTraceShellTest;
+
+    void SetUp() override
+    {
+        CTraceShellTest::SetUp();
+        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+    }
+    void TearDown() override
+    {
+        if (boxes)
+            boxes->SetFallbackAnswer(IDNO);
+        CloseFrame();
+        boxes.reset();
+        CTraceShellTest::TearDown();
+    }
+
+    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 } // namespace testsupport

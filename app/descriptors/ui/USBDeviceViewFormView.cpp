@@ -5,6 +5,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -260,12 +261,9 @@ bool CUSBDeviceViewFormView::OnClose(bool deleteWindow)
     if (!wxView::OnClose(deleteWindow))
         return false;
     installPrintItem(false);
-    Activate(false);
     if (CUSBDeviceViewDoc* doc = GetScanDocument())
         doc->SetScanHost(nullptr);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    if (platform::wx::CloseViewFrame(*this, deleteWindow)) {
         m_pPanel = nullptr;
         m_pDeviceTree = nullptr;
         m_pDescriptorTree = nullptr;

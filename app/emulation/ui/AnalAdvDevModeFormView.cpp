@@ -8,6 +8,7 @@
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/DevEmStructure.h"
+#include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 #include "app/emulation/ui/DevEmFrame.h"
 #include "app/emulation/ui/ImportFromDeviceDlg.h"
@@ -16,6 +17,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
@@ -106,7 +108,7 @@ void CAnalAdvDevModeFormView::InitView()
     if (!m_structure->LoadCurrentSetting(TRUE))
         tellFile(kCannotWrite, m_structure->CurrentSettingPath());
     IDevEmFrame* frame = devemframe::Get();
-    m_pPanel->GetActivateButton()->SetLabel(InitialCaption(frame ? frame->GetEmulationOff() : 1));
+    m_pPanel->SetActivateCaption(InitialCaption(frame ? frame->GetEmulationOff() : 1));
     m_pPanel->SetLoopCounter(2);
     sheet->ShowActivePage(doc->GetActivePage());
     OnUpdateActivationState();
@@ -125,12 +127,13 @@ bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    // The frame goes later than the document: its pages let go of the
+    // document's objects now.
+    if (deleteWindow)
+        if (CAnalAdvDevModeSheet* sheet = GetSheet())
+            sheet->ReleasePages();
+    if (platform::wx::CloseViewFrame(*this, deleteWindow))
         m_pPanel = nullptr;
-    }
     return true;
 }
 
@@ -167,8 +170,7 @@ void CAnalAdvDevModeFormView::OnUpdateActivationState()
     in.document = {static_cast<int>(settings.m_bExternalClock), settings.m_nClockChoice, settings.m_nBusSpeedCode};
     const SActivationView view = ActivationState(in);
     if (view.caption) {
-        m_pPanel->GetActivateButton()->SetLabel(view.caption);
-        m_pPanel->GetActivateButton()->Enable(view.enabled);
+        m_pPanel->SetActivateCaption(view.caption, view.enabled);
     }
     m_pPanel->ShowStatus(view.label);
 }
@@ -197,13 +199,13 @@ void CAnalAdvDevModeFormView::OnActivateDevice()
     }
     const bool simulation = frame->GetEmulationHardware().IsSimulationMode() != FALSE;
     if (on) {
-        button->SetLabel(kDeactivateCaption);
+        m_pPanel->SetActivateCaption(kDeactivateCaption);
         if (simulation) {
             frame->ShowEmulationStatus(kStatusActive);
             frame->SetEmulationOff(0);
         }
     } else {
-        button->SetLabel(kActivateCaption);
+        m_pPanel->SetActivateCaption(kActivateCaption);
         frame->ShowEmulationStatus(kStatusInactive);
         frame->SetEmulationOff(1);
     }
@@ -289,6 +291,8 @@ BOOL CAnalAdvDevModeFormView::ImportScanFile(const CString& path)
     m_structure->BuildDefaultTree(chosen->GetDeviceSpeed() > 2 ? 1 : chosen->GetDeviceSpeed());
     *doc->GetFirstDevice() = *chosen;
     m_structure->UpdateDescriptorCounts();
+    // The pages let go of the descriptors the copy replaced.
+    RefreshPages();
     AfxMessageBox(kScanImportNote, MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
@@ -453,6 +457,9 @@ CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDev
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnExport(); }, wxIdOf(ID_EXPORT));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnActivateDevice(); }, wxIdOf(ID_ACTIVATE));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnCloseButton(); }, wxIdOf(ID_CLOSE));
+    // The Device Structure page's Close button (its other buttons share the
+    // window's numbers).
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnCloseButton(); }, CAnalAdvDevModePage::ID_CLOSE);
 }
 
 CAnalAdvDevModeSheet* CAnalAdvDevModeFormPanel::MakeSheet(CAnalAdvDevModeDoc* doc, int kind)
@@ -465,6 +472,14 @@ CAnalAdvDevModeSheet* CAnalAdvDevModeFormPanel::MakeSheet(CAnalAdvDevModeDoc* do
     m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
     Layout();
     return m_pSheet;
+}
+
+void CAnalAdvDevModeFormPanel::SetActivateCaption(const char* caption, bool enabled)
+{
+    m_pActivate->SetLabel(caption);
+    m_pActivate->Enable(enabled);
+    if (m_pSheet)
+        m_pSheet->ShowActivationCaption(caption, enabled);
 }
 
 wxButton* CAnalAdvDevModeFormPanel::GetButton(int id) const

@@ -129,6 +129,8 @@ public:
     CAnalAdvDevModeSheet* MakeSheet(CAnalAdvDevModeDoc* doc, int kind);
     CAnalAdvDevModeSheet* GetSheet() const { return m_pSheet; }
     wxButton* GetActivateButton() const { return m_pActivate; }
+    // The Activate Device caption, on the window's button and the pages'.
+    void SetActivateCaption(const char* caption, bool enabled = true);
     wxButton* GetButton(int id) const;
     wxStaticText* GetStatusLabel() const { return m_pStatus; }
     // The status label with a message, or hidden (null).

@@ -1,6 +1,7 @@
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSettingPage.h"
 
 #include <algorithm>
@@ -8,6 +9,10 @@
 const std::vector<CAnalAdvDevModeSheet::SPageRow>& CAnalAdvDevModeSheet::PageTable()
 {
     static const std::vector<SPageRow> rows = {
+        {devemform::PageDeviceStructure, CAnalAdvDevModePage::kTitle,
+         [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
+             return doc ? new CAnalAdvDevModePage(parent, doc) : nullptr;
+         }},
         {devemform::PageSettings, CAnalAdvDevModeSettingPage::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
              return new CAnalAdvDevModeSettingPage(parent, doc);
@@ -70,6 +75,20 @@ void CAnalAdvDevModeSheet::ApplyPages()
     for (size_t i = 0; i < GetPageCount(); ++i)
         if (auto* page = dynamic_cast<CDevEmPage*>(GetPage(i)))
             page->OnApply();
+}
+
+void CAnalAdvDevModeSheet::ReleasePages()
+{
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CDevEmPage*>(GetPage(i)))
+            page->OnRelease();
+}
+
+void CAnalAdvDevModeSheet::ShowActivationCaption(const wxString& caption, bool enabled)
+{
+    for (size_t i = 0; i < GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<CDevEmPage*>(GetPage(i)))
+            page->OnActivationCaption(caption, enabled);
 }
 
 void CAnalAdvDevModeSheet::OnPageChanged(wxBookCtrlEvent& event)

@@ -26,6 +26,11 @@ public:
     virtual void OnSetActive() {}
     // The window's refresh: by default as when the page comes to the front.
     virtual void OnApply() { OnSetActive(); }
+    // The window's Activate Device caption changed (a page with a button of
+    // its own follows it).
+    virtual void OnActivationCaption(const wxString& /*caption*/, bool /*enabled*/) {}
+    // The window closes: the page no longer reaches into the document.
+    virtual void OnRelease() {}
 };
 
 class CAnalAdvDevModeSheet : public wxNotebook
@@ -55,6 +60,10 @@ public:
     void ShowActivePage(int index);
     // Every page takes the document again.
     void ApplyPages();
+    // Every page lets go of the document before the window goes.
+    void ReleasePages();
+    // Every page learns the window's Activate Device caption.
+    void ShowActivationCaption(const wxString& caption, bool enabled);
 
 private:
     void OnPageChanged(wxBookCtrlEvent& event);

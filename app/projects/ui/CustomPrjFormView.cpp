@@ -39,6 +39,23 @@ wxIMPLEMENT_DYNAMIC_CLASS(CCustomPrjFormView, CProjectFormView);
 
 namespace {
 
+// The run controls' box, whose best width is its label's. The toolkit gives
+// a framed box with controls inside its current width as its best one, so
+// the form would never narrow below the widest it has been (a documents
+// area narrowed by a docked bar left Run and Abort past the window's edge).
+class CRunControlsBox : public wxStaticBox
+{
+public:
+    using wxStaticBox::wxStaticBox;
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        const wxSize text = GetTextExtent(GetLabelText());
+        return wxSize(text.x + FromDIP(20), text.y + FromDIP(10));
+    }
+};
+
 wxString wx(const CString& text)
 {
     return wxString::FromUTF8(text.c_str());
@@ -501,7 +518,7 @@ void CCustomPrjFormPanel::build()
     m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
     top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
 
-    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Run");
+    auto* box = new wxStaticBoxSizer(new CRunControlsBox(this, wxID_ANY, "Run"), wxHORIZONTAL);
     wxWindow* area = box->GetStaticBox();
 
     // The output file (capture) or the time interval and performance file.

@@ -1,16 +1,20 @@
 #include "app/projects/ui/CustomPrjSheet.h"
 
+#include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/AnalCapSettings.h"
+#include "app/projects/capture/AnalPASettings.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/sequencer/AnalTAPage.h"
 #include "app/projects/ui/AnalCapDlg.h"
+#include "app/projects/ui/AnalExpsPage.h"
 #include "app/projects/ui/AnalExrPage.h"
 #include "app/projects/ui/ExrPageMaker.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/projects/ui/PacketsPage.h"
 #include "app/projects/ui/ProjectPages.h"
 #include "app/projects/ui/NotePage.h"
+#include "app/projects/ui/PerfSettingPages.h"
 #include "app/projects/ui/SettingPage.h"
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
 
@@ -106,6 +110,24 @@ wxWindow* makeExerciserProgramPage(CCustomPrjSheet* sheet, const SCustomPageCont
     return projectpages::MakeExerciserProgramPage(sheet, context.doc, context.settings);
 }
 
+// The performance pages edit the settings of their own project kind.
+wxWindow* makeAdvancedPerformancePage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(context.settings);
+    return settings ? new CAnalAdvPASettingPage(sheet, context.doc, settings) : nullptr;
+}
+
+wxWindow* makeEasyPerformancePage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    auto* settings = dynamic_cast<CAnalPASettings*>(context.settings);
+    return settings ? new CAnalPASettingPage(sheet, context.doc, settings) : nullptr;
+}
+
+wxWindow* makeExpressionsPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    return context.settings ? new CAnalExpsPage(sheet, context.doc, context.settings) : nullptr;
+}
+
 std::array<SPageKind, PageCount>& pageKinds()
 {
     // The pages that come later set their makers here, one row each; until
@@ -120,6 +142,9 @@ std::array<SPageKind, PageCount>& pageKinds()
         made[PagePacket] = {&makePacketPage, CAnalPacketsPage::kTitle};
         made[PageUsb2ExerciserProgram] = {&makeUsb2ExerciserProgramPage, CAnalExrSplitsPage::kTitle};
         made[PageExerciserProgram] = {&makeExerciserProgramPage, CAnalExrPage::kTitle};
+        made[PageAdvancedPerformanceSettings] = {&makeAdvancedPerformancePage, CAnalAdvPASettingPage::kTitle};
+        made[PageEasyPerformanceSettings] = {&makeEasyPerformancePage, CAnalPASettingPage::kTitle};
+        made[PageExpressions] = {&makeExpressionsPage, CAnalExpsPage::kTitle};
         return made;
     }();
     return kinds;

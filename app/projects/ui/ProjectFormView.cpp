@@ -10,6 +10,7 @@
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/sequencer/ProjectPageCommands.h"
 #include "common/MorvenalEdit.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <algorithm>
 #include <wx/app.h>
@@ -105,12 +106,7 @@ bool CProjectFormView::closeWindow(bool deleteWindow)
     // close, while the window lasts until the program is next idle.
     if (GetFrame())
         releaseProjectPages(GetFrame());
-    Activate(false);
-    if (!deleteWindow || !GetFrame())
-        return false;
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-    return true;
+    return platform::wx::CloseViewFrame(*this, deleteWindow);
 }
 
 // --- the run controls ----------------------------------------------------------------------

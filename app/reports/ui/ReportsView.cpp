@@ -4,6 +4,7 @@
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportSurfaceDC.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
@@ -101,10 +102,7 @@ bool CReportsView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    if (platform::wx::CloseViewFrame(*this, deleteWindow)) {
         m_pPanel = nullptr;
         m_pArea = nullptr;
         m_pVBar = nullptr;

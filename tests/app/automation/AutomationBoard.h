@@ -11,6 +11,7 @@
 #include "app/hardware/HwPortSelector.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
+#include "app/shell/USBSetting.h"
 #include "hal/HalTypes.h"
 #include "hal/Vantrel.h"
 #include "hal/ZEMDeviceManager.h"
@@ -52,6 +53,14 @@ public:
     BOOL IsHardwareModeLoaded() const override { return modeLoaded; }
     DWORD GetProtocolErrorMask() const override { return errorMask; }
     void SetProtocolErrorMask(DWORD mask) override { errorMask = mask; }
+    SProjectEnvironment GetProjectEnvironment() const override { return environment; }
+    int CheckFilePath(const char* path, const char* extension, BOOL mustExist) const override
+    {
+        return CUSBSetting::CheckFilePathArgument(path, extension, mustExist);
+    }
+    void ClearHeaderFailure() override { headerFailure = FALSE; }
+    BOOL HasHeaderFailure() const override { return headerFailure; }
+    int GetBusyCount() const override { return busy; }
     void EndBusy() override
     {
         if (busy > 0)
@@ -65,6 +74,8 @@ public:
     BOOL modeLoaded = TRUE;
     DWORD errorMask = 0xFFFFEFFF;
     int busy = 0;
+    BOOL headerFailure = FALSE;
+    SProjectEnvironment environment;
     std::vector<std::string> closed;
     std::vector<unsigned> quits;
 

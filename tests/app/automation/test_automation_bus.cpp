@@ -397,4 +397,70 @@ TEST(AutomationBusUsers, ACallerOfAnotherUserIsDenied)
     EXPECT_EQ(own.exitCode, 0) << own.err;
 }
 
+TEST_F(AutomationOnBus, ACaptureProjectHandsOutItsSettingsWhichGoWithIt)
+{
+    // The script holds the root object; every row is a gdbus call of its
+    // own, as a shell script would make it.
+    const SClientResult r = Python(R"(
+import dbus, subprocess, sys
+address, gdbus, sample = sys.argv[1:4]
+bus = dbus.bus.BusConnection(address)
+N = 'org.ostrelva.Automation'
+factory = dbus.Interface(bus.get_object(N, '/org/ostrelva/Automation'), N)
+root = str(factory.CreateObject('USB.UsbEasyDataCapturePrj'))
+setting = root + '/Setting'
+P = N + '.UsbEasyDataCapturePrj.'
+S = N + '.Setting.'
+def call(path, method, *args):
+    r = subprocess.run([gdbus, 'call', '--address', address, '--dest', N, '--object-path', path,
+                        '--method', method] + list(args), capture_output=True, text=True)
+    name = method.split('.')[-1]
+    if r.returncode == 0:
+        print(name, r.stdout.strip().replace(root, 'ROOT').replace(sample, 'SAMPLE'))
+    else:
+        error = r.stderr.split('GDBus.Error:')[-1]
+        print(name, error.split(':')[0], 'GetSetting' in error)
+call(root, P + 'SetPreTrigger', '100')
+call(root, P + 'SetPreTrigger', '25')
+call(root, P + 'GetPreTrigger')
+call(root, P + 'SetAnalyzerType', '1')
+call(root, P + 'GetAnalyzerType')
+call(root, P + 'SetSamplesNo', '9')
+call(root, P + 'SetPAOutputFile', sample)
+call(root, P + 'SetPAOutputFile', 'relative.smp')
+call(root, P + 'GetPAOutputFile')
+call(root, P + 'GetSetting')
+call(setting, S + 'SetAnalyzerSpeed', '2')
+call(setting, S + 'GetAnalyzerSpeed')
+call(setting, S + 'SetExerciserLoopCounter', '1')
+call(setting, S + 'SetSecondPortStore', '5')
+call(setting, S + 'GetSecondPortStore')
+call(setting, N + '.Dispatch.Invoke', 'getanalyzerspeed', '@av []')
+call('/org/ostrelva/Automation', N + '.CreateObject', 'USB.Setting')
+factory.Release(root)
+call(setting, S + 'GetAnalyzerSpeed')
+)",
+                                   {m_gdbus, m_board.Temp().Path("Scripted.smp")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SetPreTrigger (14,)\n"
+                     "SetPreTrigger (0,)\n"
+                     "GetPreTrigger (int16 25,)\n"
+                     "SetAnalyzerType (0,)\n"
+                     "GetAnalyzerType (int16 1,)\n"
+                     "SetSamplesNo (14,)\n"
+                     "SetPAOutputFile (0,)\n"
+                     "SetPAOutputFile (14,)\n"
+                     "GetPAOutputFile ('SAMPLE',)\n"
+                     "GetSetting (objectpath 'ROOT/Setting',)\n"
+                     "SetAnalyzerSpeed (0,)\n"
+                     "GetAnalyzerSpeed (int16 2,)\n"
+                     "SetExerciserLoopCounter (14,)\n"
+                     "SetSecondPortStore (0,)\n"
+                     "GetSecondPortStore (int16 5,)\n"
+                     "Invoke ([<int16 2>],)\n"
+                     "CreateObject org.freedesktop.DBus.Error.NotSupported True\n"
+                     "GetAnalyzerSpeed org.freedesktop.DBus.Error.UnknownObject False\n");
+    EXPECT_EQ(m_server.GetObjectCount(), 0u);
+}
+
 } // namespace

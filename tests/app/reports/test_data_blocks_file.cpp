@@ -2,6 +2,9 @@
 // blocks, laid out byte by byte here, and what reading a file that cannot
 // be read leaves behind.
 #include "app/model/DataBlockList.h"
+#include "app/reports/DBsDoc.h"
+#include "platform/Clipboard.h"
+#include "platform/File.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -10,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -46,6 +52,12 @@ Bytes Block(const char* name, const char* bits, DWORD format = 1)
 Bytes TwoBlocks()
 {
     return Concat({Le32(1), Le32(2), Block("Setup data", "10100000XX11"), Block("", "", 5)});
+}
+
+Bytes DataBlocksFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string DataBlocksText(const Bytes& b)
@@ -153,6 +165,197 @@ TEST(DataBlocksFile, TheCollectionStreamRefusesCountsItCannotHold)
     EXPECT_EQ(LoadBytes(Concat({Le32(9), Le32(1), Block("a", "1")}), [&](CArchive& ar) { list.Serialize(ar); }), 0u);
     EXPECT_EQ(list.GetSize(), 1);
     EXPECT_EQ(list.m_dwVersion, 9u);
+}
+
+
+// Appends blocks of the given names.
+void AddNamedDataBlocks(CDataBlockList& list, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        list.GetAt(list.AddNew())->SetName(name);
+}
+
+TEST(DataBlocksFile, UniqueNamesNumberTheDefaultAndTakenNames)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> names;
+        const char* base;
+        const char* expected;
+    };
+    // A taken name is numbered from 2 whatever case the block has it in
+    // (the name's own case is kept); the default name always carries a
+    // number, from 1.
+    const Case cases[] = {
+        {{}, "", "DataBlock [1]"},
+        {{}, "DataBlock", "DataBlock [1]"},
+        {{}, "  abc\t", "abc"},
+        {{}, "dataBlock", "dataBlock"},
+        {{"abc", "DataBlock [1]"}, "ABC", "ABC [2]"},
+        {{"abc", "DataBlock [1]"}, "", "DataBlock [2]"},
+        {{"abc", "ABC [2]"}, "abc", "abc [3]"},
+        {{"DataBlock [1]", "datablock [2]"}, "DataBlock", "DataBlock [3]"},
+    };
+    for (const Case& c : cases) {
+        CDataBlockList list;
+        AddNamedDataBlocks(list, c.names);
+        EXPECT_EQ(list.MakeUniqueName(c.base), c.expected) << c.base;
+    }
+}
+
+TEST(DataBlocksFile, BlocksAreAddedRemovedAndCutByIndex)
+{
+    CDataBlockList list;
+    EXPECT_EQ(list.AddNew(), 0);
+    EXPECT_EQ(list.AddNew(), 1);
+    EXPECT_EQ(list.GetBlockName(0), "DataBlock [1]");
+    EXPECT_EQ(list.GetBlockName(1), "DataBlock [2]");
+    EXPECT_EQ(list.GetAt(2), nullptr);
+    EXPECT_EQ(list.GetBlockName(2), "");
+    EXPECT_EQ(list.GetBlockHex(2), "");
+
+    EXPECT_EQ(list.MarkDeleted(0, 0, 1), -1) << "an empty block";
+    EXPECT_EQ(list.MarkDeleted(5, 0, 1), -1) << "no such block";
+    list.GetAt(1)->InsertBits("0001001000110100", 16, 0);
+    EXPECT_EQ(list.GetBlockHex(1), "1234");
+    EXPECT_EQ(list.MarkDeleted(1, 1, 4), 1);
+    list.GetAt(1)->RemoveMarked();
+    EXPECT_EQ(list.GetBlockHex(1), "12");
+
+    EXPECT_FALSE(list.RemoveAt(2));
+    EXPECT_FALSE(list.RemoveAt(-1));
+    EXPECT_TRUE(list.RemoveAt(0));
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(list.GetBlockName(0), "DataBlock [2]");
+    EXPECT_EQ(list.GetAt(list.AddNew())->GetName(), "DataBlock [1]") << "the freed number is taken again";
+}
+
+TEST(DataBlocksFile, ImportAndPasteKeepABlockOnlyWhenItsTextReads)
+{
+    testsupport::TempFolder folder;
+    struct Case
+    {
+        int kind;
+        const char* text;
+        const char* hex;      // the block read; nullptr: refused
+        const char* refusal;  // the message of the refusal
+    };
+    const Case cases[] = {
+        {CDataBlock::TextHex, "12 ; comment\r\nab", "12AB", nullptr},
+        {CDataBlock::TextHex, "12 G", nullptr, "Invalid format:\nError reading file in hexadecimal format."},
+        {CDataBlock::TextBinary, "00010010\t1111", "12F", nullptr},
+        {CDataBlock::TextBinary, "0120", nullptr, "Invalid format:\nError reading file in binary format."},
+        {CDataBlock::TextAscii, "AB", "4142", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = folder.Write("bytes.txt", c.text);
+        CDataBlockList list;
+        AddNamedDataBlocks(list, {"bytes.txt"});
+        platform::ScriptedMessageBoxes boxes;
+        {
+            CFile file(path.c_str(), CFile::modeRead);
+            EXPECT_EQ(list.ImportFile(file, c.kind, "bytes.txt"), c.hex != nullptr);
+        }
+        if (c.hex) {
+            ASSERT_EQ(list.GetSize(), 2);
+            EXPECT_EQ(list.GetBlockHex(1), c.hex);
+            EXPECT_EQ(list.GetBlockName(1), "bytes.txt [2]");
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            EXPECT_EQ(list.GetSize(), 1);
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, c.refusal);
+        }
+
+        // The same text pasted into a new last block.
+        platform::ScopedClipboard clipboard;
+        clipboard.Get().SetText(c.text);
+        CDataBlockList pasted;
+        AddNamedDataBlocks(pasted, {"kept"});
+        pasted.AddNew();
+        boxes.Clear();
+        if (c.kind != CDataBlock::TextAscii) {
+            EXPECT_EQ(pasted.PasteIntoLast(c.kind), c.hex != nullptr);
+            ASSERT_EQ(pasted.GetSize(), c.hex ? 2 : 1);
+            EXPECT_EQ(pasted.GetBlockName(0), "kept");
+            if (c.hex) {
+                EXPECT_EQ(pasted.GetBlockHex(1), c.hex);
+            }
+        }
+    }
+}
+
+// The program's side of a saved default file: its blocks and how often
+// the projects were told.
+struct SDataBlocksHostRecord : IDataBlocksHost
+{
+    CString defaultPath;
+    CDataBlockList programBlocks;
+    int told = 0;
+    CString GetDefaultDataBlocksPath() const override { return defaultPath; }
+    void DefaultDataBlocksSaved(const CDataBlockList& blocks) override
+    {
+        programBlocks = blocks;
+        ++told;
+    }
+};
+
+TEST(DataBlocksFile, SavingTheDefaultFileReplacesTheProgramsBlocksOnly)
+{
+    testsupport::TempFolder folder;
+    SDataBlocksHostRecord host;
+    host.defaultPath = folder.Path("SystemData/DataBlocks.dat").c_str();
+    std::filesystem::create_directories(folder.Path("SystemData"));
+    CDBsDoc doc(&host);
+    doc.GetBlocks().AddNew();
+    doc.GetBlocks().GetAt(0)->InsertBits("10100101", 8, 0);
+
+    // Elsewhere: the file is written, the program keeps its blocks.
+    const std::string other = folder.Path("other.dat");
+    ASSERT_TRUE(doc.OnSaveDocument(other.c_str()));
+    EXPECT_EQ(host.told, 0);
+    const Bytes written = DataBlocksFileBytes(other);
+    EXPECT_EQ(written, Concat({DataBlocksHeader(), Le32(1), Le32(1), Block("DataBlock [1]", "10100101")}));
+
+    // The default path in another case: the program's blocks follow.
+    std::string upper = host.defaultPath.str();
+    upper.replace(upper.size() - 14, 14, "DATABLOCKS.DAT");
+    EXPECT_TRUE(CDBsDoc::IsDefaultPath(upper.c_str(), host.defaultPath));
+    EXPECT_FALSE(CDBsDoc::IsDefaultPath("", host.defaultPath));
+    ASSERT_TRUE(doc.OnSaveDocument(host.defaultPath.c_str()));
+    EXPECT_EQ(host.told, 1);
+    ASSERT_EQ(host.programBlocks.GetSize(), 1);
+    EXPECT_EQ(host.programBlocks.GetBlockHex(0), "A5");
+
+    // A file's mode is kept; a file that cannot be written is left as it
+    // was and the reason is shown.
+    ::chmod(other.c_str(), 0640);
+    doc.GetBlocks().AddNew();
+    ASSERT_TRUE(doc.OnSaveDocument(other.c_str()));
+    struct stat st {};
+    ASSERT_EQ(::stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(doc.OnSaveDocument(folder.Path("no/such/folder/x.dat").c_str()));
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST(DataBlocksFile, TheDocumentOpensOnlyAFileTheReaderTakes)
+{
+    testsupport::TempFolder folder;
+    const std::string good = folder.Write("good.dat", DataBlocksText(Concat({DataBlocksHeader(), TwoBlocks()})));
+    const std::string newer =
+        folder.Write("newer.dat", DataBlocksText(Concat({DataBlocksHeader("Data Blocks", "4"), TwoBlocks()})));
+    CDBsDoc doc;
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(doc.OnOpenDocument(wxString(good)));
+    EXPECT_EQ(doc.GetBlocks().GetSize(), 2);
+    EXPECT_EQ(doc.GetPathName(), good.c_str());
+    EXPECT_FALSE(doc.OnOpenDocument(wxString(newer)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Invalid file version.");
+    EXPECT_EQ(doc.GetBlocks().GetSize(), 2) << "the document keeps what it had";
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // The application shell under a display: start-up, the main frame drawing,
 // and a clean close.
 #include "app/shell/MainFrame.h"
+#include "app/analysis/TADocument.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
 #include "platform/Clipboard.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "support/ProcessSeams.h"
@@ -177,7 +180,6 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
         bool knownKind;
         const char* says;
     } cases[] = {
-        {"/nonexistent/timing.tas", true, "(Timing analyzer document)"},
         {"/nonexistent/device.ade", true, "(device emulation project)"},
         // Upper case ADE is not the device-emulation command's: no template
         // opens it.
@@ -206,8 +208,15 @@ TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
     const fs::path folder = m_home->Root() / "traces";
     fs::create_directories(folder);
     for (int i = 1; i <= 12; ++i) {
+        // Each one an empty timing document.
         const fs::path file = folder / ("t" + std::to_string(i) + ".tas");
-        std::ofstream(file) << "x";
+        CTADoc empty;
+        CFile out;
+        ASSERT_TRUE(out.Open(file.string().c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&out, CArchive::store);
+        empty.Serialize(ar);
+        ar.Close();
+        out.Close();
         manager->AddFileToHistory(wxString::FromUTF8(file.string()));
     }
     ASSERT_EQ(manager->GetHistoryFilesCount(), 10u);
@@ -217,8 +226,9 @@ TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
     wxCommandEvent choose(wxEVT_MENU, wxID_FILE1 + 9);
     choose.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(choose);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("t3.tas"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_EQ(manager->GetDocuments().GetCount(), 1u);
+    EXPECT_TRUE(manager->GetDocumentsVector()[0]->GetFilename().EndsWith("t3.tas"));
     CloseFrame(frame);
 }
 

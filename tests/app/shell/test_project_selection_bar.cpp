@@ -360,10 +360,12 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     MoveMouse(inside, away, 12);
     EXPECT_TRUE(bar->IsBarShown());
     EXPECT_TRUE(floating->IsShownOnScreen());
-    // A smaller frame: the floating bar keeps to the documents area's height.
+    // A smaller frame: the floating bar keeps to the documents area's height
+    // (a loaded desktop takes seconds to resize the frame and then the bar).
     m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
     EXPECT_TRUE(PumpUntil([&] { return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y &&
-                                       floating->GetSize().y < outer.height; }, 3000));
+                                       floating->GetSize().y < outer.height; }, 10000))
+        << floating->GetSize().y << " " << m_frame->GetClientWindow()->GetSize().y << " " << outer.height;
     // Staying away hides it; the documents area shows where it was.
     MoveMouse(away, away + wxPoint(-80, 60), 25);
     ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
@@ -467,10 +469,19 @@ TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
 
 // A project made while the bar floats, the bar closed and shown again, then
 // pinned: the docked bar takes room from the documents area, and the
-// project window narrows with it, its Run button inside the area (or
-// within reach by its scroll bar), and a real click on Run reaches it.
+// project window narrows with it, its form laid out anew to the narrower
+// width with Run and Abort inside the area, and a real click on Run reaches
+// it.
 TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
 {
+    // The frame as large as a maximised one, also on a display without a
+    // window manager to maximise it: the project is made at the screen's
+    // width, and the docked bar leaves room enough for its form.
+    const wxRect screen = wxGetClientDisplayRect();
+    if (m_frame->GetSize() != screen.GetSize()) {
+        m_frame->SetSize(screen);
+        PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); }, 2000);
+    }
     CProjectSelectPane* pane = ShowInCustomMode();
     ASSERT_NE(pane, nullptr);
     CProjectSelectBar* bar = Bar();
@@ -502,12 +513,9 @@ TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
     EXPECT_LT(shown.width, wideWidth) << "the window kept its width";
     wxButton* run = panel->GetRunButton();
     ASSERT_NE(run, nullptr);
-    // Run and Abort inside the area, or the window scrolls to them.
-    if (run->GetScreenRect().GetRight() > area.GetRight()) {
-        EXPECT_TRUE(panel->HasScrollbar(wxHORIZONTAL)) << "Run lies past the edge with no scroll bar";
-        panel->Scroll(panel->GetVirtualSize().x, -1);
-        PumpFor(100);
-    }
+    // The form follows the narrower width, as a project made after pinning
+    // has it: Run and Abort inside the area, no sideways scrolling.
+    EXPECT_LE(panel->GetVirtualSize().x, panel->GetClientSize().x) << "the form kept its wider layout";
     EXPECT_LE(run->GetScreenRect().GetRight(), area.GetRight());
     EXPECT_LE(panel->GetAbortButton()->GetScreenRect().GetRight(), area.GetRight());
     bool pressed = false;

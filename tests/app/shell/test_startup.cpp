@@ -176,9 +176,8 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
     choose.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(choose);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet (Timing analyzer document)"), std::string::npos)
-        << boxes.Last().text;
-    EXPECT_NE(boxes.Last().text.find(trace.string()), std::string::npos);
+    // The file is no timing document: its window refuses it.
+    EXPECT_EQ(boxes.Last().text, "Failed to open document.");
     Quit(frame);
 
     // A later start finds everything in place and changes nothing.

@@ -75,22 +75,9 @@ size_t PixelsOf(const wxImage& image, unsigned char r, unsigned char g, unsigned
     return n;
 }
 
-class TableReportWindow : public testsupport::CTraceShellTest
+class TableReportWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     std::vector<CReportsDoc*> Reports() const
     {
         std::vector<CReportsDoc*> found;
@@ -128,8 +115,6 @@ protected:
         else
             testsupport::ClickAtScreen(wxPoint(r.x + thumbEnd + 4, r.y + r.height / 2));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas)

@@ -62,22 +62,9 @@ size_t PayLoadDarkPixels(const wxImage& image, const wxRect& part, bool blue)
     return n;
 }
 
-class PayLoadReportWindow : public testsupport::CTraceShellTest
+class PayLoadReportWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     // Forty payloads of two devices, 20 bytes each, alternating handshakes.
     fs::path BuildReport(const char* name)
     {
@@ -129,8 +116,6 @@ protected:
             wxPoint(w.GetDataX() + c * w.GetCellWidth() + w.GetCellWidth() / 2, r * w.GetRowHeight() + w.GetRowHeight() / 2));
     }
     static std::string Pane(CTallyraView* view, int i) { return view->GetPanel()->GetStatusBar()->GetPaneText(i); }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 } // namespace

@@ -233,6 +233,8 @@ TEST(DocumentSaving, FilterAndExtensionByClassTheDerivedRowWinning)
     EXPECT_STREQ(saving::SaveTypeOf({"CAnalAdvOTGDualRoleExrDoc", "CAnalAdvDevModeDoc"}).extension, "aoe");
     EXPECT_STREQ(saving::SaveTypeOf({"CVBusDroopCurveDoc", "CCurveDoc"}).extension, "vbd");
     EXPECT_STREQ(saving::SaveTypeOf({"CCurveDoc"}).filter, "Inrush Current File (*.irc)|*.irc|");
+    // The timing window's document saves as a tas file.
+    EXPECT_STREQ(saving::SaveTypeOf({"CTADocument", "wxDocument"}).filter, "Timing Analyzer Sample File(*.tas)|*.tas|");
     EXPECT_STREQ(saving::SaveTypeOf({"CSomethingElse", "wxDocument"}).filter, "All (*.*)|*.*||");
     EXPECT_STREQ(saving::SaveTypeOf({"CSomethingElse"}).extension, "");
     EXPECT_STREQ(saving::SaveTypeOf({"CReportsDoc", "wxDocument"}).filter, "Report Files (*.rpt)|*.rpt|");

@@ -138,6 +138,19 @@ protected:
         return ChooseMenu(m_frame, {"Run", "Easy Device Emulation"});
     }
     wxButton* Button(CAnalAdvDevModeFormView* view, int id) { return view->GetPanel()->GetButton(id); }
+    // The Settings page brought to the front by a click on its tab.
+    CAnalAdvDevModeSettingPage* ShowSettingsPage(CAnalAdvDevModeFormView* view)
+    {
+        CAnalAdvDevModeSheet* sheet = view->GetSheet();
+        auto* page = dynamic_cast<CAnalAdvDevModeSettingPage*>(sheet->GetPageOf(devemform::PageSettings));
+        if (!page)
+            return nullptr;
+        const int index = sheet->FindPage(page);
+        EXPECT_TRUE(testsupport::ClickBookTab(sheet, static_cast<size_t>(index)));
+        EXPECT_TRUE(PumpUntil([&] { return page->GetNonStandardBox()->IsShownOnScreen(); }));
+        PumpFor(100);
+        return page;
+    }
     wxString Caption(CAnalAdvDevModeFormView* view)
     {
         return view->GetPanel()->GetActivateButton()->GetLabel();
@@ -217,7 +230,8 @@ TEST_F(EasyEmulationWindow, OpensFromTheMenusTheKeyAndTheBarsAndComesToTheFront)
     CAnalAdvDevModeFormView* view = Window();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(fs::exists(CurrentSetting()));
-    EXPECT_EQ(view->GetSheet()->GetPageKinds(), (std::vector<devemform::EPage>{devemform::PageSettings}));
+    EXPECT_EQ(view->GetSheet()->GetPageKinds(),
+              (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageSettings}));
     EXPECT_EQ(Caption(view), devemform::kActivateCaption);
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Easy Device Emulation");
     EXPECT_FALSE(view->GetDocument()->IsModified());
@@ -277,7 +291,7 @@ TEST_F(EasyEmulationWindow, WithoutABoardActivateShowsTheStateInTheStatusPane)
     ASSERT_TRUE(NextTick(view));
     EXPECT_EQ(Caption(view), devemform::kDeactivateCaption);
     EXPECT_EQ(BlueOnScreen(view), 0);
-    auto* page = dynamic_cast<CAnalAdvDevModeSettingPage*>(view->GetSheet()->GetPageOf(devemform::PageSettings));
+    CAnalAdvDevModeSettingPage* page = ShowSettingsPage(view);
     ASSERT_NE(page, nullptr);
     ClickControl(page->GetNonStandardBox());
     EXPECT_EQ(view->GetEmulationDoc()->GetSettings().m_bExternalClock, 1u);
@@ -480,7 +494,7 @@ TEST_F(EasyEmulationWindow, ExportAndCloseWithYesKeepTheProject)
     ASSERT_TRUE(OpenFromRunMenu());
     CAnalAdvDevModeFormView* view = Window();
     ASSERT_NE(view, nullptr);
-    auto* page = dynamic_cast<CAnalAdvDevModeSettingPage*>(view->GetSheet()->GetPageOf(devemform::PageSettings));
+    CAnalAdvDevModeSettingPage* page = ShowSettingsPage(view);
     ASSERT_NE(page, nullptr);
     ClickControl(page->GetNonStandardBox());
     ASSERT_TRUE(view->GetDocument()->IsModified());

@@ -680,9 +680,7 @@ TEST_F(ProgramEditorPage, SearchFromTheBackgroundPopupFindsAnItemOfTheProgram)
 // allows there are enabled (a device's handshake has no bit width, EOP or
 // bit stuffing; Bit Width only below high speed), and the item's marks are
 // checked once set.
-// Kept off for now: the right click beside the transaction's expand box
-// brings no menu with Retry (the handshake and token parts pass).
-TEST_F(ProgramEditorPage, DISABLED_ItemMenuFollowsTheItemUnderTheClick)
+TEST_F(ProgramEditorPage, ItemMenuFollowsTheItemUnderTheClick)
 {
     using namespace rowmenus;
     struct SSpeedCase
@@ -748,16 +746,26 @@ TEST_F(ProgramEditorPage, DISABLED_ItemMenuFollowsTheItemUnderTheClick)
         const SItemMenu afterEop = RightClickItemMenu(pointOf(0));
         EXPECT_EQ(afterEop.checked.count(kHasEOP), eopBefore ? 0u : 1u);
 
-        // The transaction's own line: Retry, then its check mark.
+        // The transaction's own line, on its name: Retry enabled and checked
+        // by the transaction's option (a new transaction retries), toggled
+        // by the command. (Between the expand box and the name lies the
+        // tree's arrow, no cell of the item: a right click there gives the
+        // background menu.)
         ASSERT_NE(transaction(), nullptr);
-        const CRect expand = transaction()->GetExpandBox();
-        const wxPoint line(expand.right + 30, (expand.top + expand.bottom) / 2);
+        const CRect name = transaction()->GetHeaderCell().GetCellRect();
+        ASSERT_GT(name.Width(), 40);
+        const wxPoint line(name.left + 10, (name.top + name.bottom) / 2);
+        const bool retryBefore = stage->GetOptionFlag() != FALSE;
+        auto marks = [](bool retry) {
+            // Its token starts the loop.
+            return retry ? std::set<int>{kStartLoop, kRetry} : std::set<int>{kStartLoop};
+        };
         const SItemMenu onTransaction = RightClickItemMenu(line, kRetry);
         EXPECT_EQ(onTransaction.enabled.count(kRetry), 1u);
         EXPECT_EQ(onTransaction.enabled.count(kBitWidth), 0u);
-        EXPECT_EQ(onTransaction.checked, std::set<int>{kStartLoop}) << "its token starts the loop";
-        ASSERT_TRUE(stage->GetOptionFlag()) << "Retry set the transaction's option";
-        EXPECT_EQ(RightClickItemMenu(line).checked, (std::set<int>{kStartLoop, kRetry}));
+        EXPECT_EQ(onTransaction.checked, marks(retryBefore));
+        ASSERT_NE(stage->GetOptionFlag() != FALSE, retryBefore) << "Retry toggled the transaction's option";
+        EXPECT_EQ(RightClickItemMenu(line).checked, marks(!retryBefore));
     }
 }
 

@@ -30,22 +30,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureProgramDialogs : public testsupport::CTraceShellTest
+class AdvCaptureProgramDialogs : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(AdvCaptureProgramDialogs, EndpointsButtonGivesTheDeviceAClassOfTheProgramsSet)

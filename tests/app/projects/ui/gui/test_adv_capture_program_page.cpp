@@ -40,21 +40,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureProgramPage : public testsupport::CTraceShellTest
+class AdvCaptureProgramPage : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
     CAnalAdvCapFormView* OpenView()
     {
         CAnalAdvCapFormView* view = nullptr;
@@ -103,7 +91,6 @@ protected:
         testsupport::UseDropDownMenu(pane, wxPoint(r.x + r.width / 2, r.y + r.height / 2),
                                      [keys](wxMenu*) { return keys; });
     }
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(AdvCaptureProgramPage, AltF9ThenTheExerciserProgramTabEditsTheProjectsProgram)

@@ -37,22 +37,9 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureRunWindow : public testsupport::CTraceShellTest
+class AdvCaptureRunWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // Advance Mode, Alt+F9, and the new project's window once it is drawn.
@@ -77,19 +64,6 @@ protected:
         return view;
     }
 
-    void TypeInto(wxTextCtrl* field, const std::string& text)
-    {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        if (text.empty())
-            sim.Char(WXK_DELETE);
-        else
-            sim.Text(text.c_str());
-        PumpFor(200);
-    }
-
     wxTextCtrl* OutputField(CAnalAdvCapFormView* view)
     {
         return dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalAdvCapFormPanel::ID_OUTPUT_FILE));
@@ -107,8 +81,6 @@ protected:
                     return trace;
         return nullptr;
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Simulation: Run opens the demonstration trace as the run's sample file
@@ -119,7 +91,7 @@ TEST_F(AdvCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     CAnalAdvCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     const fs::path output = m_home->Root() / "capture.smp";
-    TypeInto(OutputField(view), output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), output.string()));
     ASSERT_EQ(view->GetProject()->GetSettings().m_strSampleOutput, CString(output.string()));
 
     wxButton* run = RunButton(view);
@@ -149,7 +121,7 @@ TEST_F(AdvCaptureRunWindow, ARunWithoutAnOutputFileIsRefused)
 {
     CAnalAdvCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
-    TypeInto(OutputField(view), "");
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), ""));
     ASSERT_TRUE(view->GetProject()->GetSettings().m_strSampleOutput.IsEmpty());
     ClickControl(RunButton(view));
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 1; }, 3000));
@@ -202,7 +174,7 @@ TEST_F(AdvCaptureRunOnBoard, RunOpensTheBoardsCaptureThatAsksBeforeItCloses)
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     settings.m_dwPreTrigger = 0;
     const fs::path output = m_home->Root() / "board.smp";
-    TypeInto(OutputField(view), output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), output.string()));
 
     ClickControl(RunButton(view));
     CTransfersDoc* trace = nullptr;

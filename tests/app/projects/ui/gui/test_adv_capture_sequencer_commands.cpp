@@ -36,22 +36,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureCommands : public testsupport::CTraceShellTest
+class AdvCaptureCommands : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     // Advance Mode, then Alt+F9; the new project's view once on screen.
     CAnalAdvCapFormView* OpenNewProject()
     {
@@ -99,8 +86,6 @@ protected:
         sim.Char(key, modifiers);
         PumpFor(200);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 int NamePixels(CSeqTextCtrl* editor, const char* name)

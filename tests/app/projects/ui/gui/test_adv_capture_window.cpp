@@ -37,22 +37,9 @@ using testsupport::ChooseMenu;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class AdvCaptureWindow : public testsupport::CTraceShellTest
+class AdvCaptureWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     std::vector<CAnalAdvCapDoc*> Projects() const
@@ -94,8 +81,6 @@ protected:
     {
         return dynamic_cast<T*>(view->GetPanel()->FindWindow(id));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Advance Mode, Alt+F9: a new project's window prepared for the board (mode
@@ -329,20 +314,12 @@ TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
     EXPECT_TRUE(doc->IsModified());
     doc->Modify(false);
 
-    auto typeInto = [&](wxTextCtrl* field, const char* text) {
-        testsupport::ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        PumpFor(200);
-    };
-    typeInto(count, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     testsupport::ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "0 is refused";
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 20u);
     EXPECT_FALSE(doc->IsModified());
-    typeInto(count, "7");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "7"));
     testsupport::ClickControl(output);
     PumpFor(300);
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);

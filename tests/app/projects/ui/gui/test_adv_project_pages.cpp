@@ -45,22 +45,9 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class AdvProjectPages : public testsupport::CTraceShellTest
+class AdvProjectPages : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     CAnalAdvCapFormView* NewAdvancedProject()
     {
         if (!ChooseMenu(m_frame, {"Configuration", "Advance Mode"}))
@@ -113,8 +100,6 @@ protected:
             return false;
         return PumpUntil([&] { return fs::exists(file); }, 20000);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(AdvProjectPages, AltF9ShowsThePacketSettingsAndNotePages)

@@ -52,21 +52,9 @@ using testsupport::PumpFor;
 using testsupport::PumpUntil;
 using Lines = std::vector<std::string>;
 
-class EasyCaptureSearchOnBoard : public testsupport::CTraceShellTest
+class EasyCaptureSearchOnBoard : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // Easy Mode, Alt+F1, and the new project's window once it is drawn.
@@ -269,7 +257,6 @@ protected:
     fs::path Output() const { return m_home->Root() / "board.smp"; }
 
     boardrun::CInstalledDataCopy m_install;
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Ctrl+R over the fresh capture, Token In ticked with a click, OK: the

@@ -48,22 +48,9 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class CustomCaptureRunWindow : public testsupport::CTraceShellTest
+class CustomCaptureRunWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // A capture project whose template selects the components, writing its
@@ -137,8 +124,6 @@ protected:
         doc->GetDocumentManager()->CloseDocument(doc, true);
         PumpFor(200);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Simulation: for the advanced and the easy capture component alike, Run

@@ -61,22 +61,9 @@ std::string ReadAll(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class CustomProjectPages : public testsupport::CTraceShellTest
+class CustomProjectPages : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     // A project file of the kind whose template selects the components.
     fs::path WriteProject(const char* name, const std::vector<BYTE>& selected, DWORD kind = 0)
     {
@@ -163,8 +150,6 @@ protected:
     {
         return dynamic_cast<T*>(view->GetSheet()->GetPageWindow(kind));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Per template: the tabs in the sheet's order, and on the Settings tab the

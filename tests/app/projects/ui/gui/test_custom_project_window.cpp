@@ -17,6 +17,13 @@
 #include "app/sequencer/SeqTextCtrl.h"
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/CustomPrjSheet.h"
+#include "app/projects/ui/AnalExpsPage.h"
+#include "app/projects/ui/PerfSettingPages.h"
+#include "app/projects/ui/PAExpressionDlgs.h"
+#include "app/projects/capture/AnalPASettings.h"
+#include "app/projects/capture/PerfPageRules.h"
+#include "app/controls/CheckControls.h"
+#include "support/WxTestSupport.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
@@ -38,6 +45,9 @@
 #include <memory>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -184,18 +194,6 @@ protected:
         return dynamic_cast<T*>(view->GetPanel()->FindWindow(id));
     }
 
-    // Types text into a field as the user does: a click into it, its text
-    // selected, the keys.
-    void TypeInto(wxTextCtrl* field, const char* text)
-    {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        PumpFor(200);
-    }
-
     // A real click on the sheet's tab of a page kind.
     bool ClickTab(CCustomPrjSheet* sheet, EPage kind)
     {
@@ -262,6 +260,375 @@ TEST_F(CustomProjectWindow, FileOpenOfAPerformanceProjectShowsItsWindow)
         EXPECT_NE(request.text, CCustomPrjDoc::kTextPerformanceNotYet);
 }
 
+// Pixels of a grid cell drawn in a colour (within a tolerance), inside the
+// cell's border and the cursor's frame.
+int CustomProjectCellPixels(wxGrid* grid, int row, int column, const wxColour& colour)
+{
+    grid->MakeCellVisible(row, column);
+    grid->ForceRefresh();
+    PumpFor(200);
+    const wxRect cell = grid->CellToRect(row, column);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x, cell.y, &x, &y);
+    const wxPoint at = grid->GetGridWindow()->ClientToScreen(wxPoint(x, y));
+    const wxImage image = testsupport::CaptureScreen(wxRect(at, cell.GetSize()).Deflate(4));
+    const unsigned char* px = image.GetData();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3)
+        if (std::abs(px[0] - colour.Red()) <= 40 && std::abs(px[1] - colour.Green()) <= 40 &&
+            std::abs(px[2] - colour.Blue()) <= 40)
+            ++count;
+    return count;
+}
+
+// File > Open of a performance .cpr with the advanced option: its
+// "Performance Options" and "Expressions" tabs. A counter set to
+// "Keep_Alive" reads back after a switch of tabs and names its variable; on
+// the Expressions tab Ctrl+A adds a row, typed text turns red while it ends
+// in an operator and black when complete, and Edit > Copy and Paste put a
+// copy before the current row.
+TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Counters.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Performance");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 5});
+        info.AddComponentStates({1, 0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjDoc* doc = view->GetProject();
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(doc->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    const auto tabs = Tabs(sheet);
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Performance Options"), tabs.end());
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Expressions"), tabs.end());
+
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(PageAdvancedPerformanceSettings));
+    ASSERT_NE(options, nullptr);
+    wxChoice* counter1 = options->GetList(true, 0);
+    const int keepAlive = counter1->FindString("Keep_Alive", true);
+    ASSERT_NE(keepAlive, wxNOT_FOUND);
+    counter1->SetSelection(keepAlive);
+    wxCommandEvent chosen(wxEVT_CHOICE, counter1->GetId());
+    chosen.SetEventObject(counter1);
+    chosen.SetInt(keepAlive);
+    counter1->GetEventHandler()->ProcessEvent(chosen);
+    PumpFor(100);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(settings->m_counterConditions[0].GetCode(0), 76);
+
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    auto* expressions = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(PageExpressions));
+    ASSERT_NE(expressions, nullptr);
+    EXPECT_EQ(expressions->GetNames()->GetString(0), "Keep_Alive_Count");
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    EXPECT_EQ(counter1->GetStringSelection(), "Keep_Alive");
+    EXPECT_FALSE(options->GetExpressionButton(true, 0)->IsShown());
+
+    // Expressions: Ctrl+A with the focus in the grid adds "New Expr".
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    wxGrid* grid = expressions->GetGrid();
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    EXPECT_EQ(grid->GetCellValue(0, 0), "New Expr");
+    EXPECT_EQ(settings->m_expressions.GetExpressionCount(), 1);
+
+    // A real click on the expression cell, then typing.
+    grid->MakeCellVisible(0, 1);
+    const wxRect cell = grid->CellToRect(0, 1);
+    int cx = 0, cy = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &cx, &cy);
+    testsupport::ClickAtScreen(grid->GetGridWindow()->ClientToScreen(wxPoint(cx, cy)));
+    EXPECT_EQ(grid->GetGridCursorCol(), 1);
+    sim.Text("Keep_Alive_Count+");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(0), "Keep_Alive_Count+");
+    EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxRED), 10) << "an incomplete text in red";
+    sim.Text("2");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
+    EXPECT_EQ(CustomProjectCellPixels(grid, 0, 1, *wxRED), 0);
+    EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxBLACK), 10) << "a valid text in black";
+    // Backspace takes the last token back.
+    sim.Char(WXK_BACK);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
+    sim.Text("2");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
+
+    // Edit > Copy, Ctrl+A for a second row, Edit > Paste before it.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_EQ(grid->GetGridCursorRow(), 1);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_EQ(settings->m_expressions.GetExpressionCount(), 3);
+    EXPECT_EQ(settings->m_expressions.GetExpressionName(1), "New Expr");
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(1), "Keep_Alive_Count+2");
+    EXPECT_EQ(settings->m_expressions.GetExpressionUnit(1), "");
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(2), "");
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(grid->GetCellValue(1, 1), "Keep_Alive_Count+2");
+}
+
+// The rows of a list box's line in its client area, found by hit tests
+// (the toolkit's list box tells no line rectangles).
+wxRect CustomProjectLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
+
+// A real double click on a list box's line.
+void CustomProjectDoubleClickLine(wxListBox* list, int line)
+{
+    const wxRect rect = CustomProjectLineRect(list, line);
+    ASSERT_FALSE(rect.IsEmpty());
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    PumpFor(60);
+    sim.MouseDblClick();
+    PumpFor(200);
+}
+
+// "EXPRESSION" in a counter's list opens the event dialog: double clicks
+// and "+" build Bus_Idle+Resume, Ok refuses a trailing "+" with
+// "Expression Error" and then takes the whole text; the counter's variable
+// is Counter2 and its "..." button shows. "..." again with "<--" and
+// "&Cancel" leaves the counter as it was.
+TEST_F(CustomProjectWindow, PerformanceCounterExpressionFromTheEventDialog)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Either.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6});
+        info.AddComponentStates({1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(view->GetProject()->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(PageAdvancedPerformanceSettings));
+    ASSERT_NE(options, nullptr);
+    wxChoice* counter2 = options->GetList(true, 1);
+    const int expression = counter2->FindString(perfpage::kTextExpressionEntry, true);
+    ASSERT_NE(expression, wxNOT_FOUND);
+
+    const bool ran = testsupport::WithModalDialog<CPAEventExprDlg>(
+        [&](CPAEventExprDlg& dialog) {
+            wxListBox* events = dialog.GetEvents();
+            ASSERT_EQ(events->GetString(8), "Bus_Idle");
+            dialog.GetEvents()->SetSelection(wxNOT_FOUND);
+            // The text starts as the counter's present event.
+            auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPAEventExprDlg::ID_TEXT));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetValue(), "Name2");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_BACK));
+            EXPECT_EQ(text->GetValue(), "");
+            CustomProjectDoubleClickLine(events, 8);
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OR));
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OK));
+            EXPECT_TRUE(dialog.IsModal()) << "a trailing + is refused";
+            ASSERT_GE(boxes->Count(), 1u);
+            EXPECT_EQ(boxes->Last().text, perfpage::kTextExpressionError);
+            CustomProjectDoubleClickLine(events, 9);
+            EXPECT_EQ(text->GetValue(), "Bus_Idle+Resume");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_OK));
+        },
+        [&] {
+            counter2->SetSelection(expression);
+            wxCommandEvent chosen(wxEVT_CHOICE, counter2->GetId());
+            chosen.SetEventObject(counter2);
+            chosen.SetInt(expression);
+            counter2->GetEventHandler()->ProcessEvent(chosen);
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(settings->m_counterConditions[1].ToString(perfpage::PatternNamesOf(*settings)), "Bus_Idle+Resume");
+    EXPECT_EQ(settings->m_expressions.GetVariableName(1), "Counter2");
+    wxButton* more = options->GetExpressionButton(true, 1);
+    ASSERT_TRUE(more->IsShown());
+
+    // "..." with "<--" and Cancel: nothing changes.
+    const bool cancelled = testsupport::WithModalDialog<CPAEventExprDlg>(
+        [&](CPAEventExprDlg& dialog) {
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_BACK));
+            EXPECT_EQ(dialog.GetText(), "Bus_Idle+");
+            ClickControl(dialog.FindWindow(CPAEventExprDlg::ID_CANCEL));
+        },
+        [&] { ClickControl(more); });
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(settings->m_counterConditions[1].ToString(perfpage::PatternNamesOf(*settings)), "Bus_Idle+Resume");
+
+    // After a switch of tabs the counter shows "EXPRESSION" again.
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    EXPECT_EQ(counter2->GetStringSelection(), perfpage::kTextExpressionEntry);
+    EXPECT_TRUE(more->IsShown());
+
+    // "Manual Absolute:" sets 100 and enables the field; 0 is refused with
+    // a message and 100 shown again; 250 is taken.
+    wxTextCtrl* value = options->GetScaleValue();
+    EXPECT_FALSE(value->IsEnabled());
+    ClickControl(options->FindWindow(CAnalAdvPASettingPage::ID_MANUAL_ABSOLUTE));
+    EXPECT_EQ(settings->m_nScaleMode, 3u);
+    EXPECT_EQ(settings->m_nManualScale, 100);
+    EXPECT_TRUE(value->IsEnabled());
+    EXPECT_EQ(value->GetValue(), "100");
+    const size_t before = boxes->Count();
+    ASSERT_TRUE(testsupport::TypeIntoField(value, "0"));
+    ClickControl(options->GetExpressionList());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 2000));
+    EXPECT_EQ(boxes->Last().text, perfpage::kTextIntegerNumber);
+    PumpFor(100);
+    EXPECT_EQ(value->GetValue(), "100");
+    EXPECT_EQ(settings->m_nManualScale, 100);
+    ASSERT_TRUE(testsupport::TypeIntoField(value, "250"));
+    ClickControl(options->GetExpressionList());
+    EXPECT_EQ(settings->m_nManualScale, 250);
+    EXPECT_EQ(boxes->Count(), before + 1);
+}
+
+// A custom project with the easy performance option shows its page; a real
+// click on an item's check box checks it, stores it, shows its formula and
+// greys the others; a click on a greyed one changes nothing.
+TEST_F(CustomProjectWindow, EasyPerformanceOptionPicksOneItem)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Easy.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7});
+        info.AddComponentStates({0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    auto* settings = dynamic_cast<CAnalPASettings*>(view->GetProject()->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageEasyPerformanceSettings));
+    auto* page = dynamic_cast<CAnalPASettingPage*>(sheet->GetPageWindow(PageEasyPerformanceSettings));
+    ASSERT_NE(page, nullptr);
+    CCheckListBoxEx* items = page->GetItems();
+    ASSERT_EQ(items->GetCount(), 7u);
+    EXPECT_EQ(items->GetString(1), "Idle Time");
+
+    auto clickBox = [&](unsigned line) {
+        const wxRect rect = CustomProjectLineRect(items, static_cast<int>(line));
+        ASSERT_FALSE(rect.IsEmpty());
+        // The check box stands at the line's left.
+        testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    };
+    clickBox(1);
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }, 2000));
+    EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
+    EXPECT_FALSE(items->IsLineEnabled(0));
+    EXPECT_TRUE(items->IsLineEnabled(1));
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    clickBox(3);
+    PumpFor(200);
+    EXPECT_FALSE(items->IsChecked(3)) << "a greyed line keeps its mark";
+    EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
+    clickBox(1);
+    ASSERT_TRUE(PumpUntil([&] { return !items->IsChecked(1); }, 2000));
+    EXPECT_TRUE(settings->m_selectedItems.empty());
+    EXPECT_TRUE(items->IsLineEnabled(3));
+}
+
+// File > Print on the Expressions tab: the header, the title and every
+// expression's name and text on one page (a list holds at most 32, fewer
+// than the 55 a page takes). The Delete key asks first, Edit > Cut does
+// not; Edit > Paste of a record whose sizes do not fit its block says so
+// and changes nothing.
+TEST_F(CustomProjectWindow, ExpressionsTabPrintsDeletesCutsAndRefusesADamagedRecord)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Many.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6});
+        info.AddComponentStates({1});
+        CPAExpressionList& list = doc.GetData().GetSettings()->m_expressions;
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE(list.AddExpression(CString(("Expr" + std::to_string(i)).c_str()), "P1Count*2", ""));
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(PageExpressions));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetGrid()->GetNumberRows(), 32);
+
+    testsupport::TempFolder folder;
+    const std::string pdf = folder.Path("expressions.pdf");
+    page->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, pdf); };
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_EQ(testsupport::pdfPages(pdf), 1) << "32 expressions on one page";
+    std::string printed = testsupport::pdfText(pdf);
+    EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("New Performance Analyzer Expressions :"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Expr31"), std::string::npos) << printed;
+    // The text as the list shows it with the counters' present names.
+    const CString text = page->GetGrid()->GetCellValue(31, 1).utf8_string();
+    EXPECT_EQ(text, "Name1_Count*2");
+    EXPECT_NE(printed.find(text.c_str()), std::string::npos) << printed;
+
+    // The Delete key on the third row asks; No keeps it.
+    wxGrid* grid = page->GetGrid();
+    ClickControl(grid->GetGridWindow());
+    grid->SetGridCursor(2, 0);
+    PumpFor(100);
+    boxes->Answer(IDNO);
+    const size_t asked = boxes->Count();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }, 2000));
+    EXPECT_EQ(boxes->Last().text, "Do you want to delete \"Expr2\" ?");
+    EXPECT_EQ(boxes->Last().caption, "Delete Alert");
+    EXPECT_EQ(grid->GetNumberRows(), 32);
+    // Edit > Cut takes it without a question.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
+    EXPECT_EQ(boxes->Count(), asked + 1);
+    ASSERT_EQ(grid->GetNumberRows(), 31);
+    EXPECT_EQ(grid->GetCellValue(2, 0), "Expr3");
+
+    // A record any program may have put there, with a name length past
+    // its block: refused, the list as it was.
+    std::vector<BYTE> damaged = expspage::EncodeRecord("Expr2", "Name1_Count*2");
+    damaged[5] = 0xF0;
+    ASSERT_TRUE(platform::GetClipboard().SetData(expspage::kClipboardFormat, damaged));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    EXPECT_EQ(boxes->Last().text, expspage::kTextBadRecord);
+    EXPECT_EQ(grid->GetNumberRows(), 31);
+    EXPECT_EQ(view->GetProject()->GetData().GetSettings()->m_expressions.GetExpressionCount(), 31);
+}
+
 // File > Open of a .cpr: the tabs are the pages of its template (the
 // settings and note pages here the test's own), the stored page is the
 // active one; a click on Aut&o Run marks the project; File > Save writes it
@@ -300,14 +667,14 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     // focus goes back; 4096 is taken and marks the project.
     auto* samples = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_SAMPLES);
     auto* output = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_OUTPUT_FILE);
-    TypeInto(samples, "9");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "9"));
     ClickControl(output);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
     EXPECT_EQ(doc->GetData().GetSettings()->m_dwSampleCount, 2048u);
     EXPECT_FALSE(doc->IsModified());
-    TypeInto(samples, "4096");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "4096"));
     ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwSampleCount == 4096u; }, 2000));
     EXPECT_TRUE(doc->IsModified());
@@ -326,12 +693,12 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     EXPECT_TRUE(count->IsEnabled());
     // The count: 0 is refused with the range, 999999 is taken.
     const size_t told = boxes->Count();
-    TypeInto(count, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     ClickControl(output);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == told + 1; }, 3000));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 1 and 999999.");
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000));
-    TypeInto(count, "999999");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "999999"));
     ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] {
         return dynamic_cast<CAnalCapSettings*>(doc->GetData().GetSettings())->m_nAutoRunCount == 999999u;

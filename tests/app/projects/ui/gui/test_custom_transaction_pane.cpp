@@ -45,22 +45,9 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-class CustomTransactionPane : public testsupport::CTraceShellTest
+class CustomTransactionPane : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     std::vector<CAnalCapDoc*> Projects() const
     {
         std::vector<CAnalCapDoc*> found;
@@ -167,8 +154,6 @@ protected:
                std::equal(a.GetData(), a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
                           b.GetData());
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)

@@ -78,22 +78,9 @@ std::string readAll(const std::string& path)
     return s.str();
 }
 
-class EasyCaptureRunWindow : public testsupport::CTraceShellTest
+class EasyCaptureRunWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     // Easy Mode, Alt+F1, and the new project's window once it is drawn.
@@ -118,14 +105,9 @@ protected:
         return view;
     }
 
-    void TypeInto(wxTextCtrl* field, const std::string& text)
+    static wxTextCtrl* FieldOf(CAnalCapFormView* view, int id)
     {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text.c_str());
-        PumpFor(200);
+        return dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(id));
     }
 
     CTransfersDoc* TraceOf(const fs::path& path)
@@ -136,8 +118,6 @@ protected:
                     return trace;
         return nullptr;
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // Simulation: Run opens the next demonstration trace as the run's sample
@@ -151,7 +131,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     const fs::path output = m_home->Root() / "capture.smp";
     auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE));
     ASSERT_NE(field, nullptr);
-    TypeInto(field, output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(field, output.string()));
     ASSERT_EQ(view->GetProject()->GetSettings().m_strSampleOutput, CString(output.string()));
 
     auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
@@ -206,10 +186,8 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     PumpFor(100);
     const fs::path output = m_home->Root() / "both.smp";
     const fs::path timing = m_home->Root() / "both.tas";
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
-             timing.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_TIMING_FILE), timing.string()));
     const CAnalCapSettings& settings = view->GetProject()->GetSettings();
     ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
     ASSERT_NE(settings.m_bProtocolAnalyzer, 0u);
@@ -312,8 +290,7 @@ TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
     // Save still starts in the folder chosen last.
     const fs::path typed = m_home->Root() / "Typed" / "second.smp";
     fs::create_directories(typed.parent_path());
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             typed.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), typed.string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
     ASSERT_TRUE(PumpUntil([&] { return TraceOf(typed) != nullptr; }, 8000)) << "the second run opened no trace";
     ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
@@ -333,11 +310,10 @@ TEST_F(EasyCaptureRunWindow, AutoRunNumbersTheFileNameNotTheFolder)
     CAnalCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     const CAnalCapSettings& settings = view->GetProject()->GetSettings();
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             (folder / "capture").string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), (folder / "capture").string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
     ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 3000));
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN_COUNT)), "2");
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT), "2"));
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
     const fs::path first = folder / "capture1.";
@@ -367,8 +343,7 @@ TEST_F(EasyCaptureRunWindow, ADemonstrationThatCannotBeSavedEndsTheRun)
     fs::create_directories(output.parent_path());
     CAnalCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     std::string simulation = App().GetSettings().GetSimulationDir().str();
     auto demonstrationsOpen = [&] {
         int open = 0;
@@ -476,8 +451,7 @@ TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     settings.m_dwPreTrigger = 0;
     const fs::path output = m_home->Root() / "board.smp";
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
 
     auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
     ClickControl(run);
@@ -548,8 +522,7 @@ TEST_F(EasyCaptureRunOnBoard, TheCapturesSaveWaitsForItsWindowButNotForTheBoard)
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     settings.m_dwPreTrigger = 0;
     const fs::path output = m_home->Root() / "board.smp";
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     ClickControl(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN)));
     ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); }, 20000)) << "never saved";
@@ -599,8 +572,7 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
     settings.m_bWholeMemory = TRUE;
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     const fs::path output = m_home->Root() / "warned.smp";
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
 
     bool warned = false;
@@ -670,10 +642,8 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     settings.m_dwPreTrigger = 0;
     const fs::path output = m_home->Root() / "board.smp";
     const fs::path timing = m_home->Root() / "board.tas";
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             output.string());
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
-             timing.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_TIMING_FILE), timing.string()));
     ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
     board.Board().Core().ClearLog();
 
@@ -768,8 +738,7 @@ TEST_F(EasyCaptureRunOnBoard, TheTestModeClickedOnTheSettingsPageIsWrittenAtRunS
     settings.m_bWholeMemory = TRUE;
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     settings.m_dwPreTrigger = 0;
-    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
-             (m_home->Root() / "test-mode.smp").string());
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), (m_home->Root() / "test-mode.smp").string()));
     boardsim::BoardCore& core = board.Board().Core();
     core.ClearLog();
     // The byte of the run-control word at (15, 1) as the board last took it.

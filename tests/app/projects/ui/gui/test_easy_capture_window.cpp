@@ -114,18 +114,6 @@ protected:
         PumpFor(300);
     }
 
-    // Types text into a field as the user does: a click into it, its text
-    // selected, the keys.
-    void TypeInto(wxTextCtrl* field, const char* text)
-    {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        PumpFor(200);
-    }
-
     template <class T>
     T* Control(CAnalCapFormView* view, int id)
     {
@@ -181,13 +169,13 @@ TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
 
     // 9 is refused with the message, the focus goes back; 4096 is taken.
     // Neither marks the project.
-    TypeInto(samples, "9");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "9"));
     ClickControl(protocol);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
     EXPECT_EQ(doc->GetSettings().m_dwSampleCount, 1000u);
-    TypeInto(samples, "4096");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "4096"));
     ClickControl(protocol);
     PumpFor(300);
     EXPECT_EQ(boxes->Count(), 1u);
@@ -262,15 +250,15 @@ TEST_F(EasyCaptureWindow, RunBringsTheLastProjectBackAndAChangeAsksOnClose)
     // holds six digits, so a seventh is not taken; 999999 is kept.
     auto* count = Control<wxTextCtrl>(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT);
     auto* protocol = Control<wxTextCtrl>(view, CAnalCapFormPanel::ID_PROTOCOL_FILE);
-    TypeInto(count, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     ClickControl(protocol);
     PumpFor(300);
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "the focus goes back";
-    TypeInto(count, "1000000");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "1000000", "100000"));
     EXPECT_EQ(count->GetValue(), "100000");
-    TypeInto(count, "999999");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "999999"));
     ClickControl(protocol);
     EXPECT_TRUE(PumpUntil([&] { return doc->GetSettings().m_nAutoRunCount == 999999u; }, 2000));
     EXPECT_TRUE(doc->IsModified());

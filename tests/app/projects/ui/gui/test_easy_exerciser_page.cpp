@@ -40,22 +40,9 @@ using testsupport::PumpFor;
 using testsupport::PumpUntil;
 using Row = std::array<wxString, 6>;
 
-class ExerciserPageWindow : public testsupport::CTraceShellTest
+class ExerciserPageWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     COstrelvaApp& App() { return *m_app->GetApplication(); }
 
     std::vector<CAnalCapDoc*> Projects() const
@@ -199,8 +186,6 @@ protected:
     {
         return page->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // The program written with the fields, buttons, keys and loop clicks; the

@@ -4,6 +4,7 @@
 // Cut and Paste; File > Export into a file chooser; File > Print's dialog
 // and the printouts read back from a PDF; the second port's Enable; the
 // data-block file's "..." and its editor button; the note's context menu.
+#include "app/reports/DBsDoc.h"
 #include "app/shell/GtkSupport.h"
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/projects/ui/NotePage.h"
@@ -78,22 +79,9 @@ void WriteBlocks(const std::string& path)
     ar.Close();
 }
 
-class ProjectPagesWindow : public testsupport::CTraceShellTest
+class ProjectPagesWindow : public testsupport::CScriptedShellTest
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
-    }
-    void TearDown() override
-    {
-        boxes->SetFallbackAnswer(IDNO);
-        CloseFrame();
-        boxes.reset();
-        testsupport::CTraceShellTest::TearDown();
-    }
-
     std::vector<CAnalCapDoc*> Projects() const
     {
         std::vector<CAnalCapDoc*> found;
@@ -167,8 +155,6 @@ protected:
     {
         return dynamic_cast<T*>(view->GetSheet()->GetPageWindow(kind));
     }
-
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
 // The note: its tab clicked, keys typed, the project marked and the note
@@ -321,15 +307,24 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetCount(), 2u) << "the trigger page reloaded its data blocks";
 
-    // The editor button hands the file to the data-block editor, which
-    // tells what it can do with it.
+    // The editor button opens the file in the data blocks editor; the
+    // project's tab brings the project back.
     auto* open = dynamic_cast<wxBitmapButton*>(page->FindWindow(CAnalSettingPage::ID_DATA_BLOCK_OPEN));
     ASSERT_NE(open, nullptr);
     const size_t told = boxes->Count();
     Reveal(page, open);
     ClickControl(open);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > told; }, 5000));
-    EXPECT_NE(boxes->Last().text.find(blocks), std::string::npos) << boxes->Last().text;
+    CDBsDoc* editor = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* blocksDoc = dynamic_cast<CDBsDoc*>(doc); blocksDoc && blocksDoc->GetFilename() == wxString::FromUTF8(blocks))
+                editor = blocksDoc;
+        return editor != nullptr;
+    }, 5000)) << "no editor on " << blocks;
+    EXPECT_EQ(boxes->Count(), told) << boxes->Last().text;
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }, 3000));
 
     // File > Export writes the settings' text file.
     const fs::path file = m_home->Root() / "settings.txt";

@@ -1,0 +1,166 @@
+// CTAView: the timing diagram of a timing-analyzer document. Time runs left
+// to right in sample columns, each displayed signal is a row; the heading
+// columns hold the names and, optionally, every signal's value at the X or
+// Y cursor; the top rows hold the time axis, the cursor markers and,
+// optionally, the sampling clock. Over the diagram lies the control bar,
+// under and right of it the two scroll-bar panels.
+//
+// A frame is composed off screen in a bitmap of the window's own size
+// through a drawing table rebuilt for the visible cells only, and copied to
+// the window in one block, so scrolling does not flicker.
+#pragma once
+
+#include "app/analysis/TACellTable.h"
+#include "app/analysis/TAViewRules.h"
+
+#include <wx/bitmap.h>
+#include <wx/docview.h>
+#include <wx/window.h>
+
+#include <functional>
+
+class CTADoc;
+class CTADocument;
+class CTAControlBar;
+class CTAHorzScrollDlg;
+class CTASampleDisplayer;
+class CTAVertScrollDlg;
+class CTAViewerConfig;
+class wxDC;
+
+class CTAView : public wxView
+{
+    wxDECLARE_DYNAMIC_CLASS(CTAView);
+
+public:
+    // The marker bitmap and the cursor and bookmark icons.
+    enum EImage : UINT
+    {
+        IDI_BOOKMARK = 155,
+        IDB_MARKER = 319,
+        IDI_CURSOR_S = 451,
+        IDI_CURSOR_T = 452,
+        IDI_CURSOR_X = 469,
+        IDI_CURSOR_Y = 470,
+    };
+
+    using FrameMaker = std::function<wxFrame*(wxDocument* doc, wxView* view)>;
+    static void SetFrameMaker(FrameMaker maker);
+
+    CTAView() = default;
+    ~CTAView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    void OnDraw(wxDC*) override {}
+    bool OnClose(bool deleteWindow) override;
+
+    // The window the diagram is drawn in.
+    wxWindow* GetDiagram() const;
+    CTAControlBar* GetControlBar() const { return m_pBar; }
+    CTAHorzScrollDlg* GetHorzScrollDlg() const { return m_pHorz; }
+    CTAVertScrollDlg* GetVertScrollDlg() const { return m_pVert; }
+    CTADoc& GetRecord() const;
+    CTADocument* GetTADocument() const;
+    CTAViewerConfig& GetConfig() const;
+    CTASampleDisplayer& GetDisplayer() const;
+
+    // --- cursors ---
+    int GetXCursor() const { return m_nXCursor; }
+    int GetYCursor() const { return m_nYCursor; }
+    int GetSearchMatch() const { return m_nSearchMatch; }
+    void SetXCursor(int position) { m_nXCursor = position; }
+    void SetYCursor(int position) { m_nYCursor = position; }
+    // The trigger cursor T: the display trigger less 1.
+    int GetTriggerCursor() const;
+
+    // --- layout ---
+    int GetFirstDataRow() const;
+    int GetFirstDataColumn() const;
+    int GetVisibleRows() const { return m_nVisibleRows; }
+    int GetVisibleColumns() const { return m_nVisibleColumns; }
+    const CTACellTable& GetDrawingTable() const { return m_drawTable; }
+    const CTACellTable& GetLayoutTable() const { return m_layoutTable; }
+    // Sizes the layout table for the whole document, recomputes the
+    // visible cells and sets the scroll ranges.
+    void RecalcLayout();
+    void ComputeVisibleCells();
+    // Repaints the diagram and the bars.
+    void Redraw();
+
+    // --- scrolling (wxHORIZONTAL, wxVERTICAL) ---
+    int GetScrollPosition(int orient) const;
+    void SetScrollPosition(int orient, int position);
+    int GetScrollLimitOf(int orient) const;
+    // The horizontal scroll code in the low byte, the vertical in the high
+    // one (0xFF: none); a changed position redraws when redraw is set.
+    void OnScroll(UINT codes, int position, bool redraw = true);
+    // Moves each position by its difference within 0 .. its limit; the
+    // bars follow when scroll is set.
+    bool OnScrollBy(int dx, int dy, bool scroll = true);
+    void OnHScroll(int code, int position) { OnScroll(static_cast<UINT>(code) | 0xFF00u, position); }
+    void OnVScroll(int code, int position) { OnScroll(0xFFu | (static_cast<UINT>(code) << 8), position); }
+    void ScrollByCells(int dx, int dy);
+    // A wheel turn: one column per 120 units, right for a negative delta.
+    void OnMouseWheelDelta(int delta);
+
+    // --- the control bar's commands ---
+    // Moves the working cursor (option word 1: X when 1, else Y) by one
+    // position and keeps it in view.
+    void NextSample();
+    void PreviousSample();
+    // Scrolls the position's column to the middle of the view; FALSE and
+    // "Invalid Jump Value" outside the capture.
+    BOOL MakeSampleVisible(int position);
+    // A zoom bar position: the new column width or samples per column, then
+    // the view scrolled by the zoom mode.
+    void ApplyZoomThumb(int thumb);
+    void SetZoomMode(int mode);
+
+    // Paints one frame of the given client size into the back buffer and
+    // returns it (what the window shows from its row 50 down).
+    const wxBitmap& ComposeFrame(const wxSize& client);
+
+private:
+    class CWindow;
+    friend class CWindow;
+
+    void onFirstShow();
+    void createPens();
+    void drawAll(wxDC& dc, const wxSize& client);
+    void drawHeadingsAndGrid(wxDC& dc, const wxSize& area);
+    void drawTimeAxis(wxDC& dc);
+    void drawValues(wxDC& dc);
+    void drawSamplingClock(wxDC& dc);
+    void drawSignalRow(wxDC& dc, int row, int signalPosition, const wxSize& area);
+    void drawCursor(wxDC& dc, tarules::ECursor cursor, int position, const wxSize& client);
+    void finishFrame(wxDC& dc, const wxSize& client);
+    void redrawGridIn(wxDC& dc, int left, int right, int top, int bottom);
+    // Selects the pen, brush and text colour of a configured colour number.
+    void selectColour(wxDC& dc, int colourNumber);
+    int valueCursor();
+    int samplesPerColumn() const;
+    int sampleColumns() const;
+
+    CWindow* m_pWindow = nullptr;
+    CTAControlBar* m_pBar = nullptr;
+    CTAHorzScrollDlg* m_pHorz = nullptr;
+    CTAVertScrollDlg* m_pVert = nullptr;
+    bool m_bBarsReady = false;
+
+    int m_nVisibleRows = 0;
+    int m_nVisibleColumns = 0;
+    int m_nXCursor = 0;
+    int m_nYCursor = 0;
+    int m_nSearchMatch = -1;
+    int m_nSelected = 0;
+    int m_nHorz = 0;  // scroll positions of the frame being drawn
+    int m_nVert = 0;
+
+    CTACellTable m_layoutTable;
+    int m_nLayoutColumns = 0;
+    CTACellTable m_drawTable;
+    wxBitmap m_backBuffer;
+    wxColour m_window;
+    wxColour m_face;
+};

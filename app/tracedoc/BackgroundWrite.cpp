@@ -25,9 +25,22 @@ void CWriteProgress::CheckCancel() const
         AfxThrowUserException();
 }
 
+CBackgroundWrite::CBackgroundWrite(const platform::ProgressOptions& options)
+    : m_window(platform::OpenProgress(options))
+{
+    m_window->SetRange(100);
+}
+
+CBackgroundWrite::~CBackgroundWrite() = default;
+
 BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write& write)
 {
-    CWriteProgress progress;
+    CBackgroundWrite writing(options);
+    return writing.OnWorker(write);
+}
+
+BOOL CBackgroundWrite::OnWorker(const Write& step)
+{
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
@@ -36,7 +49,7 @@ BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write
 
     std::thread worker([&] {
         try {
-            result = write(progress);
+            result = step(m_progress);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -47,7 +60,7 @@ BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write
 
     // However the waiting ends (an event handler run by the pump may
     // throw), the worker is asked to stop and waited for before the
-    // write's state goes out of scope.
+    // step's state goes out of scope.
     struct SJoin
     {
         std::thread& worker;
@@ -59,21 +72,17 @@ BOOL CBackgroundWrite::Run(const platform::ProgressOptions& options, const Write
                 worker.join();
             }
         }
-    } join{worker, progress};
-    {
-        std::unique_ptr<platform::IProgress> window = platform::OpenProgress(options);
-        window->SetRange(100);
-        // The window answers at once, then between waits until the worker
-        // has ended.
-        for (;;) {
-            platform::PumpBusy();
-            window->SetPos(progress.Percent());
-            if (window->IsCancelled())
-                progress.Cancel();
-            std::unique_lock<std::mutex> guard(lock);
-            if (ended.wait_for(guard, std::chrono::milliseconds(kPumpMilliseconds), [&] { return done; }))
-                break;
-        }
+    } join{worker, m_progress};
+    // The window answers at once, then between waits until the worker has
+    // ended.
+    for (;;) {
+        platform::PumpBusy();
+        m_window->SetPos(m_progress.Percent());
+        if (m_window->IsCancelled())
+            m_progress.Cancel();
+        std::unique_lock<std::mutex> guard(lock);
+        if (ended.wait_for(guard, std::chrono::milliseconds(kPumpMilliseconds), [&] { return done; }))
+            break;
     }
     worker.join();
     if (failure)

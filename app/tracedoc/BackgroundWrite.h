@@ -2,19 +2,26 @@
 // user interface's, stays live.
 //
 // The caller hands over a write that touches nothing the user interface
-// touches meanwhile (the caller keeps its windows from reading or changing
-// what the write reads). While the worker writes, the calling thread shows
+// may touch meanwhile: while the worker runs, the calling thread answers
+// events that can reach any window and any document, so the write works on
+// objects of its own (a file it alone writes, a descriptor of its own onto
+// what it reads). A write in several steps runs the work that needs shared
+// state on the calling thread between worker steps, under one progress
+// window. While the worker writes, the calling thread shows
 // a progress window, moves its bar by the bytes written and runs the busy
 // pump (repaints, timers, posted events; commands and input aimed outside
 // the progress window are dropped). The progress window's Cancel asks the
 // write to stop at its next step. What the write throws is thrown again on
 // the calling thread once the worker has ended.
 //
-//   CBackgroundWrite::Run({"Saving ...", 100}, [&](CWriteProgress& progress) {
-//       progress.SetTotal(bytes);
+//   CBackgroundWrite writing({"Saving ...", 100});
+//   writing.Progress().SetTotal(bytes);
+//   writing.OnWorker([&](CWriteProgress& progress) {
 //       for (...) { write a chunk; progress.Add(n); progress.CheckCancel(); }
 //       return TRUE;
 //   });
+//   ... work on shared state, on this thread ...
+//   writing.OnWorker(...);
 #pragma once
 
 #include "platform/Progress.h"
@@ -22,6 +29,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // What a background write reports, and the cancel it is asked for; shared
 // by the worker and the waiting thread.
@@ -54,10 +62,26 @@ public:
     // of the busy pump.
     static constexpr int kPumpMilliseconds = 20;
 
-    // Runs write on a worker thread and returns its result once it has
-    // ended; meanwhile the calling thread shows progress (options, on a
-    // scale of 100) and pumps. A cancel from the progress window is passed
-    // on to the write; one that ends the write shows in the exception the
-    // write throws (CUserException from CheckCancel).
+    // Opens the progress window (options, on a scale of 100); it stays
+    // open, its bar and Cancel kept, across the steps until this ends.
+    explicit CBackgroundWrite(const platform::ProgressOptions& options);
+    ~CBackgroundWrite();
+    CBackgroundWrite(const CBackgroundWrite&) = delete;
+    CBackgroundWrite& operator=(const CBackgroundWrite&) = delete;
+
+    // Runs step on a worker thread and returns its result once it has
+    // ended; meanwhile the calling thread moves the bar and pumps. A cancel
+    // from the progress window is passed on to the step; one that ends the
+    // step shows in the exception it throws (CUserException from
+    // CheckCancel), which is thrown again here. Between two steps the
+    // caller may do work of its own that must not run beside a worker.
+    BOOL OnWorker(const Write& step);
+    CWriteProgress& Progress() { return m_progress; }
+
+    // One step under a progress window of its own.
     static BOOL Run(const platform::ProgressOptions& options, const Write& write);
+
+private:
+    CWriteProgress m_progress;
+    std::unique_ptr<platform::IProgress> m_window;
 };

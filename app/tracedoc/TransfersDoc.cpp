@@ -11,6 +11,7 @@
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/FileBytesReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ReplaceFile.h"
@@ -20,10 +21,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -75,9 +78,7 @@ bool removeQuietly(const char* path)
 }
 
 // Copies the whole of an open file into another open file, from its start.
-// Copies the whole of source into out, telling progress (when given) of
-// every chunk and stopping when it was cancelled.
-void copyInto(CFile& source, CFile& out, CWriteProgress* progress = nullptr)
+void copyInto(CFile& source, CFile& out)
 {
     source.Flush();
     source.SeekToBegin();
@@ -88,10 +89,24 @@ void copyInto(CFile& source, CFile& out, CWriteProgress* progress = nullptr)
         if (n == 0)
             break;
         out.Write(chunk.data(), n);
-        if (progress) {
-            progress->Add(n);
-            progress->CheckCancel();
-        }
+    }
+}
+
+// Copies the first length bytes of source into out from its start, on a
+// worker: tells progress of every chunk and stops when it was cancelled.
+void copyBytes(const CFileBytesReader& source, ULONGLONG length, CFile& out, CWriteProgress& progress)
+{
+    out.SeekToBegin();
+    std::vector<BYTE> chunk(1u << 20);
+    for (ULONGLONG at = 0; at < length;) {
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(chunk.size(), length - at));
+        const UINT n = source.ReadAt(at, chunk.data(), want);
+        if (n == 0)
+            break;
+        out.Write(chunk.data(), n);
+        at += n;
+        progress.Add(n);
+        progress.CheckCancel();
     }
 }
 
@@ -845,6 +860,10 @@ void CTransfersDoc::CloseSampleFile()
 
 bool CTransfersDoc::OnSaveModified()
 {
+    // A save on a worker is under way further up this thread: a close asked
+    // by an event answered meanwhile is refused.
+    if (IsWritingInBackground())
+        return false;
     if (!m_bAskOnClose)
         return wxDocument::OnSaveModified();
     if (!CanCloseFrame())
@@ -946,6 +965,10 @@ void CTransfersDoc::reportFileError(const CFileException& e, const char* format)
 
 BOOL CTransfersDoc::OnSaveDocument(const char* path)
 {
+    // Asked again by an event answered while a save runs on a worker: that
+    // save writes what the document holds.
+    if (IsWritingInBackground())
+        return FALSE;
     m_nLastSaveMode = SaveInPlace;
     if (m_store.GetPageCount() == 0 && m_transferList.GetCount() == 0) {
         m_nSaveMode = SaveInPlace;
@@ -1053,11 +1076,17 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
         const int bufferSize = inPlace ? kInPlaceBuffer : kOtherBuffer;
         BOOL ok = FALSE;
         bool committed = false;
-        if (arePagesInFile()) {
+        if (arePagesInFile() && typeid(*m_pSampleFile) == typeid(CFile)) {
             // Everything the file needs is in the old file and in memory:
-            // the bytes are written, flushed and put in place on a worker
-            // while the program stays live. What the program knows of
-            // itself goes into the header first, on this thread.
+            // the long steps (the copy of the old file's bytes, the flush
+            // and rename of the new one) run on a worker while the program
+            // stays live. The worker shares nothing with this thread, which
+            // meanwhile answers events that may read the trace: it reads the
+            // old file through a descriptor of its own and writes the
+            // ".part", which nothing else reads, while the trace keeps
+            // reading its pages from the old file. The records and tables
+            // written over the copy come from the document and are written
+            // here, between the two worker steps.
             prepareSaveHeader();
             struct SBusy
             {
@@ -1066,24 +1095,33 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
                 ~SBusy() { flag.store(false); }
             } busy(m_backgroundWrite);
             try {
-                ok = CBackgroundWrite::Run({kTextSaving, 100}, [&](CWriteProgress& progress) {
-                    progress.SetTotal(m_pSampleFile->GetLength());
-                    copyInto(*m_pSampleFile, out.File(), &progress);
-                    m_store.SetSampleFile(&out.File());
-                    if (!serializeInto(out.File(), bufferSize))
-                        return FALSE;
-                    progress.CheckCancel();
-                    // Flushing a large file takes a while: a cancel meanwhile
-                    // still leaves the old file.
-                    out.Commit([&progress] { progress.CheckCancel(); });
+                const CFileBytesReader source(*m_pSampleFile);
+                const ULONGLONG length = source.GetLength();
+                CBackgroundWrite writing({kTextSaving, 100});
+                writing.Progress().SetTotal(length);
+                writing.OnWorker([&](CWriteProgress& progress) {
+                    copyBytes(source, length, out.File(), progress);
                     return TRUE;
                 });
+                writing.Progress().CheckCancel();
+                m_store.SetSampleFile(&out.File());
+                ok = serializeInto(out.File(), bufferSize);
+                m_store.SetSampleFile(m_pSampleFile);
+                if (ok) {
+                    // Flushing a large file takes a while: a cancel
+                    // meanwhile still leaves the old file.
+                    writing.OnWorker([&](CWriteProgress& progress) {
+                        progress.CheckCancel();
+                        out.Commit([&progress] { progress.CheckCancel(); });
+                        return TRUE;
+                    });
+                    committed = true;
+                }
             } catch (const CUserException&) {
                 // The user's cancel from the progress window.
                 m_bSaveCancelled = TRUE;
                 throw;
             }
-            committed = ok != FALSE;
             m_bHeaderPrepared = FALSE;
         } else {
             // Pages still on the board are read with the board's own

@@ -191,4 +191,59 @@ TEST_F(BackgroundTraceSave, OnlyATraceWhoseRecordsAreInItsFileIsSavedOnAWorker)
     EXPECT_TRUE(doc->IsLoadComplete());
 }
 
+// While the worker flushes the new file and once it has closed it for the
+// rename, the calling thread answers events that read the trace's pages
+// (a run's next step, a view): they read the whole trace as before, and the
+// saved file holds it too.
+TEST_F(BackgroundTraceSave, PagesReadByTheCallerWhileTheWorkerFlushesAndRenamesAreWhole)
+{
+    auto doc = FreshCapture(ScriptMixedSession, 150, "read.smp");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->OnSaveDocument(Path("read.smp")));
+    const std::vector<std::string> digests = Digests(*doc);
+    ASSERT_GT(digests.size(), 2u);
+
+    // The worker waits at each of its steps until the pump, on the calling
+    // thread, has read every page once.
+    std::atomic<int> workerWaitsAt{-1};
+    std::atomic<bool> readMeanwhile{false};
+    std::vector<int> stepsRead;
+    std::vector<std::vector<std::string>> readDigests;
+    platform::ScriptedBusyPump pump([&] {
+        const int step = workerWaitsAt.load();
+        if (step < 0 || readMeanwhile)
+            return;
+        stepsRead.push_back(step);
+        readDigests.push_back(Digests(*doc));
+        readMeanwhile = true;
+    });
+    const std::thread::id caller = std::this_thread::get_id();
+    platform::SetReplaceFault([&](platform::ReplaceStep step, const std::string&) {
+        if (std::this_thread::get_id() == caller)
+            return 0;
+        readMeanwhile = false;
+        workerWaitsAt = static_cast<int>(step);
+        BackgroundSaveWaitFor([&] { return readMeanwhile.load(); });
+        workerWaitsAt = -1;
+        return 0;
+    });
+    doc->m_strNote = "read meanwhile";
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(doc->OnSaveDocument(Path("read.smp"))) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    platform::SetReplaceFault({});
+
+    EXPECT_EQ(stepsRead, (std::vector<int>{static_cast<int>(platform::ReplaceStep::Sync),
+                                           static_cast<int>(platform::ReplaceStep::Rename)}));
+    for (const std::vector<std::string>& read : readDigests)
+        EXPECT_EQ(read, digests);
+    EXPECT_EQ(m_boxes.Count(), 0u) << m_boxes.Last().text;
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Digests(*doc), digests);
+    doc->OnCloseDocument();
+    CTransfersDoc reopened(&m_host);
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("read.smp")));
+    EXPECT_EQ(reopened.m_strNote, CString("read meanwhile"));
+    EXPECT_EQ(Digests(reopened), digests);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/Progress.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -10,6 +11,11 @@ struct Seams
     std::mutex lock;
     ProgressFactory factory;
     BusyPump pump;
+    // The threads that installed them (the user interface's): progress
+    // opened and pumps asked for on any other thread, a worker's, are
+    // invisible and do nothing.
+    std::thread::id factoryThread;
+    std::thread::id pumpThread;
 };
 
 Seams& seams()
@@ -28,6 +34,7 @@ ProgressFactory SetProgressFactory(ProgressFactory factory)
     Seams& s = seams();
     std::lock_guard<std::mutex> guard(s.lock);
     std::swap(s.factory, factory);
+    s.factoryThread = std::this_thread::get_id();
     return factory;
 }
 
@@ -37,7 +44,8 @@ std::unique_ptr<IProgress> OpenProgress(const ProgressOptions& options)
     {
         Seams& s = seams();
         std::lock_guard<std::mutex> guard(s.lock);
-        factory = s.factory;
+        if (s.factoryThread == std::this_thread::get_id())
+            factory = s.factory;
     }
     if (factory)
         if (auto progress = factory(options))
@@ -78,6 +86,7 @@ BusyPump SetBusyPump(BusyPump pump)
     Seams& s = seams();
     std::lock_guard<std::mutex> guard(s.lock);
     std::swap(s.pump, pump);
+    s.pumpThread = std::this_thread::get_id();
     return pump;
 }
 
@@ -89,7 +98,8 @@ void PumpBusy()
     {
         Seams& s = seams();
         std::lock_guard<std::mutex> guard(s.lock);
-        pump = s.pump;
+        if (s.pumpThread == std::this_thread::get_id())
+            pump = s.pump;
     }
     if (!pump)
         return;

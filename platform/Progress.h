@@ -15,9 +15,10 @@
 //
 // The GUI installs a factory that shows a dialog with a bar, a message line
 // and an optional Cancel button, and a pump that runs pending events but
-// drops commands, mouse clicks and scroll events aimed outside the progress
-// window. Without a GUI, progress is invisible, never cancelled, and the pump
-// does nothing. Tests install ScriptedProgress and ScriptedBusyPump.
+// drops commands, mouse and key input and scroll events aimed outside the
+// progress window. Without a GUI, progress is invisible, never cancelled, and the pump
+// does nothing; so they are on any thread but the one that installed them
+// (a worker's progress is shown by the thread that waits for it). Tests install ScriptedProgress and ScriptedBusyPump.
 #pragma once
 
 #include "platform/Types.h"
@@ -116,8 +117,8 @@ using BusyPump = std::function<void()>;
 BusyPump SetBusyPump(BusyPump pump);
 
 // Lets the user interface handle what is pending (repaints, the progress
-// window's Cancel) during a long operation. Commands, clicks and scrolling
-// aimed elsewhere are dropped. Does nothing without a GUI. Calls nested in a
+// window's Cancel) during a long operation. Commands, mouse and key input
+// and scrolling aimed elsewhere are dropped. Does nothing without a GUI. Calls nested in a
 // running pump return at once.
 void PumpBusy();
 

@@ -108,7 +108,7 @@ void CReplacementFile::ReleaseForWriter()
     m_released = true;
 }
 
-void CReplacementFile::Commit()
+void CReplacementFile::Commit(const std::function<void()>& beforeRename)
 {
     auto fail = [this](int err) {
         Discard();
@@ -135,6 +135,14 @@ void CReplacementFile::Commit()
         m_file.Close();
     } catch (const CFileException& e) {
         fail(e.m_lOsError > 0 ? static_cast<int>(e.m_lOsError) : EIO);
+    }
+    if (beforeRename) {
+        try {
+            beforeRename();
+        } catch (...) {
+            Discard();
+            throw;
+        }
     }
     err = injected(ReplaceStep::Rename, m_target);
     if (err == 0 && ::rename(m_part.c_str(), m_target.c_str()) != 0)

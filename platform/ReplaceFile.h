@@ -57,8 +57,11 @@ public:
     // Flushes the new content to the disk, gives it the target's mode and
     // owner, closes it and renames it over the target. On failure the
     // ".part" is removed, the target is unchanged and CFileException names
-    // the target.
-    void Commit();
+    // the target. beforeRename, when given, runs once the new content is on
+    // the disk, just before the rename: what it throws removes the ".part",
+    // leaves the target and is thrown on (a long save's last chance to be
+    // cancelled).
+    void Commit(const std::function<void()>& beforeRename = {});
     // Closes and removes the ".part"; the target is unchanged.
     void Discard();
 

@@ -1582,11 +1582,15 @@ bool CMainFrame::IsTraceBusy() const
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    // A busy trace: the close is ignored, without a message.
+    // A busy trace: the close is ignored, without a message; while a trace
+    // is saved on a worker it is kept and carried out when the save ended.
     if (event.CanVeto() && IsTraceBusy()) {
+        if (CTransfersViewChildFrame::AnyTraceSavingInBackground())
+            m_bCloseWhenSaved = true;
         event.Veto();
         return;
     }
+    m_bCloseWhenSaved = false;
     m_bPrintPreview = FALSE;
     // The meters close with the frame (their measurements stop).
     for (wxWindow* dlg : {m_operatingCurrentDlg.get(), m_vbusDlg.get()})
@@ -1604,6 +1608,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
 {
     event.Skip();
+    if (m_bCloseWhenSaved && !IsTraceBusy() && CTransfersViewChildFrame::CanCarryOutPutOffClose()) {
+        m_bCloseWhenSaved = false;
+        Close();
+        return;
+    }
     if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
         pane->UpdateCreateButton();
     if (!m_statusBar)

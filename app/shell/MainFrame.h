@@ -479,6 +479,9 @@ private:
     std::unique_ptr<modes::COperatingModes> m_modes;
     std::unique_ptr<CQuickRunOfFrame> m_quickRun;
     std::int32_t m_nSavingAs = 0;
+    // A close that arrived while a trace was saved on a worker; carried out
+    // once the save ended.
+    bool m_bCloseWhenSaved = false;
     saving::CDocumentSaver m_saver;
     CTempSession m_tempSession;
     projectconversion::IProjectFiles* m_projectFiles = nullptr;

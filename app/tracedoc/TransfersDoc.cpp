@@ -5,11 +5,13 @@
 #include "app/hld/UDDScriptList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
+#include "app/tracedoc/BackgroundWrite.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/FileBytesReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ReplaceFile.h"
@@ -19,10 +21,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -85,6 +89,24 @@ void copyInto(CFile& source, CFile& out)
         if (n == 0)
             break;
         out.Write(chunk.data(), n);
+    }
+}
+
+// Copies the first length bytes of source into out from its start, on a
+// worker: tells progress of every chunk and stops when it was cancelled.
+void copyBytes(const CFileBytesReader& source, ULONGLONG length, CFile& out, CWriteProgress& progress)
+{
+    out.SeekToBegin();
+    std::vector<BYTE> chunk(1u << 20);
+    for (ULONGLONG at = 0; at < length;) {
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(chunk.size(), length - at));
+        const UINT n = source.ReadAt(at, chunk.data(), want);
+        if (n == 0)
+            break;
+        out.Write(chunk.data(), n);
+        at += n;
+        progress.Add(n);
+        progress.CheckCancel();
     }
 }
 
@@ -501,16 +523,35 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     m_bSaveSucceeded = TRUE;
 }
 
+void CTransfersDoc::prepareSaveHeader()
+{
+    DeleteInformationHeader();
+    FillInformationHeader(CollectHeaderFillSources(m_pHost, GetPathName(), m_bOldFile));
+    m_bHeaderPrepared = TRUE;
+}
+
+bool CTransfersDoc::arePagesInFile() const
+{
+    for (int p = 0; p < m_store.GetPageCount(); ++p) {
+        const BYTE state = m_store.GetPage(p)->m_nState;
+        if (state != CTracePage::StateWritten && state != CTracePage::StateReleased &&
+            state != CTracePage::StateRecorded)
+            return false;
+    }
+    return true;
+}
+
 bool CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
 {
     if (ar.IsStoring()) {
         // A new header, filled from the running program, goes with every
-        // save.
-        DeleteInformationHeader();
-        FillInformationHeader(CollectHeaderFillSources(m_pHost, GetPathName(), m_bOldFile));
+        // save (a save on a worker has filled it before it began).
+        if (!m_bHeaderPrepared)
+            prepareSaveHeader();
         ar << static_cast<DWORD>(1);
         m_runId.Serialize(ar);
         m_pInformationHeader->Serialize(ar);
+        m_bHeaderPrepared = FALSE;
         return true;
     }
     DWORD present = 1;
@@ -819,6 +860,10 @@ void CTransfersDoc::CloseSampleFile()
 
 bool CTransfersDoc::OnSaveModified()
 {
+    // A save on a worker is under way further up this thread: a close asked
+    // by an event answered meanwhile is refused.
+    if (IsWritingInBackground())
+        return false;
     if (!m_bAskOnClose)
         return wxDocument::OnSaveModified();
     if (!CanCloseFrame())
@@ -920,6 +965,10 @@ void CTransfersDoc::reportFileError(const CFileException& e, const char* format)
 
 BOOL CTransfersDoc::OnSaveDocument(const char* path)
 {
+    // Asked again by an event answered while a save runs on a worker: that
+    // save writes what the document holds.
+    if (IsWritingInBackground())
+        return FALSE;
     m_nLastSaveMode = SaveInPlace;
     if (m_store.GetPageCount() == 0 && m_transferList.GetCount() == 0) {
         m_nSaveMode = SaveInPlace;
@@ -939,6 +988,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     const int mode = m_nSaveMode;
     m_nLastSaveMode = mode;
     m_bCreateCancelled = FALSE;
+    m_bSaveCancelled = FALSE;
     m_bWriting = FALSE;
     BOOL result = FALSE;
     try {
@@ -952,7 +1002,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     } catch (const CUserException&) {
         // A board that no longer answers; the user's cancel of the
         // target's creation needs no word.
-        if (!m_bCreateCancelled)
+        if (!m_bCreateCancelled && !m_bSaveCancelled)
             tell(CString("The trace could not be read from the board and was not saved; ") + path +
                  " is unchanged.");
         result = FALSE;
@@ -1023,17 +1073,73 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
         m_bWriting = TRUE;
         // Write errors name the file the user knows.
         out.File().SetFilePath(finalPath);
-        copyInto(*m_pSampleFile, out.File());
-        m_store.SetSampleFile(&out.File());
-        const BOOL ok = serializeInto(out.File(), inPlace ? kInPlaceBuffer : kOtherBuffer);
+        const int bufferSize = inPlace ? kInPlaceBuffer : kOtherBuffer;
+        BOOL ok = FALSE;
+        bool committed = false;
+        if (arePagesInFile() && typeid(*m_pSampleFile) == typeid(CFile)) {
+            // Everything the file needs is in the old file and in memory:
+            // the long steps (the copy of the old file's bytes, the flush
+            // and rename of the new one) run on a worker while the program
+            // stays live. The worker shares nothing with this thread, which
+            // meanwhile answers events that may read the trace: it reads the
+            // old file through a descriptor of its own and writes the
+            // ".part", which nothing else reads, while the trace keeps
+            // reading its pages from the old file. The records and tables
+            // written over the copy come from the document and are written
+            // here, between the two worker steps.
+            prepareSaveHeader();
+            struct SBusy
+            {
+                std::atomic<bool>& flag;
+                explicit SBusy(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+                ~SBusy() { flag.store(false); }
+            } busy(m_backgroundWrite);
+            try {
+                const CFileBytesReader source(*m_pSampleFile);
+                const ULONGLONG length = source.GetLength();
+                CBackgroundWrite writing({kTextSaving, 100});
+                writing.Progress().SetTotal(length);
+                writing.OnWorker([&](CWriteProgress& progress) {
+                    copyBytes(source, length, out.File(), progress);
+                    return TRUE;
+                });
+                writing.Progress().CheckCancel();
+                m_store.SetSampleFile(&out.File());
+                ok = serializeInto(out.File(), bufferSize);
+                m_store.SetSampleFile(m_pSampleFile);
+                if (ok) {
+                    // Flushing a large file takes a while: a cancel
+                    // meanwhile still leaves the old file.
+                    writing.OnWorker([&](CWriteProgress& progress) {
+                        progress.CheckCancel();
+                        out.Commit([&progress] { progress.CheckCancel(); });
+                        return TRUE;
+                    });
+                    committed = true;
+                }
+            } catch (const CUserException&) {
+                // The user's cancel from the progress window.
+                m_bSaveCancelled = TRUE;
+                throw;
+            }
+            m_bHeaderPrepared = FALSE;
+        } else {
+            // Pages still on the board are read with the board's own
+            // progress, on this thread.
+            copyInto(*m_pSampleFile, out.File());
+            m_store.SetSampleFile(&out.File());
+            ok = serializeInto(out.File(), bufferSize);
+        }
         m_store.SetSampleFile(m_pSampleFile);
         if (!ok) {
             keepOldFile();
             tell(CString("The trace was not saved; ") + finalPath + " is unchanged.");
             return FALSE;
         }
-        out.Commit();
+        if (!committed)
+            out.Commit();
     } catch (...) {
+        m_bHeaderPrepared = FALSE;
         keepOldFile();
         throw;
     }

@@ -35,6 +35,7 @@
 #include "app/tracedoc/TraceStatistics.h"
 #include "platform/CString.h"
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -107,6 +108,8 @@ public:
     static constexpr const char* kTextNoFile = "The trace has no sample file to save.";
     // The progress of what an open builds of a file saved without it.
     static constexpr const char* kTextUpdating = "Updating Sample File ...";
+    // The progress of a save that runs while the program stays live.
+    static constexpr const char* kTextSaving = "Saving Sample File ...";
     static constexpr const char* kTextPageDamaged =
         "%s\r\nPage %d of the trace cannot be read and is left out; the rest of the trace can still be used.";
     // Bytes of disk a saved packet-level record takes at most.
@@ -176,7 +179,11 @@ public:
     // save to another file of the whole trace, or onto its own file, runs
     // as a save in place).
     int GetLastSaveMode() const { return m_nLastSaveMode; }
-    BOOL IsLoadComplete() const { return m_bLoadComplete; }
+    // FALSE while the trace reads or writes its file (on this thread or,
+    // for a save, on a worker): its views must then not read the trace.
+    BOOL IsLoadComplete() const { return !m_backgroundWrite.load() && m_bLoadComplete; }
+    // TRUE while a save writes the file on a worker.
+    BOOL IsWritingInBackground() const { return m_backgroundWrite.load(); }
     // Set when the file's format revision is below 11.
     BOOL IsOldFile() const { return m_bOldFile; }
 
@@ -400,6 +407,12 @@ private:
     // Record 14: the information-header part of a file of revision R.
     // false when a damaged stored header ended the reading.
     bool serializeHeaderPart(CArchive& ar, DWORD revision);
+    // Fills the information header that the next save writes, from the
+    // host (on the user interface's thread).
+    void prepareSaveHeader();
+    // Whether every page's records are in the open file (none on the
+    // board or only in memory): a save then needs nothing but the file.
+    bool arePagesInFile() const;
     void serializeCaptureConditions(CArchive& ar);
     // Reading a version "1" file: the list becomes one page.
     void convertOldList();
@@ -430,6 +443,13 @@ private:
     std::unique_ptr<CFile> m_ownFile;
     BOOL m_bSaveSucceeded = FALSE;
     BOOL m_bCreateCancelled = FALSE;
+    // Set when the user cancelled a save in its progress window.
+    BOOL m_bSaveCancelled = FALSE;
+    // Set while the information header the next save writes was filled
+    // ahead of it (a save on a worker reads nothing of the host).
+    BOOL m_bHeaderPrepared = FALSE;
+    // Set while a save writes on a worker.
+    std::atomic<bool> m_backgroundWrite{false};
     // Set once a save began writing its new file.
     BOOL m_bWriting = FALSE;
     int m_nSaveMode = SaveInPlace;

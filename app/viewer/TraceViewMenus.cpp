@@ -357,6 +357,12 @@ STraceViewState CTraceViewMenus::GatherState() const
 
 void CTraceViewMenus::onUpdate(wxUpdateUIEvent& event)
 {
+    // While the trace's file is written on a worker, the trace is not
+    // read here, and no command may change it.
+    if (CTransfersDoc* doc = m_pView ? m_pView->GetTraceDocument() : nullptr; doc && doc->IsWritingInBackground()) {
+        event.Enable(false);
+        return;
+    }
     const int command = CommandOfMenuId(event.GetId());
     const SCommandUi ui = UpdateTraceViewCommand(command, GatherState());
     event.Enable(ui.enabled);
@@ -385,6 +391,8 @@ void CTraceViewMenus::onMenu(wxCommandEvent& event)
 bool CTraceViewMenus::Execute(int commandId)
 {
     const STraceViewCommand* row = FindTraceViewCommand(commandId);
+    if (CTransfersDoc* doc = m_pView ? m_pView->GetTraceDocument() : nullptr; doc && doc->IsWritingInBackground())
+        return row && handles(row->action);
     if (!row || !handles(row->action) || !UpdateTraceViewCommand(commandId, GatherState()).enabled)
         return false;
     CTraceViewerPane* p = pane();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 
 CTransfersViewChildFrame::CTransfersViewChildFrame(wxDocument* document, CTransfersView* view,
                                                    wxAuiMDIParentFrame* parent)
@@ -16,6 +17,7 @@ CTransfersViewChildFrame::CTransfersViewChildFrame(wxDocument* document, CTransf
         size = parent->GetClientSize();
     OnCreateClient(size);
     Bind(wxEVT_CLOSE_WINDOW, &CTransfersViewChildFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &CTransfersViewChildFrame::OnIdle, this);
 }
 
 CTransfersViewChildFrame::~CTransfersViewChildFrame() = default;
@@ -80,13 +82,45 @@ BOOL CTransfersViewChildFrame::NoTraceDocumentBusy()
     return TRUE;
 }
 
+BOOL CTransfersViewChildFrame::AnyTraceSavingInBackground()
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager)
+        return FALSE;
+    for (wxDocument* doc : manager->GetDocumentsVector())
+        if (auto* trace = dynamic_cast<CTransfersDoc*>(doc); trace && trace->IsWritingInBackground())
+            return TRUE;
+    return FALSE;
+}
+
+bool CTransfersViewChildFrame::CanCarryOutPutOffClose()
+{
+    if (!NoTraceDocumentBusy() || !wxTheApp)
+        return false;
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    return active && active == wxTheApp->GetMainLoop() && !active->IsYielding();
+}
+
 void CTransfersViewChildFrame::OnClose(wxCloseEvent& event)
 {
     // A close request while a trace reads or writes its sample file is
-    // ignored without a message.
+    // ignored without a message; while a trace is saved on a worker it is
+    // kept and carried out when the save has ended.
     if (!NoTraceDocumentBusy() && event.CanVeto()) {
+        if (AnyTraceSavingInBackground())
+            m_bCloseWhenSaved = true;
         event.Veto();
         return;
     }
+    m_bCloseWhenSaved = false;
     event.Skip();
+}
+
+void CTransfersViewChildFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_bCloseWhenSaved && CanCarryOutPutOffClose()) {
+        m_bCloseWhenSaved = false;
+        Close();
+    }
 }

@@ -2,7 +2,8 @@
 // client area is a splitter of two rows: the trace view's window above and
 // the statistical-report row below, hidden when the frame opens and shown
 // by the Statistical Report command. It refuses to close while a trace
-// document is busy reading or writing its sample file.
+// document is busy reading or writing its sample file; a close asked for
+// while a trace is saved on a worker is carried out once the save ended.
 #pragma once
 
 #include "app/controls/ChildFrame.h"
@@ -41,11 +42,21 @@ public:
     CSTRFormView* GetReportForm() const;
     // TRUE when no open trace document is busy with its sample file.
     static BOOL NoTraceDocumentBusy();
+    // TRUE while an open trace document writes its file on a worker.
+    static BOOL AnyTraceSavingInBackground();
+    // Whether a close put off until a save ended can be carried out now:
+    // no trace is busy and the program's main loop runs idle on its own
+    // (no modal dialog, no busy pump or other yield, whose caller is still
+    // at work, is running).
+    static bool CanCarryOutPutOffClose();
 
 private:
     void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
 
     CTransfersView* m_pView;
     CSplitterWndEx* m_pSplitter = nullptr;
     BOOL m_bReportShown = FALSE;
+    // A close that arrived while a trace was saved on a worker.
+    bool m_bCloseWhenSaved = false;
 };

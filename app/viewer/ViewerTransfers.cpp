@@ -12,6 +12,7 @@
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
 #include "app/sequencer/ProtocolErrorListDlg.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/ViewerHost.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/RowInPlaceEdit.h"
@@ -146,9 +147,20 @@ void CViewerTransfers::OnPaint(wxPaintEvent&)
     // Composed off screen and copied in one step, so that rows, margin and
     // icons appear together without flicker.
     const wxSize size = GetClientSize();
-    if (!m_buffer.IsOk() || m_buffer.GetWidth() < size.x || m_buffer.GetHeight() < size.y)
+    const bool grown = !m_buffer.IsOk() || m_buffer.GetWidth() < size.x || m_buffer.GetHeight() < size.y;
+    if (grown)
         m_buffer = wxBitmap(std::max(size.x, 1), std::max(size.y, 1));
     wxBufferedPaintDC dc(this, m_buffer);
+    // While the trace's file is written on a worker the trace is not read:
+    // the rows drawn last are shown again (a grown window shows its
+    // background until the next paint).
+    if (auto* trace = dynamic_cast<CTransfersDoc*>(m_pDocument); trace && trace->IsWritingInBackground()) {
+        if (grown) {
+            dc.SetBackground(wxBrush(ToWxColour(m_crBackground)));
+            dc.Clear();
+        }
+        return;
+    }
     DrawAll(dc, size);
 }
 

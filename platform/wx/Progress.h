@@ -16,8 +16,8 @@ std::unique_ptr<IProgress> OpenWxProgress(const ProgressOptions& options);
 
 // The busy pump: runs every pending event of the user interface, dropping
 // commands (menus, toolbars, accelerators, buttons and other controls),
-// left-button clicks, scroll-bar and mouse-wheel events that are not aimed at
-// an open progress dialog.
+// mouse clicks and movement, keys, context menus, scroll-bar and mouse-wheel
+// events that are not aimed at an open progress dialog.
 void PumpBusyWx();
 
 // True when the window belongs to an open progress dialog.

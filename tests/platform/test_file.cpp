@@ -1,10 +1,13 @@
 #include "platform/File.h"
+#include "platform/FileBytesReader.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +197,40 @@ TEST_F(FileTest, StatusReportsSizeTimesAndAttributes)
     CFile f(path(".hidden").c_str(), CFile::modeRead | CFile::shareDenyNone);
     ASSERT_TRUE(f.GetStatus(st));
     EXPECT_EQ(5u, st.m_size);
+}
+
+// A reader made of an open file reads at the places it names, leaves the
+// file's own position alone, and goes on reading once the file's owner has
+// closed it; a file that is not open, and a read past the end, are told.
+TEST_F(FileTest, BytesReaderKeepsItsOwnDescriptorAndPosition)
+{
+    writeFile(path("bytes.bin"), "0123456789abcdef");
+    auto file = std::make_unique<CFile>(path("bytes.bin").c_str(), CFile::modeReadWrite | CFile::shareExclusive);
+    file->Seek(3, CFile::begin);
+    const CFileBytesReader reader(*file);
+    char buffer[8] = {};
+    EXPECT_EQ(reader.ReadAt(10, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(file->GetPosition(), 3u);
+    char own[2] = {};
+    ASSERT_EQ(file->Read(own, 2), 2u);
+    EXPECT_EQ(std::string(own, 2), "34");
+
+    file->Close();
+    file.reset();
+    EXPECT_EQ(reader.GetLength(), 16u);
+    EXPECT_EQ(reader.ReadAt(14, buffer, 8), 2u) << "only what is there";
+    EXPECT_EQ(std::string(buffer, 2), "ef");
+    EXPECT_EQ(reader.ReadAt(0, buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "012");
+
+    CFile closed;
+    try {
+        CFileBytesReader none(closed);
+        ADD_FAILURE() << "a closed file gave a reader";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EBADF);
+    }
 }
 
 TEST(MemFile, GrowsSeeksPastTheEndAndZeroFillsGaps)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using platform::ProgressOptions;
@@ -150,6 +152,25 @@ TEST(BusyPump, RunsTheInstalledPumpAndIgnoresNestedCalls)
     EXPECT_EQ(saveAllPages(4), 4);
     EXPECT_EQ(pump.Calls(), 8u);
     EXPECT_EQ(nested, 8);
+}
+
+// A worker's progress and pumps must not reach the user interface, whose
+// toolkit works on its own thread only.
+TEST(BusyPump, ProgressAndPumpDoNothingOnAnotherThread)
+{
+    platform::ScriptedProgress progress;
+    platform::ScriptedBusyPump pump;
+    std::thread worker([] {
+        platform::OpenProgress({"Elsewhere", 3})->SetPos(1);
+        platform::PumpBusy();
+    });
+    worker.join();
+    EXPECT_EQ(progress.OpenCount(), 0u);
+    EXPECT_EQ(pump.Calls(), 0u);
+    platform::OpenProgress({"Here", 3});
+    platform::PumpBusy();
+    EXPECT_EQ(progress.OpenCount(), 1u);
+    EXPECT_EQ(pump.Calls(), 1u);
 }
 
 TEST(BusyPump, ExceptionFromThePumpLeavesItUsable)

@@ -219,11 +219,11 @@ TEST_F(FrameAsUser, ReportCommandsReachTheTraceAndTheMessageLineFollowsTheActive
         << m_frame->GetStatusBar()->GetStatusText();
 }
 
-TEST_F(FrameAsUser, ClosingTheWindowWhileATraceIsSavedIsIgnored)
+TEST_F(FrameAsUser, ClosingTheWindowWhileATraceIsSavedWaitsForTheSave)
 {
     ASSERT_NE(Open(), nullptr);
     // The user closes the main window while File > Save writes the trace
-    // (the save pumps the event loop).
+    // (the window answers while the trace is written).
     wxWeakRef<CMainFrame> frame(m_frame);
     size_t closeRequests = 0;
     int busyWhileSaving = 0;
@@ -244,14 +244,15 @@ TEST_F(FrameAsUser, ClosingTheWindowWhileATraceIsSavedIsIgnored)
     EXPECT_EQ(busyWhileSaving, 1);
     EXPECT_FALSE(openWhileSaving);
     EXPECT_EQ(m_app->GetApplication()->GetBusyCount(), 0);
-    m_frame->DoMenuUpdates();
-    EXPECT_TRUE(Bar()->FindItem(shellcmd::WxId(shellcmd::ID_FILE_OPEN))->IsEnabled());
-    testsupport::PumpFor(100);
     ASSERT_TRUE(frame) << "the window closed during the save";
     EXPECT_TRUE(fs::exists(m_trace));
-    // Afterwards the close goes through.
-    CloseFrame();
-    EXPECT_FALSE(frame);
+    EXPECT_FALSE(fs::exists(m_trace.string() + ".part"));
+    // Once the trace is written, the close asked for meanwhile goes through.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+    if (!frame)
+        m_frame = nullptr;
+    CTransfersDoc saved;
+    EXPECT_TRUE(saved.OnOpenDocument(m_trace.c_str()));
 }
 
 // File > Save As writes a trace whose statistics cover every page, also

@@ -234,9 +234,11 @@ TEST_F(SeamsInstalled, BusyPumpDropsInputAimedOutsideTheProgressDialog)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Main");
     frame->Show();
-    int commands = 0, clicks = 0, scrolls = 0, others = 0;
+    int commands = 0, clicks = 0, scrolls = 0, keys = 0, moves = 0, others = 0;
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++commands; }, wxID_OPEN);
     frame->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) { ++clicks; });
+    frame->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent&) { ++keys; });
+    frame->Bind(wxEVT_MOTION, [&](wxMouseEvent&) { ++moves; });
     frame->Bind(wxEVT_SCROLLWIN_LINEDOWN, [&](wxScrollWinEvent&) { ++scrolls; });
     frame->Bind(wxEVT_THREAD, [&](wxThreadEvent&) { ++others; });
 
@@ -250,6 +252,15 @@ TEST_F(SeamsInstalled, BusyPumpDropsInputAimedOutsideTheProgressDialog)
         auto* scroll = new wxScrollWinEvent(wxEVT_SCROLLWIN_LINEDOWN);
         scroll->SetEventObject(frame);
         wxQueueEvent(frame, scroll);
+        // A key (Delete, which edits in the trace) and a move (which reads
+        // what lies under the pointer).
+        auto* key = new wxKeyEvent(wxEVT_KEY_DOWN);
+        key->m_keyCode = WXK_DELETE;
+        key->SetEventObject(frame);
+        wxQueueEvent(frame, key);
+        auto* move = new wxMouseEvent(wxEVT_MOTION);
+        move->SetEventObject(frame);
+        wxQueueEvent(frame, move);
         wxQueueEvent(frame, new wxThreadEvent());
     };
 
@@ -263,6 +274,8 @@ TEST_F(SeamsInstalled, BusyPumpDropsInputAimedOutsideTheProgressDialog)
     EXPECT_EQ(commands, 0);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(moves, 0);
     EXPECT_EQ(others, 1) << "other events go through";
     EXPECT_TRUE(progress->IsCancelled()) << "the progress dialog's own input goes through";
     progress.reset();
@@ -273,6 +286,8 @@ TEST_F(SeamsInstalled, BusyPumpDropsInputAimedOutsideTheProgressDialog)
     EXPECT_EQ(commands, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(moves, 1);
     frame->Destroy();
     testsupport::PumpFor(50);
 }

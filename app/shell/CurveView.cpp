@@ -9,6 +9,7 @@
 #include "app/shell/ShellCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
+#include "platform/wx/MenuPlaces.h"
 #include "platform/wx/Text.h"
 #include "platform/wx/ViewFrame.h"
 
@@ -376,20 +377,12 @@ void CCurveView::OnActivateView(bool activate, wxView*, wxView*)
 void CCurveView::installFileItems(bool install)
 {
     CMainFrame* frame = curveMainFrame();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
-    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
     if (!file)
         return;
     if (install && !m_pSaveTextItem) {
         // Before the first separator (the recent files and Exit follow).
-        size_t pos = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        for (size_t i = 0; i < items.GetCount(); ++i)
-            if (items[i]->IsSeparator()) {
-                pos = i;
-                break;
-            }
+        size_t pos = platform::wx::FirstSeparator(*file);
         m_pFileSeparator = file->InsertSeparator(pos++);
         m_pSaveTextItem = file->Insert(pos++, shellcmd::WxId(ID_SAVE_AS_TEXT), "Save As &Text", "Export To Text");
         m_pPrintItem = file->Insert(pos++, wxID_PRINT, "&Print...\tCtrl+P", "Print the curve and its results");

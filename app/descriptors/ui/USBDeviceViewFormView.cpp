@@ -5,6 +5,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 #include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
@@ -294,13 +295,7 @@ void CUSBDeviceViewFormView::installPrintItem(bool install)
         return;
     if (install && !m_pPrintItem) {
         // After Save As RAM Format, before the recent files.
-        size_t pos = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        for (size_t i = 0; i < items.GetCount(); ++i)
-            if (items[i]->IsSeparator()) {
-                pos = i;
-                break;
-            }
+        size_t pos = platform::wx::FirstSeparator(*file);
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the descriptor tree");
     } else if (!install && m_pPrintItem) {
         if (file->GetMenuItems().IndexOf(m_pPrintItem) != wxNOT_FOUND)

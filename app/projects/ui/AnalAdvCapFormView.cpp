@@ -22,6 +22,7 @@
 #include "app/controls/ScrollBarEx.h"
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 
 #include <wx/defs.h>
 #include <wx/aui/tabmdi.h>
@@ -71,22 +72,6 @@ std::vector<SPageCommandId> pageCommandIds()
         {pagecmd::PrintPreview, viewer::CommandWxId(CAnalAdvCapFormView::kPrintPreviewCommand)},
         {pagecmd::FullScreen, viewer::CommandWxId(CAnalAdvCapFormView::kFullScreenCommand)},
     };
-}
-
-wxMenu* menuOf(wxMenuBar* bar, const char* title)
-{
-    const int at = bar ? bar->FindMenu(title) : wxNOT_FOUND;
-    return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
-}
-
-// Where the File menu's own items end: its first separator.
-size_t firstSeparator(wxMenu* menu)
-{
-    const wxMenuItemList& items = menu->GetMenuItems();
-    for (size_t i = 0; i < items.GetCount(); ++i)
-        if (items[i]->IsSeparator())
-            return i;
-    return items.GetCount();
 }
 
 } // namespace
@@ -282,8 +267,8 @@ void CAnalAdvCapFormView::installPageCommands(bool install)
     }
     if (!bar || !m_pageItems.empty())
         return;
-    if (wxMenu* file = menuOf(bar, "&File")) {
-        size_t at = firstSeparator(file);
+    if (wxMenu* file = platform::wx::MenuTitled(bar, "&File")) {
+        size_t at = platform::wx::FirstSeparator(*file);
         for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
                  {viewer::CommandWxId(kExportCommand), "&Export..."},
                  {viewer::CommandWxId(kImportProgramCommand), "Import Program From .SMP File"},
@@ -291,12 +276,12 @@ void CAnalAdvCapFormView::installPageCommands(bool install)
                  {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
             m_pageItems.emplace_back(file, file->Insert(at++, id, text));
     }
-    if (wxMenu* edit = menuOf(bar, "&Edit")) {
+    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit")) {
         m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
         m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
         m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
     }
-    if (wxMenu* view = menuOf(bar, "&View"))
+    if (wxMenu* view = platform::wx::MenuTitled(bar, "&View"))
         m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
 }
 

@@ -17,6 +17,7 @@
 #include "common/MorvenalEdit.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 
 #include <wx/defs.h>
 #include <wx/aui/tabmdi.h>
@@ -233,10 +234,7 @@ void CCustomPrjFormView::installPageItems(bool install)
     }
     if (!bar || !m_pageItems.empty())
         return;
-    auto menuOf = [bar](const char* title) {
-        const int at = bar->FindMenu(title);
-        return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
-    };
+    auto menuOf = [bar](const char* title) { return platform::wx::MenuTitled(bar, title); };
     if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand))) {
         m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
         m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
@@ -244,11 +242,7 @@ void CCustomPrjFormView::installPageItems(bool install)
     }
     // The program page's import, in the File menu before its first separator.
     if (wxMenu* file = menuOf("&File"); file && !file->FindItem(viewer::CommandWxId(kImportProgramCommand))) {
-        size_t at = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        while (at < items.GetCount() && !items[at]->IsSeparator())
-            ++at;
-        m_pageItems.emplace_back(file, file->Insert(at, viewer::CommandWxId(kImportProgramCommand),
+        m_pageItems.emplace_back(file, file->Insert(platform::wx::FirstSeparator(*file), viewer::CommandWxId(kImportProgramCommand),
                                                     "Import Program From .SMP File"));
     }
     if (wxMenu* view = menuOf("&View"); view && !view->FindItem(viewer::CommandWxId(kFullScreenCommand)))
@@ -258,21 +252,13 @@ void CCustomPrjFormView::installPageItems(bool install)
 void CCustomPrjFormView::installPrintItem(bool install)
 {
     wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
-    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
     if (!file)
         return;
     if (install && !m_pPrintItem) {
         if (file->FindItem(wxID_PRINT))
             return;
-        size_t pos = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        for (size_t i = 0; i < items.GetCount(); ++i)
-            if (items[i]->IsSeparator()) {
-                pos = i;
-                break;
-            }
+        size_t pos = platform::wx::FirstSeparator(*file);
         m_pPrintItem = file->Insert(pos++, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
         if (!file->FindItem(viewer::CommandWxId(kPrintPreviewCommand)))
             m_pPreviewItem = file->Insert(pos++, viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view",

@@ -8,6 +8,7 @@
 #include "app/controls/CommandIds.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -112,20 +113,12 @@ CPageCommandRoutes::~CPageCommandRoutes()
 void CPageCommandRoutes::Install(bool install)
 {
     wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
-    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
     if (!file)
         return;
     if (install && !m_pPrintItem) {
         // Before the first separator (after the Save commands).
-        size_t pos = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        for (size_t i = 0; i < items.GetCount(); ++i)
-            if (items[i]->IsSeparator()) {
-                pos = i;
-                break;
-            }
+        size_t pos = platform::wx::FirstSeparator(*file);
         m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
         // Print Preview goes through the document manager to the view's
         // printout, which is the active page's.

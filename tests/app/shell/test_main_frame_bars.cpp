@@ -452,10 +452,13 @@ TEST_F(FrameTest, ReopeningTheLastProjectWalksTheModesAndSaysWhatIsMissing)
     EXPECT_EQ(easyProjects, 1u);
     EXPECT_FALSE(m_frame->GetProjectBar().IsShown());
 
-    // The last saved custom project: Easy -> Custom, then its message.
+    // The last saved custom project: Easy -> Custom, which warns that the
+    // open easy performance project closes, then its message.
+    const size_t before = boxes.Count();
     Command(shellcmd::ID_LAST_CUSTOM_PROJECT);
     EXPECT_EQ(Settings().m_nOperatingMode, modes::Custom);
-    ASSERT_GE(boxes.Count(), 1u);
+    ASSERT_EQ(boxes.Count(), before + 2);
+    EXPECT_EQ(boxes.Requests()[before].text, "Switching mode will close any open projects!");
     EXPECT_EQ(boxes.Last().text, "No last saved .cpr file.");
 }
 

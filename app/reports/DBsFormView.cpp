@@ -219,11 +219,19 @@ void CDBsFormView::bindCommands(wxWindow* frame)
         modified();
     });
     // The list's rows are drawn by a window inside it, which takes the
-    // focus.
+    // focus; the toolkit does not always tell the list of it, so the focus
+    // is watched on the list and on each of its windows.
     m_pList->Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
         m_bGridFlag = false;
         event.Skip();
     });
+    const auto listFocused = [this](wxFocusEvent& event) {
+        m_bGridFlag = false;
+        event.Skip();
+    };
+    m_pList->Bind(wxEVT_SET_FOCUS, listFocused);
+    for (wxWindow* child : m_pList->GetChildren())
+        child->Bind(wxEVT_SET_FOCUS, listFocused);
     // A right click selects the entry below it and opens the context menu;
     // the keyboard's menu key opens it too.
     m_pList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {

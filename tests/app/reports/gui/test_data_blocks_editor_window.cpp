@@ -556,6 +556,20 @@ TEST_F(DataBlocksEditorWindow, DeleteAndCutRemoveTheSelectedCells)
     EXPECT_EQ(grid->GetCellValue(1, 0), "54");
     EXPECT_EQ(boxes->Last().text, dbseditor::kDeleteCellsQuestion);
     EXPECT_TRUE(platform::GetClipboard().HasFormat(CDataBlock::kClipboardFormat));
+
+    // A click on the block's entry in the list, then Delete: the question
+    // names the block, and Yes removes it with its entry.
+    wxListCtrl* list = view->GetList();
+    wxRect entry;
+    ASSERT_TRUE(list->GetItemRect(0, entry));
+    testsupport::ClickAtScreen(list->ClientToScreen(wxPoint(entry.x + 12, entry.y + entry.height / 2)));
+    PumpFor(200);
+    const size_t asked = boxes->Count();
+    boxes->Answer(IDYES);
+    ClickButton(view, CDBsFormView::IDC_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }, 3000));
+    EXPECT_EQ(boxes->Last().text, "Are you sure you want to delete \"DataBlock [1]\"?");
+    EXPECT_TRUE(PumpUntil([&] { return list->GetItemCount() == 0; }, 3000)) << list->GetItemCount();
 }
 
 // The cell length and cells per row drop-downs reshape the grid; Bin

@@ -248,6 +248,40 @@ inline bool ChooseFileType(GtkWidget* chooser, const std::string& name)
     return found != nullptr;
 }
 
+namespace detail {
+
+// The radio button labelled `label` inside a widget; nullptr without one.
+inline GtkWidget* FindRadioLabelled(GtkWidget* widget, const std::string& label)
+{
+    if (GTK_IS_RADIO_BUTTON(widget)) {
+        const char* shown = gtk_button_get_label(GTK_BUTTON(widget));
+        if (shown && label == shown)
+            return widget;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* node = children; node && !found; node = node->next)
+            found = FindRadioLabelled(GTK_WIDGET(node->data), label);
+        g_list_free(children);
+    }
+    return found;
+}
+
+} // namespace detail
+
+// Turns on the radio button labelled `label` in the program's own area below
+// the chooser's files (a text file's Format), as a click on it does; false
+// when the chooser has no such button.
+inline bool ChooseExtraRadio(GtkWidget* chooser, const std::string& label)
+{
+    GtkWidget* extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser));
+    GtkWidget* radio = extra ? detail::FindRadioLabelled(extra, label) : nullptr;
+    if (radio)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(radio), TRUE);
+    return radio != nullptr;
+}
+
 // Picks an existing file in an open chooser and confirms it once the
 // chooser has taken it.
 inline void AcceptFile(GtkWidget* chooser, const std::string& path)

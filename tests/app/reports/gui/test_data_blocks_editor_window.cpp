@@ -212,10 +212,14 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    // Import > From Text File: the file picked in the chooser.
-    static void ImportTextFile(CDBsFormView* view, const std::string& path)
+    // Import > From Text File: the file picked in the chooser, read in the
+    // Format chosen below its files.
+    static void ImportTextFile(CDBsFormView* view, const std::string& path, const std::string& format = "ASCII")
     {
-        testsupport::WhenFileChooserOpen([path](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+        testsupport::WhenFileChooserOpen([path, format](GtkWidget* chooser) {
+            EXPECT_TRUE(testsupport::ChooseExtraRadio(chooser, format)) << format;
+            testsupport::AcceptFile(chooser, path);
+        });
         wxWindow* import = view->GetPanel()->FindWindow(CDBsFormView::IDC_IMPORT);
         // The menu's last entry: From Text File.
         testsupport::UseDropDownMenu(import, wxPoint(import->GetSize().x / 2, import->GetSize().y / 2),
@@ -455,7 +459,8 @@ TEST_F(DataBlocksEditorWindow, ExportWritesTheBlockAsBinaryOrHexText)
     EXPECT_EQ(boxes->Count(), 0u);
 }
 
-// Import > From Text File (ASCII, the Format the chooser offers first)
+// Import > From Text File (ASCII, the Format the chooser offers first, then
+// Hex and Bin chosen below its files)
 // adds a block of the file's bytes named after the file and shows it.
 TEST_F(DataBlocksEditorWindow, ImportFromATextFileAddsABlock)
 {
@@ -480,6 +485,27 @@ TEST_F(DataBlocksEditorWindow, ImportFromATextFileAddsABlock)
     EXPECT_EQ(grid->GetCellValue(0, 16), "AB?");
     EXPECT_GT(DarkPixels(CellPicture(grid, 0, 2)), 5u) << "the cell is drawn";
     EXPECT_EQ(boxes->Count(), 0u);
+
+    // The Hex and Bin formats read the file's digits as bits.
+    const struct
+    {
+        const char* format;
+        const char* name;
+        const char* text;
+        const char* bits;
+    } formats[] = {
+        {"Hex", "hex.txt", "a F ; comment\r\n?(01X0)", "1010111101X0"},
+        {"Bin", "bin.txt", "0110 1001", "01101001"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        const int count = list->GetItemCount();
+        ImportTextFile(view, folder.Write(f.name, f.text), f.format);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == count + 1; }, 20000))
+            << (boxes->Count() ? boxes->Last().text : "");
+        EXPECT_EQ(list->GetItemText(count), f.name);
+        EXPECT_EQ(blocks.GetAt(count)->GetDataString(), f.bits);
+    }
 }
 
 // A double click on a data cell opens the Binary Format dialog with the

@@ -826,7 +826,10 @@ void CMainFrame::ShowBar(EBar bar, bool show)
     if (!m_bars[bar])
         return;
     m_mgr.GetPane(m_bars[bar]).Show(show);
-    m_mgr.Update();
+    // In the place the docking order gives it (a bar shown by a window, as
+    // the curve window's, kept its first place otherwise, past the frame's
+    // edge on a smaller frame).
+    ArrangeToolBars();
 }
 
 bool CMainFrame::IsBarShown(EBar bar) const

@@ -149,13 +149,8 @@ protected:
         return n;
     }
     // A button of the bar as the toolbar sends it to the frame.
-    void Tool(int command)
-    {
-        wxCommandEvent event(wxEVT_TOOL, shellcmd::WxId(command));
-        event.SetEventObject(Bar());
-        m_frame->GetEventHandler()->ProcessEvent(event);
-        PumpFor(150);
-    }
+    // A real click on the bar's button.
+    void Tool(int command) { EXPECT_TRUE(testsupport::ClickTool(Bar(), shellcmd::WxId(command))) << command; }
 
     // Where a sample of the curve lands in the canvas.
     static wxPoint PointOf(CCurveView* view, int index)

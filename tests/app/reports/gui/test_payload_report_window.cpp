@@ -199,9 +199,12 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
         settled = now == perPage ? settled + 1 : 0;
         perPage = now;
     }
+    // (The clicks above may have scrolled a row: the page counts from the
+    // first row shown at the key.)
+    const int firstAtKey = view->GetFirstVisibleRow();
     sim.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == perPage - 2; }, 3000))
-        << view->GetFirstVisibleRow() << " " << perPage << " " << view->GetRowsPerPage();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == firstAtKey + perPage - 2; }, 3000))
+        << view->GetFirstVisibleRow() << " " << firstAtKey << " " << perPage << " " << view->GetRowsPerPage();
     const wxImage paged = Shown(view);
     const wxImage pagedCells = paged.GetSubImage(cells), firstCells = first.GetSubImage(cells);
     EXPECT_FALSE(std::equal(pagedCells.GetData(), pagedCells.GetData() + cells.width * cells.height * 3,

@@ -156,9 +156,21 @@ class CTAPacketField : public CTABound
 public:
     enum EField : BYTE
     {
+        FieldSynch = 1,
         FieldPid = 2,
+        FieldCheck = 3,
         FieldDeviceAddress = 4,
+        FieldEndpoint = 5,
+        FieldFrame = 6,
         FieldData = 7,
+        FieldHubAddress = 8,
+        FieldSC = 9,
+        FieldHubPort = 10,
+        FieldS = 11,
+        FieldE = 12,
+        FieldET = 13,
+        FieldCrc5 = 14,
+        FieldCrc16 = 15,
     };
     // Longest text GetText gives; a longer one is cut and ends in "...]".
     static constexpr int kMaxText = 100;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The packet fields' ids, as the timing document stores them.
+using Field = CTAPacketField;
+
 // Error kinds.
 enum EErrorKind : BYTE
 {
@@ -23,26 +26,6 @@ enum EErrorKind : BYTE
     ErrEndToEnd = 7,
     ErrInterPacket = 8,
     ErrSkew = 9,
-};
-
-// Field ids.
-enum EFieldId : BYTE
-{
-    FSynch = 1,
-    FPid = 2,
-    FCheck = 3,
-    FDeviceAddr = 4,
-    FEndpoint = 5,
-    FFrame = 6,
-    FData = 7,
-    FHubAddr = 8,
-    FSC = 9,
-    FHubPort = 10,
-    FS = 11,
-    FE = 12,
-    FET = 13,
-    FCrc5 = 14,
-    FCrc16 = 15,
 };
 
 // PIDs.
@@ -79,22 +62,24 @@ std::vector<SFieldLayout> fieldLayout(int pid)
     case PidPing:
     case PidIn:
     case PidSetup:
-        return {{FCheck, 4}, {FDeviceAddr, 7}, {FEndpoint, 4}, {FCrc5, 5}};
+        return {{Field::FieldCheck, 4}, {Field::FieldDeviceAddress, 7}, {Field::FieldEndpoint, 4},
+                {Field::FieldCrc5, 5}};
     case PidAck:
     case PidNyet:
     case PidNak:
     case PidPre:
     case PidStall:
-        return {{FCheck, 4}};
+        return {{Field::FieldCheck, 4}};
     case PidData0:
     case PidData2:
     case PidData1:
     case PidMData:
-        return {{FCheck, 4}, {FData, 0}, {FCrc16, 16}};
+        return {{Field::FieldCheck, 4}, {Field::FieldData, 0}, {Field::FieldCrc16, 16}};
     case PidSof:
-        return {{FCheck, 4}, {FFrame, 11}, {FCrc5, 5}};
+        return {{Field::FieldCheck, 4}, {Field::FieldFrame, 11}, {Field::FieldCrc5, 5}};
     case PidSplit:
-        return {{FCheck, 4}, {FHubAddr, 7}, {FSC, 1}, {FHubPort, 7}, {FS, 1}, {FE, 1}, {FET, 2}, {FCrc5, 5}};
+        return {{Field::FieldCheck, 4}, {Field::FieldHubAddress, 7}, {Field::FieldSC, 1}, {Field::FieldHubPort, 7},
+                {Field::FieldS, 1},     {Field::FieldE, 1},          {Field::FieldET, 2}, {Field::FieldCrc5, 5}};
     default:
         return {};
     }
@@ -421,27 +406,27 @@ BOOL CTAExtractor::DecodeFsLsPacket(int s, int e)
     CByteArray bytes;
     const int sync = valueOf(0, 8);
     bytes.Add(static_cast<BYTE>(sync));
-    m_data.AddPacketField(s, bits[7].sample, FSynch, &bytes);
+    m_data.AddPacketField(s, bits[7].sample, Field::FieldSynch, &bytes);
     if (sync != 0x80)
         m_data.AddError(s, bits[7].sample, ErrBadSync);
     const int pid = valueOf(8, 4);
     bytes.RemoveAll();
     bytes.Add(static_cast<BYTE>(pid));
-    m_data.AddPacketField(bits[7].sample + 1, bits[11].sample, FPid, &bytes);
+    m_data.AddPacketField(bits[7].sample + 1, bits[11].sample, Field::FieldPid, &bytes);
     m_data.AddPacketEvent(e, static_cast<BYTE>(pid));
 
     size_t at = 12;
     int fieldStart = bits[11].sample + 1;
     for (const SFieldLayout& layout : fieldLayout(pid)) {
         const int remaining = static_cast<int>(bits.size() - at);
-        const int n = layout.id == FData ? remaining - 16 : layout.bits;
+        const int n = layout.id == Field::FieldData ? remaining - 16 : layout.bits;
         if (n < 0 || n > remaining) {
             m_data.AddPacketField(fieldStart, e, layout.id);
             return FALSE;
         }
         bytes.RemoveAll();
         int current = 0;
-        if (layout.id == FCrc5 || layout.id == FCrc16) {
+        if (layout.id == Field::FieldCrc5 || layout.id == Field::FieldCrc16) {
             // Transmission order, the first bit the most significant.
             for (int k = 0; k < n; ++k) {
                 current |= bits[at + static_cast<size_t>(k)].value << ((n - 1 - k) % 8);

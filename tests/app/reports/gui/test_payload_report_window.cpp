@@ -12,6 +12,7 @@
 #include "app/shell/ShellCommands.h"
 #include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/PayLoadStatusBar.h"
+#include "payloadreport/PayLoadViewRules.h"
 #include "payloadreport/TallyraSettingDlg.h"
 #include "payloadreport/TallyraView.h"
 #include "statreport/STRFormView.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <wx/aui/auibar.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
@@ -201,9 +203,15 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     }
     // (The clicks above may have scrolled a row: the page counts from the
     // first row shown at the key.)
+    // A tall window may hold most of the report, and near the end a page
+    // lands one row past what Down reaches.
     const int firstAtKey = view->GetFirstVisibleRow();
+    const std::optional<int> pagedTo =
+        payloadview::Move({firstAtKey, view->GetTotalRows(), perPage}, payloadview::EMove::PageDown);
+    ASSERT_TRUE(pagedTo.has_value());
+    EXPECT_GE(*pagedTo, firstAtKey + perPage - 2);
     sim.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == firstAtKey + perPage - 2; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == *pagedTo; }, 3000))
         << view->GetFirstVisibleRow() << " " << firstAtKey << " " << perPage << " " << view->GetRowsPerPage();
     const wxImage paged = Shown(view);
     const wxImage pagedCells = paged.GetSubImage(cells), firstCells = first.GetSubImage(cells);

@@ -22,8 +22,19 @@ else()
   set(ost_pch_default OFF)
 endif()
 option(OSTRELVA_PCH "Precompile the outside headers of the libraries and tests" ${ost_pch_default})
+option(OSTRELVA_UNITY "Compile the files of every library and program in batches" ON)
+set(OSTRELVA_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
 option(OSTRELVA_TEST_UNITY "Compile each test program's files in batches" ON)
 set(OSTRELVA_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit")
+
+# ost_unity_alone(<file>...)
+# Files of the calling folder compiled each on its own, outside the batches
+# (OSTRELVA_UNITY): names they keep to themselves clash with those of other
+# files of their library. Call it in the folder that makes the library, with
+# paths relative to it. Prefer names that differ (CONTRIBUTING.md).
+function(ost_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 # ost_precompile(<target> <kind>)
 # Gives <target> the precompiled outside headers of <kind> (cmake/pch/):

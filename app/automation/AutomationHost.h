@@ -57,8 +57,9 @@ public:
     // project.
     virtual CString GetUserSystemDataDir() const = 0;
     // Closes every trace window showing the file (nothing when none does),
-    // before the file is written anew.
-    virtual void CloseWindowsShowing(const CString& path) = 0;
+    // before the file is written anew. FALSE when one stays open because
+    // its trace is being saved: the file must not be written meanwhile.
+    virtual BOOL CloseWindowsShowing(const CString& path) = 0;
     // Ends the program after the delay (the objects' calls have returned
     // by then).
     virtual void QuitAfter(unsigned milliseconds) = 0;

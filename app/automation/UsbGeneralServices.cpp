@@ -259,12 +259,17 @@ long CUsbGeneralServices::SaveOutFiles()
         return StatusNoHardware;
     if ((protocol && !engine.PollRunEnd()) || (timing && state == 1))
         return StatusCaptureRunning;
+    // Only the windows showing the files about to be written are closed.
+    // One whose trace is still being saved stays, and the program is busy
+    // until that save has ended: the run keeps its busy mark and the call
+    // may be made again.
+    if ((protocol && !m_host.CloseWindowsShowing(run->m_strSampleOutput)) ||
+        (timing && !m_host.CloseWindowsShowing(run->m_strTimingOutput)))
+        return StatusBusy;
     m_host.EndBusy();
     if (timing)
         engine.StopTimingAnalyzer();
     if (protocol) {
-        // Only a window showing the file about to be written is closed.
-        m_host.CloseWindowsShowing(run->m_strSampleOutput);
         if (!engine.ExtractSample(1))
             return StatusExtractFailed;
     }
@@ -296,7 +301,6 @@ long CUsbGeneralServices::SaveOutFiles()
             trace.OnCloseDocument();
         }
     }
-    m_host.CloseWindowsShowing(run->m_strTimingOutput);
     engine.SaveTimingFile(triggerItem, linked ? link : nullptr);
     return StatusOk;
 }

@@ -2,6 +2,7 @@
 
 #include "app/automation/AutomationBus.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/DocumentClosing.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -98,15 +99,19 @@ CAutomationService::CAutomationService(COstrelvaApp& app) : m_impl(std::make_uni
     app.SetAutomationHandlers(
         [](const CString& path) {
             // Only the windows showing the file about to be written; the
-            // user's other traces, saved or not, stay.
+            // user's other traces, saved or not, stay. A trace whose file
+            // is being saved stays too, and the caller is told.
             wxDocManager* docs = wxDocManager::GetDocumentManager();
             if (!docs || path.IsEmpty())
-                return;
+                return true;
             const wxFileName target(wxString::FromUTF8(path.c_str()));
+            bool allClosed = true;
             for (wxDocument* doc : docs->GetDocumentsVector()) {
-                if (!doc->GetFilename().empty() && wxFileName(doc->GetFilename()).SameAs(target))
-                    docs->CloseDocument(doc, true);
+                if (!doc->GetFilename().empty() && wxFileName(doc->GetFilename()).SameAs(target) &&
+                    !docclose::CloseUnlessSaving(*docs, doc))
+                    allClosed = false;
             }
+            return allClosed;
         },
         [impl](unsigned milliseconds) { impl->quit.StartOnce(static_cast<int>(milliseconds)); });
 }

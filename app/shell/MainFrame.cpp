@@ -33,6 +33,7 @@
 #include "app/shell/ProjectFiles.h"
 #include "app/shell/QuickRunHost.h"
 #include "app/shell/ShellCommands.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/CellInsertDlg.h"
@@ -1521,7 +1522,7 @@ bool CMainFrame::CloseProjects()
             return false;
     }
     for (wxDocument* doc : projects)
-        docs->CloseDocument(doc, true);
+        docclose::CloseUnlessSaving(*docs, doc);
     m_quickRun.reset();
     return true;
 }

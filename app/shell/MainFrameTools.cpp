@@ -15,6 +15,7 @@
 #include "app/shell/PcxWriter.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/XDropMenu.h"
 #include "app/controls/InPlaceEdits.h"
@@ -719,7 +720,10 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
             continue;
         const std::string own(doc->GetFilename().utf8_str());
         if (upper(own) == upper(target)) {
-            docs->CloseDocument(doc, true);
+            // A trace whose file is being saved stays open, and its file
+            // is not written anew meanwhile.
+            if (!docclose::CloseUnlessSaving(*docs, doc))
+                return FALSE;
             Refresh();
             continue;
         }
@@ -737,7 +741,8 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
             doc->OnSaveDocument(doc->GetFilename());
         else if (answer != IDNO)
             return FALSE;
-        docs->CloseDocument(doc, true);
+        if (!docclose::CloseUnlessSaving(*docs, doc))
+            return FALSE;
         Refresh();
     }
     // Without a path only the open traces are closed: there is no file to
@@ -821,7 +826,7 @@ void CMainFrame::CloseTimingFileBeforeProgramming(const CString& path)
         return;
     for (wxDocument* doc : docs->GetDocumentsVector()) {
         if (doc->GetDocumentTemplate() == timing && std::string(doc->GetFilename().utf8_str()) == target) {
-            docs->CloseDocument(doc, true);
+            docclose::CloseUnlessSaving(*docs, doc);
             Refresh();
         }
     }
@@ -1096,7 +1101,7 @@ void CMainFrame::BindFrameTools()
                 return;
         for (wxDocument* doc : open)
             if (dynamic_cast<CTransfersDoc*>(doc))
-                docs->CloseDocument(doc, true);
+                docclose::CloseUnlessSaving(*docs, doc);
         if (!m_pApp->GetSettings().LoadDisplaySettings(path.c_str()))
             tell("The display settings could not be read from\n\n" + wxString::FromUTF8(path) +
                      "\n\nThe settings are as they were.",

@@ -7,6 +7,7 @@
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/PagePrinting.h"
 #include "app/shell/DocManager.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
@@ -223,7 +224,7 @@ void CMeterDlg::CloseChart(int chartId)
 {
     if (CChartDoc* chart = FindChart(chartId)) {
         if (wxDocManager* docs = chart->GetDocumentManager())
-            docs->CloseDocument(chart, true);
+            docclose::CloseUnlessSaving(*docs, chart);
     }
 }
 

@@ -321,10 +321,9 @@ public:
     }
     void ClearHeaderFailure() override { m_bHeaderFailure = FALSE; }
     BOOL HasHeaderFailure() const override { return m_bHeaderFailure; }
-    void CloseWindowsShowing(const CString& path) override
+    BOOL CloseWindowsShowing(const CString& path) override
     {
-        if (m_closeWindowsShowing)
-            m_closeWindowsShowing(path);
+        return !m_closeWindowsShowing || m_closeWindowsShowing(path) ? TRUE : FALSE;
     }
     void QuitAfter(unsigned milliseconds) override
     {
@@ -333,7 +332,7 @@ public:
     }
     // The GUI's side of those two: the frame closes the trace and timing
     // windows of a file; the wx application ends the program.
-    void SetAutomationHandlers(std::function<void(const CString&)> closeWindowsShowing,
+    void SetAutomationHandlers(std::function<bool(const CString&)> closeWindowsShowing,
                                std::function<void(unsigned)> quitAfter)
     {
         m_closeWindowsShowing = std::move(closeWindowsShowing);
@@ -360,7 +359,7 @@ public:
     BOOL m_bShowFilterAlert = TRUE;
 
 private:
-    std::function<void(const CString&)> m_closeWindowsShowing;
+    std::function<bool(const CString&)> m_closeWindowsShowing;
     std::function<void(unsigned)> m_quitAfter;
     CAnalyzerHardware m_hardware;
     CAnalyzerHostOfApp m_analyzerHost{*this};

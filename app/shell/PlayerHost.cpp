@@ -4,6 +4,7 @@
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/reports/PlayerControlPanel.h"
 #include "app/shell/DocManager.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 
@@ -39,13 +40,13 @@ public:
     void CloseChart(CChartDoc* chart) override
     {
         if (chart)
-            m_manager->CloseDocument(chart, true);
+            docclose::CloseUnlessSaving(*m_manager, chart);
     }
     void CloseAllCharts() override
     {
         for (wxDocument* doc : m_manager->GetDocumentsVector())
             if (dynamic_cast<CChartDoc*>(doc))
-                m_manager->CloseDocument(doc, true);
+                docclose::CloseUnlessSaving(*m_manager, doc);
     }
     void TileWindows() override
     {

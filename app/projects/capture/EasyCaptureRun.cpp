@@ -353,15 +353,20 @@ void CEasyCaptureRun::startCapture()
 {
     CAnalPrjSettings& run = m_pTemp->GetSettings();
     if (isAutoRun()) {
+        // The series' earlier traces close before each capture. One whose
+        // file is still being saved stays until the save has ended: the
+        // capture waits for it and tries again shortly.
+        if ((run.m_bProtocolAnalyzer && !m_host.CloseTemplateDocuments(false)) ||
+            (run.m_bTimingAnalyzer && !m_host.CloseTemplateDocuments(true))) {
+            m_state = State::BetweenRuns;
+            m_host.SetTimer(TimerNextRun, kSaveWaitMs);
+            return;
+        }
         const int n = m_nTotalRuns - m_nRemainingRuns + 1;
-        if (run.m_bProtocolAnalyzer) {
-            m_host.CloseTemplateDocuments(false);
+        if (run.m_bProtocolAnalyzer)
             run.m_strSampleOutput = NumberedName(m_protocolName, n);
-        }
-        if (run.m_bTimingAnalyzer) {
-            m_host.CloseTemplateDocuments(true);
+        if (run.m_bTimingAnalyzer)
             run.m_strTimingOutput = NumberedName(m_timingName, n);
-        }
     } else {
         if ((run.m_bProtocolAnalyzer && !m_host.CloseOutputFile(run.m_strSampleOutput, false)) ||
             (run.m_bTimingAnalyzer && !m_host.CloseOutputFile(run.m_strTimingOutput, true))) {

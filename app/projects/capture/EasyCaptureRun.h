@@ -38,6 +38,9 @@ enum TimerId : int
 };
 inline constexpr int kPollMs = 100;
 inline constexpr int kNextRunMs = 500;
+// How often a series' next capture tries again while a trace it must close
+// is still being saved.
+inline constexpr int kSaveWaitMs = 100;
 inline constexpr int kNoticeMs = 800;
 inline constexpr int kNoticeTimingOnlyMs = 500;
 inline constexpr int kDocumentsMs = 200;
@@ -166,8 +169,10 @@ public:
     // Closes an open trace of the output file, asking to save it; false
     // when the user kept it.
     virtual bool CloseOutputFile(const CString& path, bool timing) = 0;
-    // Closes every open trace of the protocol (or timing) template.
-    virtual void CloseTemplateDocuments(bool timing) = 0;
+    // Closes every open trace of the protocol (or timing) template; false
+    // when one stays open because its file is being saved (the save has
+    // not ended yet: the caller tries again later).
+    virtual bool CloseTemplateDocuments(bool timing) = 0;
     // Opens the written sample file as a new trace window: the engine
     // serves its pages, the run's id goes to the document; with save, the
     // document is saved under its name again. False when it did not open.

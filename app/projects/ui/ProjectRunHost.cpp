@@ -6,6 +6,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/ui/ProjectWindowHost.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "common/MorvenalProgressCtrl.h"
@@ -167,16 +168,20 @@ bool CProjectRunHostOfView::CloseOutputFile(const CString& path, bool timing)
     return frame->CloseSampleFileBeforeProgramming(path) != FALSE;
 }
 
-void CProjectRunHostOfView::CloseTemplateDocuments(bool timing)
+bool CProjectRunHostOfView::CloseTemplateDocuments(bool timing)
 {
     savePendingCapture();
     wxDocManager* docs = docManager();
     wxDocTemplate* temp = captureTemplate(docs, timing);
     if (!temp)
-        return;
+        return true;
+    // A trace whose file is being saved stays: its save is further up this
+    // thread and still uses it.
+    bool allClosed = true;
     for (wxDocument* doc : docs->GetDocumentsVector())
-        if (doc->GetDocumentTemplate() == temp)
-            docs->CloseDocument(doc, true);
+        if (doc->GetDocumentTemplate() == temp && !docclose::CloseUnlessSaving(*docs, doc))
+            allClosed = false;
+    return allClosed;
 }
 
 bool CProjectRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
@@ -385,7 +390,7 @@ bool CProjectRunHostOfView::openTimingFile()
     for (wxDocument* doc : docs->GetDocumentsVector())
         if (doc->GetFilename() == name) {
             doc->Modify(false);
-            docs->CloseDocument(doc, true);
+            docclose::CloseUnlessSaving(*docs, doc);
             break;
         }
     return docs->CreateDocument(name, wxDOC_SILENT) != nullptr;
@@ -406,7 +411,7 @@ bool CProjectRunHostOfView::OpenSimulatedSample()
             for (wxDocument* doc : docs->GetDocumentsVector())
                 if (std::find(before.begin(), before.end(), doc) == before.end()) {
                     doc->Modify(false);
-                    docs->CloseDocument(doc, true);
+                    docclose::CloseUnlessSaving(*docs, doc);
                 }
         return false;
     }

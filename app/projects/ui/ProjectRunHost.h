@@ -48,7 +48,7 @@ public:
     void StepProgress() override;
     void HideProgress() override;
     bool CloseOutputFile(const CString& path, bool timing) override;
-    void CloseTemplateDocuments(bool timing) override;
+    bool CloseTemplateDocuments(bool timing) override;
     bool OpenCaptureDocument(const CString& path, bool save) override;
     void MinimiseChildren() override;
     void MaximiseActiveChild() override {}

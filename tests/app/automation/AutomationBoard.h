@@ -85,7 +85,11 @@ public:
     void ReleaseOperationLock() override { locked = 0; }
     void SetRequiredHardwareMode(DWORD mode) override { requiredMode = static_cast<int>(mode); }
     CString GetUserSystemDataDir() const override { return userSystemData; }
-    void CloseWindowsShowing(const CString& path) override { closed.push_back(path.c_str()); }
+    BOOL CloseWindowsShowing(const CString& path) override
+    {
+        closed.push_back(path.c_str());
+        return windowBeingSaved ? FALSE : TRUE;
+    }
     void QuitAfter(unsigned milliseconds) override { quits.push_back(milliseconds); }
 
     int boardType = 2;
@@ -99,6 +103,8 @@ public:
     BOOL headerFailure = FALSE;
     SProjectEnvironment environment;
     std::vector<std::string> closed;
+    // Whether a window showing the file is a trace still being saved.
+    bool windowBeingSaved = false;
     std::vector<unsigned> quits;
 
 private:

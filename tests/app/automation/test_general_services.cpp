@@ -150,6 +150,27 @@ TEST_F(GeneralServicesOnBoard, SavingTheOutputClosesOnlyTheWindowOfTheFileItWrit
     EXPECT_EQ(m_board.host.closed, std::vector<std::string>{m_board.Temp().Root() + "/run.smp"});
 }
 
+// The window of the file about to be written shows a trace still being
+// saved: the program answers busy before it touches the board or the file,
+// and the run keeps its busy mark; asked again once the save has ended,
+// the call goes through.
+TEST_F(GeneralServicesOnBoard, SavingTheOutputWaitsWhileItsWindowIsBeingSaved)
+{
+    Attach();
+    StartCapture();
+    ASSERT_TRUE(m_board.hardware.SendCommand165());
+    m_board.host.windowBeingSaved = true;
+    EXPECT_EQ(m_services.SaveOutFiles(), StatusBusy);
+    EXPECT_EQ(m_board.host.busy, 1);
+
+    m_board.host.windowBeingSaved = false;
+    const long result = m_services.SaveOutFiles();
+    EXPECT_TRUE(result == StatusOk || result == StatusExtractFailed) << result;
+    EXPECT_EQ(m_board.host.busy, 0);
+    const std::string output = m_board.Temp().Root() + "/run.smp";
+    EXPECT_EQ(m_board.host.closed, (std::vector<std::string>{output, output}));
+}
+
 TEST_F(GeneralServicesOnBoard, ASampleFileIsSavedAsTextFromADocumentOfItsOwn)
 {
     const std::filesystem::path folder = m_board.Temp().Root();

@@ -64,6 +64,8 @@ public:
     int busy = 0;
     bool locked = false;
     bool keepOutputOpen = false;
+    // How many closes of the template's traces find one still being saved.
+    int savingTraceCloses = 0;
     int boardType = 2;
 
     // --- what the flow did
@@ -119,7 +121,15 @@ public:
         log.push_back(std::string("close ") + path.c_str());
         return !keepOutputOpen;
     }
-    void CloseTemplateDocuments(bool) override { ++templateCloses; }
+    bool CloseTemplateDocuments(bool) override
+    {
+        ++templateCloses;
+        if (savingTraceCloses > 0) {
+            --savingTraceCloses;
+            return false;
+        }
+        return true;
+    }
     bool OpenCaptureDocument(const CString& path, bool save) override
     {
         opened.push_back(std::string(path.c_str()) + (save ? " saved" : ""));

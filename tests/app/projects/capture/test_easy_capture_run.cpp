@@ -114,6 +114,62 @@ TEST_F(EasyCaptureRun, AnAutoRunSeriesNumbersItsSampleFiles)
     }
 }
 
+// A trace the series must close first is still being saved (its close is
+// refused): the capture waits, trying again every kSaveWaitMs, and starts
+// once the close went through, at the first capture of the series as at a
+// later one; the files are numbered as without the wait.
+TEST_F(EasyCaptureRun, ACaptureWaitsForATraceStillBeingSaved)
+{
+    struct WaitCase
+    {
+        const char* name;
+        long before;  // when the closes start to be refused
+        long quiet;   // from then, how long no capture starts
+    };
+    const WaitCase cases[] = {
+        {"first capture", 0, 2 * easyrun::kSaveWaitMs + 90},
+        {"second capture", 550, easyrun::kNextRunMs - 50 + 2 * easyrun::kSaveWaitMs + 90},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRunHost h;
+        CAnalCapSettings s;
+        CEasyCaptureRun series(s, h);
+        h.run = &series;
+        s.m_strSampleOutput = "out.smp";
+        s.m_bAutoRun = 1;
+        s.m_nAutoRunCount = 2;
+        auto starts = [&h] {
+            int n = 0;
+            for (const std::string& line : h.log)
+                n += line == "start" ? 1 : 0;
+            return n;
+        };
+        if (c.before == 0)
+            h.savingTraceCloses = 3;
+        series.OnRun();
+        if (c.before > 0) {
+            h.Advance(c.before);
+            ASSERT_EQ(series.GetState(), State::BetweenRuns);
+            h.savingTraceCloses = 3;
+        }
+        const int startedBefore = starts();
+        h.Advance(c.quiet);
+        EXPECT_EQ(starts(), startedBefore) << "a capture started while a trace was being saved";
+        EXPECT_EQ(series.GetState(), State::BetweenRuns);
+        EXPECT_EQ(h.busy, 0);
+        h.Advance(20);
+        EXPECT_EQ(starts(), startedBefore + 1) << "the capture did not start once the trace closed";
+        EXPECT_EQ(series.GetState(), State::Capturing);
+
+        h.Advance(10000);
+        EXPECT_EQ(series.GetState(), State::Idle);
+        EXPECT_EQ(h.opened, (std::vector<std::string>{"out1.smp saved", "out2.smp saved"}));
+        EXPECT_EQ(h.templateCloses, 2 + 3);
+        EXPECT_TRUE(h.messages.empty());
+    }
+}
+
 // Stop, by the button or by Run > Stop (the operation lock alone).
 TEST_F(EasyCaptureRun, StopOpensTheCaptureAndEndsTheSeries)
 {

@@ -25,10 +25,12 @@
 #include "support/FileChooser.h"
 #include "support/FileSizeLimit.h"
 #include "support/FrameCommands.h"
+#include "support/TraceFiles.h"
 #include "support/TraceShellFixture.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
 #include "support/ScriptedTraceFile.h"
@@ -39,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -46,11 +50,13 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -421,6 +427,106 @@ TEST_F(EasyCaptureRunWindow, ADemonstrationThatCannotBeSavedEndsTheRun)
     for (const auto& request : boxes->Requests())
         EXPECT_EQ(request.text.find("save changes"), std::string::npos) << request.text;
     EXPECT_EQ(TraceOf(output), nullptr) << "no trace open as the run's file";
+}
+
+// The ticks of a series' next-run timer: held back until the test's save
+// has begun (the timer ticks again a moment later), then let through and
+// counted while the trace is written.
+class CSeriesNextRunTicks : public wxEventFilter
+{
+public:
+    explicit CSeriesNextRunTicks(wxEvtHandler* runHost) : m_runHost(runHost) { wxEvtHandler::AddFilter(this); }
+    ~CSeriesNextRunTicks() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_TIMER || event.GetId() != easyrun::TimerNextRun ||
+            static_cast<wxTimerEvent&>(event).GetTimer().GetOwner() != m_runHost)
+            return Event_Skip;
+        if (!saveBegun)
+            return Event_Processed;
+        if (trace && static_cast<CTransfersDoc*>(trace.get())->IsWritingInBackground())
+            ++whileSaving;
+        return Event_Skip;
+    }
+
+    std::atomic<bool> saveBegun{false};
+    std::atomic<int> whileSaving{0};
+    wxWeakRef<wxDocument> trace;
+
+private:
+    wxEvtHandler* m_runHost;
+};
+
+// File > Save of the series' first capture while the series waits for its
+// next run: the next run's timer is answered while the file is written,
+// and the series must not close the trace under its save. It waits for the
+// save, then closes the trace and writes its second file; the saved file
+// holds the capture.
+TEST_F(EasyCaptureRunWindow, AnAutoRunWaitsForTheSaveOfItsCapture)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path folder = m_home->Root() / "caps";
+    fs::create_directories(folder);
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), (folder / "capture.smp").string()));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 3000));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT), "2"));
+    CSeriesNextRunTicks ticks(view->GetRunHost());
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    const fs::path first = folder / "capture1.smp";
+    const fs::path second = folder / "capture2.smp";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return view->GetRun()->GetState() == easyrun::State::BetweenRuns && TraceOf(first) != nullptr; }, 20000));
+    CTransfersDoc* trace = TraceOf(first);
+    const std::vector<std::string> digests = capture_test::CTraceFiles::Digests(*trace);
+    ASSERT_FALSE(digests.empty());
+    ticks.trace = trace;
+
+    // The written file is flushed once the next run's timer has ticked
+    // twice during the save, or once the trace is gone (a few seconds at
+    // most, so that a program that does not answer fails instead of hanging).
+    std::atomic<bool> traceAlive{true};
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!ticks.trace)
+            traceAlive = false;
+    });
+    watch.Start(10);
+    const std::thread::id windowThread = std::this_thread::get_id();
+    platform::SetReplaceFault([&](platform::ReplaceStep step, const std::string&) {
+        if (step != platform::ReplaceStep::Sync || std::this_thread::get_id() == windowThread)
+            return 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ticks.whileSaving < 2 && traceAlive && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 0;
+    });
+    ticks.saveBegun = true;
+    const bool chosen = ChooseMenu(m_frame, {"File", "Save"});
+    platform::SetReplaceFault({});
+    watch.Stop();
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(traceAlive) << "the next run closed the trace while its file was written";
+    EXPECT_GE(ticks.whileSaving.load(), 2) << "the next run's timer did not tick during the save";
+    EXPECT_FALSE(fs::exists(first.string() + ".part"));
+
+    // Once saved, the series goes on: the trace is closed and the second
+    // capture written.
+    const bool done = PumpUntil(
+        [&] { return view->GetRun()->GetState() == easyrun::State::Idle && TraceOf(second) != nullptr; }, 20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    EXPECT_TRUE(done) << "state " << static_cast<int>(view->GetRun()->GetState());
+    EXPECT_EQ(TraceOf(first), nullptr) << "the series left its first trace open";
+    CTransfersDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(first.string().c_str()));
+    EXPECT_EQ(capture_test::CTraceFiles::Digests(reopened), digests);
+    reopened.OnCloseDocument();
 }
 
 } // namespace

@@ -714,17 +714,17 @@ int CTADoc::GetEdgeFlags(int signal, int position)
     default:
         return E::FlagContent;
     }
-    // A sample stretched over 8 positions starts at its first and ends at
+    // A sample stretched over several positions starts at its first and ends at
     // its last.
     if (stretched) {
         if (flags & E::FlagStart) {
             if (sub == 0)
                 flags &= ~E::FlagEnd;
-            else if (sub == 7 && (flags & E::FlagEnd))
+            else if (sub == stretched - 1 && (flags & E::FlagEnd))
                 flags &= ~E::FlagStart;
             else
                 flags &= ~(E::FlagStart | E::FlagEnd);
-        } else if ((flags & E::FlagEnd) && sub != 7) {
+        } else if ((flags & E::FlagEnd) && sub != stretched - 1) {
             flags &= ~E::FlagEnd;
         }
     }

@@ -156,6 +156,7 @@ class CTAPacketField : public CTABound
 public:
     enum EField : BYTE
     {
+        FieldHSynch = 0,
         FieldSynch = 1,
         FieldPid = 2,
         FieldCheck = 3,
@@ -284,7 +285,8 @@ private:
 // Sample positions are 32-bit indices, 0 the first sample. Display
 // positions lay all samples on one axis whose unit is the period of the
 // fastest sampling in the capture: in a capture of mixed sampling a sample
-// taken at a slower rate takes 8 positions.
+// taken at a slower rate takes the rates' ratio of positions (8, or 64 for
+// a low-speed sample under high-speed sampling).
 class CTAExtractedData : public CObject
 {
     DECLARE_SERIAL(CTAExtractedData)
@@ -344,7 +346,8 @@ public:
     void AddPacketEvent(int end, BYTE pid) { AddEvent(end, static_cast<BYTE>(CTAEvent::kPacket + pid)); }
     // Lengthens the last event when it has the same code, when an unknown
     // stretch follows an EOP, or when Idle goes on into a high-speed SE0;
-    // otherwise appends.
+    // otherwise appends. An end at or before the last event's end adds
+    // nothing (the event would be empty or out of time order).
     void AddOrExtendEvent(int end, BYTE code);
     void AddPacketField(int start, int end, BYTE fieldId, const CByteArray* bytes = nullptr);
     void AddError(int start, int end, BYTE kind);
@@ -359,6 +362,13 @@ public:
     }
     // Empties one list (EList; 6 + kind for an error list).
     void ClearList(int list);
+    // Puts the range lists (clock, one bits, fields, errors) in order of
+    // their starts, keeping the order of equal starts: passes over
+    // different stretches append them out of time order.
+    void SortRangesByStart();
+    // Appends the range records (clock, one bits, fields, errors) to
+    // other's lists, which then own them, and empties these lists.
+    void MoveRangesTo(CTAExtractedData& other);
     void SetSampleCount(int n) { m_nSampleCount = n; }
     void SetTrigger(int sample) { m_nTrigger = sample; }
     void SetDisplayInfo(DWORD mixed, int length, int trigger)
@@ -413,6 +423,21 @@ public:
     // The line state that holds on at least two of the three samples of a
     // high-speed bit cell from the sample on; 255 when none does.
     BYTE GetHsBitState(int sample) const;
+    // The NRZI value of the high-speed bit cell at the sample: 1 when its
+    // state is the state of the cell before, 0 otherwise and below sample 3.
+    int GetHsBitValue(int sample) const;
+    // The length in cells of the high-speed SYNC from the sample (K, J, K,
+    // ... ending in two Ks: 32 cells, or at least 12 when it breaks off
+    // early with the repeated K); 0 when there is none.
+    int CheckHsSync(int sample) const;
+    // The PID and its check bits from the 8 cells at the sample (the cell
+    // before counts as K); FALSE when a cell is neither J nor K.
+    BOOL DecodeHsPid(int sample, int* pid, int* check) const;
+    // Follows alternating chirps from the cell at the sample after a first
+    // chirp of the given state (J or K) ended, up to the stretch's end,
+    // records Chirp_K and Chirp_J events at their ends and returns the
+    // sample where the walk stopped.
+    int DecodeChirpSequence(int sample, int stretchEnd, BYTE state);
     // The speed of the stretch holding the sample; 255 when none does.
     BYTE GetSamplingSpeedAt(int sample) const;
     BYTE GetDeviceSpeedAt(int sample) const;
@@ -453,8 +478,13 @@ public:
     double GetTimeBetween(int a, int b) const;
     // The sample the given time after (before, when negative) the sample.
     int GetSampleAtTime(int sample, double seconds) const;
+    // The display positions a sample of that speed takes: 1 at the fastest
+    // sampling, else the rates' ratio (8, or 64 for low under high speed).
+    int GetDisplayFactor(BYTE speed) const;
+    // The display positions of all sampling stretches.
+    int ComputeDisplayLength() const;
     // The sample at a display position; in a slower stretch *stretched is
-    // 1 and *sub the position within the sample (0 to 7).
+    // the positions the sample takes and *sub the position within it.
     int DisplayToSample(int position, int* sub = nullptr, int* stretched = nullptr) const;
     int SampleToDisplay(int sample) const;
 

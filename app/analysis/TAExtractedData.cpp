@@ -15,9 +15,6 @@ namespace {
 
 // Sampling periods in seconds by speed code: 1.44 GHz, 180 MHz, 22.5 MHz.
 constexpr double kPeriods[] = {6.944444444444445e-10, 5.555555555555556e-9, 4.444444444444445e-8};
-// A sample slower than the fastest sampling takes this many display
-// positions.
-constexpr int kStretch = 8;
 
 // The trace's item codes of the bus events 2 to 12 (index: event code).
 constexpr int kItemCodeOfEvent[] = {16, 16, 4, 6, 15, 12, 11, 27, 26, 14, 3, 8, 16};
@@ -72,6 +69,8 @@ void CTAExtractedData::AddOrExtendEvent(int end, BYTE code)
 {
     CTAEvent* last = m_events.Last();
     if (last) {
+        if (end <= last->GetEnd())
+            return;
         const BYTE was = last->GetCode();
         if (was == code || (code == CTAEvent::UnKnown && was == CTAEvent::EOP) ||
             (was == CTAEvent::Idle && GetHsBitState(after(end)) == StateSE0)) {
@@ -271,16 +270,174 @@ BYTE CTAExtractedData::GetHsBitState(int sample) const
 {
     if (!inCapture(sample))
         return kNone;
+    // The walk asks this for every cell of a long capture: the device
+    // speed is looked up once when the cell lies in one stretch, and the
+    // lines' bits are read directly.
+    const int last = std::min(sample, INT32_MAX - 2) + 2;
+    const int stretch = FindStretch(m_deviceSpeeds, sample);
+    if (last >= m_nSampleCount || stretch < 0 || m_deviceSpeeds.At(stretch)->GetEnd() < last) {
+        int counts[4] = {};
+        for (int i = 0; i < 3 && sample <= INT32_MAX - i; ++i) {
+            const BYTE state = GetLineState(sample + i);
+            if (state < 4)
+                ++counts[state];
+        }
+        for (BYTE state = StateJ; state <= StateSE1; ++state)
+            if (counts[state] >= 2)
+                return state;
+        return kNone;
+    }
+    const BYTE device = m_deviceSpeeds.At(stretch)->GetSpeed();
+    const CByteArray& plusLine = m_lines[LineDPlus];
+    const CByteArray& minusLine = m_lines[LineDMinus];
+    auto bit = [](const CByteArray& line, int x) {
+        const INT_PTR at = x / 8;
+        return at < line.GetSize() ? (line[at] >> (x % 8)) & 1 : 1;
+    };
     int counts[4] = {};
-    for (int i = 0; i < 3 && sample <= INT32_MAX - i; ++i) {
-        const BYTE state = GetLineState(sample + i);
-        if (state < 4)
-            ++counts[state];
+    for (int x = sample; x <= last; ++x) {
+        const int p = bit(plusLine, x);
+        const int m = bit(minusLine, x);
+        BYTE state;
+        if (p != m)
+            state = (p == 1) == (device == SpeedLow) ? StateK : StateJ;
+        else if (p == 0)
+            state = StateSE0;
+        else
+            state = device == SpeedHigh ? StateSE0 : StateSE1;
+        ++counts[state];
     }
     for (BYTE state = StateJ; state <= StateSE1; ++state)
         if (counts[state] >= 2)
             return state;
     return kNone;
+}
+
+void CTAExtractedData::SortRangesByStart()
+{
+    auto sort = [](CTARecordArray& list) {
+        CObject** first = list.GetData();
+        if (!first)
+            return;
+        std::stable_sort(first, first + list.GetSize(), [](const CObject* a, const CObject* b) {
+            return static_cast<const CTABound*>(a)->GetStart() < static_cast<const CTABound*>(b)->GetStart();
+        });
+    };
+    sort(m_clock);
+    sort(m_oneBits);
+    sort(m_fields);
+    for (CTAErrorArray& list : m_errors)
+        sort(list);
+}
+
+void CTAExtractedData::MoveRangesTo(CTAExtractedData& other)
+{
+    auto move = [](CTARecordArray& from, CTARecordArray& to) {
+        for (INT_PTR i = 0; i < from.GetSize(); ++i)
+            to.Add(from.GetAt(i));
+        from.RemoveAll();
+    };
+    move(m_clock, other.m_clock);
+    move(m_oneBits, other.m_oneBits);
+    move(m_fields, other.m_fields);
+    for (size_t kind = 0; kind < m_errors.size(); ++kind)
+        move(m_errors[kind], other.m_errors[kind]);
+    m_rowSlots.fill(nullptr);
+    m_nRowSample = -1;
+}
+
+int CTAExtractedData::GetHsBitValue(int sample) const
+{
+    if (sample < 3)
+        return 0;
+    return GetHsBitState(sample) == GetHsBitState(sample - 3) ? 1 : 0;
+}
+
+int CTAExtractedData::CheckHsSync(int sample) const
+{
+    if (sample < 0 || sample > m_nSampleCount - 95)
+        return 0;
+    // Cells 0 to 29 alternate from K; the first that breaks the
+    // alternation must repeat the K before it.
+    for (int m = 0; m < 30; ++m) {
+        const BYTE expected = m % 2 == 0 ? StateK : StateJ;
+        const BYTE state = GetHsBitState(sample + 3 * m);
+        if (state == expected)
+            continue;
+        return state == StateK && m % 2 == 1 && m + 1 >= 12 ? m + 1 : 0;
+    }
+    return GetHsBitState(sample + 90) == StateK && GetHsBitState(sample + 93) == StateK ? 32 : 0;
+}
+
+BOOL CTAExtractedData::DecodeHsPid(int sample, int* pid, int* check) const
+{
+    int bits = 0;
+    BYTE before = StateK;
+    for (int i = 0; i < 8; ++i) {
+        const BYTE state = GetHsBitState(sample + 3 * i);
+        if (state != StateJ && state != StateK)
+            return FALSE;
+        if (state == before)
+            bits |= 1 << i;
+        before = state;
+    }
+    if (pid)
+        *pid = bits & 0xF;
+    if (check)
+        *check = bits >> 4;
+    return TRUE;
+}
+
+int CTAExtractedData::DecodeChirpSequence(int sample, int stretchEnd, BYTE state)
+{
+    // Chirps last 40 to 60 microseconds: 19200 to 28800 cells.
+    constexpr int kShortest = 19200;
+    constexpr int kLongest = 28800;
+    int counts[2] = {kShortest, kShortest};  // by state: J, K
+    BYTE previous = state;
+    std::vector<int> ends;
+    int position = sample;
+    int stop = -1;
+    while (position < stretchEnd) {
+        const BYTE s = GetHsBitState(position);
+        if (s == StateJ || s == StateK) {
+            const BYTE other = s == StateJ ? StateK : StateJ;
+            if (previous == s) {
+                if (++counts[s] > kLongest) {
+                    stop = position - 3 * (counts[s] + 1);
+                    break;
+                }
+            } else if (previous == other) {
+                if (counts[other] < kShortest) {
+                    stop = position - 3 * (counts[other] + 1);
+                    break;
+                }
+                ends.push_back(position - 1);
+                counts[s] = 1;
+            }
+        } else {
+            if ((previous == StateJ || previous == StateK) &&
+                (counts[previous] < kShortest || counts[previous] > kLongest)) {
+                stop = position - 3 * (counts[previous] + 1);
+                break;
+            }
+            ends.push_back(position - 1);
+            stop = position - 3;
+            break;
+        }
+        previous = s;
+        position += 3;
+    }
+    if (stop < 0)
+        stop = stretchEnd;
+    // The first end is the first chirp's, of the state the sequence began
+    // with; the rest alternate.
+    bool k = state == StateK;
+    for (int end : ends) {
+        AddOrExtendEvent(end, k ? CTAEvent::ChirpK : CTAEvent::ChirpJ);
+        k = !k;
+    }
+    return stop;
 }
 
 BYTE CTAExtractedData::GetSamplingSpeedAt(int sample) const
@@ -502,6 +659,32 @@ int CTAExtractedData::GetSampleAtTime(int sample, double seconds) const
     }
 }
 
+int CTAExtractedData::GetDisplayFactor(BYTE speed) const
+{
+    // The ratio of the sampling rates: 8 from high to full and from full to
+    // low speed, 64 from high to low speed. A speed not known to be slower
+    // takes 8, as a slower stretch always did.
+    if (speed == m_nFastestSampling)
+        return 1;
+    if (speed <= SpeedLow && m_nFastestSampling <= SpeedLow && speed > m_nFastestSampling)
+        return speed - m_nFastestSampling == 2 ? 64 : 8;
+    return 8;
+}
+
+int CTAExtractedData::ComputeDisplayLength() const
+{
+    long long length = 0;
+    long long before = -1;
+    for (int i = 0, n = GetSamplingStretchCount(); i < n; ++i) {
+        const CTASpeed* stretch = m_samplingSpeeds.At(i);
+        const long long samples = static_cast<long long>(stretch->GetEnd()) - before;
+        if (samples > 0)
+            length += samples * GetDisplayFactor(stretch->GetSpeed());
+        before = std::max<long long>(before, stretch->GetEnd());
+    }
+    return static_cast<int>(std::min<long long>(length, INT32_MAX));
+}
+
 int CTAExtractedData::DisplayToSample(int position, int* sub, int* stretched) const
 {
     if (sub)
@@ -517,17 +700,17 @@ int CTAExtractedData::DisplayToSample(int position, int* sub, int* stretched) co
         const long long samples = static_cast<long long>(stretch->GetEnd()) - start + 1;
         if (samples <= 0)
             continue;
-        const bool slow = stretch->GetSpeed() != m_nFastestSampling;
-        const long long width = slow ? samples * kStretch : samples;
+        const int factor = GetDisplayFactor(stretch->GetSpeed());
+        const long long width = samples * factor;
         if (position < first + width) {
             const long long offset = position - first;
-            if (!slow)
+            if (factor == 1)
                 return static_cast<int>(start + offset);
             if (sub)
-                *sub = static_cast<int>(offset % kStretch);
+                *sub = static_cast<int>(offset % factor);
             if (stretched)
-                *stretched = 1;
-            return static_cast<int>(start + offset / kStretch);
+                *stretched = factor;
+            return static_cast<int>(start + offset / factor);
         }
         first += width;
     }
@@ -545,12 +728,12 @@ int CTAExtractedData::SampleToDisplay(int sample) const
         const long long samples = static_cast<long long>(stretch->GetEnd()) - start + 1;
         if (samples <= 0)
             continue;
-        const bool slow = stretch->GetSpeed() != m_nFastestSampling;
+        const int factor = GetDisplayFactor(stretch->GetSpeed());
         if (sample <= stretch->GetEnd()) {
-            const long long at = first + (sample - start) * (slow ? kStretch : 1);
+            const long long at = first + (sample - start) * factor;
             return static_cast<int>(std::clamp<long long>(at, INT32_MIN, INT32_MAX));
         }
-        first += slow ? samples * kStretch : samples;
+        first += samples * factor;
     }
     return sample;
 }
@@ -799,4 +982,10 @@ void CTAExtractedData::load(CArchive& ar)
     // sample are counted from this number.
     if (m_nSampleCount < 0)
         AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    // A file written when every slower sample took 8 positions: the
+    // positions follow the rates' ratio.
+    if (m_bMixedSampling) {
+        m_nDisplayLength = ComputeDisplayLength();
+        m_nDisplayTrigger = SampleToDisplay(m_nTrigger);
+    }
 }

@@ -192,24 +192,12 @@ void CTAExtractor::Extract(const STAMemory& m, CTAExtractedData& data, CTAReport
         prevEnd = end;
     }
 
-    // Display positions: a sample slower than the fastest sampling takes 8.
-    int length = samples;
-    int displayTrigger = trigger;
-    if (mixed) {
-        length = 0;
-        int before = -1;
-        const CTARecordArray& stretches = data.GetSamplingStretches();
-        for (INT_PTR i = 0; i < stretches.GetSize(); ++i) {
-            const auto* st = static_cast<const CTASpeed*>(stretches[i]);
-            const int factor = st->GetSpeed() == fastest ? 1 : 8;
-            if (trigger > before && trigger <= st->GetEnd())
-                displayTrigger = length + (trigger - before - 1) * factor;
-            length += (st->GetEnd() - before) * factor;
-            before = st->GetEnd();
-        }
-    }
-    data.SetDisplayInfo(mixed, length, displayTrigger);
+    // Display positions: a sample slower than the fastest sampling takes
+    // the rates' ratio of positions.
     data.SetFastestSampling(fastest);
+    data.SetDisplayInfo(mixed, samples, trigger);
+    if (mixed)
+        data.SetDisplayInfo(mixed, data.ComputeDisplayLength(), data.SampleToDisplay(trigger));
 
     // Events, packets and errors, then what occurs.
     CTAExtractor extractor(data);

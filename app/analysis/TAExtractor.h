@@ -9,8 +9,9 @@
 // codes (byte 3 of their records): each run of one code becomes a bus
 // event, its end moved back to the line boundary the code reports late,
 // and each packet run is decoded bit by bit from the receiver's runs. A
-// high-speed stretch has no event codes; it is recorded as one unknown
-// stretch.
+// high-speed stretch has no event codes: its line states are walked bit
+// cell by bit cell for chirps, SRP, resume, suspend and packets. The two
+// passes' events are merged in time order.
 #pragma once
 
 #include "platform/Types.h"
@@ -87,8 +88,16 @@ public:
     // The hardware events from the unpacking; RecognizeEvents reads them.
     void SetHardwareEvents(std::vector<SHardwareEvent> events) { m_hardware = std::move(events); }
     const std::vector<SHardwareEvent>& GetHardwareEvents() const { return m_hardware; }
-    // The hardware events become bus events, packets and errors.
+    // The high-speed stretches' line states and the hardware events become
+    // bus events, packets and errors, in time order.
     void RecognizeEvents();
+    // A high-speed packet from its SYNC at start: on success start is the
+    // last sample of its end of packet; otherwise where the attempt
+    // stopped, and state the line state that stopped it (255: none).
+    BOOL DecodeHsPacket(int& start, BYTE& state);
+    // The bus clock over the bit cells from first to last: high in the
+    // first part of every cell.
+    void MarkClock(int first, int last, int samplesPerBit);
     // InterPacket and EndToEnd errors where a response or data packet ends
     // too long after the packet before it.
     void CheckPacketGaps();
@@ -116,7 +125,12 @@ public:
     // (2), at most limit.
     int RunEnd(int mode, int a, int limit);
 
+    // High-speed bit cells.
+    static constexpr int kHsSamplesPerBit = 3;
+
 private:
+    void recognizeHighSpeed();
+    void recognizeHardwareEvents();
     int lastSample() const;
     int deviceJLevel(int sample) const;
 

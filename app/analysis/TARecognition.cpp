@@ -138,9 +138,296 @@ int CTAExtractor::deviceJLevel(int sample) const
     return m_data.GetDeviceSpeedAt(sample) == CTAExtractedData::SpeedFull ? 1 : 0;
 }
 
-// --- the hardware-event pass -----------------------------------------------------------
+// --- the passes, merged ------------------------------------------------------------------
 
 void CTAExtractor::RecognizeEvents()
+{
+    // Each pass builds its own event list (their rules look at the event
+    // recorded just before); the lists are then merged by end sample. Where
+    // both passes end an event on the same sample the high-speed pass's is
+    // kept: the hardware only marks there that a high-speed stretch ended.
+    // The range lists are searched by halving, so the high-speed pass's
+    // ranges go out of the way while the other pass reads its one bits,
+    // and everything is put in time order at the end.
+    recognizeHighSpeed();
+    std::vector<std::pair<int, BYTE>> highSpeed;
+    for (int i = 0; i < m_data.GetEventCount(); ++i)
+        highSpeed.emplace_back(m_data.GetEvent(i)->GetEnd(), m_data.GetEvent(i)->GetCode());
+    m_data.ClearList(CTAExtractedData::ListEvents);
+    const bool slower = std::any_of(m_hardware.begin(), m_hardware.end(),
+                                    [](const SHardwareEvent& e) { return e.code != HwHighSpeedEnd; });
+    if (highSpeed.empty()) {
+        recognizeHardwareEvents();
+        return;
+    }
+    CTAExtractedData highSpeedRanges;
+    if (slower)
+        m_data.MoveRangesTo(highSpeedRanges);
+    recognizeHardwareEvents();
+    if (slower) {
+        highSpeedRanges.MoveRangesTo(m_data);
+        m_data.SortRangesByStart();
+    }
+    std::vector<std::pair<int, BYTE>> hardware;
+    for (int i = 0; i < m_data.GetEventCount(); ++i)
+        hardware.emplace_back(m_data.GetEvent(i)->GetEnd(), m_data.GetEvent(i)->GetCode());
+    m_data.ClearList(CTAExtractedData::ListEvents);
+    size_t h = 0;
+    for (const auto& [end, code] : hardware) {
+        while (h < highSpeed.size() && highSpeed[h].first <= end)
+            m_data.AddEvent(highSpeed[h].first, highSpeed[h].second), ++h;
+        if (m_data.GetEventCount() > 0 && m_data.GetEvent(m_data.GetEventCount() - 1)->GetEnd() >= end)
+            continue;
+        m_data.AddEvent(end, code);
+    }
+    for (; h < highSpeed.size(); ++h)
+        m_data.AddEvent(highSpeed[h].first, highSpeed[h].second);
+}
+
+// --- the high-speed pass ---------------------------------------------------------------
+
+void CTAExtractor::recognizeHighSpeed()
+{
+    using E = CTAExtractedData;
+    constexpr int spb = kHsSamplesPerBit;
+    // Run lengths in bit cells.
+    constexpr long long kChirpShortest = 19200, kChirpLongest = 28800;      // 40 to 60 us
+    constexpr long long kSrpShortest = 2400000, kSrpLongest = 4800000;      // 5 to 10 ms
+    constexpr long long kResumeShortest = 9600000;                          // 20 ms
+    constexpr long long kSuspendShortest = 1440000;                         // 3 ms
+
+    // The walk's position, the previous cell's state and its run carry over
+    // from one high-speed stretch to the next.
+    int position = 0;
+    BYTE previous = m_data.GetHsBitState(0);
+    long long run = 0;
+    const int stretches = m_data.GetSamplingStretchCount();
+    int stretchBefore = -1;
+    for (int i = 0; i < stretches; ++i) {
+        const CTASpeed* stretch = m_data.GetSamplingStretch(i);
+        const int end = stretch->GetEnd();
+        if (stretch->GetSpeed() != E::SpeedHigh) {
+            stretchBefore = end;
+            continue;
+        }
+        const bool fullAfter = i + 1 < stretches && m_data.GetSamplingStretch(i + 1)->GetSpeed() == E::SpeedFull;
+        // The walk starts at the stretch's first sample (a cell reaching
+        // back into a slower stretch would mix two samplings); what the run
+        // carried over from before the stretch records nothing before it.
+        const int first = stretchBefore + 1;
+        position = first;
+        auto record = [this, first](int end, BYTE code) {
+            if (end >= first)
+                m_data.AddOrExtendEvent(end, code);
+        };
+        // Whole cells only; the last whole cell ends the run there.
+        while (position + spb - 1 <= end) {
+            const BYTE s = m_data.GetHsBitState(position);
+            const bool lastCell = position + 2 * spb - 1 > end;
+            if (s == previous && !lastCell) {
+                ++run;
+                position += spb;
+                continue;
+            }
+            const bool chirp = run >= kChirpShortest && run <= kChirpLongest;
+            switch (previous) {
+            case E::StateJ:
+                if (chirp && s == E::StateK)
+                    position = m_data.DecodeChirpSequence(position, end, E::StateJ);
+                record(position - 1, run >= kSrpShortest && run <= kSrpLongest ? CTAEvent::SRP
+                                                                                                : CTAEvent::UnKnown);
+                break;
+            case E::StateK:
+                if (chirp && s == E::StateJ)
+                    position = m_data.DecodeChirpSequence(position, end, E::StateK);
+                record(position - 1, run >= kResumeShortest && s == E::StateSE0 ? CTAEvent::Resume
+                                                                                                 : CTAEvent::UnKnown);
+                break;
+            case E::StateSE0:
+                // Suspend: 3 ms of SE0 up to the last whole cell of a stretch
+                // that a full-speed one follows.
+                if (run >= kSuspendShortest && lastCell && fullAfter) {
+                    record(end, CTAEvent::Suspend);
+                } else if (s == E::StateJ || s == E::StateK || s == E::kNone) {
+                    // The packet's first K may start a sample either side
+                    // of the cell.
+                    int p = position;
+                    if (m_data.GetLineState(position) == E::StateSE0)
+                        p = position + 1;
+                    else if (m_data.GetLineState(position - 1) != E::StateSE0)
+                        p = position - 1;
+                    int stoppedAt = p;
+                    bool decoded = false;
+                    for (int offset : {0, -1, 1, 2}) {
+                        int at = p + offset;
+                        BYTE state = E::kNone;
+                        if (DecodeHsPacket(at, state)) {
+                            position = at - 2;
+                            decoded = true;
+                            break;
+                        }
+                        if (offset == 0)
+                            stoppedAt = at;
+                    }
+                    if (!decoded) {
+                        record(p - 1, CTAEvent::Idle);
+                        if (stoppedAt != p)
+                            record(stoppedAt + 2, CTAEvent::UnKnown);
+                        position = stoppedAt - 1;
+                    }
+                }
+                break;
+            default:
+                break;  // SE1 or no state
+            }
+            previous = s;
+            run = 1;
+            position += spb;
+        }
+        // The stretch closes with idle up to its end.
+        record(end, CTAEvent::Idle);
+        stretchBefore = end;
+    }
+}
+
+BOOL CTAExtractor::DecodeHsPacket(int& start, BYTE& state)
+{
+    using E = CTAExtractedData;
+    constexpr int spb = kHsSamplesPerBit;
+    state = E::kNone;
+    const int sync = m_data.CheckHsSync(start);
+    if (sync == 0)
+        return FALSE;
+    int pid = 0;
+    int check = 0;
+    const BOOL pidRead = m_data.DecodeHsPid(start + spb * sync, &pid, &check);
+
+    // The end of packet: 8 cells (40 after an SOF) in one state, counted
+    // from a change between J and K.
+    const int eopCells = pidRead && pid == PidSof ? 40 : 8;
+    const int last = m_data.GetSampleCount() - 1;
+    BYTE before = start < spb ? static_cast<BYTE>(E::StateK) : m_data.GetHsBitState(start - spb);
+    int run = 0;
+    int eopEnd = -1;
+    for (int x = start; x + spb - 1 <= last; x += spb) {
+        const BYTE s = m_data.GetHsBitState(x);
+        if (s == E::StateSE0 || s == E::StateSE1) {
+            start = x - 1;
+            state = s;
+            return FALSE;
+        }
+        if (s == E::StateJ || s == E::StateK) {
+            if (s == before)
+                run = run > 0 ? run + 1 : 0;
+            else
+                run = before == E::StateJ || before == E::StateK ? 1 : 0;
+        } else {
+            run = 0;
+        }
+        before = s;
+        if (run >= eopCells) {
+            eopEnd = x + spb - 1;
+            break;
+        }
+    }
+    if (eopEnd < 0) {
+        start = last;
+        return FALSE;
+    }
+    if (!pidRead || (pid & check) != 0) {
+        start = eopEnd;
+        return FALSE;
+    }
+
+    const int packetEnd = eopEnd - spb * eopCells;
+    m_data.AddOrExtendEvent(start - 1, CTAEvent::Idle);
+    m_data.AddPacketEvent(packetEnd, static_cast<BYTE>(pid));
+    CByteArray bytes;
+    for (BYTE b : {0x80, 0x00, 0x00, 0x00})
+        bytes.Add(b);
+    m_data.AddPacketField(start, start + spb * sync - 1, Field::FieldHSynch, &bytes);
+    int cursor = spb * sync;
+    bytes.RemoveAll();
+    bytes.Add(static_cast<BYTE>(pid));
+    m_data.AddPacketField(start + cursor, start + cursor + 4 * spb - 1, Field::FieldPid, &bytes);
+    cursor += 4 * spb;
+    for (const SFieldLayout& layout : fieldLayout(pid)) {
+        const int n =
+            layout.id == Field::FieldData ? std::max((eopEnd - start - cursor - 71) / spb, 0) : layout.bits;
+        const int first = start + cursor;
+        bytes.RemoveAll();
+        int current = 0;
+        if (layout.id == Field::FieldCrc5 || layout.id == Field::FieldCrc16) {
+            // From the last cell back to the first, the first cell the
+            // most significant bit; no stuffing.
+            const int top = layout.id == Field::FieldCrc5 ? 0x10 : 0x80;
+            int read = 0;
+            for (int k = n - 1; k >= 0; --k) {
+                if (m_data.GetHsBitValue(first + spb * k))
+                    current |= top >> (k % 8);
+                if (++read % 8 == 0) {
+                    bytes.Add(static_cast<BYTE>(current));
+                    current = 0;
+                }
+            }
+            if (read % 8 != 0)
+                bytes.Add(static_cast<BYTE>(current));
+        } else {
+            // Forward, bit 0 the earliest; the cell after six ones is a
+            // stuffed bit and takes no bit position.
+            int taken = 0;
+            int ones = 0;
+            for (int k = 0; k < n; ++k) {
+                const int value = m_data.GetHsBitValue(first + spb * k);
+                if (ones == 6) {
+                    current |= value << (taken % 8);
+                    ones = 0;
+                    continue;
+                }
+                current |= value << (taken % 8);
+                ones = value ? ones + 1 : 0;
+                if (++taken % 8 == 0) {
+                    bytes.Add(static_cast<BYTE>(current));
+                    current = 0;
+                }
+            }
+            if (taken % 8 != 0)
+                bytes.Add(static_cast<BYTE>(current));
+        }
+        m_data.AddPacketField(first, first + spb * n - 1, layout.id, &bytes);
+        cursor += spb * n;
+    }
+    m_data.AddEvent(eopEnd, CTAEvent::EOP);
+    // The cells of value 1; neighbouring ones share a range (a sample is a
+    // one bit all the same, with fewer records).
+    int ones = -1;
+    int x = start;
+    for (; x + spb - 1 <= packetEnd; x += spb) {
+        if (x >= spb && m_data.GetHsBitValue(x)) {
+            if (ones < 0)
+                ones = x;
+        } else if (ones >= 0) {
+            m_data.AddOneBits(ones, x - 1);
+            ones = -1;
+        }
+    }
+    if (ones >= 0)
+        m_data.AddOneBits(ones, x - 1);
+    MarkClock(start, packetEnd, spb);
+    start = eopEnd;
+    return TRUE;
+}
+
+void CTAExtractor::MarkClock(int first, int last, int samplesPerBit)
+{
+    const int high = std::max(samplesPerBit / 2 - 1, 0);
+    for (int c = first; c < last; c += samplesPerBit)
+        m_data.AddClockPhase(c, c + high);
+}
+
+// --- the hardware-event pass -----------------------------------------------------------
+
+void CTAExtractor::recognizeHardwareEvents()
 {
     int stretchStart = 0;
     bool preamble = false;
@@ -352,8 +639,7 @@ BOOL CTAExtractor::DecodeFsLsPacket(int s, int e)
     const int jitterTolerance = full ? 4 : 7;
 
     // The bus clock: the first 7 samples of every cell.
-    for (int c = s; c < e; c += spb)
-        m_data.AddClockPhase(c, c + 6);
+    MarkClock(s, e, spb);
 
     // Bits from the receiver's runs: each run is a 0 (the change) and then
     // a 1 for every further cell (NRZI); after six 1s the next change is a

@@ -1,5 +1,7 @@
 #include "support/TimingBusScript.h"
 
+#include <algorithm>
+
 namespace capture_test {
 
 namespace {
@@ -181,6 +183,144 @@ STAMemory CTimingBusScript::Memory(const std::vector<BYTE>& records, int trigger
     memory.trigger = trigger;
     memory.finalSampling = 1;
     memory.calibration = 0x8000;
+    return memory;
+}
+
+// --- high speed ----------------------------------------------------------------------
+
+void CTimingHsScript::Hold(int state, int samples)
+{
+    if (samples <= 0)
+        return;
+    if (m_segments.empty() || !m_segments.back().high)
+        m_segments.push_back(SSegment{});
+    SSegment& seg = m_segments.back();
+    if (!seg.runs.empty() && seg.runs.back().first == state)
+        seg.runs.back().second += samples;
+    else
+        seg.runs.emplace_back(state, samples);
+    seg.samples += samples;
+}
+
+int CTimingHsScript::Packet(const std::vector<int>& bits, int syncCells, int eopCells)
+{
+    const int start = Position();
+    int state = K;
+    for (int i = 0; i < syncCells - 1; ++i)
+        Cells(i % 2 == 0 ? K : J, 1);
+    Cells(K, 1);
+    int ones = 0;
+    auto cell = [&](int bit) {
+        if (bit == 0)
+            state = state == J ? K : J;
+        Cells(state, 1);
+    };
+    for (int bit : bits) {
+        cell(bit);
+        ones = bit ? ones + 1 : 0;
+        if (ones == 6) {
+            cell(0);
+            ones = 0;
+        }
+    }
+    cell(0);
+    Cells(state, eopCells - 1);
+    return start;
+}
+
+std::vector<int> CTimingHsScript::WithoutSync(std::vector<int> bits)
+{
+    bits.erase(bits.begin(), bits.begin() + std::min<size_t>(8, bits.size()));
+    return bits;
+}
+
+void CTimingHsScript::closeHighSpeed()
+{
+    if (m_segments.empty() || !m_segments.back().high)
+        return;
+    SSegment& seg = m_segments.back();
+    const int rest = (kSamplesPerRecord - seg.samples % kSamplesPerRecord) % kSamplesPerRecord;
+    if (rest > 0)
+        Hold(seg.runs.back().first, rest);
+}
+
+void CTimingHsScript::Slow(const CTimingBusScript& bus)
+{
+    closeHighSpeed();
+    SSegment seg;
+    seg.high = false;
+    seg.records = bus.Records();
+    seg.records.resize(seg.records.size() - kUnusedRecords * 4);
+    seg.samples = static_cast<int>(seg.records.size() / 4) * 8;
+    m_segments.push_back(std::move(seg));
+}
+
+int CTimingHsScript::Position() const
+{
+    int n = 0;
+    for (const SSegment& seg : m_segments)
+        n += seg.samples;
+    return n;
+}
+
+namespace {
+
+// 16 samples of D+ and D- into a record: the even samples in bytes 0 and
+// 2, the odd ones in bytes 1 and 3.
+void packHighSpeed(const int* states, BYTE* rec)
+{
+    for (int k = 0; k < CTimingHsScript::kSamplesPerRecord; ++k) {
+        const int plus = states[k] == CTimingHsScript::J ? 1 : 0;
+        const int minus = states[k] == CTimingHsScript::K ? 1 : 0;
+        const int byte = k % 2;
+        rec[byte] = static_cast<BYTE>(rec[byte] | (plus << (k / 2)));
+        rec[2 + byte] = static_cast<BYTE>(rec[2 + byte] | (minus << (k / 2)));
+    }
+}
+
+} // namespace
+
+std::vector<BYTE> CTimingHsScript::Records() const
+{
+    std::vector<BYTE> out;
+    auto highSpeedRecords = [&out](const std::vector<std::pair<int, int>>& runs, int count, int fill) {
+        std::vector<int> states;
+        for (const auto& [state, samples] : runs)
+            states.insert(states.end(), static_cast<size_t>(samples), state);
+        states.resize(static_cast<size_t>(count) * kSamplesPerRecord, states.empty() ? fill : states.back());
+        for (int r = 0; r < count; ++r) {
+            BYTE rec[4] = {};
+            packHighSpeed(states.data() + static_cast<size_t>(r) * kSamplesPerRecord, rec);
+            out.insert(out.end(), rec, rec + 4);
+        }
+    };
+    for (const SSegment& seg : m_segments) {
+        if (seg.high)
+            highSpeedRecords(seg.runs, (seg.samples + kSamplesPerRecord - 1) / kSamplesPerRecord, SE0);
+        else
+            out.insert(out.end(), seg.records.begin(), seg.records.end());
+    }
+    // The unused records, in the last stretch's form.
+    if (m_segments.empty() || m_segments.back().high)
+        highSpeedRecords({}, kUnusedRecords, SE0);
+    else
+        for (int r = 0; r < kUnusedRecords; ++r)
+            out.insert(out.end(), m_segments.back().records.end() - 4, m_segments.back().records.end());
+    return out;
+}
+
+STAMemory CTimingHsScript::Memory(const std::vector<BYTE>& records, int trigger) const
+{
+    STAMemory memory = CTimingBusScript::Memory(records, trigger);
+    memory.finalSampling = m_segments.empty() || m_segments.back().high ? 0 : 1;
+    // Where the sampling last switched to high and to slower speed.
+    int record = 0;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        const SSegment& seg = m_segments[i];
+        if (i > 0)
+            (seg.high ? memory.highSpeedSwitch : memory.fullLowSwitch) = record;
+        record += seg.high ? (seg.samples + kSamplesPerRecord - 1) / kSamplesPerRecord : seg.samples / 8;
+    }
     return memory;
 }
 

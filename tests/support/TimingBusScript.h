@@ -9,6 +9,7 @@
 #include "app/analysis/TAExtractor.h"
 #include "platform/Types.h"
 
+#include <utility>
 #include <vector>
 
 namespace capture_test {
@@ -62,6 +63,57 @@ private:
     std::vector<int> m_dMinus;
     std::vector<int> m_rcv;
     std::vector<int> m_code;
+};
+
+// A capture that switches between high-speed sampling (1.44 GHz, 16
+// samples a record on two interleaved phases, 3 samples a bit cell, no
+// event codes) and full- or low-speed stretches drawn by CTimingBusScript;
+// the memory tells where the sampling switched, as the board does.
+class CTimingHsScript
+{
+public:
+    enum EState
+    {
+        J = 0,
+        K = 1,
+        SE0 = 2,
+    };
+    static constexpr int kSamplesPerCell = 3;
+    static constexpr int kSamplesPerRecord = 16;
+
+    // A line state for a number of samples, in the current high-speed
+    // stretch (a new one after a slower stretch).
+    void Hold(int state, int samples);
+    void Cells(int state, int cells) { Hold(state, cells * kSamplesPerCell); }
+    // A packet: a SYNC of syncCells cells (K, J, ... ending in two Ks), the
+    // bits NRZI-coded on from that K with a 0 stuffed after six 1s, and an
+    // end of packet of eopCells cells (a change, then the same state).
+    // Returns the SYNC's first sample.
+    int Packet(const std::vector<int>& bits, int syncCells = 32, int eopCells = 8);
+    // A bus script's bits without its full-speed SYNC byte.
+    static std::vector<int> WithoutSync(std::vector<int> bits);
+    // A full- or low-speed stretch: the bus script's records without its
+    // unused ones. The high-speed stretch before is first filled up to a
+    // whole record with its last state.
+    void Slow(const CTimingBusScript& bus);
+    // The first sample the next Hold draws.
+    int Position() const;
+    // The records, five unused ones at the end, and the memory over them
+    // (trigger: a record).
+    std::vector<BYTE> Records() const;
+    STAMemory Memory(const std::vector<BYTE>& records, int trigger) const;
+
+private:
+    struct SSegment
+    {
+        bool high = true;
+        std::vector<std::pair<int, int>> runs;  // state, samples
+        std::vector<BYTE> records;              // a slower stretch's
+        int samples = 0;
+    };
+    void closeHighSpeed();
+
+    std::vector<SSegment> m_segments;
 };
 
 } // namespace capture_test

@@ -283,8 +283,8 @@ TEST(TimingDisplay, PositionsOfAMixedCapture)
         int position, sample, sub, stretched;
     };
     const SCase cases[] = {
-        {0, 0, 0, 0},     {99, 99, 0, 0},   {100, 100, 0, 1}, {103, 100, 3, 1}, {107, 100, 7, 1},
-        {108, 101, 0, 1}, {179, 109, 7, 1}, {180, 180, 0, 0}, {-3, -3, 0, 0},
+        {0, 0, 0, 0},     {99, 99, 0, 0},   {100, 100, 0, 8}, {103, 100, 3, 8}, {107, 100, 7, 8},
+        {108, 101, 0, 8}, {179, 109, 7, 8}, {180, 180, 0, 0}, {-3, -3, 0, 0},
     };
     for (const SCase& c : cases) {
         int sub = -1;
@@ -304,6 +304,72 @@ TEST(TimingDisplay, PositionsOfAMixedCapture)
     plain.SetDisplayInfo(0, 100, 0);
     EXPECT_EQ(plain.DisplayToSample(57), 57);
     EXPECT_EQ(plain.SampleToDisplay(57), 57);
+}
+
+// High-speed samples 0..99, low-speed 100..109, full-speed 110..119: a
+// low-speed sample takes 64 positions (1.44 GHz over 22.5 MHz), a
+// full-speed one 8.
+TEST(TimingDisplay, ALowSpeedSampleUnderHighSpeedSamplingTakesTheRatesRatio)
+{
+    CTAExtractedData data;
+    data.AddSamplingStretch(99, CTAExtractedData::SpeedHigh);
+    data.AddSamplingStretch(109, CTAExtractedData::SpeedLow);
+    data.AddSamplingStretch(119, CTAExtractedData::SpeedFull);
+    data.SetSampleCount(120);
+    data.SetFastestSampling(CTAExtractedData::SpeedHigh);
+    data.SetDisplayInfo(1, 0, 0);
+    EXPECT_EQ(data.ComputeDisplayLength(), 100 + 640 + 80);
+    struct SCase
+    {
+        int position, sample, sub, stretched;
+    };
+    const SCase cases[] = {
+        {99, 99, 0, 0},   {100, 100, 0, 64}, {163, 100, 63, 64}, {164, 101, 0, 64},
+        {739, 109, 63, 64}, {740, 110, 0, 8}, {747, 110, 7, 8},  {819, 119, 7, 8},
+    };
+    for (const SCase& c : cases) {
+        int sub = -1;
+        int stretched = -1;
+        EXPECT_EQ(data.DisplayToSample(c.position, &sub, &stretched), c.sample) << c.position;
+        EXPECT_EQ(sub, c.sub) << c.position;
+        EXPECT_EQ(stretched, c.stretched) << c.position;
+    }
+    const std::pair<int, int> back[] = {{100, 100}, {101, 164}, {109, 676}, {110, 740}, {111, 748}};
+    for (const auto& [sample, position] : back)
+        EXPECT_EQ(data.SampleToDisplay(sample), position) << sample;
+
+    // The speed row's edges: the low-speed stretch's last sample ends on
+    // its 64th position, not its 8th.
+    CTAViewerConfig config;
+    CTADoc doc(&config);
+    CTAExtractedData& held = doc.GetExtractedData();
+    held.AddSamplingStretch(99, CTAExtractedData::SpeedHigh);
+    held.AddSamplingStretch(109, CTAExtractedData::SpeedLow);
+    held.AddSamplingStretch(119, CTAExtractedData::SpeedFull);
+    held.SetSampleCount(120);
+    held.SetFastestSampling(CTAExtractedData::SpeedHigh);
+    // A display length from when every slower sample took 8 positions:
+    // loading the file puts it right.
+    held.SetDisplayInfo(1, 100 + 80 + 80, 0);
+    held.SetTrigger(105);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        doc.Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(file.GetData(), file.GetData() + file.GetLength());
+    CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&in, CArchive::load);
+    CTADoc loaded(&config);
+    loaded.Serialize(ar);
+    EXPECT_EQ(loaded.GetDisplayLength(), 820);
+    EXPECT_EQ(loaded.GetDisplayTrigger(), 100 + 5 * 64);
+    using S = CTASampleDisplayer;
+    EXPECT_EQ(loaded.GetEdgeFlags(S::SignalBusSpeed, 676), 2);   // the last low-speed sample's first position
+    EXPECT_EQ(loaded.GetEdgeFlags(S::SignalBusSpeed, 683), 2);   // its 8th
+    EXPECT_EQ(loaded.GetEdgeFlags(S::SignalBusSpeed, 739), 6);   // its 64th ends the stretch
+    EXPECT_EQ(loaded.GetSignalLevel(S::SignalBookmark, 739), 63);
 }
 
 TEST(TimingDisplay, TimesAndSamplesAtATime)

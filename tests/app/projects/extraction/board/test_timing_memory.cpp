@@ -15,9 +15,11 @@
 #include "app/hardware/HwTestSupport.h"
 #include "../ExtractionBoard.h"
 #include "support/TempFolder.h"
+#include "support/TimingBusScript.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -232,6 +234,59 @@ TEST(TimingFile, ATimingRunWritesItsDocument)
     doc.GetLinkId(id);
     EXPECT_EQ(std::memcmp(id, link, 16), 0);
     EXPECT_EQ(doc.GetTriggerItemCode(), 0x0105);
+}
+
+// A high-speed bus drawn by the test renderer, as the board's timing memory
+// holds it: the run's timing file has its packets, fields and ends.
+TEST(TimingFile, AHighSpeedBusInTheBoardsMemoryGivesItsPacketsInTheFile)
+{
+    using capture_test::CTimingBusScript;
+    using capture_test::CTimingHsScript;
+    CTimingHsScript bus;
+    bus.Cells(CTimingHsScript::SE0, 40);
+    const int in = bus.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::Token(9, 5, 1)));
+    bus.Cells(CTimingHsScript::SE0, 30);
+    const int ack = bus.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::Handshake(2)));
+    bus.Cells(CTimingHsScript::SE0, 200);
+    const std::vector<BYTE> records = bus.Records();
+    const DWORD count = static_cast<DWORD>(records.size() / 4);
+
+    testsupport::TempFolder dir;
+    TimingBoard t;
+    std::vector<std::uint8_t> memory(kDepth * 4);
+    std::copy(records.begin(), records.end(), memory.begin());
+    t.board.Core().SetMemory(kTimingSelect, 0, memory);
+    t.settings.m_dwPreTrigger = 50;
+    t.settings.m_bTimingAnalyzer = 1;
+    t.settings.m_strTimingOutput = dir.Path("high.tas").c_str();
+    ASSERT_TRUE(t.Stop(2, count, false, true, false));
+    ASSERT_TRUE(t.engine.SaveTimingFile());
+
+    CFile file;
+    ASSERT_TRUE(file.Open(dir.Path("high.tas").c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CTADoc doc;
+    doc.Serialize(ar);
+    const CTAExtractedData& data = doc.GetExtractedData();
+    ASSERT_EQ(data.GetSampleCount(), static_cast<int>(count - 5) * 16);
+    // Idle, IN (56 cells), its end of packet (8), idle, ACK (40), its end
+    // of packet, idle to the end.
+    const std::vector<std::pair<int, int>> events = {
+        {CTAEvent::Idle, in - 1},  {CTAEvent::kPacket + 9, in + 167},  {CTAEvent::EOP, in + 191},
+        {CTAEvent::Idle, ack - 1}, {CTAEvent::kPacket + 2, ack + 119}, {CTAEvent::EOP, ack + 143},
+        {CTAEvent::Idle, data.GetSampleCount() - 1}};
+    ASSERT_EQ(data.GetEventCount(), static_cast<int>(events.size()));
+    for (int i = 0; i < data.GetEventCount(); ++i) {
+        EXPECT_EQ(data.GetEvent(i)->GetCode(), events[static_cast<size_t>(i)].first) << i;
+        EXPECT_EQ(data.GetEvent(i)->GetEnd(), events[static_cast<size_t>(i)].second) << i;
+    }
+    // The IN's address field: 5, over its 7 cells.
+    const CTAPacketField* address = data.GetField(data.FindFieldIndex(in + 120));
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->GetFieldId(), CTAPacketField::FieldDeviceAddress);
+    ASSERT_EQ(address->GetValue().GetSize(), 1);
+    EXPECT_EQ(address->GetValue()[0], 5);
+    EXPECT_EQ(doc.GetReportData().GetPid(9), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvDevModeEndpointPane.h"
 #include "app/emulation/ui/AnalAdvDevModePanes.h"
 #include "app/emulation/ui/DevEmFrame.h"
 #include "app/exerciser/DevEmCompiler.h"
@@ -78,6 +79,7 @@ CAnalAdvDevModePage::CAnalAdvDevModePage(wxWindow* parent, CAnalAdvDevModeDoc* d
     m_panes[kConfiguration] = configuration;
     m_panes[kInterface] = itf;
     m_panes[kAlternate] = alternate;
+    m_panes[kEndpoint] = new CAnalAdvDevModeEndpointPane(m_pPlaceholder, this, doc);
     m_panes[kQualifier] = new CAnalAdvDevModeQualifierPane(m_pPlaceholder, this, doc);
     m_panes[kOtherSpeed] = new CAnalAdvDevModeOtherSpeedPane(m_pPlaceholder, this, doc);
     for (CDevEmPane* pane : m_panes)

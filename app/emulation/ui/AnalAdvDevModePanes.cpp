@@ -209,7 +209,9 @@ void CAnalAdvDevModeDevicePane::buildOtgSection(wxSizer* top)
 
     m_pOtgSizer = group;
     m_pADeviceSizer = aGroup;
-    m_aDeviceWindows = {aGroup->GetStaticBox(), respondTo, dataLine, vbus};
+    // The group itself stays enabled: its SRP check is what enables the
+    // rest.
+    m_aDeviceWindows = {respondTo, dataLine, vbus};
     top->Hide(group, true);
 
     auto attribute = [this](wxCheckBox* check, int bit) {

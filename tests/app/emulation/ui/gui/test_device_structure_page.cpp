@@ -509,11 +509,14 @@ TEST_F(DeviceStructurePage, TheOtgSectionShowsOnlyInAnOtgProjectAndEditsItsBits)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "OTG Dual-Role", wxDefaultPosition, wxSize(1000, 760));
     auto* sheet = new CAnalAdvDevModeSheet(frame, &doc, CAnalAdvDevModeDoc::KindOtg);
     frame->Show();
+    // Above the program's own frame, where the clicks land.
+    frame->Raise();
     auto* page = dynamic_cast<CAnalAdvDevModePage*>(sheet->GetPageOf(devemform::PageDeviceStructure));
     ASSERT_NE(page, nullptr);
     page->OnSetActive();
     auto* pane = dynamic_cast<CAnalAdvDevModeDevicePane*>(page->GetPane(devemtree::kDevice));
     ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
+    PumpFor(300);
     auto control = [&](int id) { return pane->GetOtgControl(id); };
     EXPECT_TRUE(control(CAnalAdvDevModeDevicePane::ID_OTG_GROUP)->IsShownOnScreen());
     EXPECT_EQ(pane->GetSpeedChoice()->GetCount(), 2u);

@@ -232,7 +232,8 @@ TEST_F(EasyEmulationWindow, OpensFromTheMenusTheKeyAndTheBarsAndComesToTheFront)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(fs::exists(CurrentSetting()));
     EXPECT_EQ(view->GetSheet()->GetPageKinds(),
-              (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageSettings}));
+              (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageClassRequests,
+                                             devemform::PageSettings}));
     EXPECT_EQ(Caption(view), devemform::kActivateCaption);
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Easy Device Emulation");
     EXPECT_FALSE(view->GetDocument()->IsModified());
@@ -433,7 +434,6 @@ TEST_F(EasyEmulationOnBoard, ARefusedDeviceStaysOffAndSavesNothing)
 // cannot hold is named to the user.
 TEST_F(EasyEmulationOnBoard, TheStructurePagesCompileWritesTheDeviceIntoTheBoard)
 {
-    EasyEmulationBoard board(App());
     ASSERT_TRUE(OpenFromRunMenu());
     CAnalAdvDevModeFormView* view = Window();
     ASSERT_NE(view, nullptr);
@@ -460,6 +460,8 @@ TEST_F(EasyEmulationOnBoard, TheStructurePagesCompileWritesTheDeviceIntoTheBoard
     }
     ASSERT_GT(golden.size(), 20u);
 
+    // The same on the program's board, by the page's button.
+    EasyEmulationBoard board(App());
     board.Core().ClearLog();
     ClickControl(page->GetButton(CAnalAdvDevModePage::ID_COMPILE));
     PumpFor(200);

@@ -114,6 +114,34 @@ bool CopyToTwin(CAnalAdvDevModeDoc& doc, const CUSBDev& edited)
     return true;
 }
 
+SOtgSection PrepareOtgSection(int projectKind, CUSBDev& device)
+{
+    SOtgSection section;
+    if (projectKind != CAnalAdvDevModeDoc::KindOtg)
+        return section;
+    section.shown = true;
+    if (device.GetDeviceSpeed() == SpeedLow || device.GetDeviceType() != 0)
+        device.SetOtgDeviceType(0);
+    const BYTE attributes = device.GetOTGDescriptor()->GetAttributes();
+    section.deviceType = device.GetOtgDeviceType() == 1 ? 1 : 0;
+    section.srpB = (attributes & 1) != 0;
+    section.hnp = (attributes & 2) != 0;
+    section.srpA = device.GetOtgOption() != 0;
+    section.respondTo = device.GetOTGDescriptor()->GetValue() != 0 ? 1 : 0;
+    section.aDeviceShown = section.deviceType == 1;
+    section.aDeviceEnabled = section.aDeviceShown && section.srpA;
+    return section;
+}
+
+void SetOtgAttribute(CUSBDev& device, int bit, bool on)
+{
+    CUSBDesOTG* otg = device.GetOTGDescriptor();
+    const BYTE mask = static_cast<BYTE>(1u << bit);
+    const BYTE attributes = on ? static_cast<BYTE>(otg->GetAttributes() | mask)
+                               : static_cast<BYTE>(otg->GetAttributes() & ~mask);
+    otg->SetFieldValue(3, attributes);
+}
+
 } // namespace devemtree
 
 using namespace devemtree;

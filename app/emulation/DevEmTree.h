@@ -93,6 +93,34 @@ inline constexpr const char* kModeTexts[] = {"Real", "Test"};
 // Nothing happens without a second device; returns whether it copied.
 bool CopyToTwin(CAnalAdvDevModeDoc& doc, const CUSBDev& edited);
 
+// The OTG section of the device pane, as the device holds it.
+struct SOtgSection
+{
+    // The section is shown in the OTG dual-role kind only.
+    bool shown = false;
+    // The device's emulation-kind word: 0 peripheral-only, 1 OTG dual-role.
+    int deviceType = 0;
+    // The OTG descriptor's bmAttributes: bit 1 HNP, bit 0 SRP (B-device).
+    bool hnp = false;
+    bool srpB = false;
+    // The device's own SRP flag (A-device).
+    bool srpA = false;
+    // The OTG descriptor's respond-to value: 0 data-line pulsing, 1 VBUS
+    // pulsing.
+    int respondTo = 0;
+    // The A-device's Respond To choice: shown for a dual-role device,
+    // enabled while its SRP flag is set.
+    bool aDeviceShown = false;
+    bool aDeviceEnabled = false;
+};
+// The section for a device of a project kind. In the OTG dual-role kind a
+// low-speed device or one of a high-speed/full-speed pair cannot take the
+// OTG role: its emulation-kind word is set to 0 (peripheral-only) first.
+SOtgSection PrepareOtgSection(int projectKind, CUSBDev& device);
+// One bit of the OTG descriptor's bmAttributes (0 SRP, 1 HNP) set or
+// cleared, the others kept.
+void SetOtgAttribute(CUSBDev& device, int bit, bool on);
+
 } // namespace devemtree
 
 class CDevEmTree

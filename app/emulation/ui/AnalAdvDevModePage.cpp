@@ -4,6 +4,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvDevModeEndpointPane.h"
 #include "app/emulation/ui/AnalAdvDevModePanes.h"
 #include "app/emulation/ui/DevEmFrame.h"
 #include "app/exerciser/DevEmCompiler.h"
@@ -78,6 +79,9 @@ CAnalAdvDevModePage::CAnalAdvDevModePage(wxWindow* parent, CAnalAdvDevModeDoc* d
     m_panes[kConfiguration] = configuration;
     m_panes[kInterface] = itf;
     m_panes[kAlternate] = alternate;
+    m_panes[kEndpoint] = new CAnalAdvDevModeEndpointPane(m_pPlaceholder, this, doc);
+    m_panes[kQualifier] = new CAnalAdvDevModeQualifierPane(m_pPlaceholder, this, doc);
+    m_panes[kOtherSpeed] = new CAnalAdvDevModeOtherSpeedPane(m_pPlaceholder, this, doc);
     for (CDevEmPane* pane : m_panes)
         if (pane) {
             paneSizer->Add(pane, 1, wxEXPAND);
@@ -111,6 +115,15 @@ CAnalAdvDevModePage::CAnalAdvDevModePage(wxWindow* parent, CAnalAdvDevModeDoc* d
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleExpand(); }, ID_EXPAND);
     m_pTree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) { onSelectionChanged(); });
     m_pTree->Bind(wxEVT_TREE_ITEM_MENU, &CAnalAdvDevModePage::onItemMenu, this);
+    // Shift+F10 (and the Menu key where the tree leaves it) opens the
+    // selected item's menu at the item.
+    m_pTree->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        if (event.GetPosition() != wxDefaultPosition) {
+            event.Skip();
+            return;
+        }
+        showContextMenu(wxDefaultPosition);
+    });
     m_pTree->Bind(wxEVT_TREE_ITEM_EXPANDED, [this](wxTreeEvent& e) { onExpanded(e, true); });
     m_pTree->Bind(wxEVT_TREE_ITEM_COLLAPSED, [this](wxTreeEvent& e) { onExpanded(e, false); });
 }
@@ -381,10 +394,10 @@ std::unique_ptr<wxMenu> CAnalAdvDevModePage::MakeContextMenu(const CDevEmTree::S
     if (const char* entry = node ? AddEntryText(node->kind) : nullptr) {
         auto* add = new wxMenu();
         add->Append(ID_ADD_ENTRY, entry);
-        menu->AppendSubMenu(add, "Add");
+        menu->AppendSubMenu(add, "&Add");
     }
-    menu->Append(ID_DELETE, "Delete");
-    menu->Append(ID_EXPAND, "Expand\\Collapse");
+    menu->Append(ID_DELETE, "&Delete");
+    menu->Append(ID_EXPAND, "&Expand\\Collapse");
     return menu;
 }
 
@@ -393,12 +406,26 @@ void CAnalAdvDevModePage::onItemMenu(wxTreeEvent& event)
     const wxTreeItemId item = event.GetItem();
     if (item.IsOk() && item != m_pTree->GetSelection())
         m_pTree->SelectItem(item);
+    showContextMenu(event.GetPoint());
+}
+
+void CAnalAdvDevModePage::showContextMenu(wxPoint treePoint)
+{
+    // One menu at a time: a key may reach the tree both as a key and as
+    // a context-menu request.
+    if (m_bMenuShown)
+        return;
+    // From the keyboard the menu opens at the selected item.
+    if (treePoint == wxDefaultPosition) {
+        wxRect rect;
+        const wxTreeItemId item = m_pTree->GetSelection();
+        if (item.IsOk() && m_pTree->GetBoundingRect(item, rect, true))
+            treePoint = wxPoint(rect.x, rect.y + rect.height / 2);
+        else
+            treePoint = wxPoint(5, 5);
+    }
     std::unique_ptr<wxMenu> menu = MakeContextMenu(GetSelectedNode());
-    // From the keyboard the menu opens just inside the page's corner.
-    wxPoint at = event.GetPoint();
-    if (at == wxDefaultPosition)
-        at = ScreenToClient(ClientToScreen(wxPoint(5, 5)));
-    else
-        at = ScreenToClient(m_pTree->ClientToScreen(at));
-    PopupMenu(menu.get(), at);
+    m_bMenuShown = true;
+    PopupMenu(menu.get(), ScreenToClient(m_pTree->ClientToScreen(treePoint)));
+    m_bMenuShown = false;
 }

@@ -91,6 +91,9 @@ private:
     void addItems(const wxTreeItemId& parent, CDevEmTree::SNode* node);
     void onSelectionChanged();
     void onItemMenu(wxTreeEvent& event);
+    // The selected item's menu at a point of the tree (at the item for
+    // wxDefaultPosition).
+    void showContextMenu(wxPoint treePoint);
     void onExpanded(wxTreeEvent& event, bool expanded);
     // Every pane hidden and let go of its object (before objects go); the
     // shown pane first keeps its edits when its object is still there.
@@ -105,4 +108,5 @@ private:
     std::map<const CDevEmTree::SNode*, wxTreeItemId> m_items;
     bool m_bTreeBuilt = true;
     bool m_bActivated = false;
+    bool m_bMenuShown = false;
 };

@@ -13,6 +13,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -132,6 +134,7 @@ CAnalAdvDevModeDevicePane::CAnalAdvDevModeDevicePane(wxWindow* parent, CAnalAdvD
     top->Add(m_classRow->GetEdit(), 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
     m_pDescriptorButton = new wxButton(this, ID_DEVICE_DESCRIPTOR, "Device Descriptor");
     top->Add(m_pDescriptorButton, 0, wxALL, 4);
+    buildOtgSection(top);
     SetSizer(top);
 
     m_pMode->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onMode(); });
@@ -159,6 +162,112 @@ CAnalAdvDevModeDevicePane::CAnalAdvDevModeDevicePane(wxWindow* parent, CAnalAdvD
             markModified();
         }
     });
+}
+
+void CAnalAdvDevModeDevicePane::buildOtgSection(wxSizer* top)
+{
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "OTG");
+    wxStaticBox* box = group->GetStaticBox();
+    box->SetId(ID_OTG_GROUP);
+    // The device type follows the project; the pane only shows it.
+    auto* peripheral = new wxRadioButton(box, ID_PERIPHERAL_ONLY, "Peripheral-only", wxDefaultPosition,
+                                         wxDefaultSize, wxRB_GROUP);
+    auto* dualRole = new wxRadioButton(box, ID_DUAL_ROLE, "OTG Dual-Role Device");
+    peripheral->Disable();
+    dualRole->Disable();
+    auto* types = new wxBoxSizer(wxHORIZONTAL);
+    types->Add(peripheral, 0, wxRIGHT, 8);
+    types->Add(dualRole, 0);
+    group->Add(types, 0, wxALL, 3);
+    auto* hnp = new wxCheckBox(box, ID_HNP, "HNP Support");
+    group->Add(hnp, 0, wxALL, 3);
+
+    auto* aGroup = new wxStaticBoxSizer(wxVERTICAL, box, "A-Device");
+    aGroup->GetStaticBox()->SetId(ID_A_DEVICE_GROUP);
+    auto* srpA = new wxCheckBox(aGroup->GetStaticBox(), ID_SRP_A, "SRP Support");
+    aGroup->Add(srpA, 0, wxALL, 3);
+    auto* respondTo = new wxStaticText(aGroup->GetStaticBox(), ID_RESPOND_TO, "Respond To");
+    auto* dataLine = new wxRadioButton(aGroup->GetStaticBox(), ID_DATA_LINE_PULSING, "Data Line Pulsing",
+                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto* vbus = new wxRadioButton(aGroup->GetStaticBox(), ID_VBUS_PULSING, "VBUS Pulsing");
+    auto* respondRow = new wxBoxSizer(wxHORIZONTAL);
+    respondRow->Add(respondTo, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    respondRow->Add(dataLine, 0, wxRIGHT, 6);
+    respondRow->Add(vbus, 0);
+    aGroup->Add(respondRow, 0, wxALL, 3);
+    group->Add(aGroup, 0, wxEXPAND | wxALL, 3);
+
+    auto* bGroup = new wxStaticBoxSizer(wxVERTICAL, box, "B-Device");
+    bGroup->GetStaticBox()->SetId(ID_B_DEVICE_GROUP);
+    auto* srpB = new wxCheckBox(bGroup->GetStaticBox(), ID_SRP_B, "SRP Support");
+    bGroup->Add(srpB, 0, wxALL, 3);
+    group->Add(bGroup, 0, wxEXPAND | wxALL, 3);
+
+    auto* otgButton = new wxButton(box, ID_OTG_DESCRIPTOR, "OTG Descriptor");
+    group->Add(otgButton, 0, wxALL, 3);
+    top->Add(group, 0, wxEXPAND | wxALL, 4);
+
+    m_pOtgSizer = group;
+    m_pADeviceSizer = aGroup;
+    // The group itself stays enabled: its SRP check is what enables the
+    // rest.
+    m_aDeviceWindows = {respondTo, dataLine, vbus};
+    top->Hide(group, true);
+
+    auto attribute = [this](wxCheckBox* check, int bit) {
+        check->Bind(wxEVT_CHECKBOX, [this, check, bit](wxCommandEvent&) {
+            if (!m_pDevice)
+                return;
+            SetOtgAttribute(*m_pDevice, bit, check->GetValue());
+            markModified();
+        });
+    };
+    attribute(srpB, 0);
+    attribute(hnp, 1);
+    srpA->Bind(wxEVT_CHECKBOX, [this, srpA](wxCommandEvent&) {
+        if (!m_pDevice)
+            return;
+        m_pDevice->SetOtgOption(srpA->GetValue() ? 1 : 0);
+        refreshOtgSection();
+        markModified();
+    });
+    for (wxRadioButton* radio : {dataLine, vbus})
+        radio->Bind(wxEVT_RADIOBUTTON, [this, vbus](wxCommandEvent&) {
+            if (!m_pDevice)
+                return;
+            m_pDevice->GetOTGDescriptor()->SetValue(vbus->GetValue() ? 1 : 0);
+            markModified();
+        });
+    otgButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (!m_pDevice)
+            return;
+        RefreshControls();
+        if (editDescriptor(m_pDevice->GetOTGDescriptor())) {
+            RefreshControls();
+            markModified();
+        }
+    });
+}
+
+void CAnalAdvDevModeDevicePane::refreshOtgSection()
+{
+    const SOtgSection section = PrepareOtgSection(m_pDoc ? m_pDoc->GetEmulationKind() : 0, *m_pDevice);
+    GetSizer()->Show(m_pOtgSizer, section.shown, true);
+    if (!section.shown) {
+        Layout();
+        return;
+    }
+    static_cast<wxRadioButton*>(FindWindow(section.deviceType == 1 ? ID_DUAL_ROLE : ID_PERIPHERAL_ONLY))
+        ->SetValue(true);
+    static_cast<wxCheckBox*>(FindWindow(ID_HNP))->SetValue(section.hnp);
+    static_cast<wxCheckBox*>(FindWindow(ID_SRP_B))->SetValue(section.srpB);
+    static_cast<wxCheckBox*>(FindWindow(ID_SRP_A))->SetValue(section.srpA);
+    static_cast<wxRadioButton*>(FindWindow(section.respondTo == 1 ? ID_VBUS_PULSING : ID_DATA_LINE_PULSING))
+        ->SetValue(true);
+    m_pOtgSizer->Show(m_pADeviceSizer, section.aDeviceShown, true);
+    for (wxWindow* window : m_aDeviceWindows)
+        window->Enable(section.aDeviceEnabled);
+    Layout();
 }
 
 void CAnalAdvDevModeDevicePane::fillSpeeds()
@@ -204,6 +313,7 @@ void CAnalAdvDevModeDevicePane::RefreshControls()
                         [descriptor] { return descriptor->GetClassDescriptorText(); },
                         [descriptor](const CString& text) { descriptor->SetClassDescriptorText(text); }});
     m_classRow->Refresh();
+    refreshOtgSection();
 }
 
 void CAnalAdvDevModeDevicePane::OnHidePane()
@@ -448,4 +558,46 @@ void CAnalAdvDevModeAltPane::RefreshControls()
                         [alternate] { return alternate->GetClassDescriptorText(); },
                         [alternate](const CString& text) { alternate->SetClassDescriptorText(text); }});
     m_classRow->Refresh();
+}
+
+// --- device qualifier and other-speed configuration -------------------------------------------
+
+CDevEmDescriptorPane::CDevEmDescriptorPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc,
+                                           int buttonId, const char* label)
+    : CDevEmPane(parent, page, doc)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pButton = new wxButton(this, buttonId, label);
+    top->Add(m_pButton, 0, wxALL, 4);
+    SetSizer(top);
+    m_pButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_pDescriptor && editDescriptor(m_pDescriptor))
+            markModified();
+    });
+}
+
+CAnalAdvDevModeQualifierPane::CAnalAdvDevModeQualifierPane(wxWindow* parent, CAnalAdvDevModePage* page,
+                                                           CAnalAdvDevModeDoc* doc)
+    : CDevEmDescriptorPane(parent, page, doc, ID_DESCRIPTOR, "Device Qualifier Descriptor")
+{
+}
+
+bool CAnalAdvDevModeQualifierPane::SetObject(CObject* object)
+{
+    auto* qualifier = dynamic_cast<CUSBDesDevQualifier*>(object);
+    m_pDescriptor = qualifier;
+    return qualifier != nullptr;
+}
+
+CAnalAdvDevModeOtherSpeedPane::CAnalAdvDevModeOtherSpeedPane(wxWindow* parent, CAnalAdvDevModePage* page,
+                                                             CAnalAdvDevModeDoc* doc)
+    : CDevEmDescriptorPane(parent, page, doc, ID_DESCRIPTOR, "Other Speed Configuration Descriptor")
+{
+}
+
+bool CAnalAdvDevModeOtherSpeedPane::SetObject(CObject* object)
+{
+    auto* otherSpeed = dynamic_cast<CUSBDesOtherSpeedCfg*>(object);
+    m_pDescriptor = otherSpeed;
+    return otherSpeed != nullptr;
 }

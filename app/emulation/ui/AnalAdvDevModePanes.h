@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <wx/panel.h>
 
 class CAnalAdvDevModeDoc;
@@ -26,6 +27,9 @@ class CUSBDev;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxRadioButton;
+class wxStaticBox;
+class wxSizer;
 class wxStaticText;
 
 class CDevEmPane : public wxPanel
@@ -90,7 +94,20 @@ public:
         ID_ADDRESS_LABEL = 2951,
         ID_SPEED = 2946,
         ID_MODE = 2944,
-        ID_DEVICE_DESCRIPTOR = 2950
+        ID_DEVICE_DESCRIPTOR = 2950,
+        // The OTG section (OTG dual-role projects only).
+        ID_OTG_GROUP = 3057,
+        ID_PERIPHERAL_ONLY = 3055,
+        ID_DUAL_ROLE = 3056,
+        ID_HNP = 3058,
+        ID_SRP_A = 2735,
+        ID_OTG_DESCRIPTOR = 2952,
+        ID_A_DEVICE_GROUP = 3068,
+        ID_RESPOND_TO = 3066,
+        ID_DATA_LINE_PULSING = 3064,
+        ID_VBUS_PULSING = 3065,
+        ID_B_DEVICE_GROUP = 3069,
+        ID_SRP_B = 3059
     };
     CAnalAdvDevModeDevicePane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc);
     bool SetObject(CObject* object) override;
@@ -103,8 +120,12 @@ public:
     CNumericEdit* GetAddressEdit() const { return m_pAddress; }
     CNumericEdit* GetVendorEdit() const { return m_pVendor; }
     wxButton* GetDescriptorButton() const { return m_pDescriptorButton; }
+    // An OTG section control by its identifier.
+    wxWindow* GetOtgControl(int id) const { return FindWindow(id); }
 
 private:
+    void buildOtgSection(wxSizer* top);
+    void refreshOtgSection();
     void fillSpeeds();
     void selectSpeed();
     void onMode();
@@ -122,6 +143,10 @@ private:
     CNumericEdit* m_pProduct = nullptr;
     wxButton* m_pDescriptorButton = nullptr;
     std::unique_ptr<CClassDescriptorRow> m_classRow;
+    // The OTG section, hidden in the other kinds, and its A-device group.
+    wxSizer* m_pOtgSizer = nullptr;
+    wxSizer* m_pADeviceSizer = nullptr;
+    std::vector<wxWindow*> m_aDeviceWindows;
     bool m_bPair = false;
 };
 
@@ -185,4 +210,43 @@ public:
 private:
     CUSBDesAlt* m_pAlternate = nullptr;
     std::unique_ptr<CClassDescriptorRow> m_classRow;
+};
+
+// The panes of a device qualifier and of an other-speed configuration: each
+// holds its descriptor and opens the descriptor dialog on it. The tree has
+// no items of these kinds, so the page keeps them without showing them.
+class CDevEmDescriptorPane : public CDevEmPane
+{
+public:
+    CDevEmDescriptorPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc, int buttonId,
+                         const char* label);
+    void RefreshControls() override {}
+    CObject* GetDescriptor() const { return m_pDescriptor; }
+    wxButton* GetDescriptorButton() const { return m_pButton; }
+
+protected:
+    CObject* m_pDescriptor = nullptr;
+    wxButton* m_pButton = nullptr;
+};
+
+class CAnalAdvDevModeQualifierPane : public CDevEmDescriptorPane
+{
+public:
+    enum : int
+    {
+        ID_DESCRIPTOR = 2976
+    };
+    CAnalAdvDevModeQualifierPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc);
+    bool SetObject(CObject* object) override;
+};
+
+class CAnalAdvDevModeOtherSpeedPane : public CDevEmDescriptorPane
+{
+public:
+    enum : int
+    {
+        ID_DESCRIPTOR = 2977
+    };
+    CAnalAdvDevModeOtherSpeedPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc);
+    bool SetObject(CObject* object) override;
 };

@@ -1,6 +1,7 @@
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/ui/AnalAdvDevModeGenDesc.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSettingPage.h"
 
@@ -12,6 +13,10 @@ const std::vector<CAnalAdvDevModeSheet::SPageRow>& CAnalAdvDevModeSheet::PageTab
         {devemform::PageDeviceStructure, CAnalAdvDevModePage::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
              return doc ? new CAnalAdvDevModePage(parent, doc) : nullptr;
+         }},
+        {devemform::PageClassRequests, CAnalAdvDevModeGenDesc::kTitle,
+         [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
+             return doc ? new CAnalAdvDevModeGenDesc(parent, doc) : nullptr;
          }},
         {devemform::PageSettings, CAnalAdvDevModeSettingPage::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {

@@ -325,3 +325,73 @@ TEST(DevEmTree, RebuiltFromTheDocumentsDevices)
 }
 
 } // namespace
+
+namespace {
+
+struct DevEmOtgSectionCase
+{
+    const char* name;
+    int projectKind;
+    BYTE speed;
+    DWORD pair;
+    DWORD deviceType;
+    DWORD srpA;
+    BYTE attributes;
+    DWORD respondTo;
+    devemtree::SOtgSection expected;
+    DWORD deviceTypeAfter;
+};
+
+} // namespace
+
+TEST(DevEmTree, OtgSectionShownOnlyForTheDualRoleKind)
+{
+    using devemtree::SOtgSection;
+    // shown, deviceType, hnp, srpB, srpA, respondTo, aDeviceShown, aDeviceEnabled
+    const DevEmOtgSectionCase cases[] = {
+        {"easy kind hides it", CAnalAdvDevModeDoc::KindEasy, SpeedFull, 0, 1, 1, 3, 1, SOtgSection{}, 1},
+        {"advanced kind hides it", CAnalAdvDevModeDoc::KindAdvanced, SpeedHigh, 0, 1, 0, 0, 0, SOtgSection{}, 1},
+        {"dual-role with SRP", CAnalAdvDevModeDoc::KindOtg, SpeedFull, 0, 1, 1, 2, 1,
+         SOtgSection{true, 1, true, false, true, 1, true, true}, 1},
+        {"dual-role without SRP shows the A-device greyed", CAnalAdvDevModeDoc::KindOtg, SpeedHigh, 0, 1, 0, 1, 0,
+         SOtgSection{true, 1, false, true, false, 0, true, false}, 1},
+        {"peripheral-only hides the A-device", CAnalAdvDevModeDoc::KindOtg, SpeedFull, 0, 0, 1, 3, 0,
+         SOtgSection{true, 0, true, true, true, 0, false, false}, 0},
+        {"low speed is made peripheral-only", CAnalAdvDevModeDoc::KindOtg, SpeedLow, 0, 1, 1, 0, 0,
+         SOtgSection{true, 0, false, false, true, 0, false, false}, 0},
+        {"one of a pair is made peripheral-only", CAnalAdvDevModeDoc::KindOtg, SpeedHigh, 1, 1, 1, 0, 0,
+         SOtgSection{true, 0, false, false, true, 0, false, false}, 0},
+    };
+    for (const DevEmOtgSectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUSBDev device;
+        device.SetDeviceSpeed(c.speed);
+        device.SetDeviceType(c.pair);
+        device.SetOtgDeviceType(c.deviceType);
+        device.SetOtgOption(c.srpA);
+        device.GetOTGDescriptor()->SetFieldValue(3, c.attributes);
+        device.GetOTGDescriptor()->SetValue(c.respondTo);
+        const SOtgSection got = devemtree::PrepareOtgSection(c.projectKind, device);
+        EXPECT_EQ(got.shown, c.expected.shown);
+        if (c.expected.shown) {
+            EXPECT_EQ(got.deviceType, c.expected.deviceType);
+            EXPECT_EQ(got.hnp, c.expected.hnp);
+            EXPECT_EQ(got.srpB, c.expected.srpB);
+            EXPECT_EQ(got.srpA, c.expected.srpA);
+            EXPECT_EQ(got.respondTo, c.expected.respondTo);
+            EXPECT_EQ(got.aDeviceShown, c.expected.aDeviceShown);
+            EXPECT_EQ(got.aDeviceEnabled, c.expected.aDeviceEnabled);
+        }
+        EXPECT_EQ(device.GetOtgDeviceType(), c.deviceTypeAfter);
+    }
+
+    // HNP and SRP set and clear their own bits of bmAttributes only.
+    CUSBDev device;
+    device.GetOTGDescriptor()->SetFieldValue(3, 0xF0);
+    devemtree::SetOtgAttribute(device, 1, true);
+    EXPECT_EQ(device.GetOTGDescriptor()->GetAttributes(), 0xF2);
+    devemtree::SetOtgAttribute(device, 0, true);
+    EXPECT_EQ(device.GetOTGDescriptor()->GetAttributes(), 0xF3);
+    devemtree::SetOtgAttribute(device, 1, false);
+    EXPECT_EQ(device.GetOTGDescriptor()->GetAttributes(), 0xF1);
+}

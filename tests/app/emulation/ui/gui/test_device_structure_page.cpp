@@ -3,7 +3,8 @@
 // keys: the default tree drawn with its images, &Add up to the board's
 // endpoint limit, the refused deletion, the context menu, Expand\Collapse,
 // the speed box rebuilding the tree, the descriptor dialog's OK and Cancel,
-// and Save writing the project.
+// and Save writing the project; the keyboard's menu keys, the device
+// qualifier and other-speed panes, and the OTG section of the device pane.
 #include "app/descriptors/USBDev.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmTree.h"
@@ -32,6 +33,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -400,6 +403,143 @@ TEST_F(DeviceStructurePage, PanesEditTheConfigurationValueInterfaceNumberAndClas
     ASSERT_TRUE(PumpUntil([&] { return configuration->GetTotalLength() == before + 2; }))
         << configuration->GetTotalLength();
     EXPECT_TRUE(view->GetDocument()->IsModified());
+}
+
+TEST_F(DeviceStructurePage, MenuKeyAndShiftF10OpenTheSelectedItemsMenu)
+{
+    CAnalAdvDevModePage* page = Open();
+    ASSERT_NE(page, nullptr);
+    wxTreeCtrl* tree = page->GetTreeCtrl();
+    wxUIActionSimulator sim;
+
+    // The Menu key on the configuration: its Add entry is "Interface".
+    ASSERT_TRUE(ClickItem(tree, "Configuration 1"));
+    std::vector<wxString> addEntries;
+    testsupport::UseMenuOpenedBy(
+        page, [&] { sim.Char(WXK_MENU); },
+        [&](wxMenu* menu) {
+            for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                if (item->IsSubMenu())
+                    for (wxMenuItem* entry : item->GetSubMenu()->GetMenuItems())
+                        addEntries.push_back(entry->GetItemLabelText());
+            return std::vector<int>{WXK_ESCAPE};
+        });
+    EXPECT_EQ(addEntries, std::vector<wxString>{"Interface"});
+
+    // Shift+F10 on the device, then the menu's E: every item folds.
+    ASSERT_TRUE(ClickItem(tree, "Device - Full Speed"));
+    bool opened = false;
+    testsupport::UseMenuOpenedBy(
+        page, [&] { sim.Char(WXK_F10, wxMOD_SHIFT); },
+        [&](wxMenu* menu) {
+            opened = menu != nullptr;
+            return std::vector<int>{'e'};
+        });
+    EXPECT_TRUE(opened) << "Shift+F10 opened no menu";
+    ASSERT_TRUE(PumpUntil([&] { return !tree->IsExpanded(Find(tree, "Device - Full Speed")); }));
+    EXPECT_EQ(PixelsLike(tree, wxColour(210, 50, 40)), 0) << "endpoints still drawn";
+}
+
+TEST_F(DeviceStructurePage, QualifierAndOtherSpeedPanesOpenTheDialogOnTheirDescriptor)
+{
+    CAnalAdvDevModePage* page = Open();
+    ASSERT_NE(page, nullptr);
+    CUSBDev* device = view->GetEmulationDoc()->GetFirstDevice();
+    auto* qualifierPane = dynamic_cast<CAnalAdvDevModeQualifierPane*>(page->GetPane(devemtree::kQualifier));
+    auto* otherSpeedPane = dynamic_cast<CAnalAdvDevModeOtherSpeedPane*>(page->GetPane(devemtree::kOtherSpeed));
+    ASSERT_NE(qualifierPane, nullptr);
+    ASSERT_NE(otherSpeedPane, nullptr);
+    EXPECT_FALSE(qualifierPane->SetObject(device->GetDeviceDescriptor()->GetConfiguration(0)));
+    EXPECT_FALSE(otherSpeedPane->SetObject(device->GetDeviceQualifier()));
+
+    // The tree has no items of these kinds: the panes are put in the
+    // device pane's place by hand.
+    auto showOnly = [&](CDevEmPane* shown) {
+        for (int kind = 0; kind < devemtree::kKindCount; ++kind)
+            if (CDevEmPane* pane = page->GetPane(kind))
+                pane->Show(pane == shown);
+        shown->GetParent()->Layout();
+        ASSERT_TRUE(PumpUntil([&] { return shown->IsShownOnScreen(); }));
+    };
+    ASSERT_TRUE(qualifierPane->SetObject(device->GetDeviceQualifier()));
+    showOnly(qualifierPane);
+    view->GetDocument()->Modify(false);
+    // bDeviceClass (field 4) changed and kept on OK.
+    ASSERT_TRUE(testsupport::WithModalDialog<CDescriptorEditDlg>(
+        [&](CDescriptorEditDlg& dialog) {
+            dialog.GetGrid()->SetFieldValue(4, "FF");
+            PumpFor(50);
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ClickControl(qualifierPane->GetDescriptorButton()); }));
+    EXPECT_EQ(device->GetDeviceQualifier()->GetBytes()[4], 0xFF);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+
+    ASSERT_TRUE(otherSpeedPane->SetObject(device->GetOtherSpeedConfiguration()));
+    showOnly(otherSpeedPane);
+    const BYTE value = device->GetOtherSpeedConfiguration()->GetBytes()[5];
+    ASSERT_TRUE(testsupport::WithModalDialog<CDescriptorEditDlg>(
+        [&](CDescriptorEditDlg& dialog) {
+            dialog.GetGrid()->SetFieldValue(6, "03");
+            PumpFor(50);
+            ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { ClickControl(otherSpeedPane->GetDescriptorButton()); }));
+    EXPECT_EQ(device->GetOtherSpeedConfiguration()->GetBytes()[5], value) << "Cancel changed the descriptor";
+}
+
+TEST_F(DeviceStructurePage, TheOtgSectionShowsOnlyInAnOtgProjectAndEditsItsBits)
+{
+    // The easy window's device pane has no OTG section.
+    CAnalAdvDevModePage* easyPage = Open();
+    ASSERT_NE(easyPage, nullptr);
+    auto* easyPane = dynamic_cast<CAnalAdvDevModeDevicePane*>(easyPage->GetPane(devemtree::kDevice));
+    ASSERT_NE(easyPane, nullptr);
+    ASSERT_TRUE(easyPane->IsShownOnScreen());
+    EXPECT_FALSE(easyPane->GetOtgControl(CAnalAdvDevModeDevicePane::ID_OTG_GROUP)->IsShown());
+
+    // An OTG dual-role project's sheet in a window of its own.
+    CAnalAdvOTGDualRoleExrDoc doc;
+    doc.LoadDefaultDevice(1);
+    CUSBDev* device = doc.GetFirstDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetOtgDeviceType(), 1u);
+    device->SetOtgOption(0);
+    device->GetOTGDescriptor()->SetFieldValue(3, 0);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "OTG Dual-Role", wxDefaultPosition, wxSize(1000, 760));
+    auto* sheet = new CAnalAdvDevModeSheet(frame, &doc, CAnalAdvDevModeDoc::KindOtg);
+    frame->Show();
+    // Above the program's own frame, where the clicks land.
+    frame->Raise();
+    auto* page = dynamic_cast<CAnalAdvDevModePage*>(sheet->GetPageOf(devemform::PageDeviceStructure));
+    ASSERT_NE(page, nullptr);
+    page->OnSetActive();
+    auto* pane = dynamic_cast<CAnalAdvDevModeDevicePane*>(page->GetPane(devemtree::kDevice));
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
+    PumpFor(300);
+    auto control = [&](int id) { return pane->GetOtgControl(id); };
+    EXPECT_TRUE(control(CAnalAdvDevModeDevicePane::ID_OTG_GROUP)->IsShownOnScreen());
+    EXPECT_EQ(pane->GetSpeedChoice()->GetCount(), 2u);
+    EXPECT_TRUE(static_cast<wxRadioButton*>(control(CAnalAdvDevModeDevicePane::ID_DUAL_ROLE))->GetValue());
+    // The A-device's Respond To waits for its SRP support.
+    ASSERT_TRUE(control(CAnalAdvDevModeDevicePane::ID_VBUS_PULSING)->IsShownOnScreen());
+    EXPECT_FALSE(control(CAnalAdvDevModeDevicePane::ID_VBUS_PULSING)->IsEnabled());
+
+    ClickControl(control(CAnalAdvDevModeDevicePane::ID_HNP));
+    ASSERT_TRUE(PumpUntil([&] { return device->GetOTGDescriptor()->GetAttributes() == 2; }));
+    ClickControl(control(CAnalAdvDevModeDevicePane::ID_SRP_B));
+    ASSERT_TRUE(PumpUntil([&] { return device->GetOTGDescriptor()->GetAttributes() == 3; }));
+    ClickControl(control(CAnalAdvDevModeDevicePane::ID_SRP_A));
+    ASSERT_TRUE(PumpUntil([&] { return control(CAnalAdvDevModeDevicePane::ID_VBUS_PULSING)->IsEnabled(); }));
+    EXPECT_EQ(device->GetOtgOption(), 1u);
+    ClickControl(control(CAnalAdvDevModeDevicePane::ID_VBUS_PULSING));
+    ASSERT_TRUE(PumpUntil([&] { return device->GetOTGDescriptor()->GetValue() == 1; }));
+    ClickControl(control(CAnalAdvDevModeDevicePane::ID_HNP));
+    ASSERT_TRUE(PumpUntil([&] { return device->GetOTGDescriptor()->GetAttributes() == 1; }));
+
+    sheet->ReleasePages();
+    frame->Destroy();
+    PumpFor(100);
 }
 
 } // namespace

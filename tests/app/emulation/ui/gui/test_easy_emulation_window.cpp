@@ -8,6 +8,7 @@
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSettingPage.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 #include "app/emulation/ui/ImportFromDeviceDlg.h"
@@ -231,7 +232,8 @@ TEST_F(EasyEmulationWindow, OpensFromTheMenusTheKeyAndTheBarsAndComesToTheFront)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(fs::exists(CurrentSetting()));
     EXPECT_EQ(view->GetSheet()->GetPageKinds(),
-              (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageSettings}));
+              (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageClassRequests,
+                                             devemform::PageSettings}));
     EXPECT_EQ(Caption(view), devemform::kActivateCaption);
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Easy Device Emulation");
     EXPECT_FALSE(view->GetDocument()->IsModified());
@@ -425,6 +427,57 @@ TEST_F(EasyEmulationOnBoard, ARefusedDeviceStaysOffAndSavesNothing)
     EXPECT_EQ(board.Register(37, 0) & 1, 0);
     EXPECT_EQ(fs::last_write_time(CurrentSetting()), before);
     EXPECT_TRUE(view->GetDocument()->IsModified());
+}
+
+// The Device Structure page's Compile writes the device into the board
+// as the compiler alone does, without switching it on; a device the board
+// cannot hold is named to the user.
+TEST_F(EasyEmulationOnBoard, TheStructurePagesCompileWritesTheDeviceIntoTheBoard)
+{
+    ASSERT_TRUE(OpenFromRunMenu());
+    CAnalAdvDevModeFormView* view = Window();
+    ASSERT_NE(view, nullptr);
+    auto* page = dynamic_cast<CAnalAdvDevModePage*>(view->GetSheet()->GetPageOf(devemform::PageDeviceStructure));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return page->GetButton(CAnalAdvDevModePage::ID_COMPILE)->IsShownOnScreen(); }));
+
+    std::vector<std::string> golden;
+    {
+        hwtest::HalBoard other(boardsim::CoreSpec{});
+        ASSERT_TRUE(other.Ready());
+        other.Core().Poke(37, 0, {0});
+        devemtest::AnalyzerHost analyzerHost;
+        devemtest::Program program;
+        CAnalyzerHardware hardware;
+        hardware.SetInterface(&other.Interface());
+        hardware.SetHost(&analyzerHost, &other.Clock());
+        hardware.SetSimulationMode(FALSE);
+        other.Core().ClearLog();
+        CDevEmCompiler compiler(hardware, program);
+        compiler.SetSource(view->GetEmulationDoc());
+        ASSERT_TRUE(compiler.Compile(FALSE));
+        golden = other.Core().LogText();
+    }
+    ASSERT_GT(golden.size(), 20u);
+
+    // The same on the program's board, by the page's button.
+    EasyEmulationBoard board(App());
+    board.Core().ClearLog();
+    ClickControl(page->GetButton(CAnalAdvDevModePage::ID_COMPILE));
+    PumpFor(200);
+    EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
+    const std::vector<std::string> log = board.Core().LogText();
+    EXPECT_NE(std::search(log.begin(), log.end(), golden.begin(), golden.end()), log.end())
+        << "the board accesses hold the compiler's " << golden.size() << " in order";
+    EXPECT_EQ(board.Register(37, 0) & 1, 0) << "Compile switched the device on";
+
+    // A string the board cannot hold: the compiler's refusal is shown.
+    view->GetEmulationDoc()->GetStrings()[1]->m_strText = CString(std::string(200, 'x'));
+    view->GetEmulationDoc()->GetStrings()[1]->m_bDefined = TRUE;
+    ClickControl(page->GetButton(CAnalAdvDevModePage::ID_COMPILE));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; })) << AllBoxes();
+    EXPECT_NE(boxes->Last().text.find("String 2"), std::string::npos) << boxes->Last().text;
+    EXPECT_EQ(board.Register(37, 0) & 1, 0);
 }
 
 TEST_F(EasyEmulationWindow, ImportsTheExampleScriptAndADeviceOfAScan)

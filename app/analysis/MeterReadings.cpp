@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace meter {
 
@@ -14,11 +15,11 @@ const std::array<SConstants, 5> kMeters{{
     {EKind::OperatingCurrent, 1001, 2773, 769, "Operating Current", 769, 500, 200, 150, 500, 300,
      "Operating Current Measurement", "Value = 0 mA"},
     {EKind::SuspendCurrent, 1002, 2772, 2500, "Suspend Current", 2500, 2500, 340, 150, 450, 300,
-     "Suspend Current Measurement", "Value = 0 uA"},
+     "Suspend Current Measurement", "Value =  0uA"},
     {EKind::SuspendCurrentVcc, 1002, 2772, 255, "Suspend Current", 2500, 500, 340, 150, 450, 300,
-     "Suspend Current Measurement", "Value = 0 uA"},
+     "Suspend Current Measurement", "Value =  0uA"},
     {EKind::UnconfiguredCurrent, 1003, 1001, 769, "Unconfigured Current", 500, 500, 200, 150, 500, 300,
-     "UnConfigured Current Measurement", "Value = 0 mA"},
+     "UnConfigured Current Measurement", "Value= 0mA"},
     {EKind::VBus, 1003, 2984, 7500, "VBus Current", 7500, 7500, 200, 150, 500, 300, "VBus Measurement",
      "Value = 0 V"},
 }};
@@ -48,6 +49,27 @@ int OperatingCurrentMilliamps(WORD raw, int boardType)
 {
     const double k = boardType > 1 ? kTwoByteFactor : kOneByteFactor;
     return static_cast<int>(static_cast<double>(raw) * 1000.0 * k);
+}
+
+int SuspendCurrentMicroamps(WORD raw)
+{
+    double x = static_cast<double>(raw) * 1.33 - 220.0;
+    if (x < 0.0)
+        x = 0.0;
+    return static_cast<int>(x * 1000.0 * 0.0012254901960784314);
+}
+
+int SuspendVccMicroamps(WORD raw, float vcc, float pullUpKOhm)
+{
+    const double base = static_cast<double>(raw) * 1000.0 * kOneByteFactor;
+    if (raw == 0)
+        return static_cast<int>(base);
+    return static_cast<int>(base + static_cast<double>(vcc) * 880.0 / (static_cast<double>(pullUpKOhm) + 13.2));
+}
+
+int UnconfiguredCurrentMilliamps(WORD raw, int boardType)
+{
+    return OperatingCurrentMilliamps(raw, boardType);
 }
 
 SVBus VBusOf(WORD raw)
@@ -94,6 +116,71 @@ CString OperatingMaximumLegend(WORD maximum, bool x10)
     return x10 ? formatted("Max x10 = %d mA", maximum * 10) : formatted("Max = %d mA", static_cast<int>(maximum));
 }
 
+CString SuspendValueText(int microamps)
+{
+    return formatted("%d uA", microamps);
+}
+
+CString SuspendVccValueText(int microamps)
+{
+    return formatted("%duA", microamps);
+}
+
+CString UnconfiguredValueText(int milliamps)
+{
+    return formatted("%d mA", milliamps);
+}
+
+CString CurrentLegend(int value, const char* unit)
+{
+    return formatted("Current = %d %s", value, unit);
+}
+
+CString AverageLegend(float average, const char* unit)
+{
+    return formatted("Avg = %.3f %s", static_cast<double>(average), unit);
+}
+
+CString MaximumLegend(WORD maximum, const char* unit)
+{
+    return formatted("Max = %d %s", static_cast<int>(maximum), unit);
+}
+
+bool IsNumberText(const CString& text)
+{
+    int points = 0;
+    for (char c : text.str()) {
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return points <= 1;
+}
+
+bool ParseVcc(const CString& text, float& vcc)
+{
+    if (!IsNumberText(text))
+        return false;
+    const double v = std::atof(text.c_str());
+    if (v < 1.5 || v > 5.5)
+        return false;
+    vcc = static_cast<float>(v);
+    return true;
+}
+
+bool ParsePullUp(const CString& text, bool open, float& kOhm)
+{
+    const CString entry = open ? CString("99999") : text;
+    if (!IsNumberText(entry))
+        return false;
+    const double r = std::atof(entry.c_str());
+    if (!open && (r <= 0.0 || r > 15.0))
+        return false;
+    kOhm = static_cast<float>(r);
+    return true;
+}
+
 CString VBusValueText(float volts)
 {
     return formatted("%.3f V", static_cast<double>(volts));
@@ -137,8 +224,10 @@ std::vector<CString> PrintLines(EKind kind, const SPrintState& state)
                 formatted("Maximum Allowable Value : %d uA", 2500), formatted("Maximum Measurable Value :  %d uA", 2500),
                 formatted("Measuring Resolution Value : %d uA", 10)};
     case EKind::SuspendCurrentVcc:
-        return {"Suspend Current Measurement Results :", "Measured Value : " + valueText("0 uA"),
-                formatted("Maximum Allowable Value : %d uA", 2500), formatted("Maximum Measurable Value :  %d uA", 769),
+        return {"Suspend Current Measurement Results :", formatted("Vcc : %5.3f (V)", static_cast<double>(state.vcc)),
+                formatted("R Pull-Up : %5.3f (KOhm)", static_cast<double>(state.pullUp)),
+                "Measured Value : " + valueText("0 uA"), formatted("Maximum Allowable Value : %d uA", 2500),
+                formatted("Maximum Measurable Value :  %d uA", 769),
                 formatted("Measuring Resolution Value : %1.1f uA", 207.0)};
     case EKind::UnconfiguredCurrent:
         return {"UnConfigured Current Measurement Results : ", "Measured Value : " + valueText("0 mA"),

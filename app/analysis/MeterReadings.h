@@ -61,6 +61,18 @@ constexpr int kChartSeries = 3;
 // boards.
 int OperatingCurrentMilliamps(WORD raw, int boardType);
 
+// The suspend current in uA of a raw reading: the calibrated count
+// raw x 1.33 - 220 (0 when negative), then trunc(x x 1000 / 816), in
+// binary64.
+int SuspendCurrentMicroamps(WORD raw);
+// The suspend current of a type-1 board in uA: raw x 1000 / 331.5 plus the
+// current through the device's pull-up, Vcc x 880 / (R + 13.2) with Vcc in
+// volts and R in kOhm, truncated; 0 for a raw 0 whatever the entries.
+int SuspendVccMicroamps(WORD raw, float vcc, float pullUpKOhm);
+// The unconfigured device's current in mA: the operating meter's
+// conversion.
+int UnconfiguredCurrentMilliamps(WORD raw, int boardType);
+
 // VBus: volts as the 32-bit float raw x (the float of 1/272), and the
 // millivolts trunc(volts x 1000) taken in 32-bit float.
 struct SVBus
@@ -105,6 +117,40 @@ CString VBusCurrentLegend(float volts);
 CString VBusAverageLegend(int averageMillivolts);
 CString VBusMaximumLegend(WORD maximumMillivolts);
 
+// The suspend, Vcc and unconfigured meters' value labels ("%d uA",
+// "%duA", "%d mA") and the legends of the three series in a unit.
+CString SuspendValueText(int microamps);
+CString SuspendVccValueText(int microamps);
+CString UnconfiguredValueText(int milliamps);
+CString CurrentLegend(int value, const char* unit);
+CString AverageLegend(float average, const char* unit);
+CString MaximumLegend(WORD maximum, const char* unit);
+
+// --- the Vcc and pull-up entries --------------------------------------------------------
+
+// The Vcc meter's entries as typed: Vcc, the pull-up, and Open.
+struct SVccEntries
+{
+    CString vcc = "5";
+    CString pullUp = "1.5";
+    bool open = false;
+};
+enum class EVccEntry
+{
+    Vcc,
+    PullUp
+};
+
+// Digits and points only, at most one point (an empty text counts).
+bool IsNumberText(const CString& text);
+// Vcc from 1.5 to 5.5 V; false for anything else.
+bool ParseVcc(const CString& text, float& vcc);
+// The pull-up from above 0 to 15 kOhm; Open stands for 99999 kOhm.
+constexpr float kOpenPullUp = 99999.0f;
+bool ParsePullUp(const CString& text, bool open, float& kOhm);
+const char* const kVccRefused = "Please enter a number between 1.5 and 5.5 for VCC";
+const char* const kPullUpRefused = "Please enter a non-zero number smaller than 15 for R Pull-Up";
+
 // --- the printed result page --------------------------------------------------------------
 
 // What a meter's page says: the operating meter formats its stored value
@@ -115,6 +161,9 @@ struct SPrintState
     int value = 0;
     bool x10 = false;
     CString labelText;
+    // The Vcc meter's accepted entries.
+    float vcc = 0.0f;
+    float pullUp = 0.0f;
 };
 std::vector<CString> PrintLines(EKind kind, const SPrintState& state);
 

@@ -10,6 +10,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProgressDlg.h"
 #include "common/MorvenalHtmlHelp.h"
@@ -169,6 +170,13 @@ bool COstrelvaWxApp::InitShell()
         wxWindow* active = wxWindow::FindFocus() ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;
         if (!active)
             active = wxGetActiveWindow();
+        // A meter knows its own Start button (its other controls may share
+        // these ids: the unconfigured meter's Print is 1001, the Vcc
+        // meter's pull-up edit too).
+        if (auto* meterDlg = dynamic_cast<CMeterDlg*>(active)) {
+            meterDlg->EnableStartButton(enable);
+            return;
+        }
         for (int id : {1001, 1002, 1003}) {
             if (wxWindow* button = active ? findStartControl(active, id) : nullptr) {
                 button->Enable(enable != FALSE);

@@ -971,6 +971,8 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_VBUS_MEASUREMENT, [this] { OpenMeter(meter::EKind::VBus); });
     OnCommandRange(ID_OPERATING_CURRENT, [this] { OpenMeter(meter::EKind::OperatingCurrent); });
+    OnCommandRange(ID_SUSPEND_CURRENT, [this] { OpenMeter(meter::EKind::SuspendCurrent); });
+    OnCommandRange(ID_UNCONFIGURED_CURRENT, [this] { OpenMeter(meter::EKind::UnconfiguredCurrent); });
     OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
     // A new script in the script generator.
     OnCommandRange(ID_NEW_SCRIPT, [this] {
@@ -999,8 +1001,6 @@ void CMainFrame::BindCommands()
     // Measurements and tools whose windows come with their subsystems.
     const std::pair<int, const char*> later[] = {
         {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
-        {ID_UNCONFIGURED_CURRENT, "UnConfigured Current Measurement"},
-        {ID_SUSPEND_CURRENT, "Suspend Current Measurement"},
     };
     for (const auto& [command, what] : later) {
         const wxString name = what;
@@ -1597,7 +1597,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     m_bCloseWhenSaved = false;
     m_bPrintPreview = FALSE;
     // The meters close with the frame (their measurements stop).
-    for (wxWindow* dlg : {m_operatingCurrentDlg.get(), m_vbusDlg.get()})
+    const std::vector<wxWeakRef<wxWindow>> meters = m_meterDialogs;
+    for (const wxWeakRef<wxWindow>& dlg : meters)
         if (dlg && !dlg->IsBeingDeleted())
             dlg->Close(true);
     // Boards with device emulation stop emulating when the program ends.

@@ -64,6 +64,7 @@ class CDialogQuestions;
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMeterDlg;
+class IHwClock;
 
 class CMainFrame : public CMainFrameBase,
                    public IViewerFrame,
@@ -325,9 +326,15 @@ public:
     // it while it exists. Adding one twice adds it once.
     void AddMeterDialog(wxWindow* dialog);
     // Opens the meter of a kind (Run > Operating Current Measurement, VBus
-    // Measurement): one window each, nothing while it is shown.
+    // Measurement, Suspend Current Measurement, UnConfigured Current
+    // Measurement): one window each (the two suspend meters share one),
+    // nothing while it is shown; the suspend command opens the Vcc form on
+    // a board of type 1.
     void OpenMeter(meter::EKind kind);
     CMeterDlg* GetMeter(meter::EKind kind) const;
+    // The clock of the meters opened from now on (their chip's settling
+    // waits); the system's unless set.
+    void SetMeterClock(IHwClock* clock) { m_pMeterClock = clock; }
     // Passes a chart's closing on to every meter dialog that exists.
     void OnChartClosed(wxCommandEvent& event);
 
@@ -536,4 +543,9 @@ private:
     std::vector<wxWeakRef<wxWindow>> m_meterDialogs;
     wxWeakRef<wxWindow> m_operatingCurrentDlg;
     wxWeakRef<wxWindow> m_vbusDlg;
+    wxWeakRef<wxWindow>& meterSlot(meter::EKind kind);
+    IHwClock* m_pMeterClock = nullptr;
+    // The two suspend meters share one window slot.
+    wxWeakRef<wxWindow> m_suspendDlg;
+    wxWeakRef<wxWindow> m_unconfiguredDlg;
 };

@@ -10,6 +10,7 @@
 #include "app/capture/SplitsFilterData.h"
 #include "app/hardware/HwHost.h"
 #include "app/shell/MeterDialogs.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
 #include "app/shell/ShellCommands.h"
@@ -186,18 +187,34 @@ void CMainFrame::OpenMeter(meter::EKind kind)
 {
     if (!m_pApp)
         return;
-    wxWeakRef<wxWindow>& slot = kind == meter::EKind::VBus ? m_vbusDlg : m_operatingCurrentDlg;
+    wxWeakRef<wxWindow>& slot = meterSlot(kind);
     // One window of each kind: nothing while it is shown.
     if (wxWindow* open = slot.get()) {
         if (open->IsShown() && !open->IsBeingDeleted())
             return;
         open->Destroy();
     }
+    IHwClock& clock = m_pMeterClock ? *m_pMeterClock : hw::SystemClock();
     CMeterDlg* dlg = nullptr;
-    if (kind == meter::EKind::VBus)
-        dlg = new CVBusMeasureDlg(this, *m_pApp, hw::SystemClock());
-    else
-        dlg = new COperatingCurrentDlg(this, *m_pApp, hw::SystemClock());
+    switch (kind) {
+    case meter::EKind::VBus:
+        dlg = new CVBusMeasureDlg(this, *m_pApp, clock);
+        break;
+    case meter::EKind::SuspendCurrent:
+    case meter::EKind::SuspendCurrentVcc:
+        // A type-1 board's suspend meter takes the device's Vcc and pull-up.
+        if (m_pApp->GetSettings().m_nBoardType == 1)
+            dlg = new CSuspendCurrentVccDlg(this, *m_pApp, clock);
+        else
+            dlg = new CSuspendCurrentDlg(this, *m_pApp, clock);
+        break;
+    case meter::EKind::UnconfiguredCurrent:
+        dlg = new CUnconfiguredCurrentDlg(this, *m_pApp, clock);
+        break;
+    case meter::EKind::OperatingCurrent:
+        dlg = new COperatingCurrentDlg(this, *m_pApp, clock);
+        break;
+    }
     slot = dlg;
     AddMeterDialog(dlg);
     dlg->Show();
@@ -205,7 +222,23 @@ void CMainFrame::OpenMeter(meter::EKind kind)
 
 CMeterDlg* CMainFrame::GetMeter(meter::EKind kind) const
 {
-    return dynamic_cast<CMeterDlg*>(kind == meter::EKind::VBus ? m_vbusDlg.get() : m_operatingCurrentDlg.get());
+    return dynamic_cast<CMeterDlg*>(const_cast<CMainFrame*>(this)->meterSlot(kind).get());
+}
+
+wxWeakRef<wxWindow>& CMainFrame::meterSlot(meter::EKind kind)
+{
+    switch (kind) {
+    case meter::EKind::VBus:
+        return m_vbusDlg;
+    case meter::EKind::SuspendCurrent:
+    case meter::EKind::SuspendCurrentVcc:
+        return m_suspendDlg;
+    case meter::EKind::UnconfiguredCurrent:
+        return m_unconfiguredDlg;
+    case meter::EKind::OperatingCurrent:
+        break;
+    }
+    return m_operatingCurrentDlg;
 }
 
 void CMainFrame::OnChartClosed(wxCommandEvent& event)

@@ -2,6 +2,7 @@
 
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
+#include "app/descriptors/USBDev.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwHost.h"
 #include "app/projects/RunEngine.h"
@@ -10,6 +11,7 @@
 #include "app/tracedoc/DocumentClosing.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ScanHostOfApp.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -17,6 +19,8 @@
 #include <wx/checkbox.h>
 #include <wx/dc.h>
 #include <wx/gauge.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -228,6 +232,37 @@ void CMeterDlg::CloseChart(int chartId)
     }
 }
 
+BOOL CMeterDlg::ScanDeviceSpeed(BYTE& speed)
+{
+    CScanHostOfApp scanHost(&m_app);
+    CUSBDevScanner scanner(&scanHost);
+    return scanner.RunRequests(speed);
+}
+
+CString CMeterDlg::GetMeasurementProjectDir(meter::EKind kind) const
+{
+    return kind == meter::EKind::UnconfiguredCurrent ? m_app.GetSettings().GetUnconfiguredCurrentDir()
+                                                     : m_app.GetSettings().GetSuspendCurrentDir();
+}
+
+SProjectEnvironment CMeterDlg::GetProjectEnvironment() const
+{
+    return m_app.GetSettings().GetProjectEnvironment();
+}
+
+void CMeterDlg::SetRunFlag(BOOL on)
+{
+    m_app.GetSettings().SetRunFlag(on);
+}
+
+void CMeterDlg::EnableStartButton(BOOL enable)
+{
+    if (m_pStart) {
+        m_pStart->Enable(enable != FALSE);
+        m_pStart->SetFocus();
+    }
+}
+
 // --- events -------------------------------------------------------------------------------
 
 void CMeterDlg::onStartStop(wxCommandEvent&)
@@ -301,6 +336,10 @@ void CMeterDlg::onCharHook(wxKeyEvent& event)
 
 void CMeterDlg::onPrint(wxCommandEvent&)
 {
+    // The Vcc meter prints the entries it accepts now; nothing when one is
+    // refused.
+    if (!m_run->CheckEntries())
+        return;
     CMeterPrintout printout(m_run->PrintLines(), std::time(nullptr));
     pageprint::EPrintResult result = pageprint::EPrintResult::Failed;
     if (const pageprint::PrintRunner& runner = meterPrintRunner())
@@ -358,4 +397,92 @@ void CVBusMeasureDlg::addFixedTexts(wxSizer* sizer)
 {
     sizer->Add(new wxStaticText(this, 3013, "7.5 V"), 0, wxLEFT | wxTOP, 8);
     sizer->Add(new wxStaticText(this, 2603, "Max Allowed  = 5.25 V"), 0, wxLEFT | wxTOP, 8);
+}
+
+// --- the suspend and unconfigured meters -------------------------------------------------
+
+CSuspendCurrentDlg::CSuspendCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+    : CMeterDlg(parent, app, clock, meter::EKind::SuspendCurrent)
+{
+    build();
+}
+
+void CSuspendCurrentDlg::addFixedTexts(wxSizer* sizer)
+{
+    sizer->Add(new wxStaticText(this, 3013, "2500 uA"), 0, wxLEFT | wxTOP, 8);
+    sizer->Add(new wxStaticText(this, 2603, "Max Allowed  = 2500 uA"), 0, wxLEFT | wxTOP, 8);
+    m_pCcal = new wxCheckBox(this, kCcal, "CCAL");
+    sizer->Add(m_pCcal, 0, wxLEFT | wxTOP, 8);
+    // The start method of the next start.
+    m_pCcal->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_run->SetCalibration(m_pCcal->GetValue()); });
+}
+
+void CSuspendCurrentDlg::EnableCalibrationCheck(bool on)
+{
+    if (m_pCcal)
+        m_pCcal->Enable(on);
+}
+
+CSuspendCurrentVccDlg::CSuspendCurrentVccDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+    : CMeterDlg(parent, app, clock, meter::EKind::SuspendCurrentVcc)
+{
+    build();
+}
+
+void CSuspendCurrentVccDlg::addFixedTexts(wxSizer* sizer)
+{
+    sizer->Add(new wxStaticText(this, 3013, "769 uA"), 0, wxLEFT | wxTOP, 8);
+    sizer->Add(new wxStaticText(this, 2603, "Max Allowed  = 2500 uA"), 0, wxLEFT | wxTOP, 8);
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    grid->Add(new wxStaticText(this, 2666, "Vcc(1.5 - 5.5)(V)"), 0, wxALIGN_CENTRE_VERTICAL);
+    m_pVcc = new wxTextCtrl(this, kVccEdit, "5");
+    grid->Add(m_pVcc, 1, wxEXPAND);
+    m_pResistor = new wxRadioButton(this, kPullUpRadio, "R Pull-Up(0 - 15)(KOhm)", wxDefaultPosition, wxDefaultSize,
+                                    wxRB_GROUP);
+    grid->Add(m_pResistor, 0, wxALIGN_CENTRE_VERTICAL);
+    m_pPullUp = new wxTextCtrl(this, kPullUpEdit, "1.5");
+    grid->Add(m_pPullUp, 1, wxEXPAND);
+    m_pOpen = new wxRadioButton(this, kOpenRadio, "Open");
+    grid->Add(m_pOpen, 0, wxALIGN_CENTRE_VERTICAL);
+    sizer->Add(grid, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 8);
+    m_pResistor->SetValue(true);
+    m_pResistor->Bind(wxEVT_RADIOBUTTON, &CSuspendCurrentVccDlg::onPullUpChoice, this);
+    m_pOpen->Bind(wxEVT_RADIOBUTTON, &CSuspendCurrentVccDlg::onPullUpChoice, this);
+}
+
+void CSuspendCurrentVccDlg::onPullUpChoice(wxCommandEvent&)
+{
+    // Open needs no resistance.
+    m_pPullUp->Enable(!m_pOpen->GetValue());
+}
+
+meter::SVccEntries CSuspendCurrentVccDlg::ReadVccEntries() const
+{
+    meter::SVccEntries entries;
+    entries.vcc = platform::wx::FromWx(m_pVcc->GetValue());
+    entries.pullUp = platform::wx::FromWx(m_pPullUp->GetValue());
+    entries.open = m_pOpen->GetValue();
+    return entries;
+}
+
+void CSuspendCurrentVccDlg::SelectRefusedEntry(meter::EVccEntry entry)
+{
+    wxTextCtrl* edit = entry == meter::EVccEntry::Vcc ? m_pVcc : m_pPullUp;
+    // With Open chosen the pull-up edit is off and nothing is selected.
+    if (!edit->IsEnabled())
+        return;
+    edit->SetFocus();
+    edit->SelectAll();
+}
+
+CUnconfiguredCurrentDlg::CUnconfiguredCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+    : CMeterDlg(parent, app, clock, meter::EKind::UnconfiguredCurrent)
+{
+    build();
+}
+
+void CUnconfiguredCurrentDlg::addFixedTexts(wxSizer* sizer)
+{
+    sizer->Add(new wxStaticText(this, 3013, "769 mA"), 0, wxLEFT | wxTOP, 8);
+    sizer->Add(new wxStaticText(this, 2603, "Max Allowed  = 100 mA"), 0, wxLEFT | wxTOP, 8);
 }

@@ -7,6 +7,10 @@
 // and messages, the chart. The polling timer is reachable (GetTimer), so
 // that tests fire its ticks instead of waiting for them.
 //
+// The suspend and unconfigured meters run a measurement project on the
+// board first (the folder's project for the attached device's speed, found
+// by a device scan).
+//
 // Keys: Enter does nothing unless the focus is on Start; Escape closes the
 // window; on the operating meter Alt+F10 (and Ctrl+F10, since desktops may
 // take Alt+F10) switches the x1 and x10 ranges.
@@ -25,6 +29,8 @@ class COstrelvaApp;
 class IHwClock;
 class wxButton;
 class wxCheckBox;
+class wxRadioButton;
+class wxTextCtrl;
 class wxGauge;
 class wxStaticText;
 
@@ -64,6 +70,14 @@ public:
     void ShowReading(const CString& text, int position) override;
     CChartDoc* FindChart(int chartId) override;
     void CloseChart(int chartId) override;
+    BOOL ScanDeviceSpeed(BYTE& speed) override;
+    CString GetMeasurementProjectDir(meter::EKind kind) const override;
+    SProjectEnvironment GetProjectEnvironment() const override;
+    void SetRunFlag(BOOL on) override;
+
+    // The application's run buttons while the board is programmed: Start
+    // enabled or disabled, and given the focus.
+    void EnableStartButton(BOOL enable);
 
 protected:
     CMeterDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, meter::EKind kind);
@@ -109,6 +123,66 @@ protected:
 private:
     std::vector<wxStaticText*> m_x1Texts;
     std::vector<wxStaticText*> m_x10Texts;
+};
+
+// The current of a suspended device, in uA; CCAL arms the chip directly
+// instead of running the measurement project first.
+class CSuspendCurrentDlg : public CMeterDlg
+{
+public:
+    static constexpr int kCcal = 2732;
+
+    CSuspendCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    wxCheckBox* GetCcal() const { return m_pCcal; }
+
+    void EnableCalibrationCheck(bool on) override;
+
+protected:
+    void addFixedTexts(wxSizer* sizer) override;
+
+private:
+    wxCheckBox* m_pCcal = nullptr;
+};
+
+// The suspend meter of a type-1 board: the device's Vcc and pull-up (or
+// Open) are entered, and the current through the pull-up is added.
+class CSuspendCurrentVccDlg : public CMeterDlg
+{
+public:
+    static constexpr int kVccEdit = 1000;
+    static constexpr int kPullUpEdit = 1001;
+    static constexpr int kPullUpRadio = 2930;
+    static constexpr int kOpenRadio = 1250;
+
+    CSuspendCurrentVccDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    wxTextCtrl* GetVccEdit() const { return m_pVcc; }
+    wxTextCtrl* GetPullUpEdit() const { return m_pPullUp; }
+    wxRadioButton* GetOpenRadio() const { return m_pOpen; }
+    wxRadioButton* GetPullUpRadio() const { return m_pResistor; }
+
+    meter::SVccEntries ReadVccEntries() const override;
+    void SelectRefusedEntry(meter::EVccEntry entry) override;
+
+protected:
+    void addFixedTexts(wxSizer* sizer) override;
+
+private:
+    void onPullUpChoice(wxCommandEvent& event);
+
+    wxTextCtrl* m_pVcc = nullptr;
+    wxTextCtrl* m_pPullUp = nullptr;
+    wxRadioButton* m_pResistor = nullptr;
+    wxRadioButton* m_pOpen = nullptr;
+};
+
+// The current of an attached device that is not configured yet, in mA.
+class CUnconfiguredCurrentDlg : public CMeterDlg
+{
+public:
+    CUnconfiguredCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+
+protected:
+    void addFixedTexts(wxSizer* sizer) override;
 };
 
 // The bus voltage the host supplies, in volts.

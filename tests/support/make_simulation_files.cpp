@@ -1,10 +1,12 @@
 // Writes the recorded files the program reads without a board (demo
 // samples, protocol-error and inrush-current images, scan files) into a
 // folder, and the device searches' scan project into the ScanDescriptor
-// folder beside it.
+// folder beside it, and the current meters' measurement projects under the
+// system-data folder.
 //
 //   make_simulation_files resources/SystemData/Simulation
 #include "platform/MessageBox.h"
+#include "support/MeasurementProjects.h"
 #include "support/ScanSimulationFiles.h"
 #include "support/SimulationFiles.h"
 
@@ -34,5 +36,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("../ScanDescriptor/Scan.acp\n");
+    const std::filesystem::path systemData = std::filesystem::path(argv[1]).parent_path();
+    if (!capture_test::WriteMeasurementProjects(systemData.string(), &failed)) {
+        std::fprintf(stderr, "could not write %s\n", failed.c_str());
+        return 1;
+    }
+    for (const std::string& name : capture_test::MeasurementProjectNames())
+        std::printf("../%s\n", name.c_str());
     return 0;
 }

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "app/analysis/MeterReadings.h"
+#include "app/projects/ProjectEnvironment.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
 #include <memory>
 
+class CAnalAdvCapDoc;
 class CAnalyzerHardware;
 class CChartDoc;
 class CRunEngine;
@@ -51,6 +53,26 @@ public:
     // The chart of that id, null when none is open; closing it.
     virtual CChartDoc* FindChart(int chartId) = 0;
     virtual void CloseChart(int chartId) = 0;
+
+    // The meters that run a measurement project on the board first: the
+    // speed of the attached device as a device scan finds it (0 high, 1
+    // full, 2 low; FALSE when the scan does not start), the folder of the
+    // meter's projects (ending with a separator), the settings' project
+    // environment, the settings' run flag.
+    virtual BOOL ScanDeviceSpeed(BYTE& speed)
+    {
+        speed = 1;
+        return FALSE;
+    }
+    virtual CString GetMeasurementProjectDir(meter::EKind) const { return CString(); }
+    virtual SProjectEnvironment GetProjectEnvironment() const { return {}; }
+    virtual void SetRunFlag(BOOL) {}
+    // The suspend meter's CCAL check, off from a start to the next stop.
+    virtual void EnableCalibrationCheck(bool) {}
+    // The Vcc meter's entries as typed; the refused one selected and
+    // focused.
+    virtual meter::SVccEntries ReadVccEntries() const { return {}; }
+    virtual void SelectRefusedEntry(meter::EVccEntry) {}
 };
 
 class CMeterRun
@@ -60,11 +82,11 @@ public:
     static constexpr const char* kStopCaption = "S&top";
 
     CMeterRun(meter::EKind kind, CAnalyzerHardware& hardware, CRunEngine& engine, IHwClock& clock, IMeterHost& host);
-    virtual ~CMeterRun() = default;
+    virtual ~CMeterRun();
     CMeterRun(const CMeterRun&) = delete;
     CMeterRun& operator=(const CMeterRun&) = delete;
 
-    // The meter of a kind (operating current or VBus).
+    // The meter of a kind.
     static std::unique_ptr<CMeterRun> Make(meter::EKind kind, CAnalyzerHardware& hardware, CRunEngine& engine,
                                            IHwClock& clock, IMeterHost& host);
 
@@ -96,10 +118,37 @@ public:
     bool IsX10() const { return m_bX10; }
     void ToggleX10();
 
+    // The suspend meter's start method for the next start: CCAL (the chip
+    // armed directly) or the measurement project first.
+    virtual void SetCalibration(bool) {}
+    // The entries a print takes first (the Vcc meter's); false, with the
+    // refusal shown and the entry selected, when one is refused.
+    bool CheckEntries() { return acceptEntries(); }
+
     // The printed page's lines.
     std::vector<CString> PrintLines() const;
 
 protected:
+    // Steps of the shared start and stop that differ between the meters.
+    virtual bool checksBusyAtStart() const { return true; }
+    virtual bool checksHardwareAtStart() const { return true; }
+    virtual bool hidesProgressWithoutHardware() const { return true; }
+    // Entries checked before anything else starts; false: nothing starts.
+    virtual bool acceptEntries() { return true; }
+    // Before the shared stop steps, and whether the stop gives Start the
+    // focus.
+    virtual void beforeStop() {}
+    virtual bool focusesOnStop() const { return false; }
+    // After a stop or a tick that found no hardware, and after every start
+    // (successful or not).
+    virtual void afterStop() {}
+    virtual void afterStart() {}
+    // The board command that precedes every read.
+    virtual void commandBeforeRead();
+    virtual void fillPrintState(meter::SPrintState&) const {}
+    // The bar's position after a reading (the converted value).
+    virtual int barPosition() const { return m_nValue; }
+
     // What happens on every click of Start/Stop, before anything else.
     virtual void onClick() {}
     // The meter's start sequence after the hardware check; false on a
@@ -112,11 +161,21 @@ protected:
     virtual void setLegends(CChartDoc& chart) const = 0;
 
     // Shared pieces of the start sequences.
-    bool loadHardwareMode();
+    bool loadHardwareMode(BOOL flag = TRUE);
     // Commands 150 and 165, then the chip's mode; then the settling wait
     // and the ready test; false (message shown when not ready) on failure.
-    bool armChip(bool (*start)(CAnalyzerHardware&), bool (*ready)(CAnalyzerHardware&), const char* failure);
+    using ChipStep = bool (*)(CAnalyzerHardware&);
+    bool armChip(ChipStep start, ChipStep ready, const CString& failure);
+    // The settling wait and the ready test alone.
+    bool settleAndTestReady(ChipStep ready, const CString& failure);
     void backToIdle(bool focus);
+    // Runs the meter's measurement project (the file of fullSpeed or
+    // highSpeed in the meter's folder, as the attached device's speed
+    // asks) on the board through the run engine; in simulation nothing
+    // runs. twice: the project is run, stopped and run again (a device
+    // that missed the first reset). false on a failure, a message naming
+    // a missing or unreadable project or a scan that did not start.
+    bool runMeasurementProject(const char* fullSpeed, const char* highSpeed, bool twice);
 
     meter::EKind m_kind;
     CAnalyzerHardware& m_hardware;
@@ -132,6 +191,8 @@ protected:
     CString m_strValueText;
 
 private:
+    std::unique_ptr<CAnalAdvCapDoc> m_project;
     bool boardReachable();
+    bool startChecked();
     void stop();
 };

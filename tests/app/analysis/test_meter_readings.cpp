@@ -58,6 +58,86 @@ TEST(MeterReadings, CurrentAndVBusConversionsByHand)
     }
 }
 
+TEST(MeterReadings, SuspendAndUnconfiguredConversionsByHand)
+{
+    struct Case
+    {
+        WORD raw;
+        int microamps;
+    };
+    // Up to 166 the calibrated count is negative or below one uA.
+    for (const Case& c : {Case{0, 0}, Case{165, 0}, Case{166, 0}, Case{167, 2}, Case{1000, 1360}})
+        EXPECT_EQ(meter::SuspendCurrentMicroamps(c.raw), c.microamps) << c.raw;
+
+    struct VccCase
+    {
+        WORD raw;
+        float vcc;
+        float pullUp;
+        int microamps;
+    };
+    const VccCase vcc[] = {
+        {1, 5.0f, 1.5f, 302},                 // trunc(3.0166 + 4400 / 14.7)
+        {0, 5.0f, 1.5f, 0},                   // no reading, no pull-up current
+        {0, 5.5f, 0.1f, 0},                   //
+        {1, 5.0f, meter::kOpenPullUp, 3},     // Open: nothing flows through the pull-up
+        {255, 3.3f, 15.0f, 872},              // 769.23 + 102.98
+    };
+    for (const VccCase& c : vcc)
+        EXPECT_EQ(meter::SuspendVccMicroamps(c.raw, c.vcc, c.pullUp), c.microamps) << c.raw << " " << c.vcc;
+
+    // The simulated chip's 23 counts.
+    for (int board : {0, 1, 2, 3})
+        EXPECT_EQ(meter::UnconfiguredCurrentMilliamps(23, board), board > 1 ? 8 : 69) << board;
+
+    EXPECT_EQ(meter::SuspendValueText(1360), "1360 uA");
+    EXPECT_EQ(meter::SuspendVccValueText(302), "302uA");
+    EXPECT_EQ(meter::UnconfiguredValueText(8), "8 mA");
+    EXPECT_EQ(meter::CurrentLegend(302, "uA"), "Current = 302 uA");
+    EXPECT_EQ(meter::AverageLegend(2.5f, "mA"), "Avg = 2.500 mA");
+    EXPECT_EQ(meter::MaximumLegend(69, "mA"), "Max = 69 mA");
+}
+
+TEST(MeterReadings, VccAndPullUpEntries)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        float vcc;
+    };
+    const Case vcc[] = {
+        {"5.5", true, 5.5f}, {"1.5", true, 1.5f}, {"3.3", true, 3.3f}, {"5.51", false, 0},  {"1.49", false, 0},
+        {"5a", false, 0},    {"1..5", false, 0},  {"1.5.", false, 0},  {"-3", false, 0},   {"", false, 0},
+        {" 5", false, 0},
+    };
+    for (const Case& c : vcc) {
+        float v = -1.0f;
+        EXPECT_EQ(meter::ParseVcc(c.text, v), c.accepted) << "'" << c.text << "'";
+        if (c.accepted)
+            EXPECT_FLOAT_EQ(v, c.vcc) << c.text;
+        else
+            EXPECT_EQ(v, -1.0f) << "a refused entry leaves the value";
+    }
+    const Case pullUp[] = {
+        {"15", true, 15.0f}, {"0.1", true, 0.1f}, {"1.5", true, 1.5f}, {"0", false, 0},    {"16", false, 0},
+        {"15.01", false, 0}, {"", false, 0},      {"1k", false, 0},    {"1.2.3", false, 0},
+    };
+    for (const Case& c : pullUp) {
+        float r = -1.0f;
+        EXPECT_EQ(meter::ParsePullUp(c.text, false, r), c.accepted) << "'" << c.text << "'";
+        if (c.accepted)
+            EXPECT_FLOAT_EQ(r, c.vcc) << c.text;
+    }
+    // Open ignores the edit's text.
+    float r = 0.0f;
+    EXPECT_TRUE(meter::ParsePullUp("garbage", true, r));
+    EXPECT_EQ(r, meter::kOpenPullUp);
+    EXPECT_TRUE(meter::IsNumberText(""));
+    EXPECT_TRUE(meter::IsNumberText(".5"));
+    EXPECT_FALSE(meter::IsNumberText("1e3"));
+}
+
 TEST(MeterReadings, StatisticsAndTexts)
 {
     // The x10 range multiplies what is shown, never the reading itself.
@@ -111,6 +191,30 @@ TEST(MeterReadings, PrintedLinesAndHeader)
     vbus.labelText = "5.000 V";
     EXPECT_EQ(meter::PrintLines(EKind::VBus, vbus)[1], "Measured Value : 5.000 V");
 
+    // The suspend and unconfigured meters print 0 in their unit before a
+    // reading; the Vcc meter prints its accepted entries first.
+    meter::SPrintState suspend;
+    suspend.labelText = meter::ConstantsOf(EKind::SuspendCurrent).labelTemplate;
+    EXPECT_EQ(meter::PrintLines(EKind::SuspendCurrent, suspend),
+              (std::vector<CString>{"Suspend Current Measurement Results :", "Measured Value : 0 uA",
+                                    "Maximum Allowable Value : 2500 uA", "Maximum Measurable Value :  2500 uA",
+                                    "Measuring Resolution Value : 10 uA"}));
+    meter::SPrintState vcc;
+    vcc.labelText = "302uA";
+    vcc.vcc = 5.0f;
+    vcc.pullUp = meter::kOpenPullUp;
+    EXPECT_EQ(meter::PrintLines(EKind::SuspendCurrentVcc, vcc),
+              (std::vector<CString>{"Suspend Current Measurement Results :", "Vcc : 5.000 (V)",
+                                    "R Pull-Up : 99999.000 (KOhm)", "Measured Value : 302uA",
+                                    "Maximum Allowable Value : 2500 uA", "Maximum Measurable Value :  769 uA",
+                                    "Measuring Resolution Value : 207.0 uA"}));
+    meter::SPrintState unconfigured;
+    unconfigured.labelText = meter::ConstantsOf(EKind::UnconfiguredCurrent).labelTemplate;
+    EXPECT_EQ(meter::PrintLines(EKind::UnconfiguredCurrent, unconfigured),
+              (std::vector<CString>{"UnConfigured Current Measurement Results : ", "Measured Value : 0 mA",
+                                    "Maximum Allowable Value : 100 mA", "Maximum Measurable Value :  769 mA",
+                                    "Measuring Resolution Value : 2.7 mA"}));
+
     std::tm when{};
     when.tm_year = 2026 - 1900;
     when.tm_mon = 11;
@@ -151,9 +255,14 @@ TEST(MeterReadings, EveryRawValueAndARunningAverageAgreeWithNumpy)
                          "volts = raw.astype(np.float32) * np.float32(1.0 / 272.0)\n"
                          "mv = np.trunc(volts * np.float32(1000.0)).astype(np.int64)\n"
                          "vb = volts.view(np.uint32)\n"
+                         "cal = np.maximum(raw.astype(np.float64) * 1.33 - 220.0, 0.0)\n"
+                         "sus = np.trunc(cal * 1000.0 * 0.0012254901960784314).astype(np.int64)\n"
+                         "vcc = np.float64(np.float32(3.3))\n"
+                         "pu = raw.astype(np.float64) * 1000.0 * (1.0 / 331.5) + vcc * 880.0 / (1.5 + 13.2)\n"
+                         "vs = np.where(raw == 0, 0, np.trunc(pu)).astype(np.int64)\n"
                          "out = []\n"
                          "for r in range(65536):\n"
-                         "    out.append('%d %d %d %d' % (two[r], one[r], vb[r], mv[r]))\n"
+                         "    out.append('%d %d %d %d %d %d' % (two[r], one[r], vb[r], mv[r], sus[r], vs[r]))\n"
                          "avg = np.float32(0.0)\n"
                          "n = 0\n"
                          "for line in open(sys.argv[1]):\n"
@@ -169,15 +278,16 @@ TEST(MeterReadings, EveryRawValueAndARunningAverageAgreeWithNumpy)
 
     int wrong = 0;
     for (int r = 0; r < 65536; ++r) {
-        long long two = 0, one = 0, bits = 0, mv = 0;
+        long long two = 0, one = 0, bits = 0, mv = 0, sus = 0, vcc = 0;
         std::string line;
         ASSERT_TRUE(std::getline(lines, line)) << r;
-        std::istringstream(line) >> two >> one >> bits >> mv;
+        std::istringstream(line) >> two >> one >> bits >> mv >> sus >> vcc;
         const WORD raw = static_cast<WORD>(r);
         const meter::SVBus v = meter::VBusOf(raw);
         const bool same = meter::OperatingCurrentMilliamps(raw, 2) == two &&
                           meter::OperatingCurrentMilliamps(raw, 0) == one && MeterFloatBits(v.volts) == bits &&
-                          v.millivolts == mv;
+                          v.millivolts == mv && meter::SuspendCurrentMicroamps(raw) == sus &&
+                          meter::SuspendVccMicroamps(raw, 3.3f, 1.5f) == vcc;
         if (!same && ++wrong < 5)
             ADD_FAILURE() << "raw " << r << ": numpy says " << line;
     }

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
+#include "support/MeasurementProjects.h"
 #include "support/ScanSimulationFiles.h"
 #include "support/SimulationFiles.h"
 #include "support/TimingSimulationFile.h"
@@ -81,6 +82,47 @@ TEST(SimulationFiles, TheScanProjectIsShippedAndCopiedAtStartUp)
     CUSBSetting settings;
     settings.Start(std::getenv("OSTRELVA_RESOURCES"), user.Root());
     EXPECT_TRUE(ReadAll(fs::path(settings.GetScanDescriptorDir().str()) / "Scan.acp") == bytes);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The current meters' measurement projects: generated as shipped, in the
+// folders the settings name; the unconfigured ones keep sending SOFs after
+// their program, the suspend ones let the bus idle.
+TEST(SimulationFiles, TheMeasurementProjectsAreShipped)
+{
+    ASSERT_FALSE(Shipped().empty());
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::TempFolder dir;
+    std::string failed;
+    ASSERT_TRUE(capture_test::WriteMeasurementProjects(dir.Root(), &failed)) << failed;
+    testsupport::TempFolder user;
+    CUSBSetting settings;
+    settings.Start(std::getenv("OSTRELVA_RESOURCES"), user.Root());
+    const fs::path suspend = settings.GetSuspendCurrentDir().str();
+    const fs::path unconfigured = settings.GetUnconfiguredCurrentDir().str();
+    struct Case
+    {
+        fs::path shipped;
+        const char* generated;
+        DWORD keepSOFs;
+    } cases[] = {
+        {suspend / "SusCurFs.acp", "SuspendCur/SusCurFs.acp", 0},
+        {suspend / "SusCurHs.acp", "SuspendCur/SusCurHs.acp", 0},
+        {unconfigured / "FullSpeed.acp", "UnConfigCur/FullSpeed.acp", 1},
+        {unconfigured / "HighSpeed.acp", "UnConfigCur/HighSpeed.acp", 1},
+    };
+    EXPECT_EQ(capture_test::MeasurementProjectNames().size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generated);
+        const std::string bytes = ReadAll(c.shipped);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == ReadAll(fs::path(dir.Root()) / c.generated))
+            << "run resources/examples/regenerate-simulation.sh";
+        CAnalAdvCapDoc project;
+        ASSERT_TRUE(project.OnOpenDocument(c.shipped.string().c_str()));
+        EXPECT_EQ(project.GetSettings().m_bKeepAliveAtEnd, c.keepSOFs);
+        EXPECT_GT(project.GetSettings().m_transfers.GetCount(), 0);
+    }
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

@@ -4,11 +4,14 @@
 // label drawn in red, Show Chart by a real click with the readings drawn
 // in the chart, the chart closed from the Window menu clearing the check,
 // the x10 range by Alt+F10 and Ctrl+F10, Enter and Escape, printing to a
-// PDF read back, and the meters closing with the main frame.
+// PDF read back, and the meters closing with the main frame. The suspend
+// meters (CCAL, the Vcc and pull-up entries typed) and the unconfigured
+// meter likewise; their settling waits go to a clock that only counts them.
 #include "app/analysis/ChartCtrl.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
 #include "app/analysis/MeterReadings.h"
+#include "app/hardware/HwHost.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
@@ -22,7 +25,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/gauge.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -34,6 +39,20 @@ using testsupport::ChooseMenu;
 using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
+
+// The meters' settling waits, counted and not waited.
+class MeterWindowsClock : public IHwClock
+{
+public:
+    std::vector<DWORD> waits;
+    ULONGLONG now = 0;
+    void Wait(DWORD ms) override
+    {
+        waits.push_back(ms);
+        now += ms;
+    }
+    ULONGLONG Now() override { return now; }
+};
 
 class MeterWindows : public testsupport::CScriptedShellTest
 {
@@ -89,6 +108,54 @@ protected:
         sim.Char(key, modifiers);
         PumpFor(200);
     }
+    // The meter's page printed to a PDF by a real click on Print; its text.
+    std::string PrintedText(CMeterDlg* dlg, const char* name)
+    {
+        const std::string pdf = (m_home->Root() / name).string();
+        CMeterDlg::SetPrintRunner([pdf](wxPrintout& printout) {
+            return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
+                                                          : pageprint::EPrintResult::Failed;
+        });
+        ClickControl(dlg->GetPrintButton());
+        if (!PumpUntil([&] { return testsupport::pdfPages(pdf) == 1; }))
+            return std::string();
+        return testsupport::pdfText(pdf, 1, 1);
+    }
+    // Show Chart by a real click: the chart's newest reading is drawn in
+    // its series' colour where the chart's scale puts it.
+    void ExpectChartDrawsTheReadings(CMeterDlg* dlg, const char* title, const std::string& legend)
+    {
+        ClickControl(dlg->GetShowChart());
+        ASSERT_TRUE(PumpUntil([&] { return App().FindChartDocument(dlg->GetRun().GetChartId()) != nullptr; }));
+        CChartDoc* chart = App().FindChartDocument(dlg->GetRun().GetChartId());
+        EXPECT_EQ(chart->GetTitle(), title);
+        auto* view = dynamic_cast<CChartFormView*>(chart->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        CMorvenalChart* control = view->GetChart();
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return control->IsShownOnScreen() && control->GetClientSize().y > 100; }));
+        for (int i = 0; i < 3; ++i)
+            dlg->GetTimer().Notify();
+        PumpFor(200);
+        EXPECT_EQ(chart->GetLegend(0).str(), legend);
+        const auto& points = control->GetModel().GetPoints();
+        ASSERT_FALSE(points.empty());
+        control->Refresh();
+        control->Update();
+        PumpFor(200);
+        const wxImage picture = testsupport::CaptureScreen(control->GetScreenRect());
+        const std::optional<chart::CChartLayout>& layout = control->GetLastLayout();
+        ASSERT_TRUE(layout);
+        const int x = layout->XOfSlot(layout->SlotOfPoint(static_cast<int>(points.size()) - 1));
+        const int y = layout->YOfValue(static_cast<double>(points.back().values[0]));
+        auto is = [&](const wxColour& c) {
+            return picture.GetRed(x, y) == c.Red() && picture.GetGreen(x, y) == c.Green() &&
+                   picture.GetBlue(x, y) == c.Blue();
+        };
+        EXPECT_TRUE(is(CMorvenalChart::SeriesColour(0)) || is(CMorvenalChart::SeriesColour(2)))
+            << "the newest point at " << x << "," << y;
+    }
+    MeterWindowsClock clock;
 };
 
 TEST_F(MeterWindows, OperatingCurrentMeasuresChartsAndSwitchesItsRange)
@@ -240,6 +307,195 @@ TEST_F(MeterWindows, VBusMeterPrintsItsPageAndClosesWithTheFrame)
     wxWeakRef<wxWindow> ref(dlg);
     CloseFrame();
     EXPECT_FALSE(ref);
+    EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
+TEST_F(MeterWindows, SuspendMeterWithCcalMeasuresChartsAndPrints)
+{
+    boxes->SetFallbackAnswer(IDOK);
+    App().GetSettings().m_nBoardType = 2;
+    m_frame->SetMeterClock(&clock);
+    CMeterDlg* dlg = OpenFromRunMenu("Suspend Current Measurement", meter::EKind::SuspendCurrent);
+    ASSERT_NE(dlg, nullptr);
+    auto* suspend = dynamic_cast<CSuspendCurrentDlg*>(dlg);
+    ASSERT_NE(suspend, nullptr) << "a board of type 2 gets the CCAL form";
+    EXPECT_EQ(dlg->GetTitle(), "Suspend Current Measurement");
+
+    // Printed before any reading: 0 uA.
+    const std::string before = PrintedText(dlg, "suspend.pdf");
+    for (const char* line : {"Suspend Current Measurement Results :", "Measured Value : 0 uA",
+                             "Maximum Allowable Value : 2500 uA", "Measuring Resolution Value : 10 uA", "Page 1 of 1"})
+        EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
+
+    // CCAL by a real click, then Start: the chip armed at once, CCAL greyed.
+    ClickControl(suspend->GetCcal());
+    ASSERT_TRUE(PumpUntil([&] { return suspend->GetCcal()->GetValue(); }));
+    ASSERT_TRUE(ClickStart(dlg));
+    EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to 'Main Analyzer port'");
+    EXPECT_FALSE(suspend->GetCcal()->IsEnabled());
+    EXPECT_EQ(clock.waits, (std::vector<DWORD>{1000}));
+    // The simulated chip reads 307 counts.
+    const int value = meter::SuspendCurrentMicroamps(307);
+    dlg->GetTimer().Notify();
+    PumpFor(100);
+    EXPECT_EQ(dlg->GetValueLabel()->GetLabel(), wxString::Format("%d uA", value));
+    EXPECT_EQ(dlg->GetBar()->GetValue(), value);
+    EXPECT_GT(RedPixels(dlg->GetValueLabel()), 20u);
+    ExpectChartDrawsTheReadings(dlg, "Suspend Current", "Current = " + std::to_string(value) + " uA");
+
+    // Stop by a real click: CCAL usable again; the next start without CCAL
+    // runs the project method (in simulation: three seconds, then a second).
+    // (The chart's window came over the meter: the meter comes to the
+    // front first.)
+    FocusIn(dlg, dlg->GetShowChart());
+    ClickControl(dlg->GetStartButton());
+    ASSERT_TRUE(PumpUntil([&] { return !dlg->GetTimer().IsRunning(); }));
+    EXPECT_TRUE(suspend->GetCcal()->IsEnabled());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+    ClickControl(suspend->GetCcal());
+    ASSERT_TRUE(PumpUntil([&] { return !suspend->GetCcal()->GetValue(); }));
+    clock.waits.clear();
+    ASSERT_TRUE(ClickStart(dlg));
+    EXPECT_EQ(clock.waits, (std::vector<DWORD>{3000, 1000}));
+
+    wxWeakRef<wxWindow> ref(dlg);
+    FocusIn(dlg, dlg->GetShowChart());
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !ref; }));
+    EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
+TEST_F(MeterWindows, VccMeterChecksWhatIsTypedAndPrintsTheEntries)
+{
+    boxes->SetFallbackAnswer(IDOK);
+    App().GetSettings().m_nBoardType = 1;
+    m_frame->SetMeterClock(&clock);
+    CMeterDlg* dlg = OpenFromRunMenu("Suspend Current Measurement", meter::EKind::SuspendCurrent);
+    ASSERT_NE(dlg, nullptr);
+    auto* vcc = dynamic_cast<CSuspendCurrentVccDlg*>(dlg);
+    ASSERT_NE(vcc, nullptr) << "a board of type 1 gets the Vcc form";
+    EXPECT_EQ(vcc->GetVccEdit()->GetValue(), "5");
+    EXPECT_EQ(vcc->GetPullUpEdit()->GetValue(), "1.5");
+
+    // A refused Vcc: the message, the entry selected and focused, nothing
+    // starts.
+    ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetVccEdit(), "5.51"));
+    size_t asked = boxes->Count();
+    ClickControl(dlg->GetStartButton());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
+    EXPECT_EQ(boxes->Last().text, "Please enter a number between 1.5 and 5.5 for VCC");
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vcc->GetVccEdit(); }));
+    long from = -1, to = -1;
+    EXPECT_TRUE(PumpUntil([&] {
+        vcc->GetVccEdit()->GetSelection(&from, &to);
+        return from == 0 && to == 4;
+    })) << from << ".." << to;
+    EXPECT_FALSE(dlg->GetTimer().IsRunning());
+    EXPECT_EQ(dlg->GetStartButton()->GetLabel(), "&Start");
+
+    // A refused pull-up, on Print too: nothing is printed.
+    ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetVccEdit(), "5"));
+    ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetPullUpEdit(), "16"));
+    bool printed = false;
+    CMeterDlg::SetPrintRunner([&printed](wxPrintout&) {
+        printed = true;
+        return pageprint::EPrintResult::Printed;
+    });
+    asked = boxes->Count();
+    ClickControl(dlg->GetPrintButton());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
+    EXPECT_EQ(boxes->Last().text, "Please enter a non-zero number smaller than 15 for R Pull-Up");
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vcc->GetPullUpEdit(); }));
+    EXPECT_FALSE(printed);
+
+    // Open: the pull-up edit is off, the page says 99999 kOhm.
+    ClickControl(vcc->GetOpenRadio());
+    ASSERT_TRUE(PumpUntil([&] { return !vcc->GetPullUpEdit()->IsEnabled(); }));
+    const std::string page = PrintedText(dlg, "vcc.pdf");
+    for (const char* line : {"Vcc : 5.000 (V)", "R Pull-Up : 99999.000 (KOhm)", "Measured Value : 0 uA",
+                             "769 uA", "Measuring Resolution Value : 207.0 uA"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+
+    // Start greys while the board is programmed; the pull-up edit (which
+    // shares the id of another meter's Start) stays off.
+    FocusIn(dlg, dlg->GetShowChart());
+    App().EnableRunButtons(FALSE);
+    EXPECT_FALSE(dlg->GetStartButton()->IsEnabled());
+    App().EnableRunButtons(TRUE);
+    EXPECT_TRUE(dlg->GetStartButton()->IsEnabled());
+    EXPECT_FALSE(vcc->GetPullUpEdit()->IsEnabled());
+
+    // Back to a resistance: measured with 1.5 kOhm.
+    ClickControl(vcc->GetPullUpRadio());
+    ASSERT_TRUE(PumpUntil([&] { return vcc->GetPullUpEdit()->IsEnabled(); }));
+    ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetPullUpEdit(), "1.5"));
+    ASSERT_TRUE(ClickStart(dlg));
+    EXPECT_EQ(boxes->Last().text, "Attach the host and the device to 'Main Analyzer port, Ic, Is, Iu'");
+    dlg->GetTimer().Notify();
+    PumpFor(100);
+    // The one-byte register's count of the simulated chip's 307.
+    const int value = meter::SuspendVccMicroamps(307 & 0xFF, 5.0f, 1.5f);
+    EXPECT_EQ(dlg->GetValueLabel()->GetLabel(), wxString::Format("%duA", value));
+    EXPECT_EQ(dlg->GetBar()->GetValue(), 307 & 0xFF);
+    ExpectChartDrawsTheReadings(dlg, "Suspend Current", "Current = " + std::to_string(value) + " uA");
+    CloseFrame();
+}
+
+TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
+{
+    boxes->SetFallbackAnswer(IDOK);
+    App().GetSettings().m_nBoardType = 2;
+    m_frame->SetMeterClock(&clock);
+    CMeterDlg* dlg = OpenFromRunMenu("UnConfigured Current Measurement", meter::EKind::UnconfiguredCurrent);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->GetTitle(), "UnConfigured Current Measurement");
+    EXPECT_NE(PrintedText(dlg, "unconfigured-before.pdf").find("Measured Value : 0 mA"), std::string::npos);
+
+    ASSERT_TRUE(ClickStart(dlg));
+    EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to 'Main Analyzer port'");
+    EXPECT_EQ(clock.waits, (std::vector<DWORD>{3000, 1000}));
+    // Start greys while the board is programmed; Print (id 1001) does not.
+    FocusIn(dlg, dlg->GetShowChart());
+    App().EnableRunButtons(FALSE);
+    EXPECT_FALSE(dlg->GetStartButton()->IsEnabled());
+    EXPECT_TRUE(dlg->GetPrintButton()->IsEnabled());
+    App().EnableRunButtons(TRUE);
+    EXPECT_TRUE(dlg->GetStartButton()->IsEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dlg->GetStartButton(); }));
+
+    // 23 counts in simulation: 8 mA on a board of type 2.
+    dlg->GetTimer().Notify();
+    PumpFor(100);
+    EXPECT_EQ(dlg->GetValueLabel()->GetLabel(), "8 mA");
+    EXPECT_EQ(dlg->GetBar()->GetValue(), 8);
+    EXPECT_GT(RedPixels(dlg->GetValueLabel()), 20u);
+    const std::string page = PrintedText(dlg, "unconfigured.pdf");
+    for (const char* line : {"UnConfigured Current Measurement Results :", "Measured Value : 8 mA",
+                             "Maximum Allowable Value : 100 mA", "Measuring Resolution Value : 2.7 mA"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+
+    // A page that cannot be written (its folder is missing) is said so;
+    // a print dialog closed says nothing.
+    const std::string nowhere = (m_home->Root() / "missing" / "page.pdf").string();
+    CMeterDlg::SetPrintRunner([nowhere](wxPrintout& printout) {
+        return testsupport::printToPdf(printout, nowhere) ? pageprint::EPrintResult::Printed
+                                                          : pageprint::EPrintResult::Failed;
+    });
+    size_t asked = boxes->Count();
+    ClickControl(dlg->GetPrintButton());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
+    EXPECT_EQ(boxes->Last().text, "Printing error occurred. Unable to find printer.");
+    CMeterDlg::SetPrintRunner([](wxPrintout&) { return pageprint::EPrintResult::Cancelled; });
+    asked = boxes->Count();
+    ClickControl(dlg->GetPrintButton());
+    PumpFor(200);
+    EXPECT_EQ(boxes->Count(), asked);
+
+    // Enter on Start stops.
+    FocusIn(dlg, dlg->GetStartButton());
+    Key(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg->GetTimer().IsRunning(); }));
+    EXPECT_EQ(dlg->GetStartButton()->GetLabel(), "&Start");
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
 

@@ -93,7 +93,9 @@ protected:
     {
         view->GetCanvas()->Refresh();
         PumpFor(300);
-        return testsupport::CaptureScreen(view->GetCanvas()->GetScreenRect());
+        // The client area, without the window's scroll bars.
+        wxWindow* canvas = view->GetCanvas();
+        return testsupport::CaptureScreen(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
     }
     // The screen point of byte j of row i.
     wxPoint ByteOnScreen(CDataReportView* view, int row, int byte)

@@ -206,6 +206,14 @@ bool CDataReportView::OnCreate(wxDocument* doc, long)
 
     m_pCanvas->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { onPaint(); });
     m_pCanvas->Bind(wxEVT_KEY_DOWN, &CDataReportView::onKey, this);
+    // Ctrl+C before the main frame's accelerators take the key.
+    m_pCanvas->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == 'C' && event.ControlDown() && !event.AltDown()) {
+            OnCopySelection();
+            return;
+        }
+        event.Skip();
+    });
     m_pCanvas->Bind(wxEVT_MOUSEWHEEL, &CDataReportView::onWheel, this);
     m_pCanvas->Bind(wxEVT_MOTION, &CDataReportView::onMotion, this);
     m_pCanvas->Bind(wxEVT_LEFT_DOWN, &CDataReportView::onLeftDown, this);

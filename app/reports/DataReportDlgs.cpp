@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <cmath>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/fontdlg.h>
@@ -173,8 +174,10 @@ void CDataReportSettingDlg::onFont()
         return;
     const wxFont chosen = chooser.GetFontData().GetChosenFont();
     LOGFONT font = m_pSettings ? m_pSettings->m_font.GetLogFont() : LOGFONT{};
-    const int pixels = chosen.GetPixelSize().GetHeight();
-    font.lfHeight = -(pixels > 0 ? pixels : (chosen.GetPointSize() * 96 + 36) / 72);
+    // The character height of the chosen size at the screen's 96 pixels an
+    // inch (the toolkit's pixel size is the line's height, a few pixels
+    // more, and would grow the font).
+    font.lfHeight = -static_cast<LONG>(std::lround(chosen.GetFractionalPointSize() * 96.0 / 72.0));
     font.lfWidth = 0;
     font.lfWeight = chosen.GetNumericWeight();
     font.lfItalic = chosen.GetStyle() != wxFONTSTYLE_NORMAL;

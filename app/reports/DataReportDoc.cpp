@@ -697,3 +697,9 @@ bool CDataReportDoc::OnSaveDocument(const wxString& path)
 {
     return SaveThrough(path, [this](const char* p) { return SaveReport(p); });
 }
+
+bool CDataReportDoc::OnSaveModified()
+{
+    return AskToSaveChanges("Save changes to %s?", datareport::kCannotSaveText,
+                            [this](const char* p) { return SaveReport(p); });
+}

@@ -136,6 +136,7 @@ public:
     CDisplaySettings* GetDisplaySettings() const { return m_pSettings; }
     // The folder the working file is made in (ending with a separator).
     void SetTempDir(const CString& folder) { m_strTempDir = folder; }
+    const CString& GetTempDir() const { return m_strTempDir; }
     void SetFileNumber(int number) { m_nFileNumber = number; }
     int GetFileNumber() const { return m_nFileNumber; }
     void SetReportMode(int mode) { m_nReportMode = mode; }
@@ -224,6 +225,9 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& path) override;
     bool OnSaveDocument(const wxString& path) override;
+    // A finished report its window marked modified on closing is offered
+    // for saving ("Save changes to %s?": Yes asks for a file, No drops it).
+    bool OnSaveModified() override;
 
 private:
     struct SBlock

@@ -34,6 +34,7 @@
 #include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/DataReportView.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
 #include "asl/generator/WeftworkView.h"
@@ -221,6 +222,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CDBsFormView);
     if (index == ostrelva::TemplateCurve)
         return wxCLASSINFO(CCurveView);
+    if (index == ostrelva::TemplateDataReport)
+        return wxCLASSINFO(CDataReportView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -501,6 +504,30 @@ void COstrelvaDocManager::AddTemplates()
     CReportsView::SetFrameMaker(childFrame);
     CDBsFormView::SetFrameMaker(childFrame);
     CChartFormView::SetFrameMaker(childFrame);
+    // The data report windows: the program's shared report settings and
+    // busy state, the Data Report bar they share with the payload reports,
+    // and the File menu their exports and Print join.
+    SDataReportHost reports;
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        reports.settings = &app->GetSettings().GetDataReportSettings();
+        reports.beginBusy = [] {
+            if (COstrelvaApp* a = COstrelvaApp::Get())
+                a->BeginBusy();
+        };
+        reports.endBusy = [] {
+            if (COstrelvaApp* a = COstrelvaApp::Get())
+                a->EndBusy();
+        };
+    }
+    reports.showReportBar = [] { CQELTTallyraMDIChildWnd::ShowBar(); };
+    reports.hideReportBar = [](wxDocument* closing) { CQELTTallyraMDIChildWnd::HideBarAfter(closing); };
+    reports.fileMenu = []() -> wxMenu* {
+        auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
+        wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+        const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
+        return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    };
+    CDataReportView::SetHost(std::move(reports));
     CTAView::SetFrameMaker(childFrame);
 }
 

@@ -559,6 +559,7 @@ void CMainFrame::InsertReportMenu()
     auto* report = new wxMenu;
     append(report, shellcmd::ID_STATISTICAL_REPORT);
     append(report, shellcmd::ID_DATA_REPORT);
+    append(report, shellcmd::ID_VIEWER_DATA_REPORT);
     bar->Insert(configuration, report, projecttexts::kReportMenu);
     bar->Refresh();
 }

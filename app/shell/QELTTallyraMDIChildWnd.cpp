@@ -1,5 +1,6 @@
 #include "app/shell/QELTTallyraMDIChildWnd.h"
 
+#include "app/reports/DataReportDoc.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellCommands.h"
@@ -20,15 +21,18 @@ CMainFrame* mainFrame()
 CQELTTallyraMDIChildWnd::CQELTTallyraMDIChildWnd(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
     : CChildFrame(doc, view, parent, doc->GetUserReadableName())
 {
-    // The bar takes its place in the docking order (shown alone it would
-    // land past the end of a full row, out of sight).
+    ShowBar();
+}
+
+CQELTTallyraMDIChildWnd::~CQELTTallyraMDIChildWnd() = default;
+
+void CQELTTallyraMDIChildWnd::ShowBar()
+{
     if (CMainFrame* frame = mainFrame(); frame && !frame->IsBarShown(mainframe::DataReportBar)) {
         frame->ShowBar(mainframe::DataReportBar, true);
         frame->ArrangeToolBars();
     }
 }
-
-CQELTTallyraMDIChildWnd::~CQELTTallyraMDIChildWnd() = default;
 
 wxFrame* CQELTTallyraMDIChildWnd::Make(wxDocument* doc, wxView* view)
 {
@@ -43,7 +47,7 @@ void CQELTTallyraMDIChildWnd::HideBarAfter(wxDocument* closing)
     if (!frame || !docs)
         return;
     for (wxDocument* doc : docs->GetDocumentsVector())
-        if (doc != closing && dynamic_cast<CQELTTallyraDoc*>(doc))
+        if (doc != closing && (dynamic_cast<CQELTTallyraDoc*>(doc) || dynamic_cast<CDataReportDoc*>(doc)))
             return;
     frame->ShowBar(mainframe::DataReportBar, false);
 }

@@ -16,8 +16,13 @@ public:
 
     // The frame maker the payload view is given.
     static wxFrame* Make(wxDocument* doc, wxView* view);
-    // Hides the main frame's Data Report bar when no payload report other
-    // than closing is open.
+    // Shows the main frame's Data Report bar, in the place the docking
+    // order gives it (shown alone it would land past the end of a full
+    // row, out of sight).
+    static void ShowBar();
+    // Hides the main frame's Data Report bar when no payload report or
+    // viewer data report other than closing is open (the two kinds share
+    // the bar).
     static void HideBarAfter(wxDocument* closing);
     // Where the view's drop-down menu of a bar command opens: below its
     // button on the Data Report bar, in screen coordinates.

@@ -74,6 +74,7 @@ const std::vector<SCommand>& Commands()
         {ID_NEW_ADVANCED_EMULATION, projecttexts::kAdvancedMenuWithKey[projecttexts::kindEmulation], ""},
         {ID_STATISTICAL_REPORT, "&Statistical Report", "Statistical Report"},
         {ID_DATA_REPORT, "&Data Report", "Data Report"},
+        {ID_VIEWER_DATA_REPORT, "&Viewer Data Report...", "Data payloads of the trace per device and endpoint"},
         {ID_DETACH_DEVICE, "&Detach Device", "Detach Device"},
         {ID_ATTACH_DEVICE, "&Attach Device", "Attach Device"},
         {ID_DETACH_AND_ATTACH, "Detach And Attach ", "Detach And Attach after 5 s"},

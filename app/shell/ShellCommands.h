@@ -77,6 +77,8 @@ enum : int
     // Report menu.
     ID_STATISTICAL_REPORT = 33220,
     ID_DATA_REPORT = 33221,
+    // A viewer data report of the active trace (the trace view takes it).
+    ID_VIEWER_DATA_REPORT = 33230,
     // Attach and detach.
     ID_DETACH_DEVICE = 33225,
     ID_ATTACH_DEVICE = 33223,

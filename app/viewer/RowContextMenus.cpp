@@ -228,7 +228,7 @@ CMenuModel LoadMenu(int menu)
             Popup("Hide/Show Headers", {Item(kShowAllHeaders), Item(kHideAllHeaders), Item(kHideRepeatedHeaders)}),
             Separator(),
             Item(kSaveAsText),
-            Popup("&Report", {Item(kStatisticalReport), Item(kDataReport)}),
+            Popup("&Report", {Item(kStatisticalReport), Item(kDataReport), Item(kViewerDataReport)}),
             Separator(),
             Item(kCopy),
         });

@@ -46,6 +46,7 @@ const std::vector<SCommand>& CommandTable()
         {kHasBitStuff, "Has &Bit Stuff"},
         {kStatisticalReport, "&Statistical Report"},
         {kDataReport, "&Data Report"},
+        {kViewerDataReport, "&Viewer Data Report..."},
         {kAllNakedTransactions, "All Nak'ed Transactions"},
         {kFilteringDialog, "Filtering Dialog"},
         {kPort1, "Port1"},

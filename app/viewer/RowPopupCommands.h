@@ -57,6 +57,7 @@ enum ECommand : int
     kHasBitStuff = 33201,
     kStatisticalReport = 33203,
     kDataReport = 33204,
+    kViewerDataReport = 33231,
     kAllNakedTransactions = 33411,
     kFilteringDialog = 33412,
     kPort1 = 33413,

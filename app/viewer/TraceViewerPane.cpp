@@ -21,6 +21,7 @@
 #include "app/viewer/ViewerTransfersBorder.h"
 
 #include <type_traits>
+#include <wx/docview.h>
 
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
@@ -51,6 +52,12 @@ CTraceViewerPane::CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* nav
 
 CTraceViewerPane::~CTraceViewerPane()
 {
+    // The data reports built from this trace keep their lines but no longer
+    // reach the trace.
+    if (wxDocManager* docs = wxDocManager::GetDocumentManager())
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            if (auto* report = dynamic_cast<CDataReportDoc*>(doc); report && report->GetSource() == this)
+                report->SetSource(nullptr);
     destroyWaveForm();
     // The rows go while the document's items still exist; the engine stops
     // reading the pane's settings.
@@ -425,6 +432,11 @@ int CTraceViewerPane::GetTotalRowCount()
     if (CTraceScroller* s = GetScroller())
         s->SetRange(static_cast<LONGLONG>(total) - 1);
     return total;
+}
+
+ILevelNavigator* CTraceViewerPane::GetLevelNavigator()
+{
+    return m_pNavigator;
 }
 
 void CTraceViewerPane::SetXCursor(const CTracePosition& position)

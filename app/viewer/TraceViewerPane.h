@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/render/PacketBitStream.h"
+#include "app/reports/DataReportDoc.h"
 #include "app/render/RowControls.h"
 #include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
@@ -100,7 +101,9 @@ private:
 class CHLDInterpreter;
 class CHLDInterpreterList;
 
-class CTraceViewerPane : public CViewerPane
+// The pane is the source of the data reports built from its trace: they
+// read its navigator, and the pane clears itself from them when it goes.
+class CTraceViewerPane : public CViewerPane, public IDataReportSource
 {
 public:
     // The progress text of a long load.
@@ -112,6 +115,7 @@ public:
 
     CTransfersDoc* GetTraceDocument() const { return m_pTraceDoc; }
     CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    ILevelNavigator* GetLevelNavigator() override;
     CTraceStore* GetStore() const { return m_pStore; }
     CViewerTransfersBorder* GetTraceRowWindow() const;
     // The display settings of the application (the level commands write
@@ -405,3 +409,6 @@ void BindTraceHeaderCommands(CTransfersView& view);
 void BindTraceFilteringCommands(CTransfersView& view);
 // The Statistical Report command on the trace view (TraceStatisticalReport.cpp).
 void BindStatisticalReportCommand(CTransfersView& view);
+// The Viewer Data Report command on the trace view (TraceDataReport.cpp):
+// "Select Report Type", then a new data report window beside the trace.
+void BindViewerDataReportCommand(CTransfersView& view);

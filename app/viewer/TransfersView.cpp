@@ -39,6 +39,7 @@ bool CTransfersView::OnCreate(wxDocument* doc, long)
     m_pMenus = std::make_unique<viewer::CTraceViewMenus>(this);
     BindTraceFilteringCommands(*this);
     BindStatisticalReportCommand(*this);
+    BindViewerDataReportCommand(*this);
     m_pMenus->Install(parent->GetMenuBar());
     frame->Show(true);
     return m_pWindow != nullptr;

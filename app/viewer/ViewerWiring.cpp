@@ -1139,6 +1139,7 @@ bool CRowWindowController::runAsViewCommand(int command)
         {rowmenus::kSaveAsText, 1003},          {rowmenus::kViewFullScreen, 33353},
         {rowmenus::kStatisticalReport, 33220}, {rowmenus::kDataReport, 33221},
         {rowmenus::kFilteringDialog, 33327},   {rowmenus::kShowWave, 33306},
+        {rowmenus::kViewerDataReport, 33230},
     };
     for (const auto& [popup, own] : kViewCommands)
         if (popup == command)

@@ -222,9 +222,14 @@ void YieldForPainting()
 
 bool IsInsideProgressDialog(const wxWindow* window)
 {
-    const wxWindow* top = window ? wxGetTopLevelParent(const_cast<wxWindow*>(window)) : nullptr;
+    // A registered window anywhere up the chain: a progress dialog, or a
+    // window inside the main frame that works while it pumps (a report
+    // being built, whose Stop must be heard).
     const auto& dialogs = openDialogs();
-    return top && std::find(dialogs.begin(), dialogs.end(), top) != dialogs.end();
+    for (const wxWindow* w = window; w; w = w->IsTopLevel() ? nullptr : w->GetParent())
+        if (std::find(dialogs.begin(), dialogs.end(), w) != dialogs.end())
+            return true;
+    return false;
 }
 
 std::unique_ptr<IProgress> OpenWxProgress(const ProgressOptions& options)

@@ -23,8 +23,10 @@ void PumpBusyWx();
 // True when the window belongs to an open progress dialog.
 bool IsInsideProgressDialog(const wxWindow* window);
 
-// Progress windows of the program's own (a top-level window) let their
-// input through the busy pump while they are registered.
+// Progress windows of the program's own (a top-level window, or a window
+// inside one that keeps working while the pump runs) let their input, and
+// that of the windows inside them, through the busy pump while they are
+// registered.
 void AddProgressWindow(const wxWindow* window);
 void RemoveProgressWindow(const wxWindow* window);
 

@@ -5,8 +5,7 @@
 // report's mode and devices it gives; "DataReport View Setting" with
 // Bytes/Row typed, the focus moved on, the limits' messages, OK's limits
 // and Cancel.
-//
-// Disabled until they have been run under a display.
+// The Font button's chooser (the toolkit's own) is answered on a GLib timer.
 #include "app/reports/DataReportDlgs.h"
 
 #include "app/reports/DataReportDoc.h"
@@ -17,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -26,6 +26,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -93,6 +95,52 @@ void TypeReportField(wxTextCtrl* edit, const char* text)
     sim.Text(text);
     PumpUntil([&] { return edit->GetValue() == text; }, 3000);
 }
+
+// The toolkit's font chooser, answered once it is on screen: what it
+// started on is kept, the font is chosen and OK given.
+struct SDataReportFontAnswer
+{
+    std::string font;
+    std::string initialFamily;
+    int initialSize = 0;  // in Pango units (1024 a point)
+    bool answered = false;
+    int ticks = 0;
+
+    // The timer holds a share of the answer, so that an answer the test
+    // stopped waiting for outlives the test.
+    static void Start(const std::shared_ptr<SDataReportFontAnswer>& answer)
+    {
+        g_timeout_add(10, &Look, new std::shared_ptr<SDataReportFontAnswer>(answer));
+    }
+    static gboolean Look(gpointer data)
+    {
+        auto* held = static_cast<std::shared_ptr<SDataReportFontAnswer>*>(data);
+        SDataReportFontAnswer* answer = held->get();
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* chooser = nullptr;
+        for (GList* node = windows; node && !chooser; node = node->next)
+            if (GTK_IS_FONT_CHOOSER_DIALOG(node->data) && gtk_widget_get_visible(GTK_WIDGET(node->data)))
+                chooser = GTK_WIDGET(node->data);
+        g_list_free(windows);
+        if (chooser) {
+            if (PangoFontDescription* start = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(chooser))) {
+                const char* family = pango_font_description_get_family(start);
+                answer->initialFamily = family ? family : "";
+                answer->initialSize = pango_font_description_get_size(start);
+                pango_font_description_free(start);
+            }
+            gtk_font_chooser_set_font(GTK_FONT_CHOOSER(chooser), answer->font.c_str());
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_OK);
+            answer->answered = true;
+            delete held;
+            return G_SOURCE_REMOVE;
+        }
+        if (++answer->ticks < 3000)
+            return G_SOURCE_CONTINUE;
+        delete held;
+        return G_SOURCE_REMOVE;
+    }
+};
 
 class DataReportDialogs : public testing::Test
 {
@@ -231,4 +279,38 @@ TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
     EXPECT_EQ(m_owner->result, wxID_CANCEL);
     EXPECT_EQ(settings.m_nBytesPerRow, 16);
     EXPECT_EQ(settings.m_nDataFormat, CDataReportSettings::kAscii);
+}
+
+TEST_F(DataReportDialogs, FontButtonTakesTheChosenFontAtOnceAndCancelKeepsIt)
+{
+    CDataReportSettings settings;
+    m_owner->m_open_dialog = [&](CDataReportDialogOwner& owner) {
+        CDataReportSettingDlg dialog(&settings, &owner);
+        return dialog.ShowModal();
+    };
+    const std::string before = settings.m_font.GetFont().GetFaceName().utf8_string();
+    auto shared = std::make_shared<SDataReportFontAnswer>();
+    shared->font = "Liberation Serif Bold 12";
+    const SDataReportFontAnswer& answer = *shared;
+    ASSERT_TRUE(Run<CDataReportSettingDlg>([&](CDataReportSettingDlg& dialog) {
+        SDataReportFontAnswer::Start(shared);
+        ClickReportControl(dialog.FindWindow(CDataReportSettingDlg::kIdFont));
+        PumpUntil([&] { return answer.answered; }, 20000);
+        PumpFor(200);
+        ClickReportControl(dialog.FindWindow(wxID_CANCEL));
+    }));
+    ASSERT_TRUE(answer.answered);
+    EXPECT_EQ(m_owner->result, wxID_CANCEL);
+    // The chooser started on the dialog's own font, Arial at 1.7 points,
+    // whatever the settings held.
+    EXPECT_NE(answer.initialFamily, "");
+    EXPECT_NEAR(answer.initialSize, 17 * PANGO_SCALE / 10, PANGO_SCALE / 10);
+    // The settings' font is the chosen one although the dialog was
+    // cancelled: 12 points are 16 pixels.
+    const LOGFONT& font = settings.m_font.GetLogFont();
+    EXPECT_STREQ(font.lfFaceName, "Liberation Serif");
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(font.lfHeight, -16);
+    EXPECT_NE(settings.m_font.GetFont().GetFaceName().utf8_string(), before);
+    EXPECT_EQ(settings.m_nBytesPerRow, 20);
 }

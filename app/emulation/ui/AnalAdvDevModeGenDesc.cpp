@@ -23,11 +23,6 @@ namespace {
 constexpr int kBinary = 4;
 constexpr int kHex = 2;
 
-wxString wx(const CString& text)
-{
-    return platform::wx::ToWx(text);
-}
-
 // The first column's images: a green disc for a defined entry, a hollow
 // grey ring for one that is not.
 wxBitmap GenDescImage(bool defined)
@@ -254,7 +249,7 @@ void CAnalAdvDevModeGenDesc::setRow(CDevModeGenDescList* list, long row, bool de
     else
         list->SetItemImage(row, defined ? kImageDefined : kImageUndefined);
     for (size_t column = 0; column < texts.size(); ++column)
-        list->SetItem(row, static_cast<int>(column + 1), wx(texts[column]));
+        list->SetItem(row, static_cast<int>(column + 1), platform::wx::ToWx(texts[column]));
 }
 
 void CAnalAdvDevModeGenDesc::fillList(CDevModeGenDescList::EList which)
@@ -319,25 +314,25 @@ void CAnalAdvDevModeGenDesc::PickRow(CDevModeGenDescList::EList which, int row, 
     switch (which) {
     case CDevModeGenDescList::kIndependents: {
         auto& entry = *m_pDoc->GetIndependents()[index];
-        m_pIndValue->ChangeValue(wx(entry.m_strValue));
-        m_pTypeBits->ChangeValue(wx(BinaryText(entry.m_nType, 8).Left(kTypeBits)));
-        m_pTypeIndexBits->SetLabel(wx(BinaryText(static_cast<unsigned>(row), kTypeIndexBits)));
+        m_pIndValue->ChangeValue(platform::wx::ToWx(entry.m_strValue));
+        m_pTypeBits->ChangeValue(platform::wx::ToWx(BinaryText(entry.m_nType, 8).Left(kTypeBits)));
+        m_pTypeIndexBits->SetLabel(platform::wx::ToWx(BinaryText(static_cast<unsigned>(row), kTypeIndexBits)));
         defined = &entry.m_bDefined;
         break;
     }
     case CDevModeGenDescList::kStrings: {
         auto& entry = *m_pDoc->GetStrings()[index];
-        m_pStringValue->ChangeValue(wx(entry.m_strText));
+        m_pStringValue->ChangeValue(platform::wx::ToWx(entry.m_strText));
         defined = &entry.m_bDefined;
         break;
     }
     case CDevModeGenDescList::kRequests: {
         auto& entry = *m_pDoc->GetRequests()[index];
         const std::vector<CString> texts = RequestRow(entry);
-        m_pRequestName->ChangeValue(wx(entry.m_strName));
-        m_pRequestData->ChangeValue(wx(entry.m_strData));
-        m_pRequestCode->ChangeValue(wx(texts[3].Left(kRequestCodeBits)));
-        m_pRequestIndexBits->SetLabel(wx(BinaryText(static_cast<unsigned>(row), kRequestIndexBits)));
+        m_pRequestName->ChangeValue(platform::wx::ToWx(entry.m_strName));
+        m_pRequestData->ChangeValue(platform::wx::ToWx(entry.m_strData));
+        m_pRequestCode->ChangeValue(platform::wx::ToWx(texts[3].Left(kRequestCodeBits)));
+        m_pRequestIndexBits->SetLabel(platform::wx::ToWx(BinaryText(static_cast<unsigned>(row), kRequestIndexBits)));
         m_pRecipient->SetSelection(RecipientEntryOf(texts[2]));
         m_pDirection->SetSelection(DirectionEntryOf(texts[1]));
         defined = &entry.m_bDefined;
@@ -358,7 +353,7 @@ void CAnalAdvDevModeGenDesc::onTypeBits()
     ApplyTypeBits(*m_pDoc, platform::wx::FromWx(m_pTypeBits->GetValue()));
     CDevModeGenDescList* list = m_lists[CDevModeGenDescList::kIndependents];
     for (long row = 0; row < list->GetItemCount(); ++row)
-        list->SetItem(row, 1, wx(IndependentRow(*m_pDoc->GetIndependents()[static_cast<size_t>(row)])[0]));
+        list->SetItem(row, 1, platform::wx::ToWx(IndependentRow(*m_pDoc->GetIndependents()[static_cast<size_t>(row)])[0]));
     markModified();
 }
 
@@ -369,7 +364,7 @@ void CAnalAdvDevModeGenDesc::onRequestCode()
     ApplyRequestCodeBits(*m_pDoc, platform::wx::FromWx(m_pRequestCode->GetValue()));
     CDevModeGenDescList* list = m_lists[CDevModeGenDescList::kRequests];
     for (long row = 0; row < list->GetItemCount(); ++row)
-        list->SetItem(row, 4, wx(RequestRow(*m_pDoc->GetRequests()[static_cast<size_t>(row)])[3]));
+        list->SetItem(row, 4, platform::wx::ToWx(RequestRow(*m_pDoc->GetRequests()[static_cast<size_t>(row)])[3]));
     markModified();
 }
 

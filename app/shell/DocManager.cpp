@@ -28,6 +28,7 @@
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/CurveDoc.h"
 #include "app/shell/CurveView.h"
+#include "app/shell/VBusDroopCurveViewer.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -187,6 +188,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CDataReportDoc);
     if (index == ostrelva::TemplateCurve)
         return wxCLASSINFO(CCurveDoc);
+    if (index == ostrelva::TemplateVBusDroop)
+        return wxCLASSINFO(CVBusDroopCurveDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -221,6 +224,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CDBsFormView);
     if (index == ostrelva::TemplateCurve)
         return wxCLASSINFO(CCurveView);
+    if (index == ostrelva::TemplateVBusDroop)
+        return wxCLASSINFO(CVBusDroopCurveViewer);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/analysis/ChartDoc.h"
+#include "app/analysis/ui/CurveCaptureRun.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
@@ -970,7 +971,8 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_VBUS_MEASUREMENT, [this] { OpenMeter(meter::EKind::VBus); });
     OnCommandRange(ID_OPERATING_CURRENT, [this] { OpenMeter(meter::EKind::OperatingCurrent); });
-    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
+    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [this] { RunCurveCapture(ECurveKind::VBusDroop); });
+    OnCommandRange(ID_INRUSH_CURRENT, [this] { RunCurveCapture(ECurveKind::Inrush); });
     // A new script in the script generator.
     OnCommandRange(ID_NEW_SCRIPT, [this] {
         auto* docs = docManagerOf(GetDocumentManager());
@@ -997,7 +999,6 @@ void CMainFrame::BindCommands()
 
     // Measurements and tools whose windows come with their subsystems.
     const std::pair<int, const char*> later[] = {
-        {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
         {ID_UNCONFIGURED_CURRENT, "UnConfigured Current Measurement"},
         {ID_SUSPEND_CURRENT, "Suspend Current Measurement"},
     };

@@ -104,7 +104,8 @@ void CCurveCaptureDlg::ShowPrompt()
 {
     m_bLit = true;
     m_pPrompt->Show();
-    Layout();
+    // The window grows by the prompt's lines.
+    GetSizer()->Fit(this);
     m_flash.Start(curvecapture::kFlashMs);
 }
 

@@ -1,5 +1,6 @@
 #include "app/analysis/CurvePlot.h"
 
+#include "app/analysis/CurveCapture.h"
 #include "app/analysis/MeasureFormat.h"
 
 #include <wx/defs.h>
@@ -407,11 +408,11 @@ CString CursorXText(const CCurveData& curve, int index)
     return CString(" X : " + CMeasureFormat().FormatValue(curve.TimeOf(index), "s").str());
 }
 
-CString CursorYText(const CCurveData& curve, int index)
+CString CursorYText(const CCurveData& curve, int index, const char* unit)
 {
     if (index < 0 || index >= curve.GetCount())
         return CString();
-    return CString(" Y : " + CMeasureFormat().FormatValue(curve.ValueOf(curve.GetSample(index)), "A").str());
+    return CString(" Y : " + CMeasureFormat().FormatValue(curve.ValueOf(curve.GetSample(index)), unit).str());
 }
 
 CString InfoAreaText(const SVerdict& verdict)
@@ -452,6 +453,39 @@ CString InrushTextHeading()
     const std::string dashes(64, '-');
     return CString("Tarvenel  -  Ostrelva Software  Output File For Inrush : \r\n\r\n\r\n" + dashes + "\r\n" +
                    "      Time (us)                             Current (mA)\r\n" + dashes + "\r\n");
+}
+
+SDroopVerdict DroopVerdict(double peakToPeakMillivolts)
+{
+    return SDroopVerdict{peakToPeakMillivolts, curvecapture::DroopPasses(peakToPeakMillivolts)};
+}
+
+std::vector<CString> DroopInfoLines(const CCurveData& curve, const SDroopVerdict& verdict,
+                                    const CString& droopVoltage)
+{
+    return {
+        CString("Maximum = " + curve.FormatSampleValue(curve.GetMaximum()).str() + " mV"),
+        CString("Minimum = " + curve.FormatSampleValue(curve.GetMinimum()).str() + " mV"),
+        CString(verdict.pass ? "VBus Droop Pass." : "VBus Droop Fail."),
+        CString("Droop Voltage = " + droopVoltage.str() + " mV"),
+    };
+}
+
+std::vector<CString> DroopPrintedResults(const CCurveData& curve, const CString& droopVoltage)
+{
+    return {
+        CString("The Result is as Below : "),
+        CString("Minimum = " + curve.FormatSampleValue(curve.GetMinimum()).str()),
+        CString("Maximum = " + curve.FormatSampleValue(curve.GetMaximum()).str() + " "),
+        CString("Droop Voltage = " + droopVoltage.str()),
+    };
+}
+
+CString DroopTextHeading()
+{
+    const std::string dashes(64, '-');
+    return CString("Tarvenel  -  Ostrelva Software  Output File For VBus Droop : \r\n\r\n\r\n" + dashes + "\r\n" +
+                   "      Time (us)                             Voltage (mV)\r\n" + dashes + "\r\n");
 }
 
 int PrintFactor(int printableWidth, int clientWidth)

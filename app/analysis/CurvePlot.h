@@ -178,8 +178,10 @@ SVerdict InrushVerdict(const CCurveData& curve);
 CString BarVerdictText(const SVerdict& verdict);
 // The read-outs of the cursor's sample: " X : " and its time in seconds,
 // " Y : " and its value in amperes.
+// The value's unit is the inrush curve's amperes unless another is given
+// (a droop curve reads in its own unit).
 CString CursorXText(const CCurveData& curve, int index);
-CString CursorYText(const CCurveData& curve, int index);
+CString CursorYText(const CCurveData& curve, int index, const char* unit = "A");
 // The information box's lines.
 CString InfoAreaText(const SVerdict& verdict);
 CString InfoVerdictText(const SVerdict& verdict);
@@ -191,6 +193,25 @@ CString PrintHeading(const CString& date);
 
 // The text export's heading, before the sample lines.
 CString InrushTextHeading();
+
+// --- droop results ---
+// The droop curve's verdict: the droop from peak to peak in millivolts
+// (the document's) and whether it passes.
+struct SDroopVerdict
+{
+    double millivolts = 0.0;
+    bool pass = false;
+};
+SDroopVerdict DroopVerdict(double peakToPeakMillivolts);
+// The droop information box's lines, top to bottom: "Maximum = %s mV",
+// "Minimum = %s mV", the verdict ("VBus Droop Pass." or "VBus Droop
+// Fail."), "Droop Voltage = %s mV" with the document's baseline droop.
+std::vector<CString> DroopInfoLines(const CCurveData& curve, const SDroopVerdict& verdict,
+                                    const CString& droopVoltage);
+// The printed result lines of a droop curve.
+std::vector<CString> DroopPrintedResults(const CCurveData& curve, const CString& droopVoltage);
+// The droop text export's heading.
+CString DroopTextHeading();
 
 // The horizontal factor of the printed page: printer pixels per view pixel
 // across, so the plot spans the printable width (at least 1).

@@ -164,6 +164,11 @@ BOOL CCurrentChip::IsInrushReady()
     return readStatusBits(kInrushReady, FALSE);
 }
 
+BOOL CCurrentChip::IsInrushDone()
+{
+    return readStatusBits(kInrushReady, TRUE);
+}
+
 BOOL CCurrentChip::IsSuspendReady()
 {
     return readStatusBits(kSuspendReady, FALSE);

@@ -62,6 +62,7 @@ public:
     enum EMode : BYTE
     {
         ModeInrush = 7,
+        ModeInrushWide = 3,
         ModeDischarge = 64,
         ModeOperatingCurrent = 11,
         ModeSuspendCurrent = 27,
@@ -86,6 +87,9 @@ public:
     BOOL WriteMode();
     void SetMode(BYTE mode) { m_nMode = mode; }
     BOOL StartInrushMeasurement() { return start(ModeInrush); }
+    // The inrush capture in the range the flag names: mode 3 wide, 7
+    // sensitive.
+    BOOL StartInrush() { return start(m_nInrushRange ? ModeInrushWide : ModeInrush); }
     BOOL StartDischarge() { return start(ModeDischarge); }
     BOOL StartOperatingCurrent() { return start(ModeOperatingCurrent); }
     BOOL StartSuspendCurrent() { return start(ModeSuspendCurrent); }
@@ -106,6 +110,15 @@ public:
     BOOL IsOperatingReady();
     BOOL IsVBusReady();
     BOOL IsVBusDroopReady();
+    // Status bit 0 for the inrush capture's poll; a status that cannot be
+    // read counts as done, so that a board that stops answering ends the
+    // poll (its capture address then cannot be read either).
+    BOOL IsInrushDone();
+
+    // The inrush input's measuring range: 0 sensitive (the start), 1 wide.
+    // It lasts from one capture to the next while the program runs.
+    int GetInrushRange() const { return m_nInrushRange; }
+    void SetInrushRange(int range) { m_nInrushRange = range ? 1 : 0; }
 
     BYTE GetStatusByte() const { return m_nStatus; }
     BYTE GetMode() const { return m_nMode; }
@@ -149,6 +162,7 @@ private:
     WORD m_nSuspendCurrent = 307;
     WORD m_nOperatingCurrent = 37;
     WORD m_nVBusValue = 173;
+    int m_nInrushRange = 0;
     float m_fVBusThreshold = 5.0f;
     float m_fCurrentThreshold = 5.0f;
     IAnalyzerHost* m_pHost = nullptr;

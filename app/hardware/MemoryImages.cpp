@@ -18,6 +18,8 @@ struct SPaging
     int pages;
     int pageSize;
 };
+// The board's stop command, sent before a memory is read.
+constexpr BYTE kInrushStopCommand = 165;
 constexpr SPaging kErrorPaging[4] = {{8, 0x400000}, {16, 0x400000}, {32, 0x400000}, {1, 0x40000}};
 constexpr SPaging kSamplingPaging[4] = {{8, 0x200000}, {16, 0x200000}, {32, 0x200000}, {2, 0x20000}};
 
@@ -349,7 +351,22 @@ BOOL CInrushRam::ReadCapture(int first, int count, DWORD word)
     Clear();
     if (m_bSimulation)
         return LoadFile(SimulationFile("RAMInrush1.ram"));
-    return ReadRange(first, count, word, TRUE, "");
+    if (first < 0 || first >= m_nDepth || count <= 0 || count > m_nDepth)
+        return FALSE;
+    const int head = std::min(count, m_nDepth - first);
+    if (head == count)
+        return ReadRange(first, count, word, TRUE, "");
+    // The tail of the memory, then its start behind it in the buffer.
+    if (!m_pInterface || !m_pInterface->WriteCommand(kInrushStopCommand))
+        return FALSE;
+    const DWORD width = static_cast<DWORD>(m_nRecordWidth);
+    if (!m_pInterface->ReadRam(m_nSelectCode, static_cast<DWORD>(first) * width, static_cast<DWORD>(head) * width,
+                               GetBuffer(), m_strName, TRUE, "") ||
+        !m_pInterface->ReadRam(m_nSelectCode, 0, static_cast<DWORD>(count - head) * width,
+                               GetBuffer() + static_cast<size_t>(head) * width, m_strName, TRUE, ""))
+        return FALSE;
+    SetUsedBytes(count * m_nRecordWidth);
+    return TRUE;
 }
 
 void CTimingAnalyzerRam::Serialize(CArchive& ar)

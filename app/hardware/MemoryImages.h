@@ -241,7 +241,11 @@ public:
     CInrushRam() { SetLayout(RamLayout(ERamKind::Inrush)); }
     // Clears the image and reads count samples from record first on; in
     // simulation loads "RAMInrush1.ram" of the simulation folder instead.
-    // The read's result.
+    // The read's result. A window that runs past the memory's last sample
+    // goes on from sample 0 (a capture address near the end keeps samples
+    // on both sides of the wrap): exactly count samples are read, in two
+    // board reads; a count above the depth or a start outside the memory
+    // reads nothing (0).
     BOOL ReadCapture(int first, int count, DWORD word = 0);
 
 protected:

@@ -87,6 +87,8 @@ private:
     int m_y = 0;
 };
 
+// The context menu, in order: what each entry does (the inrush view's
+// command) and its text.
 const std::pair<int, const char*> kCurveContextMenu[] = {
     {CCurveView::ID_ZOOM_IN, "Zoom In"},         {CCurveView::ID_ZOOM_OUT, "Zoom Out"},
     {CCurveView::ID_BEST_FIT, "Best Fit"},       {CCurveView::ID_SHOW_CURSOR, "Show Cursor"},
@@ -94,12 +96,20 @@ const std::pair<int, const char*> kCurveContextMenu[] = {
     {CCurveView::ID_SAVE_AS_TEXT, "Save As &Text"}, {CCurveView::ID_SAVE_AS_PCX, "Save as PCX"},
 };
 
-bool isCurveCommand(int command)
+// The view's own id of a command, by the inrush view's.
+int idOf(const CCurveView::SCommandIds& ids, int command)
 {
-    for (const auto& item : kCurveContextMenu)
-        if (item.first == command)
-            return true;
-    return false;
+    switch (command) {
+    case CCurveView::ID_ZOOM_IN: return ids.zoomIn;
+    case CCurveView::ID_ZOOM_OUT: return ids.zoomOut;
+    case CCurveView::ID_BEST_FIT: return ids.bestFit;
+    case CCurveView::ID_SHOW_CURSOR: return ids.showCursor;
+    case CCurveView::ID_SHOW_GRID: return ids.showGrid;
+    case CCurveView::ID_SHOW_INFO: return ids.showInfo;
+    case CCurveView::ID_SAVE_AS_TEXT: return ids.saveAsText;
+    case CCurveView::ID_SAVE_AS_PCX: return ids.saveAsPcx;
+    default: return 0;
+    }
 }
 
 wxString todayText()
@@ -252,7 +262,7 @@ public:
         dc->DrawText(platform::wx::ToWx(PrintHeading(platform::wx::FromWx(todayText()))), 0, 0);
         const int h = plot.Height();
         const int rows[] = {70, 100, 130, 160};
-        const std::vector<CString> lines = PrintedResults(curve);
+        const std::vector<CString> lines = m_view.printedResults();
         for (size_t i = 0; i < lines.size() && i < 4; ++i)
             dc->DrawText(platform::wx::ToWx(lines[i]), 500, 7 * (h + rows[i]));
         return true;
@@ -313,8 +323,8 @@ bool CCurveView::OnCreate(wxDocument* doc, long)
             e.Skip();
     });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        const int command = shellcmd::CommandOf(e.GetId());
-        if (!isCurveCommand(command)) {
+        const int command = baseCommand(shellcmd::CommandOf(e.GetId()));
+        if (command == 0) {
             e.Skip();
             return;
         }
@@ -341,7 +351,7 @@ void CCurveView::initialUpdate()
         return;
     m_window = InitialWindow(doc->m_curve);
     if (CMainFrame* frame = curveMainFrame())
-        frame->ShowBar(mainframe::InrushBar, true);
+        frame->ShowBar(static_cast<mainframe::EBar>(curveBar()), true);
     writeVerdict();
     m_bInitialized = true;
     BestFit();
@@ -360,7 +370,7 @@ bool CCurveView::OnClose(bool deleteWindow)
                 curves += doc->GetDocumentTemplate() == GetDocument()->GetDocumentTemplate() ? 1 : 0;
         if (curves < 2)
             if (CMainFrame* frame = curveMainFrame())
-                frame->ShowBar(mainframe::InrushBar, false);
+                frame->ShowBar(static_cast<mainframe::EBar>(curveBar()), false);
     }
     platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pCanvas = nullptr;
@@ -410,19 +420,45 @@ wxMenu* CCurveView::MakeContextMenu() const
 {
     auto* menu = new wxMenu;
     for (const auto& [command, text] : kCurveContextMenu) {
+        const int id = shellcmd::WxId(idOf(CommandIds(), command));
         const bool check = command == ID_SHOW_CURSOR || command == ID_SHOW_GRID || command == ID_SHOW_INFO;
         if (check)
-            menu->AppendCheckItem(shellcmd::WxId(command), text)
+            menu->AppendCheckItem(id, text)
                 ->Check(command == ID_SHOW_CURSOR ? m_bShowCursor : command == ID_SHOW_GRID ? m_bShowGrid : m_bShowInfo);
         else
-            menu->Append(shellcmd::WxId(command), text);
+            menu->Append(id, text);
     }
     return menu;
 }
 
+const CCurveView::SCommandIds& CCurveView::CommandIds() const
+{
+    static const SCommandIds ids{ID_ZOOM_IN,   ID_ZOOM_OUT,  ID_BEST_FIT,     ID_SHOW_CURSOR,
+                                 ID_SHOW_GRID, ID_SHOW_INFO, ID_SAVE_AS_TEXT, ID_SAVE_AS_PCX};
+    return ids;
+}
+
+int CCurveView::baseCommand(int command) const
+{
+    for (const auto& item : kCurveContextMenu)
+        if (command != 0 && idOf(CommandIds(), item.first) == command)
+            return item.first;
+    return 0;
+}
+
+int CCurveView::curveBar() const
+{
+    return mainframe::InrushBar;
+}
+
+CString CCurveView::valueUnit() const
+{
+    return "A";
+}
+
 bool CCurveView::RunCommand(int command)
 {
-    switch (command) {
+    switch (baseCommand(command)) {
     case ID_ZOOM_IN:
         ZoomIn();
         return true;
@@ -531,13 +567,13 @@ void CCurveView::showCursorReadout()
 {
     const CCurveDoc* doc = GetCurveDocument();
     CMainFrame* frame = curveMainFrame();
-    wxAuiToolBar* bar = frame ? frame->GetBar(mainframe::InrushBar) : nullptr;
+    wxAuiToolBar* bar = frame ? frame->GetBar(static_cast<mainframe::EBar>(curveBar())) : nullptr;
     if (!doc || !bar)
         return;
     if (auto* x = dynamic_cast<wxTextCtrl*>(bar->FindWindow(IDC_READOUT_X)))
         x->ChangeValue(platform::wx::ToWx(CursorXText(doc->m_curve, m_window.cursor)));
     if (auto* y = dynamic_cast<wxTextCtrl*>(bar->FindWindow(IDC_READOUT_Y)))
-        y->ChangeValue(platform::wx::ToWx(CursorYText(doc->m_curve, m_window.cursor)));
+        y->ChangeValue(platform::wx::ToWx(CursorYText(doc->m_curve, m_window.cursor, valueUnit().c_str())));
 }
 
 void CCurveView::writeVerdict()
@@ -734,10 +770,9 @@ void CCurveView::drawAxes(wxDC& dc, const CRect& client, const CRect& plot) cons
 
 void CCurveView::drawInfoBox(wxDC& dc, const CRect& client) const
 {
-    const CCurveData& curve = GetCurveDocument()->m_curve;
     dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS));
     const int h = dc.GetTextExtent("H").GetHeight();
-    const wxRect box(client.right - 270, client.top + 20, 250, 4 * h + 10 + 2 * h);
+    const wxRect box(client.right - 270, client.top + infoBoxTop(), 250, 4 * h + 10 + 2 * h);
     dc.SetPen(wxPen(wxColour(230, 230, 230), 3));
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.DrawRectangle(box);
@@ -745,18 +780,38 @@ void CCurveView::drawInfoBox(wxDC& dc, const CRect& client) const
     dc.DrawLine(box.GetLeft() + 2, box.GetBottom() - 2, box.GetRight() - 2, box.GetBottom() - 2);
     dc.SetPen(wxPen(wxColour(150, 150, 150), 1));
     dc.DrawLine(box.GetRight() - 2, box.GetTop() + 2, box.GetRight() - 2, box.GetBottom() - 2);
-    const SVerdict verdict = InrushVerdict(curve);
     int y = box.GetTop() + 5;
     const int x = box.GetLeft() + 5;
     dc.SetTextBackground(*wxBLACK);
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(platform::wx::ToWx(InfoAreaText(verdict)), x, y);
-    y += h;
-    dc.SetTextForeground(verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0));
-    dc.DrawText(platform::wx::ToWx(InfoVerdictText(verdict)).Trim(), x, y);
-    y += h;
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(platform::wx::ToWx(InfoExtremesText(curve)), x, y);
+    for (const SInfoLine& line : infoLines()) {
+        const wxString text = platform::wx::ToWx(line.text).Trim();
+        dc.SetTextForeground(line.colour);
+        dc.DrawText(text, x, y);
+        // A text of two lines takes two.
+        y += h * (1 + static_cast<int>(text.Freq('\n')));
+    }
+}
+
+std::vector<CCurveView::SInfoLine> CCurveView::infoLines() const
+{
+    const CCurveData& curve = GetCurveDocument()->m_curve;
+    const SVerdict verdict = InrushVerdict(curve);
+    return {
+        {InfoAreaText(verdict), *wxWHITE},
+        {InfoVerdictText(verdict), verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0)},
+        {InfoExtremesText(curve), *wxWHITE},
+    };
+}
+
+std::vector<CString> CCurveView::printedResults() const
+{
+    const CCurveDoc* doc = GetCurveDocument();
+    return doc ? PrintedResults(doc->m_curve) : std::vector<CString>();
+}
+
+CString CCurveView::textHeading() const
+{
+    return InrushTextHeading();
 }
 
 // --- exports -------------------------------------------------------------------------------
@@ -772,7 +827,7 @@ void CCurveView::OnExportText()
     dialog.SetTitle("Export");
     if (dialog.DoModal() != IDOK)
         return;
-    std::string text = InrushTextHeading().str();
+    std::string text = textHeading().str();
     for (int i = 0; i < doc->m_curve.GetCount(); ++i)
         text += doc->m_curve.TextLine(i).str();
     // Written under the name as chosen (names differ by case here), beside

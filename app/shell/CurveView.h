@@ -16,7 +16,11 @@
 
 #include "app/analysis/CurvePlot.h"
 
+#include "platform/CString.h"
+
+#include <vector>
 #include <wx/bitmap.h>
+#include <wx/colour.h>
 #include <wx/docview.h>
 
 class CCurveDoc;
@@ -89,6 +93,14 @@ public:
     // (the picture export's source).
     wxBitmap Render(const wxSize& size) const;
 
+    // The view's command ids, by what they do: the inrush view's are the
+    // enumerators above, the droop viewer's its own bar's.
+    struct SCommandIds
+    {
+        int zoomIn, zoomOut, bestFit, showCursor, showGrid, showInfo, saveAsText, saveAsPcx;
+    };
+    virtual const SCommandIds& CommandIds() const;
+
     // --- the operations behind the commands and keys ---
     void ZoomIn();
     void ZoomOut();
@@ -100,17 +112,37 @@ public:
     void OnExportText();
     void OnSaveAsPicture();
 
+protected:
+    // What the kinds of curve window do differently: the main frame's bar
+    // they show and fill (a mainframe::EBar), the verdict written into it,
+    // the unit of the value read-out, the information box (its top and its
+    // lines with their colours), the printed result lines and the text
+    // export's heading.
+    virtual int curveBar() const;
+    virtual void writeVerdict();
+    virtual CString valueUnit() const;
+    struct SInfoLine
+    {
+        CString text;
+        wxColour colour;
+    };
+    virtual int infoBoxTop() const { return 20; }
+    virtual std::vector<SInfoLine> infoLines() const;
+    virtual std::vector<CString> printedResults() const;
+    virtual CString textHeading() const;
+
 private:
     class CCanvas;
     class CPrintout;
     friend class CCanvas;
     friend class CPrintout;
 
+    // The enumerator of a command of this view; 0 for none of its own.
+    int baseCommand(int command) const;
     void initialUpdate();
     void updateScrollBars();
     void repaint();
     void showCursorReadout();
-    void writeVerdict();
     void installFileItems(bool install);
     void paint(wxDC& dc, const wxSize& size) const;
     void drawAxes(wxDC& dc, const CRect& client, const CRect& plot) const;

@@ -28,6 +28,7 @@
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/CurveDoc.h"
 #include "app/shell/CurveView.h"
+#include "app/shell/VBusDroopCurveViewer.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -188,6 +189,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CDataReportDoc);
     if (index == ostrelva::TemplateCurve)
         return wxCLASSINFO(CCurveDoc);
+    if (index == ostrelva::TemplateVBusDroop)
+        return wxCLASSINFO(CVBusDroopCurveDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -224,6 +227,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CCurveView);
     if (index == ostrelva::TemplateDataReport)
         return wxCLASSINFO(CDataReportView);
+    if (index == ostrelva::TemplateVBusDroop)
+        return wxCLASSINFO(CVBusDroopCurveViewer);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 

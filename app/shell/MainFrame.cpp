@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/analysis/ChartDoc.h"
+#include "app/analysis/ui/CurveCaptureRun.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
@@ -974,7 +975,8 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_OPERATING_CURRENT, [this] { OpenMeter(meter::EKind::OperatingCurrent); });
     OnCommandRange(ID_SUSPEND_CURRENT, [this] { OpenMeter(meter::EKind::SuspendCurrent); });
     OnCommandRange(ID_UNCONFIGURED_CURRENT, [this] { OpenMeter(meter::EKind::UnconfiguredCurrent); });
-    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
+    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [this] { RunCurveCapture(ECurveKind::VBusDroop); });
+    OnCommandRange(ID_INRUSH_CURRENT, [this] { RunCurveCapture(ECurveKind::Inrush); });
     // A new script in the script generator.
     OnCommandRange(ID_NEW_SCRIPT, [this] {
         auto* docs = docManagerOf(GetDocumentManager());
@@ -999,14 +1001,6 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_MNEMONICS, [this] { OpenMnemonics(); });
     OnCommandRange(ID_PROTOCOL_ERRORS, [this] { OpenProtocolErrorMask(); });
 
-    // Measurements and tools whose windows come with their subsystems.
-    const std::pair<int, const char*> later[] = {
-        {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
-    };
-    for (const auto& [command, what] : later) {
-        const wxString name = what;
-        OnCommandRange(command, [name] { tell(NotAvailableYet(name)); });
-    }
     // Commands that start work wait while a long operation runs.
     for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
                         ID_VBUS_MEASUREMENT, ID_VBUS_DROOP_MEASUREMENT,

@@ -65,6 +65,7 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class CMeterDlg;
 class IHwClock;
+enum class ECurveKind;
 
 class CMainFrame : public CMainFrameBase,
                    public IViewerFrame,
@@ -338,6 +339,15 @@ public:
     // Passes a chart's closing on to every meter dialog that exists.
     void OnChartClosed(wxCommandEvent& event);
 
+    // --- the inrush and droop captures (MainFrameCaptures.cpp) ---------------------
+    // Runs the capture window of a kind modally (Run > Inrush Current
+    // Measurement, VBus Droop Measurement); after the droop window the bars
+    // are laid out again.
+    void RunCurveCapture(ECurveKind kind);
+    // The clock of the captures' board waits: the system's unless another
+    // is set (not owned; nullptr for the system's).
+    void SetCaptureClock(IHwClock* clock) { m_pCaptureClock = clock; }
+
     // --- the program's data blocks ------------------------------------------------
     // The default data-blocks file was saved from the editor: every open
     // easy capture, advanced capture and custom project window is sent the
@@ -548,4 +558,5 @@ private:
     // The two suspend meters share one window slot.
     wxWeakRef<wxWindow> m_suspendDlg;
     wxWeakRef<wxWindow> m_unconfiguredDlg;
+    IHwClock* m_pCaptureClock = nullptr;
 };

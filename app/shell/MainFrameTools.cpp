@@ -926,9 +926,9 @@ void CMainFrame::BindFrameTools()
              WxId(toggle.command));
     }
     // The buttons of these bars stay greyed unless the active view takes
-    // them: the active payload report's view enables the Data Report bar's
-    // and the active curve view the Inrush Current bar's before the frame
-    // is asked; the VBus droop viewer is not part of the program yet.
+    // them: the active payload report's view enables the Data Report bar's,
+    // the active curve view the Inrush Current bar's and the active droop
+    // viewer the VBus Droop Measurement bar's before the frame is asked.
     for (EBar bar : {InrushBar, VBusDroopBar, DataReportBar})
         for (const SToolButton& button : ToolBar(bar).buttons)
             if (button.kind == EButton::Normal || button.kind == EButton::Check)

@@ -1,5 +1,8 @@
 #include "support/SimulationFiles.h"
 
+#include "app/analysis/CurveCapture.h"
+#include "app/analysis/CurveData.h"
+#include "app/analysis/ui/CurveCaptureRun.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -14,6 +17,7 @@
 #include "support/TimingSimulationFile.h"
 #include "support/BoardMemory.h"
 #include "support/TestHosts.h"
+#include "support/boardsim/BoardCore.h"
 
 #include <functional>
 #include <memory>
@@ -28,6 +32,10 @@ constexpr int kDemoFiles = 10;
 constexpr size_t kDemoRecords = 3000;
 // Samples of the inrush curve: 4096 of the memory's 0x10000.
 constexpr int kInrushSamples = 4096;
+// The inrush memory's samples, and the demo curves' names.
+constexpr int kInrushMemory = 0x10000;
+const char* const kInrushDemoName = "InrushDemo.irc";
+const char* const kDroopDemoName = "VBusDroopDemo.vbd";
 
 // The session of demo sample n: the example session, the mixed session,
 // then high-speed and full-speed traffic of varying seeds.
@@ -101,6 +109,33 @@ bool writeRegisterSets(const std::string& path, int n)
 
 } // namespace
 
+CCurveData DemoInrushCurve()
+{
+    const boardsim::CurrentChipSpec chip;
+    const std::vector<int> memory =
+        boardsim::InrushMemory(chip.inrush, false, false, chip.captureAddress, kInrushMemory);
+    std::vector<int> window;
+    const int start = curvecapture::StartAddress(chip.captureAddress, curvecapture::kInrushBefore, kInrushMemory);
+    for (int i = 0; i < curvecapture::kInrushSamples; ++i)
+        window.push_back(memory[static_cast<size_t>((start + i) % kInrushMemory)]);
+    CCurveData curve;
+    curvecapture::FillInrushCurve(curve, window, curvecapture::ERange::Sensitive, false);
+    return curve;
+}
+
+CCurveData DemoDroopCurve()
+{
+    const boardsim::CurrentChipSpec chip;
+    const std::vector<int> memory = boardsim::DroopMemory(chip.droop, chip.captureAddress, kInrushMemory);
+    std::vector<int> window;
+    const int start = curvecapture::StartAddress(chip.captureAddress, curvecapture::kDroopBefore, kInrushMemory);
+    for (int i = 0; i < curvecapture::kDroopSamples; ++i)
+        window.push_back(memory[static_cast<size_t>((start + i) % kInrushMemory)]);
+    CCurveData curve;
+    curvecapture::FillDroopCurve(curve, window);
+    return curve;
+}
+
 std::vector<std::string> SimulationFileNames()
 {
     std::vector<std::string> names;
@@ -115,6 +150,8 @@ std::vector<std::string> SimulationFileNames()
     for (const std::string& name : ScanSimulationFileNames())
         names.push_back(name);
     names.push_back(kDemoTimingName);
+    names.push_back(kInrushDemoName);
+    names.push_back(kDroopDemoName);
     return names;
 }
 
@@ -160,6 +197,13 @@ bool WriteSimulationFiles(const std::string& folder, std::string* failed)
     for (int n = 1; n <= kDemoFiles; ++n)
         if (!writeRegisterSets(platform::PathJoin(folder, registerSetName(n)), n))
             return fail(registerSetName(n));
+    // The curves a capture without a board shows: the simulated board's
+    // captures with their default models, as the capture windows store
+    // them.
+    if (!curvecapture::WriteCurveFile(platform::PathJoin(folder, kInrushDemoName).c_str(), DemoInrushCurve()))
+        return fail(kInrushDemoName);
+    if (!curvecapture::WriteCurveFile(platform::PathJoin(folder, kDroopDemoName).c_str(), DemoDroopCurve()))
+        return fail(kDroopDemoName);
     // The demonstration traces: the board's pages of each session written
     // with their records, without a header naming the machine or the time
     // (the same bytes on every machine).

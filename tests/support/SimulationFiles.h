@@ -7,15 +7,25 @@
 // the first nine demo sessions) that a run without a board opens, and the
 // scan files of a device search without a board (ScanSimulationFiles.h) and
 // the timing document of a timing run without a board
-// (TimingSimulationFile.h). The
+// (TimingSimulationFile.h), and the demo curves of the inrush and VBus
+// droop captures. The
 // installation ships them in SystemData/Simulation; the program copies them
 // into the user's simulation folder at start-up.
 #pragma once
+
+#include "app/analysis/CurveData.h"
 
 #include <string>
 #include <vector>
 
 namespace capture_test {
+
+// The curves the capture windows show without a board, "InrushDemo.irc"
+// and "VBusDroopDemo.vbd": the simulated board's captures with their
+// default models (boardsim::CurrentChipSpec), windowed and stored as the
+// capture windows do.
+CCurveData DemoInrushCurve();
+CCurveData DemoDroopCurve();
 
 // The names of the files, in the order they are written.
 std::vector<std::string> SimulationFileNames();

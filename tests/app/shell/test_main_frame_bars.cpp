@@ -544,26 +544,16 @@ TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
     EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode"}));
 }
 
-// The Run menu's measurement commands whose windows come with
-// later parts of the program say so; the OTG project is offered on
-// emulation boards only. (The meters' commands open their windows:
-// test_meter_windows.cpp.)
+// The OTG project is offered on emulation boards only. (The meters' and
+// the captures' commands open their windows: test_meter_windows.cpp,
+// test_curve_capture_windows.cpp.)
 TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
 {
     Settings().m_nBoardType = 1;
     CMainFrame* frame = Frame();
     platform::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(testsupport::ChooseMenu(frame, {"Run", "Advanced OTG Dual-Role Device Project"}));
-    const std::vector<std::pair<std::vector<wxString>, std::string>> later = {
-        {{"Run", "VBus Droop Measurement"}, "VBus Droop Measurement"},
-    };
-    for (const auto& [path, what] : later) {
-        SCOPED_TRACE(what);
-        const size_t before = boxes.Count();
-        ASSERT_TRUE(testsupport::ChooseMenu(frame, path));
-        ASSERT_EQ(boxes.Count(), before + 1);
-        EXPECT_NE(boxes.Last().text.find(what), std::string::npos) << boxes.Last().text;
-    }
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(frame->GetDocumentManager()->GetDocumentsVector().empty());
 }
 

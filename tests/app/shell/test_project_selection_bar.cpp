@@ -16,6 +16,7 @@
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/CustomPrjSheet.h"
 #include "app/controls/GfxOutBarCtrl.h"
+#include "app/shell/CurveCaptureDialogs.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"
@@ -262,8 +263,8 @@ TEST_F(ProjectSelectionBar, CreateNeedsACaptureOptionAndAltF1CreatesToo)
     m_app->GetApplication()->EndBusy();
 }
 
-// " VBUS Droop " starts the VBus droop measurement command (which says its
-// window comes later) and changes no template.
+// " VBUS Droop " starts the VBus droop measurement command (its window
+// opens) and changes no template.
 TEST_F(ProjectSelectionBar, AMeasurementEntryStartsItsCommand)
 {
     CProjectSelectPane* pane = ShowInCustomMode();
@@ -272,9 +273,11 @@ TEST_F(ProjectSelectionBar, AMeasurementEntryStartsItsCommand)
     ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 3);
     EXPECT_FALSE(pane->GetCreateButton()->IsEnabled());
     const States before = pane->GetModel().Template(0).GetComponentStates();
-    ClickEntry(pane, 5);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
-    EXPECT_NE(boxes->Last().text.find("VBus Droop Measurement"), std::string::npos) << boxes->Last().text;
+    wxString title;
+    EXPECT_TRUE(testsupport::WithModalDialog<CVBusDroopDlg>([&](CVBusDroopDlg& dlg) { title = dlg.GetTitle(); },
+                                                            [&] { ClickEntry(pane, 5); }));
+    EXPECT_EQ(title, "VBus Droop Measurement");
+    EXPECT_EQ(boxes->Count(), 0u);
     EXPECT_EQ(pane->GetModel().Template(0).GetComponentStates(), before);
     EXPECT_TRUE(Projects().empty());
 }

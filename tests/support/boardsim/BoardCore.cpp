@@ -560,6 +560,9 @@ void BoardCore::OnSelfTestStateRead()
 
 namespace {
 
+constexpr std::uint8_t kInrushSelect = 18;
+constexpr std::size_t kInrushDepth = 0x10000;
+
 std::uint8_t CurrentChipReadyBit(std::uint8_t mode)
 {
     switch (mode) {
@@ -583,8 +586,9 @@ void BoardCore::OnCurrentChipMode(std::uint8_t mode)
     m_chipReadsLeft = chip.readyAfterReads;
     const std::uint8_t status = 0;
     Store(kCurrentChipGroup, 1, &status, 1);
+    FillCapture(mode);
     if (m_chipReadsLeft == 0) {
-        const std::uint8_t ready = CurrentChipReadyBit(mode);
+        const std::uint8_t ready = CurrentChipReadyBit(mode) | (chip.captures ? 1 : 0);
         Store(kCurrentChipGroup, 1, &ready, 1);
         m_chipReadsLeft = -1;
         m_chipReady = true;
@@ -607,8 +611,32 @@ void BoardCore::OnCurrentChipStatusRead()
         return;
     m_chipReadsLeft = -1;
     m_chipReady = true;
-    const std::uint8_t ready = CurrentChipReadyBit(m_chipMode);
+    const std::uint8_t ready = CurrentChipReadyBit(m_chipMode) | (m_spec.currentChip.captures ? 1 : 0);
     Store(kCurrentChipGroup, 1, &ready, 1);
+}
+
+void BoardCore::FillCapture(std::uint8_t mode)
+{
+    const CurrentChipSpec& chip = m_spec.currentChip;
+    if (!chip.captures || (mode != 3 && mode != 7 && mode != 43))
+        return;
+    const int index = MemoryIndex(kInrushSelect);
+    if (index < 0)
+        return;
+    const bool bytes = mode != 43 && m_spec.boardType < 2;
+    const std::vector<int> samples = mode == 43
+                                         ? DroopMemory(chip.droop, chip.captureAddress, kInrushDepth)
+                                         : InrushMemory(chip.inrush, mode == 3, bytes, chip.captureAddress, kInrushDepth);
+    std::vector<std::uint8_t> image;
+    image.reserve(samples.size() * 2);
+    for (int sample : samples) {
+        image.push_back(static_cast<std::uint8_t>(sample));
+        if (!bytes)
+            image.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+    Store(kMemorySpaces + static_cast<std::uint32_t>(index), 0, image.data(), image.size());
+    const std::uint8_t address[2] = {std::uint8_t(chip.captureAddress), std::uint8_t(chip.captureAddress >> 8)};
+    Store(kCurrentChipGroup, 2, address, 2);
 }
 
 void BoardCore::LatchCurrentReading()

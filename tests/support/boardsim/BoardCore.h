@@ -43,6 +43,8 @@
 // shares nothing with the product.
 #pragma once
 
+#include "support/boardsim/CurrentCaptureModel.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -85,10 +87,21 @@ struct SelfTestSpec
 // B (operating) at (17, 10..11), C (VBus) at (17, 12..13), little-endian;
 // the one-byte boards (types 0 and 1) show the low bytes of A and B at
 // (17, 4) and (17, 5) instead.
+//
+// With captures on, the chip also captures (CurrentCaptureModel.h): the
+// inrush modes 7 (sensitive) and 3 (wide) fill the inrush memory (select
+// 18) with the plugged device's current, in 16-bit words, or in bytes (one
+// a sample) on the boards of types 0 and 1; the VBus mode 43 fills it with
+// the bus voltage in 16-bit words; the capture address then reads at
+// (17, 2..3) and status bit 0 rises with the mode's ready bit.
 struct CurrentChipSpec
 {
     bool modelled = false;
     int readyAfterReads = 1;
+    bool captures = false;
+    std::uint16_t captureAddress = 3000;
+    InrushPulse inrush;
+    DroopStep droop;
     struct Reading
     {
         std::uint16_t a = 0;
@@ -367,6 +380,7 @@ private:
     void OnCurrentChipMode(std::uint8_t mode);
     void OnCurrentChipStatusRead();
     void LatchCurrentReading();
+    void FillCapture(std::uint8_t mode);
 
     // Bytes of a space: a register group (space = group) or a memory
     // (space = 256 + index), stored in chunks made when first written.

@@ -55,7 +55,7 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-std::string ReadAll(const fs::path& path)
+std::string CustomPagesReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -255,7 +255,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string settingsFile = folder.Path("settings.txt");
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(settingsFile) && fs::file_size(settingsFile) > 0; }, 20000));
-    const std::string settingsText = ReadAll(settingsFile);
+    const std::string settingsText = CustomPagesReadAll(settingsFile);
     EXPECT_EQ(settingsText.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings : \r\n", 0), 0u)
         << settingsText;
     EXPECT_NE(settingsText.find("\tLoop Counter : 5\r"), std::string::npos) << settingsText;

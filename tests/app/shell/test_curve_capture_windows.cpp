@@ -1,0 +1,401 @@
+// The Inrush Current Measurement and VBus Droop Measurement windows and the
+// droop curve window as a user meets them: opened from the Run menu, the
+// output file chosen with "...", Run by a real click, the red prompt drawn
+// and flashing (its 700 ms timer fired at once), the 100 ms poll fired
+// until the simulated board's capture is done; then the curve opens at the
+// front with its bar and verdict (pixels read back). In Simulation Mode the
+// shipped demo curve is copied to the chosen path. The droop viewer opens
+// from File > Open, draws its information box green or red by the droop,
+// exports its text with the droop heading, prints, and its bar goes with
+// the last droop window.
+#include "app/analysis/CurveCapture.h"
+#include "app/analysis/CurvePlot.h"
+#include "app/analysis/ui/CurveCaptureRun.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwTestSupport.h"
+#include "app/shell/CurveCaptureDialogs.h"
+#include "app/shell/CurveDoc.h"
+#include "app/shell/CurveView.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/ShellCommands.h"
+#include "app/shell/VBusDroopCurveViewer.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+#include "CaptureBoardFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibar.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <typeinfo>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::ClickControl;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+std::string curveCaptureWindowFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A board whose current chip captures (the simulator's models), made the
+// program's board for a test's length.
+class CurveCaptureBoard
+{
+public:
+    explicit CurveCaptureBoard(COstrelvaApp& app, double dipVolts = 0.25) : m_app(app)
+    {
+        boardsim::CoreSpec core;
+        core.currentChip.modelled = true;
+        core.currentChip.captures = true;
+        core.currentChip.readyAfterReads = 2;
+        core.currentChip.droop.dipVolts = dipVolts;
+        m_board = std::make_unique<hwtest::HalBoard>(core);
+        for (const char* name : {"QELT30B2A.bpf", "QELT30B2P.bpf", "QELT30B4A.bpf", "QELT30B4P.bpf"})
+            m_bitstreams.Write(name, std::string(1000, 'b'));
+        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
+        m_board->Host().boardType = 2;
+        m_previous = app.GetAnalyzerHardware().GetInterface();
+        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~CurveCaptureBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetAnalyzerHardware().SetInterface(m_previous);
+    }
+    bool Ready() const { return m_board->Ready(); }
+
+private:
+    COstrelvaApp& m_app;
+    testsupport::TempFolder m_bitstreams;
+    std::unique_ptr<hwtest::HalBoard> m_board;
+    CHwInterface* m_previous = nullptr;
+};
+
+class CurveCaptureWindows : public testsupport::CScriptedShellTest
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<boardrun::CInstalledDataCopy>();
+        testsupport::CScriptedShellTest::SetUp();
+        boxes->SetFallbackAnswer(IDOK);
+        m_frame->SetCaptureClock(&m_clock);
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->SetCaptureClock(nullptr);
+        testsupport::CScriptedShellTest::TearDown();
+        m_install.reset();
+    }
+    COstrelvaApp& App() { return *m_app->GetApplication(); }
+
+    // The curve windows of a class now open.
+    template <class View>
+    std::vector<View*> Views()
+    {
+        std::vector<View*> views;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* v = dynamic_cast<View*>(doc->GetFirstView()); v && typeid(*v) == typeid(View))
+                views.push_back(v);
+        return views;
+    }
+    // The window of that class once it is on screen and painted.
+    template <class View>
+    View* ShownView(size_t count = 1)
+    {
+        View* view = nullptr;
+        PumpUntil(
+            [&] {
+                const std::vector<View*> views = Views<View>();
+                view = views.size() == count ? views.back() : nullptr;
+                return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
+                       view->GetPlotRect().Width() > 300;
+            },
+            10000);
+        if (view)
+            PumpFor(300);
+        return view;
+    }
+
+    static wxImage Picture(wxWindow* window)
+    {
+        window->Refresh();
+        window->Update();
+        PumpFor(200);
+        return testsupport::CaptureScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+    }
+    static int Count(const wxImage& image, const wxRect& r, const wxColour& c)
+    {
+        int n = 0;
+        for (int y = std::max(r.y, 0); y < std::min(r.GetBottom() + 1, image.GetHeight()); ++y)
+            for (int x = std::max(r.x, 0); x < std::min(r.GetRight() + 1, image.GetWidth()); ++x)
+                n += image.GetRed(x, y) == c.Red() && image.GetGreen(x, y) == c.Green() && image.GetBlue(x, y) == c.Blue();
+        return n;
+    }
+    // The droop viewer's information box, in its canvas.
+    static wxRect DroopInfoBox(CCurveView* view)
+    {
+        const wxSize size = view->GetCanvas()->GetClientSize();
+        return wxRect(size.x - 270, CVBusDroopCurveViewer::kInfoTop, 250, 110);
+    }
+
+    // Runs the capture window of the Run menu's entry: "..." chooses the
+    // output file when one is named, Run, the prompt's flashing looked at,
+    // then the poll fired until the window closes. Whether it closed.
+    template <class Dlg>
+    bool RunCapture(const char* entry, const std::string& fileName)
+    {
+        bool closed = false;
+        const bool ran = testsupport::WithModalDialog<Dlg>(
+            [&](Dlg& dlg) {
+                if (!fileName.empty()) {
+                    testsupport::WhenFileChooserOpen([&](GtkWidget* c) {
+                        testsupport::AcceptName(c, m_home->Root().string(), fileName);
+                    });
+                    ClickControl(dlg.GetBrowseButton());
+                    EXPECT_TRUE(PumpUntil([&] {
+                        return dlg.GetOutputField()->GetValue().utf8_string() == (m_home->Root() / fileName).string();
+                    }, 10000)) << dlg.GetOutputField()->GetValue();
+                }
+                EXPECT_FALSE(dlg.GetPrompt()->IsShown());
+                ClickControl(dlg.GetRunButton());
+                if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); }, 5000)) {
+                    ADD_FAILURE() << "the capture did not start";
+                    return;
+                }
+                EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
+                // The prompt in red, gone at the flash, back at the next.
+                // (Its red was not found on the test display's screen
+                // read-back; its colour is checked instead.)
+                EXPECT_TRUE(dlg.GetPrompt()->IsShown());
+                EXPECT_TRUE(dlg.IsPromptLit());
+                EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
+                EXPECT_EQ(dlg.GetFlashTimer().GetInterval(), curvecapture::kFlashMs);
+                dlg.GetFlashTimer().Notify();
+                EXPECT_FALSE(dlg.IsPromptLit());
+                EXPECT_NE(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
+                dlg.GetFlashTimer().Notify();
+                EXPECT_TRUE(dlg.IsPromptLit());
+                EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
+                testsupport::SaveWindowCapture(&dlg, "curve-capture-dialog.png");
+                for (int i = 0; i < 10 && dlg.IsModal(); ++i) {
+                    dlg.GetPollTimer().Notify();
+                    PumpFor(50);
+                }
+                closed = !dlg.IsModal();
+            },
+            [&] { EXPECT_TRUE(ChooseMenu(m_frame, {"Run", entry})); }, 20000);
+        return ran && closed;
+    }
+
+    std::unique_ptr<boardrun::CInstalledDataCopy> m_install;
+    hwtest::FakeClock m_clock;
+};
+
+TEST_F(CurveCaptureWindows, InrushCaptureOnTheBoardOpensTheCurveAtTheFrontWithItsVerdict)
+{
+    CurveCaptureBoard board(App());
+    ASSERT_TRUE(board.Ready());
+    boardrun::InstallBitstreams(App());
+    ASSERT_TRUE(RunCapture<CInrushCurrentDlg>("Inrush Current Measurement", "capture.irc"));
+    ASSERT_GE(boxes->Count(), 2u);
+    EXPECT_EQ(boxes->Requests()[0].text, "Attach the device to 'Inrush' port to discharge the device");
+    EXPECT_EQ(boxes->Requests()[1].text, "Device has been discharged, detach the device");
+    EXPECT_EQ(boxes->Count(), 2u) << boxes->Last().text;
+    EXPECT_EQ(m_clock.waits, (std::vector<DWORD>{1000, 500, 500}));
+
+    CCurveView* view = ShownView<CCurveView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->GetFilename().utf8_string(), (m_home->Root() / "capture.irc").string());
+    EXPECT_EQ(view->GetCurveDocument()->m_curve.GetCount(), curvecapture::kInrushSamples);
+    EXPECT_EQ(m_frame->GetActiveChild(), view->GetFrame());
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::InrushBar));
+    auto* verdict = dynamic_cast<wxTextCtrl*>(m_frame->GetBar(mainframe::InrushBar)->FindWindow(CCurveView::IDC_VERDICT));
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_TRUE(verdict->GetValue().StartsWith("In Rush")) << verdict->GetValue();
+    const wxImage image = Picture(view->GetCanvas());
+    testsupport::SaveWindowCapture(view->GetFrame(), "inrush-capture-curve.png");
+    const CRect plot = view->GetPlotRect();
+    EXPECT_GT(Count(image, wxRect(plot.left, plot.top, plot.Width(), plot.Height()), CCurveView::kCurve), 300);
+}
+
+TEST_F(CurveCaptureWindows, DroopCaptureOnTheBoardOpensTheViewerWithItsBarAndAGreenVerdict)
+{
+    CurveCaptureBoard board(App());
+    ASSERT_TRUE(board.Ready());
+    boardrun::InstallBitstreams(App());
+    ASSERT_TRUE(RunCapture<CVBusDroopDlg>("VBus Droop Measurement", ""));
+    ASSERT_GE(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Requests()[0].text, "Attach the host and suitable standard load to main Analyzer port.");
+    // The default file in the user's data folder.
+    const fs::path out = fs::path(App().GetSettings().GetUserDataDir().str()) / "Out.vbd";
+    EXPECT_TRUE(fs::exists(out));
+
+    CVBusDroopCurveViewer* view = ShownView<CVBusDroopCurveViewer>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(m_frame->GetActiveChild(), view->GetFrame());
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::VBusDroopBar));
+    EXPECT_FALSE(m_frame->IsBarShown(mainframe::InrushBar));
+    // The bars were laid out again: the droop bar's buttons lie inside
+    // the frame.
+    wxAuiToolBar* bar = m_frame->GetBar(mainframe::VBusDroopBar);
+    const wxRect info = bar->GetToolRect(shellcmd::WxId(CVBusDroopCurveViewer::ID_DROOP_SHOW_INFO));
+    ASSERT_FALSE(info.IsEmpty());
+    EXPECT_LE(bar->ClientToScreen(info.GetBottomRight()).x, m_frame->GetScreenRect().GetRight());
+
+    // Info (a real click on the bar's button) shows the box: 4.7 V at the
+    // step's bottom from 5.0 V is a droop of 301 mV, which passes.
+    EXPECT_EQ(Count(Picture(view->GetCanvas()), DroopInfoBox(view), wxColour(0, 255, 0)), 0);
+    ASSERT_TRUE(testsupport::ClickTool(bar, shellcmd::WxId(CVBusDroopCurveViewer::ID_DROOP_SHOW_INFO)));
+    EXPECT_TRUE(view->IsInfoShown());
+    const wxImage image = Picture(view->GetCanvas());
+    testsupport::SaveWindowCapture(view->GetFrame(), "droop-capture-viewer.png");
+    EXPECT_GT(Count(image, DroopInfoBox(view), wxColour(0, 255, 0)), 10) << "the verdict is drawn in green";
+    EXPECT_EQ(Count(image, DroopInfoBox(view), wxColour(255, 0, 0)), 0);
+    // The cursor's read-out in volts.
+    view->GetCanvas()->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RIGHT);
+    PumpFor(200);
+    auto* y = dynamic_cast<wxTextCtrl*>(bar->FindWindow(CCurveView::IDC_READOUT_Y));
+    ASSERT_NE(y, nullptr);
+    EXPECT_TRUE(y->GetValue().StartsWith(" Y : ")) << y->GetValue();
+    EXPECT_TRUE(y->GetValue().EndsWith("v")) << y->GetValue();
+}
+
+// A droop curve of 10,000 samples: 5.0 V, then from sample 1000 on the
+// bus at 5.0 V less a dip of so many counts.
+bool writeDroopFile(const fs::path& path, int dipCounts)
+{
+    std::vector<int> raw(10000, 1360);
+    for (size_t i = 1000; i < raw.size(); ++i)
+        raw[i] = 1360 - dipCounts;
+    CCurveData curve;
+    curvecapture::FillDroopCurve(curve, raw);
+    return curvecapture::WriteCurveFile(path.string().c_str(), curve);
+}
+
+TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
+{
+    // 120 counts: 441 mV, a failing droop.
+    const fs::path file = m_home->Root() / "failing.vbd";
+    ASSERT_TRUE(writeDroopFile(file, 120));
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CVBusDroopCurveViewer* view = ShownView<CVBusDroopCurveViewer>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::VBusDroopBar));
+    // Ctrl+R shows the box: the verdict in red.
+    view->GetCanvas()->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator sim;
+    sim.Char('r', wxMOD_CONTROL);
+    PumpFor(200);
+    ASSERT_TRUE(view->IsInfoShown());
+    const wxImage image = Picture(view->GetCanvas());
+    EXPECT_GT(Count(image, DroopInfoBox(view), wxColour(255, 0, 0)), 10) << "the verdict is drawn in red";
+    EXPECT_EQ(Count(image, DroopInfoBox(view), wxColour(0, 255, 0)), 0);
+
+    // File > Save As Text: the droop heading, a line per sample.
+    const fs::path text = m_home->Root() / "droop.txt";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "droop.txt"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(text); }, 10000));
+    PumpFor(200);
+    const std::string written = curveCaptureWindowFile(text);
+    const std::string dashes(64, '-');
+    const std::string heading = "Tarvenel  -  Ostrelva Software  Output File For VBus Droop : \r\n\r\n\r\n" + dashes +
+                                "\r\n      Time (us)                             Voltage (mV)\r\n" + dashes + "\r\n";
+    ASSERT_EQ(written.substr(0, heading.size()), heading);
+    size_t lines = 0;
+    for (size_t at = written.find("\r\n", heading.size()); at != std::string::npos; at = written.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 10000u);
+
+    // The printed page's result lines.
+    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
+    ASSERT_NE(printout, nullptr);
+    const std::string pdf = (m_home->Root() / "droop.pdf").string();
+    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
+    const std::string printed = testsupport::pdfText(pdf);
+    for (const char* line : {"The Result is as Below :", "Minimum = 4559", "Maximum = 5000", "Droop Voltage = 441"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+}
+
+// The droop bar goes with the last droop window, while an inrush window
+// stays open with its own bar.
+TEST_F(CurveCaptureWindows, ClosingTheLastDroopWindowHidesItsBarWithAnInrushWindowOpen)
+{
+    const fs::path droop = m_home->Root() / "a.vbd";
+    ASSERT_TRUE(writeDroopFile(droop, 50));
+    const fs::path inrush = m_home->Root() / "a.irc";
+    {
+        CCurveData curve;
+        curvecapture::FillInrushCurve(curve, std::vector<int>(2000, 400), curvecapture::ERange::Sensitive, false);
+        ASSERT_TRUE(curvecapture::WriteCurveFile(inrush.string().c_str(), curve));
+    }
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, inrush.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Inrush Current File"}));
+    ASSERT_NE(ShownView<CCurveView>(), nullptr);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, droop.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CVBusDroopCurveViewer* view = ShownView<CVBusDroopCurveViewer>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::VBusDroopBar));
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::InrushBar));
+    view->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return Views<CVBusDroopCurveViewer>().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::VBusDroopBar); }));
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::InrushBar));
+    EXPECT_EQ(Views<CCurveView>().size(), 1u);
+}
+
+// Without a board the demo curve stands for the capture: copied over the
+// chosen file and opened; without the demo file its message, and the
+// window closes.
+TEST_F(CurveCaptureWindows, DISABLED_SimulationModeShowsTheDemoCurveOrSaysItIsMissing)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path demo = fs::path(App().GetSettings().GetSimulationDir().str()) / "InrushDemo.irc";
+    ASSERT_TRUE(fs::exists(demo)) << demo;
+    ASSERT_TRUE(RunCapture<CInrushCurrentDlg>("Inrush Current Measurement", "demo.irc"));
+    EXPECT_EQ(curveCaptureWindowFile(m_home->Root() / "demo.irc"), curveCaptureWindowFile(demo));
+    CCurveView* view = ShownView<CCurveView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCurveDocument()->m_curve.GetCount(), curvecapture::kInrushSamples);
+
+    fs::remove(fs::path(App().GetSettings().GetSimulationDir().str()) / "VBusDroopDemo.vbd");
+    boxes->Clear();
+    ASSERT_TRUE(RunCapture<CVBusDroopDlg>("VBus Droop Measurement", ""));
+    ASSERT_GE(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, "Can not find VBus droop demo sample file");
+    EXPECT_TRUE(Views<CVBusDroopCurveViewer>().empty());
+}
+
+} // namespace

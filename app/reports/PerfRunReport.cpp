@@ -58,8 +58,7 @@ void LayoutRunReportHeader(CReportsDoc& doc, const perfrun::SReportShape& shape)
     auto table = [&](const std::vector<CString>& rows) {
         set.BeginTable(CString());
         for (size_t r = 0; r < rows.size(); ++r) {
-            if (r > 0)
-                set.NewRow();
+            set.NewRow();
             set.AddCell(width, 1, setup.m_backgroundColour, setup.m_backgroundColour);
             set.SetLastCellText(rows[r], kCellFormat, setup.m_defaultTextColour);
             set.FixLastCell();

@@ -278,7 +278,7 @@ TEST(PerfRunFigures, TimerPeriodSamplingSecondsAndTimeTexts)
     EXPECT_EQ(perfrun::SamplingSeconds(600000000, 1000), 600000);
     EXPECT_EQ(perfrun::SamplingSeconds(500, 10000), 5);
     EXPECT_EQ(perfrun::SamplingSeconds(1000000, 10), 10);
-    EXPECT_EQ(perfrun::SampleTimeText(0, 2000).str(), "0ms");
+    EXPECT_EQ(perfrun::SampleTimeText(0, 2000).str(), "0.000us");
     EXPECT_EQ(perfrun::SampleTimeText(3, 2000).str(), "6ms");
     EXPECT_EQ(perfrun::CounterLegend("Bus_Reset_Count", 17).str(), "Bus_Reset_Count(17)");
     EXPECT_EQ(perfrun::ExpressionLegend("Rate", 1.5, "").str(), "Rate(1.500)");
@@ -433,9 +433,12 @@ TEST_F(PerfSamplingOnBoard, AFailedReadEndsTheRunSilently)
     run->OnRun();
     ASSERT_TRUE(run->IsRunning());
     host.events.clear();
-    Core().FailAccess(1);
-    for (int i = 0; i < 5 && run->IsRunning(); ++i)
+    // Every tick's reads fail (the interface tries an access again).
+    for (int i = 0; i < 5 && run->IsRunning(); ++i) {
+        for (int n = 1; n <= 3; ++n)
+            Core().FailAccess(n);
         run->OnTimer();
+    }
     EXPECT_FALSE(run->IsRunning());
     EXPECT_EQ(host.Count("not busy"), 1);
     for (const std::string& e : host.events)

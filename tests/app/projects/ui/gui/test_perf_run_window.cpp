@@ -92,7 +92,8 @@ protected:
 // once and the next tick ends the run.
 TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 {
-    boxes->SetFallbackAnswer(IDOK);
+    // (Cancel at the exerciser question runs without it.)
+    boxes->SetFallbackAnswer(IDCANCEL);
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     CAdvPerfRunControls* controls = view->GetRunControls();
@@ -164,7 +165,8 @@ TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 // page: Run opens the report beside the chart, each tick adds a column.
 TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 {
-    boxes->SetFallbackAnswer(IDOK);
+    // (Cancel at the exerciser question runs without it.)
+    boxes->SetFallbackAnswer(IDCANCEL);
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     CAnalAdvPASheet* sheet = view->GetSheet();

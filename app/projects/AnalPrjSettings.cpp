@@ -33,10 +33,12 @@ BOOL refuseOutputFile(const CString& path, const char* reason)
     return FALSE;
 }
 
-// Removes the old output file at path so that the run writes a new one.
-// Only that name goes: no pattern is expanded, a symbolic link is removed
-// as a link, and nothing is made writable.
-BOOL removeOldOutputFile(const CString& path)
+// Whether the run may write the output file at path: an old file stays
+// where it is until the run has its results (they replace it then), so a
+// run that fails keeps the previous results. A folder, a write-protected
+// file or anything but a plain file or link is refused with a message
+// naming it.
+BOOL checkOldOutputFile(const CString& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -54,10 +56,6 @@ BOOL removeOldOutputFile(const CString& path)
             return refuseOutputFile(path, "is write-protected");
     } else if (!S_ISLNK(st.st_mode)) {
         return refuseOutputFile(path, "is not an ordinary file");
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        const std::string reason = std::string("cannot be removed (") + std::strerror(errno) + ")";
-        return refuseOutputFile(path, reason.c_str());
     }
     return TRUE;
 }
@@ -394,7 +392,7 @@ BOOL CAnalPrjSettings::CheckOutputFiles()
             AfxMessageBox(kTextEnterOutputFile, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
-        if (!removeOldOutputFile(m_strPerformanceOutput))
+        if (!checkOldOutputFile(m_strPerformanceOutput))
             return FALSE;
     }
     if ((m_dwOptions & optCapture) && m_bProtocolAnalyzer && m_strSampleOutput.IsEmpty()) {

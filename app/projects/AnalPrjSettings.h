@@ -106,13 +106,12 @@ public:
     // ".tas" (added when the name has none); "" without a sample file.
     CString GetTimingFilePath() const;
     // Before a run: with options bits 0 and 4, a performance output file is
-    // needed ("Enter output file." when there is none) and an old one at
-    // that path is removed so the run writes a new one; with bit 2 and the
-    // protocol analyzer on, a sample output file is needed. Only the file
-    // itself is removed: a symbolic link goes as a link (what it points at
-    // stays), and a folder, a write-protected file or anything but a plain
-    // file is refused with a message naming it. FALSE when the run must not
-    // start.
+    // needed ("Enter output file." when there is none); an old one at that
+    // path stays until the run's results replace it (a run that fails keeps
+    // it), but a folder, a write-protected file or anything but a plain file
+    // or link there is refused with a message naming it. With bit 2 and the
+    // protocol analyzer on, a sample output file is needed. FALSE when the
+    // run must not start.
     BOOL CheckOutputFiles();
 
     // Reads a data-blocks file into the project's data blocks. "" changes

@@ -4,6 +4,7 @@
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalPADoc.h"
 #include "app/projects/capture/ProjectPageActions.h"
+#include "app/projects/ui/AdvPerfRunControls.h"
 #include "app/projects/ui/AnalPASheets.h"
 #include "app/projects/ui/ProjectPages.h"
 
@@ -55,6 +56,7 @@ void CPerfFormView::OnUpdate(wxView*, wxObject*)
     if (CPerfSheet* sheet = makeSheet(m_pPanel, doc)) {
         m_pPanel->SetSheet(sheet);
         sheet->BuildPages();
+        makeRunControls(m_pPanel, doc);
     }
     showPrepared(m_pPanel);
     doc->Modify(false);
@@ -78,6 +80,7 @@ bool CPerfFormView::OnClose(bool deleteWindow)
         return false;
     if (m_routes)
         m_routes->Install(false);
+    endRun();
     if (auto* project = dynamic_cast<CPerfProjectDoc*>(GetDocument()))
         ReleaseSettings({&project->GetProjectSettings()});
     if (closeWindow(deleteWindow))
@@ -101,6 +104,29 @@ CPerfSheet* CAnalAdvPAFormView::makeSheet(wxWindow* parent, wxDocument* doc)
 {
     auto* project = dynamic_cast<CAnalAdvPADoc*>(doc);
     return project ? new CAnalAdvPASheet(parent, project, &project->GetSettings()) : nullptr;
+}
+
+void CAnalAdvPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
+{
+    auto* project = dynamic_cast<CAnalAdvPADoc*>(doc);
+    if (!project || m_pRunControls)
+        return;
+    m_pRunControls = new CAdvPerfRunControls(panel, *project, [this] {
+        if (CAnalAdvPASheet* sheet = GetSheet())
+            if (wxWindow* page = sheet->GetPageWindow(pasheet::AdvExerciserProgram)) {
+                const int at = sheet->FindPage(page);
+                if (at != wxNOT_FOUND)
+                    sheet->SetSelection(static_cast<size_t>(at));
+            }
+    });
+    panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
+    panel->Layout();
+}
+
+void CAnalAdvPAFormView::endRun()
+{
+    if (m_pRunControls)
+        m_pRunControls->Cancel();
 }
 
 // --- the easy project's window ----------------------------------------------------------------

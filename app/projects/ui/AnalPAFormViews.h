@@ -6,9 +6,9 @@
 // Export and Edit > Copy, Cut and Paste go to the active page
 // (projectpages::CPageCommandRoutes) while the window is active.
 //
-// The run controls below the sheet (interval, samples, output file, Run)
-// come with the performance runs: the panel leaves room for them below the
-// sheet (GetRunArea).
+// The advanced window's run controls (CAdvPerfRunControls: output file,
+// exerciser, interval, samples, Run/Stop) lie below the sheet, in the
+// panel's run area; the window's close ends a run that is on.
 #pragma once
 
 #include "app/projects/ui/ProjectFormView.h"
@@ -16,6 +16,7 @@
 #include <memory>
 #include <wx/scrolwin.h>
 
+class CAdvPerfRunControls;
 class CAnalAdvPADoc;
 class CAnalPADoc;
 class CAnalAdvPASheet;
@@ -52,6 +53,10 @@ public:
 protected:
     // The sheet of the project's kind over the document's settings.
     virtual CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) = 0;
+    // The run controls below the sheet, once it is there (none by default).
+    virtual void makeRunControls(CPerfFormPanel*, wxDocument*) {}
+    // The window goes: a run that is on ends.
+    virtual void endRun() {}
 
 private:
     wxWindow* activePage() const;
@@ -67,9 +72,15 @@ class CAnalAdvPAFormView : public CPerfFormView
 public:
     CAnalAdvPADoc* GetProject() const;
     CAnalAdvPASheet* GetSheet() const;
+    CAdvPerfRunControls* GetRunControls() const { return m_pRunControls; }
 
 protected:
     CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
+    void makeRunControls(CPerfFormPanel* panel, wxDocument* doc) override;
+    void endRun() override;
+
+private:
+    CAdvPerfRunControls* m_pRunControls = nullptr;
 };
 
 class CAnalPAFormView : public CPerfFormView

@@ -1,8 +1,8 @@
 // Before a run the project's output files are checked: a missing name is
-// asked for, and an old performance output file makes room for the new
-// one. The name comes from the project file, so only that file itself may
-// go: no link is followed, nothing write-protected is made writable, and
-// no folder is removed.
+// asked for, and an old performance output file stays until the run's
+// results replace it (a run that fails must not lose the last results).
+// The name comes from the project file: nothing is removed, no link is
+// followed, nothing write-protected is made writable.
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
@@ -57,7 +57,7 @@ TEST(OutputFiles, MissingNamesAreAskedFor)
     }
 }
 
-TEST(OutputFiles, AnOldOutputFileGoesButNothingElse)
+TEST(OutputFiles, AnOldOutputFileStaysUntilTheRunReplacesIt)
 {
     testsupport::TempFolder folder;
     const std::string output = folder.Path("run.paf");
@@ -66,7 +66,7 @@ TEST(OutputFiles, AnOldOutputFileGoesButNothingElse)
     {
         const char* what;
         std::function<void()> make;
-        bool replaced;              // the run may start and the name is free
+        bool replaced;              // the run may start (and will replace what is there)
         const char* shown;          // part of the message naming the file
     };
     const Case cases[] = {
@@ -98,7 +98,8 @@ TEST(OutputFiles, AnOldOutputFileGoesButNothingElse)
         platform::ScriptedMessageBoxes boxes;
         EXPECT_EQ(s.CheckOutputFiles(), c.replaced ? TRUE : FALSE) << c.what;
         if (c.replaced) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(output, ec))) << c.what;
+            // Nothing is removed before the run has its results.
+            EXPECT_EQ(fs::symlink_status(output, ec).type(), before.type()) << c.what;
             EXPECT_EQ(boxes.Count(), 0u) << c.what;
         } else {
             // Refused with a message naming the file; the file as it was.

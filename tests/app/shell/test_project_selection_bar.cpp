@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -229,6 +230,41 @@ TEST_F(ProjectSelectionBar, CustomModeShowsTheBarAndTicksMakeANewProject)
     // The pane's templates went to the settings with the open folder.
     ASSERT_EQ(Settings().GetProjectSelectionRecords().size(), 4u);
     EXPECT_EQ(Settings().GetProjectSelectionRecords()[0]->GetComponentStates(), (States{0, 1, 0, 1, 2, 1}));
+}
+
+// The Performance Analyzer folder by a real click: unticking the easy
+// option makes the advanced one available, ticking it greys the easy one,
+// and "Create Project" opens a custom project with the advanced
+// performance pages.
+TEST_F(ProjectSelectionBar, ThePerformanceFolderMakesAnAdvancedPerformanceProject)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    OpenFolder(pane, 1);
+    ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 1);
+    PumpFor(300);
+    EXPECT_EQ(pane->GetOutBar()->GetItemStates(1), (States{0, 1, 0, 1, 1}));
+    ClickEntry(pane, 1);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{2, 2, 0, 1, 1}; }, 2000))
+        << ::testing::PrintToString(pane->GetOutBar()->GetItemStates(1));
+    ClickEntry(pane, 0);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{1, 0, 0, 1, 1}; }, 2000))
+        << ::testing::PrintToString(pane->GetOutBar()->GetItemStates(1));
+
+    ClickControl(pane->GetCreateButton());
+    CCustomPrjSheet* sheet = WaitForProject(1);
+    ASSERT_NE(sheet, nullptr) << (boxes->Count() ? boxes->Last().text : "no window");
+    const CCustomPrjTemplateInfo& made = Projects()[0]->GetData().GetTemplateInfo();
+    EXPECT_EQ(made.GetProjectKind(), 1u);
+    EXPECT_EQ(made.GetComponentIds(), (States{6, 7, 2, 3, 5}));
+    EXPECT_EQ(made.GetComponentStates(), (States{1, 0, 0, 1, 1}));
+    EXPECT_TRUE(made.IsComponentEnabled(customprj::CompAdvancedPerformance));
+    std::vector<wxString> tabs;
+    for (size_t i = 0; i < sheet->GetPageCount(); ++i)
+        tabs.push_back(sheet->GetPageText(i));
+    EXPECT_NE(std::find_if(tabs.begin(), tabs.end(), [](const wxString& t) { return t.Contains("Performance"); }),
+              tabs.end())
+        << ::testing::PrintToString(tabs);
 }
 
 // Unticking the easy capture makes both capture options available and

@@ -34,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -643,9 +644,16 @@ TEST_F(RunLoaders, PerformanceOutputFileHoldsTheHeadAndOneRowASample)
     const std::string path = temp.Root() + "/results.per";
     settings.m_strPerformanceOutput = path.c_str();
     settings.m_counterConditions[0].AddMnemonic(1);
+    // The results of an earlier run are there until this run's replace
+    // them, keeping the file's mode.
+    temp.Write("results.per", "earlier results");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(engine->Run());
     EXPECT_NE(std::find(runHost.events.begin(), runHost.events.end(), "message Output is in " + path),
               runHost.events.end());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // The head record as the player reads it, then three rows.
     CFile file;
@@ -713,10 +721,13 @@ TEST_F(RunLoaders, PerformanceOutputOnlyWhenAskedAndAFailureIsReported)
     runHost.events.clear();
     settings.m_dwSampleCount = 0x1000000;
     settings.m_strPerformanceOutput = path.c_str();
+    // A failed run keeps the earlier results.
+    temp.Write("results.per", "earlier results");
     EXPECT_FALSE(engine->WritePerformanceOutput());
     ASSERT_FALSE(runHost.events.empty());
     EXPECT_EQ(runHost.events.back(), "message Sample No is larger than 1048576, the most an output file holds.");
-    EXPECT_FALSE(platform::FileExists(path.c_str()));
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier results");
     EXPECT_TRUE(Matching("read (5, ").empty());
 }
 

@@ -283,6 +283,36 @@ TEST_F(PerformanceSheetWindow, ExpressionsTabByKeysButtonsAndTheDialog)
     EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), built);
 }
 
+// A real double click on a line of the variable list adds that name to the
+// current row's expression, after the operator the buttons put there.
+TEST_F(PerformanceSheetWindow, AVariableDoubleClickedJoinsTheExpression)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+    ASSERT_NE(page, nullptr);
+    wxGrid* grid = page->GetGrid();
+    wxListBox* names = page->GetNames();
+    ASSERT_TRUE(PumpUntil([&] { return names->IsShownOnScreen() && names->GetClientSize().y > 40; }));
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+
+    const wxString first = names->GetString(0), second = names->GetString(1);
+    PerfSheetDoubleClickLine(names, 1);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second; }, 3000)) << grid->GetCellValue(0, 1);
+    ClickControl(page->FindWindow(CAnalExpsPage::ID_PLUS));
+    PerfSheetDoubleClickLine(names, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second + "+" + first; }, 3000))
+        << grid->GetCellValue(0, 1);
+    CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), second + "+" + first);
+    EXPECT_GT(list.CheckExpression(list.GetExpressionText(0)), 0);
+}
+
 // Alt+F2 in Easy Mode: the easy sheet's four tabs; the Performance Options
 // tab's kind radio and item check box, clicked, choose the measurement and
 // show its formula; the exerciser program page is the easy command list's.

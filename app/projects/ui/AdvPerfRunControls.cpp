@@ -1,0 +1,476 @@
+#include "app/projects/ui/AdvPerfRunControls.h"
+
+#include "app/analysis/ChartDoc.h"
+#include "app/analysis/ChartFormView.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/controls/NumericEdit.h"
+#include "app/controls/ScrollBarEx.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/CustomPrjForm.h"
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/reports/PerfRunReport.h"
+#include "app/reports/ReportsDoc.h"
+#include "app/sequencer/Sequencer.h"
+#include "common/MorvenalProgressCtrl.h"
+#include "platform/MessageBox.h"
+
+#include <wx/aui/tabmdi.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/docview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+wxString wx(const CString& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+CString fromWx(const wxString& text)
+{
+    return CString(text.utf8_string());
+}
+
+// The document manager whose windows the frame shows.
+wxDocManager* docManager()
+{
+    if (auto* docs = dynamic_cast<wxDocManager*>(projectwindowhost::FrameDocuments()))
+        return docs;
+    return wxDocManager::GetDocumentManager();
+}
+
+// The template of a document class (the program's chart or report one).
+wxDocTemplate* templateOf(wxClassInfo* docClass)
+{
+    wxDocManager* docs = docManager();
+    if (!docs)
+        return nullptr;
+    for (wxDocTemplate* t : docs->GetTemplatesVector())
+        if (t->GetDocClassInfo() == docClass)
+            return t;
+    return nullptr;
+}
+
+// A new untitled document of a template, titled, in its window.
+wxDocument* newDocument(wxClassInfo* docClass, const CString& title)
+{
+    wxDocTemplate* t = templateOf(docClass);
+    if (!t)
+        return nullptr;
+    wxDocument* doc = t->CreateDocument(wxString(), wxDOC_NEW);
+    if (!doc)
+        return nullptr;
+    if (!doc->OnNewDocument()) {
+        doc->DeleteAllViews();
+        return nullptr;
+    }
+    doc->SetTitle(wx(title));
+    for (wxView* view : doc->GetViewsVector())
+        view->OnChangeFilename();
+    return doc;
+}
+
+template <class Doc>
+Doc* findById(int id)
+{
+    wxDocManager* docs = docManager();
+    if (!docs || id < 0)
+        return nullptr;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        auto* found = dynamic_cast<Doc*>(doc);
+        if (!found)
+            continue;
+        if constexpr (std::is_same_v<Doc, CChartDoc>) {
+            if (found->GetChartId() == id)
+                return found;
+        } else if (found->GetReportId() == id) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CAdvPerfRunControls::CAdvPerfRunControls(wxWindow* parent, CAnalAdvPADoc& project,
+                                         std::function<void()> showProgramPage)
+    : wxPanel(parent, wxID_ANY), m_project(project), m_settings(project.GetSettings()),
+      m_showProgramPage(std::move(showProgramPage)), m_pApp(projectwindowhost::Get()), m_timer(this, perfrun::kTimerId)
+{
+    makeControls();
+    if (m_pApp)
+        m_run = std::make_unique<CPerfSamplingRun>(m_settings, m_pApp->GetRunEngine(), m_pApp->GetAnalyzerHardware(),
+                                                   *this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_run)
+            m_run->OnTimer();
+    });
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onSaveToFile(); }, ID_SAVE_TO_FILE);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { onRunExerciser(); }, ID_RUN_EXERCISER);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(); }, ID_BROWSE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_run)
+            m_run->OnRun();
+    }, ID_RUN);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_bShowing && (m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile))
+            m_settings.m_strPerformanceOutput = fromWx(m_pOutputFile->GetValue());
+    }, ID_OUTPUT_FILE);
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        m_pInterval->Bind(type, [this](wxScrollEvent& event) {
+            event.Skip();
+            // The bar has moved its thumb once the event is through.
+            CallAfter([this] { onIntervalScrolled(); });
+        });
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAdvPerfRunControls::onSamplesLeft, this);
+    RefreshControls();
+}
+
+CAdvPerfRunControls::~CAdvPerfRunControls()
+{
+    Cancel();
+}
+
+void CAdvPerfRunControls::makeControls()
+{
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString());
+    wxWindow* area = box->GetStaticBox();
+
+    auto* file = new wxBoxSizer(wxVERTICAL);
+    auto* path = new wxBoxSizer(wxHORIZONTAL);
+    m_pSaveToFile = new wxCheckBox(area, ID_SAVE_TO_FILE, "Save t&o file");
+    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(220, -1));
+    m_pBrowse = new wxButton(area, ID_BROWSE, "...", wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
+    path->Add(m_pSaveToFile, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    path->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    path->Add(m_pBrowse, 0, wxALIGN_CENTER_VERTICAL);
+    m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
+    file->Add(path, 0, wxEXPAND | wxBOTTOM, 6);
+    file->Add(m_pRunExerciser, 0);
+    box->Add(file, 1, wxEXPAND | wxALL, 4);
+
+    auto* interval = new wxBoxSizer(wxVERTICAL);
+    m_pIntervalText = new wxStaticText(area, ID_INTERVAL_TEXT, "500 us", wxDefaultPosition, wxSize(170, -1),
+                                       wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(170, -1));
+    m_pInterval->SetRange(0, customprj::kTimeIntervalPositions - 1, 1);
+    interval->Add(m_pIntervalText, 0, wxEXPAND | wxBOTTOM, 4);
+    interval->Add(m_pInterval, 0, wxEXPAND);
+    box->Add(interval, 0, wxALL, 4);
+
+    auto* samples = new wxBoxSizer(wxHORIZONTAL);
+    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
+    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(80, -1));
+    m_pSamples->Initialize(0, -1);
+    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(samples, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+
+    m_pRun = new wxButton(area, ID_RUN, perfrun::kRunText);
+    box->Add(m_pRun, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(box, 0, wxEXPAND);
+    SetSizer(sizer);
+}
+
+void CAdvPerfRunControls::RefreshControls()
+{
+    m_bShowing = true;
+    const int position = customprj::TimeIntervalPosition(m_settings.m_dwTimeInterval);
+    if (m_pInterval->GetScrollPos() != position)
+        m_pInterval->SetThumbPosition(position - m_pInterval->GetScrollInfo().minimum);
+    m_pIntervalText->SetLabel(wx(CString(customprj::kTimeIntervalCaption) + customprj::TimeIntervalLabel(position)));
+    const CString output = m_settings.GetOutputFilePath(CAnalPrjSettings::optPerformance);
+    if (fromWx(m_pOutputFile->GetValue()) != output)
+        m_pOutputFile->ChangeValue(wx(output));
+    const bool toFile = (m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile) != 0;
+    m_pSaveToFile->SetValue(toFile);
+    enableFileControls(toFile);
+    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(m_settings.m_dwSampleCount)));
+    const CSeqState* first = m_settings.m_sequencer.GetStateCount() > 0 ? m_settings.m_sequencer.GetState(0) : nullptr;
+    m_pRunExerciser->SetValue(first && first->GetAction(CSeqState::StartExerciser) != 0);
+    m_bShowing = false;
+}
+
+void CAdvPerfRunControls::enableFileControls(bool on)
+{
+    m_pOutputFile->Enable(on);
+    m_pBrowse->Enable(on);
+    m_pSamples->Enable(on);
+    m_pSamplesLabel->Enable(on);
+}
+
+void CAdvPerfRunControls::modified()
+{
+    m_project.SetModifiedFlag(TRUE);
+}
+
+void CAdvPerfRunControls::onSaveToFile()
+{
+    const bool on = m_pSaveToFile->GetValue();
+    customprj::SetSaveIntoFile(m_settings, on);
+    enableFileControls(on);
+    modified();
+}
+
+void CAdvPerfRunControls::onBrowse()
+{
+    if (!(m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile))
+        return;
+    // A save chooser: an existing file is replaced only once the user
+    // agreed, and the name keeps its case (file names are case-sensitive).
+    CMorvenalFileDialog chooser(FALSE, "*.paf", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kBrowseFilter,
+                                this);
+    chooser.SetTitle(kBrowseTitle);
+    if (chooser.DoModal() != IDOK)
+        return;
+    const CString path = chooser.GetPathName();
+    m_settings.m_strPerformanceOutput = path;
+    RefreshControls();
+    modified();
+}
+
+void CAdvPerfRunControls::onRunExerciser()
+{
+    modified();
+    if (m_settings.m_sequencer.GetStateCount() > 0)
+        m_settings.m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser, m_pRunExerciser->GetValue() ? 1 : 0);
+}
+
+void CAdvPerfRunControls::onIntervalScrolled()
+{
+    const int position = m_pInterval->GetScrollPos();
+    const DWORD value = customprj::TimeIntervalValue(position);
+    if (value == 0 || value == m_settings.m_dwTimeInterval)
+        return;
+    m_settings.m_dwTimeInterval = value;
+    RefreshControls();
+    modified();
+}
+
+void CAdvPerfRunControls::onSamplesLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (m_bRefusing || m_bShowing || !m_pSamples->IsEnabled())
+        return;
+    const std::string text(m_pSamples->GetValue().utf8_str());
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+    const std::optional<CString> refused = customprj::CheckSampleCount(count, customprj::kPerformanceMaxSamples);
+    if (!refused) {
+        if (count != m_settings.m_dwSampleCount) {
+            m_settings.m_dwSampleCount = count;
+            modified();
+        }
+        return;
+    }
+    // The number stays as it was; the field keeps the focus to be mended.
+    m_bRefusing = true;
+    CallAfter([this, message = *refused] {
+        AfxMessageBox(message.c_str(), MB_OK);
+        m_pSamples->SetFocus();
+        m_pSamples->SelectAll();
+        m_bRefusing = false;
+    });
+}
+
+void CAdvPerfRunControls::Cancel()
+{
+    if (m_run)
+        m_run->Cancel();
+    m_timer.Stop();
+}
+
+// --- IPerfRunHost --------------------------------------------------------------------------------
+
+int CAdvPerfRunControls::GetBusyCount() const
+{
+    return m_pApp ? m_pApp->GetBusyCount() : 0;
+}
+
+void CAdvPerfRunControls::BeginBusy()
+{
+    if (m_pApp)
+        m_pApp->BeginBusy();
+}
+
+void CAdvPerfRunControls::EndBusy()
+{
+    if (m_pApp)
+        m_pApp->EndBusy();
+}
+
+void CAdvPerfRunControls::LockOperation()
+{
+    if (m_pApp)
+        m_pApp->LockOperation();
+}
+
+bool CAdvPerfRunControls::IsOperationLocked() const
+{
+    return m_pApp && m_pApp->IsOperationLocked() != 0;
+}
+
+void CAdvPerfRunControls::SetRequiredHardwareMode(int mode)
+{
+    if (m_pApp)
+        m_pApp->SetRequiredHardwareMode(static_cast<DWORD>(mode));
+}
+
+bool CAdvPerfRunControls::IsKeepAliveGenerationOn() const
+{
+    return m_pApp && m_pApp->GetBoardStateWord() != 0;
+}
+
+void CAdvPerfRunControls::ShowMessage(const CString& text)
+{
+    AfxMessageBox(text, MB_OK);
+}
+
+bool CAdvPerfRunControls::AskOkCancel(const CString& text, const char* caption)
+{
+    return platform::ShowMessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void CAdvPerfRunControls::HideStatusProgress()
+{
+    if (m_pApp)
+        if (CMorvenalProgressCtrl* progress = m_pApp->GetProgressCtrl())
+            progress->Hide();
+}
+
+void CAdvPerfRunControls::SetRunButtonText(const char* text)
+{
+    m_pRun->SetLabel(text);
+}
+
+void CAdvPerfRunControls::EnableRunButton(bool on)
+{
+    m_pRun->Enable(on);
+}
+
+void CAdvPerfRunControls::ShowProgramPage()
+{
+    if (m_showProgramPage)
+        m_showProgramPage();
+}
+
+void CAdvPerfRunControls::SetTimer(int ms)
+{
+    m_timer.Start(ms);
+}
+
+void CAdvPerfRunControls::KillTimer()
+{
+    m_timer.Stop();
+}
+
+void CAdvPerfRunControls::MinimiseChildren()
+{
+    if (IProjectFrame* frame = projectwindowhost::Frame())
+        frame->MinimizeAllChildFrames(TRUE);
+}
+
+void CAdvPerfRunControls::MaximiseActiveChild()
+{
+    // The documents area shows one window at a time: the newest result
+    // window is the one in front.
+}
+
+void CAdvPerfRunControls::TileVertically()
+{
+    if (auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow()))
+        frame->Tile(wxVERTICAL);
+}
+
+CChartDoc* CAdvPerfRunControls::NewChart(const CString& title)
+{
+    auto* chart = dynamic_cast<CChartDoc*>(newDocument(CLASSINFO(CChartDoc), title));
+    return chart && !chart->GetViewsVector().empty() ? chart : nullptr;
+}
+
+void CAdvPerfRunControls::CreateChartControl(CChartDoc& chart)
+{
+    for (wxView* view : chart.GetViewsVector())
+        if (auto* form = dynamic_cast<CChartFormView*>(view))
+            form->CreateChart();
+}
+
+CChartDoc* CAdvPerfRunControls::FindChart(int chartId)
+{
+    return findById<CChartDoc>(chartId);
+}
+
+void CAdvPerfRunControls::CloseAllCharts()
+{
+    wxDocManager* docs = docManager();
+    if (!docs)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector())
+        if (dynamic_cast<CChartDoc*>(doc))
+            docs->CloseDocument(doc, true);
+}
+
+CReportsDoc* CAdvPerfRunControls::findReport(int reportId)
+{
+    return findById<CReportsDoc>(reportId);
+}
+
+int CAdvPerfRunControls::OpenReport(const perfrun::SReportShape& shape)
+{
+    auto* report = dynamic_cast<CReportsDoc*>(newDocument(CLASSINFO(CReportsDoc), fromWx(m_project.GetTitle())));
+    if (!report)
+        return -1;
+    const int id = report->GetReportId();
+    if (report->GetViewsVector().empty())
+        return id;
+    perfreport::LayoutRunReportHeader(*report, shape);
+    report->UpdateTotal();
+    report->m_bFirstShow = 1;
+    report->UpdateAllViews();
+    return id;
+}
+
+bool CAdvPerfRunControls::IsReportOpen(int reportId)
+{
+    return findReport(reportId) != nullptr;
+}
+
+bool CAdvPerfRunControls::IsReportFull(int reportId)
+{
+    CReportsDoc* report = findReport(reportId);
+    return report && report->GetTableSet().IsFull();
+}
+
+void CAdvPerfRunControls::AddReportRow(int reportId, const perfrun::SReportShape& shape,
+                                       const perfrun::SSample& sample)
+{
+    if (CReportsDoc* report = findReport(reportId)) {
+        perfreport::AddRunSampleColumn(*report, shape, sample);
+        report->UpdateTotal();
+        report->UpdateAllViews();
+    }
+}
+
+void CAdvPerfRunControls::EndReport(int reportId, bool finished)
+{
+    CReportsDoc* report = findReport(reportId);
+    if (!report)
+        return;
+    report->m_bFirstShow = 0;
+    if (finished) {
+        report->UpdateTotal();
+        report->UpdateAllViews();
+    }
+}

@@ -1,0 +1,569 @@
+// An advanced performance project's run on the simulated board: the run
+// engine, the analyzer hardware object and the interface are the real
+// ones, the board latches its counters and timers at command 180 and
+// raises the sample-ready bit after a few status reads. The charts and
+// the report are real documents without windows; what the run tells the
+// program and its window is written down by the host. The values shown
+// are checked against a Python oracle computing them from the board's
+// register values.
+#include "app/analysis/ChartDoc.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/AnalyzerHost.h"
+#include "app/projects/RunEngine.h"
+#include "app/projects/RunHost.h"
+#include "app/projects/capture/AnalAdvPASettings.h"
+#include "app/projects/capture/PerfSamplingRun.h"
+#include "app/reports/PerfRunReport.h"
+#include "app/reports/ReportsDoc.h"
+#include "app/sequencer/Sequencer.h"
+
+#include "app/hardware/HwTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using boardsim::BoardCore;
+using boardsim::CoreSpec;
+using hwtest::Lines;
+
+class PerfRunAnalyzerHost : public IAnalyzerHost
+{
+public:
+    int GetBoardType() const override { return 2; }
+    void SetHardwareProgramming(BOOL) override {}
+    CString GetSimulationDir() const override { return CString(); }
+    void SetKeepAlive(BOOL) override {}
+    void EndBusy() override {}
+    BOOL IsOperationLocked() const override { return FALSE; }
+    void ShowProgress(int, const char*) override {}
+    void StepProgress() override {}
+    void HideProgress() override {}
+};
+
+// The program around the engine, with the performance hardware mode asked.
+class PerfRunEngineHost : public IRunHost
+{
+public:
+    int loaded = 0;
+    CString loadedPath;
+    Lines* events = nullptr;
+
+    int GetRequiredHardwareMode() const override { return perfrun::kHardwareMode; }
+    int GetLoadedHardwareMode() const override { return loaded; }
+    void SetLoadedHardwareMode(int mode) override { loaded = mode; }
+    int GetBoardType() const override { return 2; }
+    int GetBoardVariant() const override { return 0; }
+    int GetDualRoleFlag() const override { return 0; }
+    void SetDualRoleFlag(int) override {}
+    int GetHardwareVersion() const override { return 0; }
+    CString GetLoadedBitstreamPath() const override { return loadedPath; }
+    void SetRunFlag(BOOL) override {}
+    BOOL GetCaptureWarningFlag() const override { return FALSE; }
+    void SetCaptureWarningFlag(BOOL) override {}
+    WORD GetProtocolErrorMask() const override { return 0x00FF; }
+    BOOL IsQuiet() const override { return FALSE; }
+    void ShowMessage(const CString& text) override { events->push_back("message " + text.str()); }
+    void EndBusy() override {}
+    void EnableRunButtons(BOOL) override {}
+    void SetKeepAliveAtEnd(BOOL) override {}
+    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
+    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
+    BOOL HasMainFrame() const override { return TRUE; }
+    void CloseSampleFileBeforeProgramming() override {}
+    BOOL IsEmulationActive() const override { return FALSE; }
+    BOOL UpdateEmulationState() override { return FALSE; }
+    BOOL ConfirmEmulationLoss() override { return TRUE; }
+    BOOL ShowCaptureWarning(int) override { return TRUE; }
+    void ShowRunIndicator(BOOL) override {}
+    void ShowKeepAliveBar(BOOL) override {}
+};
+
+// The application, the window and the frame's result windows as a test
+// sees them.
+class RecordingPerfHost : public IPerfRunHost
+{
+public:
+    int busy = 0;
+    bool locked = false;
+    bool keepAlives = false;
+    // What AskOkCancel answers (true: OK).
+    bool answer = true;
+    int timerMs = -1;
+    Lines events;
+    std::map<int, std::unique_ptr<CChartDoc>> charts;
+    std::map<int, std::unique_ptr<CReportsDoc>> reports;
+    int nextChart = 100;
+
+    int GetBusyCount() const override { return busy; }
+    void BeginBusy() override
+    {
+        ++busy;
+        events.push_back("busy");
+    }
+    void EndBusy() override
+    {
+        --busy;
+        locked = false;
+        events.push_back("not busy");
+    }
+    void LockOperation() override { locked = true; }
+    bool IsOperationLocked() const override { return locked; }
+    void SetRequiredHardwareMode(int) override {}
+    bool IsKeepAliveGenerationOn() const override { return keepAlives; }
+    void ShowMessage(const CString& text) override { events.push_back("message " + text.str()); }
+    bool AskOkCancel(const CString& text, const char* caption) override
+    {
+        events.push_back("ask " + text.str() + (caption ? std::string(" [") + caption + "]" : std::string()));
+        return answer;
+    }
+    void ClearUsbDeviceOpen() override {}
+    void HideStatusProgress() override {}
+    void SetRunButtonText(const char* text) override { events.push_back(std::string("button ") + text); }
+    void EnableRunButton(bool) override {}
+    void ShowProgramPage() override { events.push_back("program page"); }
+    void SetTimer(int ms) override
+    {
+        timerMs = ms;
+        events.push_back("timer " + std::to_string(ms));
+    }
+    void KillTimer() override
+    {
+        timerMs = -1;
+        events.push_back("timer killed");
+    }
+    void MinimiseChildren() override { events.push_back("minimised"); }
+    void MaximiseActiveChild() override { events.push_back("maximised"); }
+    void TileVertically() override { events.push_back("tiled"); }
+    CChartDoc* NewChart(const CString& title) override
+    {
+        const int id = nextChart++;
+        auto chart = std::make_unique<CChartDoc>(id);
+        chart->SetTitle(title.c_str());
+        events.push_back("chart " + title.str());
+        return (charts[id] = std::move(chart)).get();
+    }
+    void CreateChartControl(CChartDoc&) override {}
+    CChartDoc* FindChart(int id) override
+    {
+        const auto it = charts.find(id);
+        return it == charts.end() ? nullptr : it->second.get();
+    }
+    void CloseAllCharts() override { charts.clear(); }
+    int OpenReport(const perfrun::SReportShape& shape) override
+    {
+        auto report = std::make_unique<CReportsDoc>();
+        perfreport::LayoutRunReportHeader(*report, shape);
+        report->UpdateTotal();
+        report->m_bFirstShow = 1;
+        const int id = report->GetReportId();
+        reports[id] = std::move(report);
+        events.push_back("report");
+        return id;
+    }
+    CReportsDoc* Report(int id)
+    {
+        const auto it = reports.find(id);
+        return it == reports.end() ? nullptr : it->second.get();
+    }
+    bool IsReportOpen(int id) override { return Report(id) != nullptr; }
+    bool IsReportFull(int id) override { return Report(id)->GetTableSet().IsFull(); }
+    void AddReportRow(int id, const perfrun::SReportShape& shape, const perfrun::SSample& sample) override
+    {
+        perfreport::AddRunSampleColumn(*Report(id), shape, sample);
+        Report(id)->UpdateTotal();
+    }
+    void EndReport(int id, bool) override { Report(id)->m_bFirstShow = 0; }
+
+    int Count(const std::string& event) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
+};
+
+class PerfSamplingOnBoard : public ::testing::Test
+{
+protected:
+    void Connect(const CoreSpec& spec = ReadyAfter(2))
+    {
+        run.reset();
+        engine.reset();
+        analyzer.reset();
+        board = std::make_unique<hwtest::UsbBoard>(spec);
+        ASSERT_TRUE(board->Ready());
+        for (const char* name : {"QELT30B2P.bpf", "QELT30B2A.bpf", "QELT30B4P.bpf", "QELT30B4A.bpf"})
+            temp.Write(name, std::string(1000, 'b'));
+        board->Host().systemDataDir = (temp.Root() + "/").c_str();
+        board->Host().boardType = 2;
+        engineHost.events = &host.events;
+        analyzer = std::make_unique<CAnalyzerHardware>();
+        analyzer->SetInterface(&board->Interface());
+        analyzer->SetHost(&analyzerHost, &board->Clock());
+        analyzer->SetSimulationMode(FALSE);
+        engine = std::make_unique<CRunEngine>(analyzer.get());
+        engine->SetRunHost(&engineHost, &board->Clock());
+        run = std::make_unique<CPerfSamplingRun>(project, *engine, *analyzer, host);
+    }
+    static CoreSpec ReadyAfter(int reads)
+    {
+        CoreSpec spec;
+        spec.boardType = 2;
+        spec.sampleReadyAfter = reads;
+        return spec;
+    }
+    BoardCore& Core() { return board->Core(); }
+    // Ticks until the run has shown n more samples (at most a bound of
+    // ticks, so a board that never gets ready fails the test).
+    void TickUntilSamples(int n)
+    {
+        const int target = run->GetSampleNumber() + n;
+        for (int i = 0; i < 100 && run->GetSampleNumber() < target && run->IsRunning(); ++i)
+            run->OnTimer();
+        ASSERT_EQ(run->GetSampleNumber(), target);
+    }
+    // The samples the board latched, from the access log: one per command
+    // 180 (the run's own start latches the first).
+    int Latched() const
+    {
+        const Lines log = board->Core().LogText();
+        return static_cast<int>(std::count(log.begin(), log.end(), "command 180"));
+    }
+
+    testsupport::TempFolder temp;
+    std::unique_ptr<hwtest::UsbBoard> board;
+    PerfRunAnalyzerHost analyzerHost;
+    PerfRunEngineHost engineHost;
+    RecordingPerfHost host;
+    CAnalAdvPASettings project;
+    std::unique_ptr<CAnalyzerHardware> analyzer;
+    std::unique_ptr<CRunEngine> engine;
+    std::unique_ptr<CPerfSamplingRun> run;
+};
+
+// The rows of a report table as texts, cells joined by "|".
+Lines TableRows(CReportsDoc& report, int table)
+{
+    Lines rows;
+    const CReportTable* t = report.GetTableSet().GetTable(table);
+    if (!t)
+        return rows;
+    for (int r = 0; r < t->GetRowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < t->GetRowCellCount(r); ++c)
+            row += (c ? "|" : "") + t->GetCell(t->GetRowStart(r) + c).m_strText.str();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// --- checks before a run ------------------------------------------------------------------------
+
+TEST(PerfRunFigures, TimerPeriodSamplingSecondsAndTimeTexts)
+{
+    EXPECT_EQ(perfrun::TimerPeriodMs(false, 500), 1);
+    EXPECT_EQ(perfrun::TimerPeriodMs(true, 500), 1000);
+    EXPECT_EQ(perfrun::TimerPeriodMs(true, 2000), 2);
+    EXPECT_EQ(perfrun::TimerPeriodMs(true, 60000000), 60000);
+    // A product past 32 bits: 10 min times 1000 samples.
+    EXPECT_EQ(perfrun::SamplingSeconds(600000000, 1000), 600000);
+    EXPECT_EQ(perfrun::SamplingSeconds(500, 10000), 5);
+    EXPECT_EQ(perfrun::SamplingSeconds(1000000, 10), 10);
+    EXPECT_EQ(perfrun::SampleTimeText(0, 2000).str(), "0.000us");
+    EXPECT_EQ(perfrun::SampleTimeText(3, 2000).str(), "6ms");
+    EXPECT_EQ(perfrun::CounterLegend("Bus_Reset_Count", 17).str(), "Bus_Reset_Count(17)");
+    EXPECT_EQ(perfrun::ExpressionLegend("Rate", 1.5, "").str(), "Rate(1.500)");
+    EXPECT_EQ(perfrun::ExpressionLegend("Rate", 0, "Divided by zero.").str(), "Divided by zero.");
+    EXPECT_EQ(perfrun::ExpressionChartValue(-2.0000019, ""), -2000001);
+    EXPECT_EQ(perfrun::ExpressionChartValue(5, "Divided by zero."), 0);
+}
+
+TEST_F(PerfSamplingOnBoard, RefusalsLeaveTheBoardAlone)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CAnalAdvPASettings&)> set;
+        bool answer;
+        Lines events;
+    } cases[] = {
+        {"nothing wanted", [](CAnalAdvPASettings& s) { s.m_bCountsChart = 0; }, true,
+         {"message Nothing to show."}},
+        {"only an expressions chart, its expressions disabled",
+         [](CAnalAdvPASettings& s) {
+             s.m_bCountsChart = 0;
+             s.m_bExprChart = 1;
+             s.m_expressions.AddExpression("Sum", "P1Count+P2Count", "");
+             s.m_expressions.SetExpressionEnabled(0, 0);
+         },
+         true, {"message Nothing to show."}},
+        {"1 Sec x 10 into the file: asked, Cancel",
+         [](CAnalAdvPASettings& s) {
+             s.SetOptions(CAnalPrjSettings::optPerformanceFile, CAnalPrjSettings::optNoPerformanceFile);
+             s.m_dwTimeInterval = 1000000;
+             s.m_dwSampleCount = 10;
+         },
+         false, {"ask Sampling takes 10 seconds! [Sampling Time]"}},
+        {"10 min x 1000 into the file",
+         [](CAnalAdvPASettings& s) {
+             s.SetOptions(CAnalPrjSettings::optPerformanceFile, CAnalPrjSettings::optNoPerformanceFile);
+             s.m_dwTimeInterval = 600000000;
+             s.m_dwSampleCount = 1000;
+         },
+         false, {"ask Sampling takes 600000 seconds! [Sampling Time]"}},
+        {"an exerciser program no state starts: OK abandons",
+         [](CAnalAdvPASettings& s) {
+             s.m_transfers.AddNew();
+             s.m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser, 0);
+         },
+         true, {"ask Select Run Exerciser to enable exercising "}},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAnalAdvPASettings settings;
+        c.set(settings);
+        CPerfSamplingRun refused(settings, *engine, *analyzer, host);
+        host.events.clear();
+        host.answer = c.answer;
+        Core().ClearLog();
+        refused.OnRun();
+        EXPECT_EQ(host.events, c.events);
+        EXPECT_FALSE(refused.IsRunning());
+        EXPECT_TRUE(Core().LogText().empty());
+    }
+}
+
+// 500 us times 10000 samples is 5 seconds: not asked. (The board is
+// unplugged, so the run ends at its start.) An old output file stays.
+TEST_F(PerfSamplingOnBoard, FiveSecondsIntoTheFileAreNotAskedAndTheOldFileStays)
+{
+    const std::string old = temp.Write("old.paf", "kept");
+    project.SetOptions(CAnalPrjSettings::optPerformanceFile, CAnalPrjSettings::optNoPerformanceFile);
+    project.m_dwTimeInterval = 500;
+    project.m_dwSampleCount = 10000;
+    project.m_strPerformanceOutput = old.c_str();
+    Connect();
+    board->Bus().Unplug(hwtest::UsbBoard::PathOf(0));
+    host.answer = false;
+    run->OnRun();
+    EXPECT_FALSE(run->IsRunning());
+    for (const std::string& e : host.events)
+        EXPECT_EQ(e.rfind("ask", 0), std::string::npos) << e;
+    EXPECT_EQ(host.Count("message Hardware not found."), 1);
+    std::ifstream kept(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+// --- the loop --------------------------------------------------------------------------------------
+
+TEST_F(PerfSamplingOnBoard, StopEndsTheRunAtTheNextTickOnce)
+{
+    Connect();
+    run->OnRun();
+    ASSERT_TRUE(run->IsRunning());
+    EXPECT_EQ(host.busy, 1);
+    EXPECT_EQ(host.timerMs, 1);
+    EXPECT_EQ(host.Count("chart Events Count Chart"), 1);
+    EXPECT_EQ(host.Count("maximised"), 1);
+    TickUntilSamples(1);
+
+    host.events.clear();
+    run->OnRun();
+    EXPECT_EQ(host.events, Lines({"button &Run"}));
+    EXPECT_TRUE(host.locked);
+    Core().ClearLog();
+    // Ticks until the board has a sample: the stop comes with it.
+    for (int i = 0; i < 10 && run->IsRunning(); ++i)
+        run->OnTimer();
+    EXPECT_FALSE(run->IsRunning());
+    const Lines log = Core().LogText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "command 165"), 1);
+    EXPECT_EQ(host.Count("not busy"), 1);
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_EQ(host.timerMs, -1);
+    run->OnTimer();
+    run->Cancel();
+    EXPECT_EQ(host.Count("not busy"), 1);
+}
+
+TEST_F(PerfSamplingOnBoard, ClosingEveryResultWindowEndsTheRun)
+{
+    project.m_bTimesChart = 1;
+    Connect(ReadyAfter(1));
+    run->OnRun();
+    ASSERT_TRUE(run->IsRunning());
+    EXPECT_EQ(host.Count("minimised"), 1);
+    EXPECT_EQ(host.Count("tiled"), 1);
+    TickUntilSamples(1);
+    // One closed: the other goes on.
+    host.charts.erase(run->GetChartId(perfrun::ChartCounts));
+    TickUntilSamples(1);
+    host.charts.clear();
+    for (int i = 0; i < 10 && run->IsRunning(); ++i)
+        run->OnTimer();
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(host.Count("not busy"), 1);
+}
+
+TEST_F(PerfSamplingOnBoard, AnUnpluggedBoardEndsTheRunWithItsMessage)
+{
+    Connect();
+    run->OnRun();
+    ASSERT_TRUE(run->IsRunning());
+    host.events.clear();
+    board->Bus().Unplug(hwtest::UsbBoard::PathOf(0));
+    run->OnTimer();
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(host.events, Lines({"timer killed", "not busy", "button &Run", "message Hardware not found."}));
+}
+
+TEST_F(PerfSamplingOnBoard, AFailedReadEndsTheRunSilently)
+{
+    Connect(ReadyAfter(1));
+    run->OnRun();
+    ASSERT_TRUE(run->IsRunning());
+    host.events.clear();
+    // Every tick's reads fail (the interface tries an access again).
+    for (int i = 0; i < 5 && run->IsRunning(); ++i) {
+        for (int n = 1; n <= 3; ++n)
+            Core().FailAccess(n);
+        run->OnTimer();
+    }
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(host.Count("not busy"), 1);
+    for (const std::string& e : host.events)
+        EXPECT_EQ(e.rfind("message", 0), std::string::npos) << e;
+}
+
+TEST_F(PerfSamplingOnBoard, ARunOnAnUnpluggedBoardDoesNotStart)
+{
+    Connect();
+    board->Bus().Unplug(hwtest::UsbBoard::PathOf(0));
+    run->OnRun();
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(host.busy, 0);
+    EXPECT_EQ(host.Count("message Hardware not found."), 1);
+    EXPECT_EQ(host.Count("button &Run"), 1);
+    EXPECT_EQ(host.events.back(), "message Hardware not found.");
+}
+
+// Five samples into the three charts and the report's seven tables; the
+// values and texts as a Python oracle computes them from the registers.
+TEST_F(PerfSamplingOnBoard, FiveSamplesFillTheChartsAndTheReport)
+{
+    project.m_bTimesChart = 1;
+    project.m_bExprChart = 1;
+    project.m_bCountsReport = 1;
+    project.m_bTimesReport = 1;
+    project.m_bExprReport = 1;
+    project.m_dwTimeInterval = 2000;
+    project.m_expressions.AddExpression("Rate", "P1Count/P1Time", "/us");
+    project.m_expressions.AddExpression("Mix", "P2Count-P3Count*2+P4Time", "x");
+    project.m_expressions.AddExpression("Zero", "P1Count/(P2Count-P2Count)", "u");
+    Connect(ReadyAfter(2));
+    run->OnRun();
+    ASSERT_TRUE(run->IsRunning());
+    ASSERT_EQ(host.reports.size(), 1u);
+    CReportsDoc& report = *host.reports.begin()->second;
+
+    std::string registers;
+    std::vector<std::array<std::string, 3>> shown;  // legends, chart values, report cells
+    for (int s = 0; s < 5; ++s) {
+        TickUntilSamples(1);
+        // The sample just shown is the one the last command 180 latched.
+        const int latched = Latched();
+        for (int i = 0; i < 4; ++i)
+            registers += std::to_string(boardsim::Chip2Count(latched, i)) + " " +
+                         std::to_string(boardsim::Chip2Time(latched, i)) + " ";
+        CChartDoc* expr = host.FindChart(run->GetChartId(perfrun::ChartExpressions));
+        ASSERT_NE(expr, nullptr);
+        std::array<std::string, 3> line;
+        for (int i = 0; i < 3; ++i) {
+            line[0] += expr->GetLegend(i).str() + ";";
+            line[1] += std::to_string(expr->m_values[static_cast<size_t>(i)][0]) + ";";
+        }
+        const Lines cells = TableRows(report, 2);
+        for (const std::string& row : cells)
+            line[2] += row.substr(row.rfind('|') + 1) + ";";
+        shown.push_back(line);
+        EXPECT_EQ(expr->m_strLabels[0].str(), perfrun::SampleTimeText(s, 2000).str());
+
+        CChartDoc* counts = host.FindChart(run->GetChartId(perfrun::ChartCounts));
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(counts->m_values[0][0], static_cast<int64_t>(boardsim::Chip2Count(latched, 0) & 0xFFFFFF));
+        // The counter's name, then its count.
+        const std::string legend = counts->GetLegend(1).str();
+        const std::string tail = "_Count(" + std::to_string(boardsim::Chip2Count(latched, 1) & 0xFFFFFF) + ")";
+        ASSERT_GE(legend.size(), tail.size());
+        EXPECT_EQ(legend.substr(legend.size() - tail.size()), tail);
+        CChartDoc* times = host.FindChart(run->GetChartId(perfrun::ChartTimes));
+        ASSERT_NE(times, nullptr);
+        EXPECT_EQ(times->m_values[3][0], static_cast<int64_t>((boardsim::Chip2Time(latched, 3) & 0x3FFFFFFF) / 60));
+    }
+
+    const std::string script = R"py(
+import sys, math
+v = [int(x) for x in sys.argv[1:]]
+for s in range(len(v) // 8):
+    r = v[8 * s: 8 * s + 8]
+    c = [r[2 * i] & 0xFFFFFF for i in range(4)]
+    t = [(r[2 * i + 1] & 0x3FFFFFFF) // 60 for i in range(4)]
+    rate = c[0] / t[0]
+    mix = c[1] - c[2] * 2.0 + t[3]
+    exprs = [("Rate", rate, "/us", ""), ("Mix", mix, "x", ""), ("Zero", 0.0, "u", "Divided by zero.")]
+    legends = "".join((e or "%s(%.3f)" % (n, x)) + ";" for n, x, u, e in exprs)
+    values = "".join(str(0 if e else int(math.trunc(x * 1000000))) + ";" for n, x, u, e in exprs)
+    cells = "".join((e or "%.2f%s" % (x, u)) + ";" for n, x, u, e in exprs)
+    print(legends); print(values); print(cells)
+)py";
+    std::vector<std::string> args{"/usr/bin/python3", "-c", script};
+    std::istringstream words(registers);
+    for (std::string w; words >> w;)
+        args.push_back(w);
+    std::string out;
+    ASSERT_EQ(testsupport::RunProgram(args, out), 0);
+    std::istringstream lines(out);
+    for (const auto& line : shown) {
+        for (const std::string& mine : line) {
+            std::string theirs;
+            std::getline(lines, theirs);
+            EXPECT_EQ(mine, theirs);
+        }
+    }
+
+    // The seven tables: the time row and its separator, then the groups.
+    EXPECT_EQ(report.GetTableSet().GetTableCount(), 7);
+    const Lines time = TableRows(report, 0);
+    ASSERT_EQ(time.size(), 1u);
+    std::string times;
+    for (int s = 0; s < 5; ++s)
+        times += "|" + perfrun::SampleTimeText(s, 2000).str();
+    EXPECT_EQ(time[0], times);
+    EXPECT_EQ(TableRows(report, 2).size(), 3u);
+    EXPECT_EQ(TableRows(report, 3).size(), 1u);
+    EXPECT_EQ(TableRows(report, 4).size(), 4u);
+    EXPECT_EQ(TableRows(report, 5).size(), 1u);
+    ASSERT_EQ(TableRows(report, 6).size(), 4u);
+    for (int t = 0; t < 7; ++t)
+        for (const std::string& row : TableRows(report, t))
+            EXPECT_EQ(std::count(row.begin(), row.end(), '|'), 5) << "table " << t << ": " << row;
+    EXPECT_EQ(report.m_bFirstShow, 1);
+
+    run->OnRun();
+    for (int i = 0; i < 10 && run->IsRunning(); ++i)
+        run->OnTimer();
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_EQ(report.m_bFirstShow, 0);
+}
+
+} // namespace

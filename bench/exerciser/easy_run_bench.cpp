@@ -170,7 +170,7 @@ public:
     void StepProgress() override {}
     void HideProgress() override {}
     bool CloseOutputFile(const CString&, bool) override { return true; }
-    void CloseTemplateDocuments(bool) override {}
+    bool CloseTemplateDocuments(bool) override { return true; }
     bool OpenCaptureDocument(const CString& path, bool) override
     {
         document = std::make_unique<CTransfersDoc>(nullptr);

@@ -164,6 +164,10 @@ void CPerfFormPanel::SetSheet(CPerfSheet* sheet)
     if (m_pSheet || !sheet)
         return;
     m_pSheet = sheet;
+    // The sheet gives up height before the run controls below it leave the
+    // window, as the capture projects' sheets do; the form scrolls only when
+    // the window is smaller than that.
+    sheet->SetMinSize(wxSize(-1, kSheetMinHeight));
     GetSizer()->Insert(0, sheet, 1, wxEXPAND | wxALL, 4);
     Layout();
 }

@@ -99,6 +99,8 @@ protected:
 class CPerfFormPanel : public wxScrolledWindow
 {
 public:
+    // The least height the sheet keeps when the window is short.
+    static constexpr int kSheetMinHeight = 200;
     explicit CPerfFormPanel(wxWindow* parent);
 
     // The sheet goes in above the run area (once).

@@ -130,7 +130,7 @@ TEST_F(FrameAsUser, TwoTracesOpenedFromTheMenusLeaveTheModeEntriesOnceAndBringTh
     const std::vector<wxString> titles = MenuTitles(Bar());
     EXPECT_EQ(Count(titles, "Report"), 1);
     EXPECT_EQ(Bar()->FindMenu("Configuration"), Bar()->FindMenu("Report") + 1);
-    EXPECT_EQ(MenuLabels(Bar(), {"Report"}), (std::vector<wxString>{"Statistical Report", "Data Report"}));
+    EXPECT_EQ(MenuLabels(Bar(), {"Report"}), (std::vector<wxString>{"Statistical Report", "Data Report", "Viewer Data Report..."}));
     for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
         EXPECT_TRUE(testsupport::PumpUntil([&] { return m_frame->GetBar(bar)->IsShownOnScreen(); })) << bar;
 

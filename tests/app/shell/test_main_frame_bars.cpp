@@ -261,7 +261,7 @@ TEST_F(FrameTest, TheReportMenuComesBeforeConfigurationWhileATraceIsOpen)
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         reports += bar->GetMenuLabelText(i) == "Report";
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(Labels("Report"), (std::vector<wxString>{"Statistical Report", "Data Report"}));
+    EXPECT_EQ(Labels("Report"), (std::vector<wxString>{"Statistical Report", "Data Report", "Viewer Data Report..."}));
     // The trace view's own insertion shows its toolbars; the last trace's
     // view going takes menu and toolbars away.
     frame->InsertViewerMenu();

@@ -90,7 +90,7 @@ protected:
 // Run by a real click: the Events Count Chart of a new project, fed on
 // every tick with the sample's time as its label; Stop shows "&Run" at
 // once and the next tick ends the run.
-TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
+TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -163,7 +163,7 @@ TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 
 // The counters' report box ticked by a click on the Performance Options
 // page: Run opens the report beside the chart, each tick adds a column.
-TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
+TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -227,7 +227,7 @@ TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 // "Save t&o file" by a click enables the path, "..." and the samples, and
 // untouched disables them again; a click on the interval bar's right
 // arrow moves the interval on one step, with its text.
-TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
+TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
 {
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);

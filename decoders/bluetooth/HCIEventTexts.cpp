@@ -158,9 +158,9 @@ const SHCIReturnParameters kLinkPolicyReturns[] = {
 
 constexpr WORD kFlush[] = {27164, 27156};
 constexpr WORD kReadPinType[] = {27165, 27166};
-constexpr WORD kReadStoredLinkKey[] = {27169, 27170, 27171};
-constexpr WORD kWriteStoredLinkKey[] = {27172, 27173};
-constexpr WORD kDeleteStoredLinkKey[] = {27174, 27175};
+constexpr WORD kHCIEventReadStoredLinkKey[] = {27169, 27170, 27171};
+constexpr WORD kHCIEventWriteStoredLinkKey[] = {27172, 27173};
+constexpr WORD kHCIEventDeleteStoredLinkKey[] = {27174, 27175};
 constexpr WORD kReadLocalName[] = {27177, 27178};
 constexpr WORD kReadConnectionAcceptTimeout[] = {27179, 27180};
 constexpr WORD kReadPageTimeout[] = {27182, 27183};
@@ -195,9 +195,9 @@ const SHCIReturnParameters kHostControllerReturns[] = {
     {0x09, "Read_PIN_Type Command Complete Event", kReadPinType},
     {0x0A, "Write_PIN_Type Command Complete Event", kStatus27167},
     {0x0B, "Create_New_Unit_Key Command Complete Event", kStatus27168},
-    {0x0D, "Read_Stored_Link_Key Command Complete Event", kReadStoredLinkKey},
-    {0x11, "Write_Stored_Link_Key Command Complete Event", kWriteStoredLinkKey},
-    {0x12, "Delete_Stored_Link_Key Command Complete Event", kDeleteStoredLinkKey},
+    {0x0D, "Read_Stored_Link_Key Command Complete Event", kHCIEventReadStoredLinkKey},
+    {0x11, "Write_Stored_Link_Key Command Complete Event", kHCIEventWriteStoredLinkKey},
+    {0x12, "Delete_Stored_Link_Key Command Complete Event", kHCIEventDeleteStoredLinkKey},
     {0x13, "Change_Local_Name Command Complete Event", kStatus27176},
     {0x14, "Read_Local_Name Command Complete Event", kReadLocalName},
     {0x15, "Read_Connection_Accept_Timeout Command Complete Event", kReadConnectionAcceptTimeout},
@@ -543,7 +543,7 @@ const SOptionRow kReadScanEnableOptions[] = {
     {0x03, 0x03, 3, "ReadScanEnable__InquiryScanEnabledPageScanEnabled", "InquiryScanEnabledPageScanEnabled"},
     {0xFF, 0xFF, 4, "ReadScanEnable__Reserved", "Reserved"},
 };
-const SOptionRow kAuthenticationEnableOptions[] = {
+const SOptionRow kHCIEventAuthenticationEnableOptions[] = {
     {0x00, 0x00, 0, "ReadAuthenticationEnable__disabled", "disabled"},
     {0x01, 0x01, 1, "ReadAuthenticationEnable__enabled", "enabled"},
     {0x02, 0xFF, 2, "ReadAuthenticationEnable__Reserved", "Reserved"},
@@ -604,7 +604,7 @@ const SOptionListRows kReturnParameterLists[] = {
     {27159, 16, kLinkPolicySettingsReturnOptions},
     {27166, 8, kReadPinTypeOptions},
     {27186, 8, kReadScanEnableOptions},
-    {27197, 8, kAuthenticationEnableOptions},
+    {27197, 8, kHCIEventAuthenticationEnableOptions},
     {27200, 8, kEncryptionModeReturnOptions},
     {27215, 8, kHoldModeActivityReturnOptions},
     {27220, 8, kScoFlowControlEnableOptions},

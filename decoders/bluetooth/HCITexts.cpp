@@ -7,7 +7,7 @@ namespace {
 // Ids 27000 to 27280. Start bits are where a field lies in its packet
 // without optional parts; a decoded field carries where it was read.
 // Rows that share a text describe the same parameter.
-const SFieldRow kFields[] = {
+const SFieldRow kHCIFields[] = {
     {27000, "OpCode-OCF", nullptr, "Opcode Command Field of a vendor-specific debug command.", 0, 10},
     {27001, "OpCode-OCF", nullptr, "Opcode Command Field: the command within its group (bits 0 to 9 of the opcode).", 0, 10},
     {27002, "OpCode-OGF", nullptr, "Opcode Group Field: the command group (bits 10 to 15 of the opcode).", 10, 6},
@@ -535,7 +535,7 @@ const SOptionListRows kDataPacketOptionLists[] = {
 };
 
 // The link control commands' parameters, in the order read.
-constexpr WORD kInquiry[] = {HCILap, HCIInquiryLength, HCINumResponses};
+constexpr WORD kHCIInquiry[] = {HCILap, HCIInquiryLength, HCINumResponses};
 constexpr WORD kPeriodicInquiry[] = {HCIMaxPeriodLength, HCIMinPeriodLength, HCILap, HCIInquiryLength,
                                      HCINumResponses};
 constexpr WORD kCreateConnection[] = {HCIBdAddr,         HCIPacketTypeField,      HCIPageScanRepetitionMode,
@@ -558,7 +558,7 @@ constexpr WORD kRemoteName[] = {HCIBdAddr, HCIPageScanRepetitionMode, HCIPageSca
 #define HCI_HANDLE_RANGE " Range: 0x0000-0x0EFF (0x0F00-0x0FFF reserved)."
 
 const SHCILinkCommand kLinkCommands[] = {
-    {0x0001, "HCI_Inquiry", kInquiry, 0, nullptr},
+    {0x0001, "HCI_Inquiry", kHCIInquiry, 0, nullptr},
     {0x0002, "HCI_Inquiry_Cancel", {}, 0, nullptr},
     {0x0003, "HCI_Periodic_Inquiry_Mode", kPeriodicInquiry, 0, nullptr},
     {0x0004, "HCI_Exit_Periodic_Inquiry_Mode", {}, 0, nullptr},
@@ -881,7 +881,7 @@ const SOptionRow kLoopbackModeOptions[] = {
     {0x03, 0xFF, 3, "Reserved"},
 };
 
-const SOptionRow kAuthenticationEnableOptions[] = {
+const SOptionRow kHCIAuthenticationEnableOptions[] = {
     {0x00, 0x00, 0, "Authentication Disabled_Default", "AuthenticationDisabled_Default"},
     {0x01, 0x01, 1, "Authentication Enabled For All Connectio", "AuthenticationEnabledForAllConnectio"},
     {0x02, 0xFF, 2, "Reserved"},
@@ -914,7 +914,7 @@ const SOptionListRows kHostControlOptionLists[] = {
     {HCIFlowControlEnable, 8, kFlowControlOptions},
     {HCIPageScanPeriodMode, 8, kPageScanPeriodModeOptions},
     {HCILoopbackMode, 8, kLoopbackModeOptions},
-    {HCIAuthenticationEnable, 8, kAuthenticationEnableOptions},
+    {HCIAuthenticationEnable, 8, kHCIAuthenticationEnableOptions},
     {HCIVoiceSetting, 10, kVoiceSettingOptions},
 };
 
@@ -923,9 +923,9 @@ const SOptionListRows kHostControlOptionLists[] = {
 constexpr WORD kEventMask[] = {HCIEventMask};
 constexpr WORD kEventFilter[] = {HCIFilterType};
 constexpr WORD kPinType[] = {HCIPINType};
-constexpr WORD kReadStoredLinkKey[] = {HCIBdAddr, HCIReadAllFlag};
-constexpr WORD kWriteStoredLinkKey[] = {HCINumKeysToWrite, HCIBdAddr, HCILinkKey};
-constexpr WORD kDeleteStoredLinkKey[] = {HCIBdAddr, HCIDeleteAllFlag};
+constexpr WORD kHCIReadStoredLinkKey[] = {HCIBdAddr, HCIReadAllFlag};
+constexpr WORD kHCIWriteStoredLinkKey[] = {HCINumKeysToWrite, HCIBdAddr, HCILinkKey};
+constexpr WORD kHCIDeleteStoredLinkKey[] = {HCIBdAddr, HCIDeleteAllFlag};
 constexpr WORD kLocalName[] = {HCIName};
 constexpr WORD kConnAcceptTimeout[] = {HCIConnAcceptTimeout};
 constexpr WORD kPageTimeout[] = {HCIPageTimeout};
@@ -963,11 +963,11 @@ const SHCICommand kHostCommands[] = {
     {0x0009, "Read_PIN_Type", {}},
     {0x000A, "Write_PIN_Type", kPinType},
     {0x000B, "Create_New_Unit_Key", {}},
-    {0x000D, "Read_Stored_Link_Key", kReadStoredLinkKey, HCIBdAddr,
+    {0x000D, "Read_Stored_Link_Key", kHCIReadStoredLinkKey, HCIBdAddr,
      "BD_ADDR of the device whose stored link key is to be read."},
-    {0x0011, "Write_Stored_Link_Key", kWriteStoredLinkKey, HCIBdAddr,
+    {0x0011, "Write_Stored_Link_Key", kHCIWriteStoredLinkKey, HCIBdAddr,
      "BD_ADDR of the device the link key that follows belongs to.", kCounted},
-    {0x0012, "Delete_Stored_Link_Key", kDeleteStoredLinkKey, HCIBdAddr,
+    {0x0012, "Delete_Stored_Link_Key", kHCIDeleteStoredLinkKey, HCIBdAddr,
      "BD_ADDR of the device whose stored link key is to be deleted."},
     {0x0013, "Change_Local_Name", kLocalName},
     {0x0014, "Read_Local_Name", {}},
@@ -1105,7 +1105,7 @@ const SHCICommandGroup kCommandGroups[] = {
 
 std::span<const SFieldRow> HCIFieldRows()
 {
-    return kFields;
+    return kHCIFields;
 }
 
 std::span<const SOptionListRows> HCIVendorOptionLists()

@@ -9,7 +9,7 @@ namespace {
 // nominal place in its command block or data structure; a decoded field
 // carries where it was read. Nine fields of variable length run from 0 to
 // 65535 bits.
-const SFieldRow kFields[] = {
+const SFieldRow kAtapiFields[] = {
     {26500, "Opration Code", "Op Code",
      "Op Code", 0, 8},
     {26501, "Blanking Type", nullptr,
@@ -579,7 +579,7 @@ const SFieldRow kFields[] = {
 };
 
 // Operation codes: the named commands, then every other code as "Unknown".
-const SOptionRow kOperationCodes[] = {
+const SOptionRow kAtapiOperationCodes[] = {
     {0xA1, 0xA1, 0, "Blank"},
     {0x5B, 0x5B, 1, "Close Track/Session"},
     {0x2C, 0x2C, 2, "Erase(10)"},
@@ -802,7 +802,7 @@ const SOptionRow kOperationalEvents[] = {
     {2, 15, 2, "Reserved"},
 };
 
-const SOptionRow kSubChannelFormats[] = {
+const SOptionRow kAtapiSubChannelFormats[] = {
     {0, 0, 0, "Reserved"},
     {4, 239, 0, "Reserved"},
     {1, 1, 1, "CD Current Position"},
@@ -811,7 +811,7 @@ const SOptionRow kSubChannelFormats[] = {
     {240, 255, 240, "Vendor Specific"},
 };
 
-const SOptionRow kTocFormats[] = {
+const SOptionRow kAtapiTocFormats[] = {
     {0, 0, 0, "TOC"},
     {1, 1, 1, "Session Info"},
     {2, 2, 2, "Full TOC"},
@@ -869,9 +869,9 @@ const SOptionRow kDataModes[] = {
     {3, 14, 4, "Reserved"},
 };
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kAtapiOptionLists[] = {
     {26501, 3, kBlankingTypes},
-    {AtapiOperationCode, 8, kOperationCodes},
+    {AtapiOperationCode, 8, kAtapiOperationCodes},
     {26540, 3, kNotificationClasses},
     {26559, 2, kChangerStates},
     {26564, 3, kMechanismStates},
@@ -886,8 +886,8 @@ const SOptionListRows kOptionLists[] = {
     {26750, 8, kSendStructureFormats},
     {26615, 8, kReadStructureFormats},
     {26755, 4, kOperationalEvents},
-    {26665, 8, kSubChannelFormats},
-    {26678, 4, kTocFormats},
+    {26665, 8, kAtapiSubChannelFormats},
+    {26678, 4, kAtapiTocFormats},
     {26742, 6, kFormatTypes},
     {26740, 2, kCapacityDescriptorTypes},
     {26638, 2, kCopyGenerations},
@@ -900,10 +900,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> AtapiFieldRows()
 {
-    return kFields;
+    return kAtapiFields;
 }
 
 std::span<const SOptionListRows> AtapiOptionLists()
 {
-    return kOptionLists;
+    return kAtapiOptionLists;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(BulkOnlyWrapperFieldRows());
+const CFieldBlock kBulkOnlyWrapperFieldBlock(BulkOnlyWrapperFieldRows());
 
 // The fields after the signature, each of its default length.
 constexpr WORD kCommandBlockWrapper[] = {BotTag,
@@ -24,7 +24,7 @@ constexpr WORD kCommandStatusWrapper[] = {BotStatusTag, BotDataResidue, BotStatu
 
 // --- CMassStorageBulkOnlyWrapperSpec --------------------------------------------------
 
-CMassStorageBulkOnlyWrapperSpec::CMassStorageBulkOnlyWrapperSpec() : CFieldBlockSpec(kFieldBlock)
+CMassStorageBulkOnlyWrapperSpec::CMassStorageBulkOnlyWrapperSpec() : CFieldBlockSpec(kBulkOnlyWrapperFieldBlock)
 {
     InitOptions();
 }

@@ -10,7 +10,7 @@ constexpr const char* kTagText =
 
 // Start bits and lengths place each field in the wrapper; the CSW's fields
 // after its signature lie where the CBW's first ones do.
-const SFieldRow kFields[] = {
+const SFieldRow kBulkOnlyWrapperFields[] = {
     {BotSignature, "Signature", nullptr,
      "Signature that identifies the packet: 43425355h (little endian) for a CBW, 53425355h for a CSW.", 0, 32},
     {BotTag, "Tag", nullptr, kTagText, 32, 32},
@@ -49,7 +49,7 @@ const SOptionRow kSignatureOptions[] = {
     {0x53425355, 0x53425355, 21333, "CSW", "Data Packet is CSW"},
 };
 
-const SOptionRow kDirectionOptions[] = {
+const SOptionRow kBulkOnlyWrapperDirectionOptions[] = {
     {0, 0, 0, "Data Out", "CBW-Flags direction-Data Out"},
     {1, 1, 1, "Data In", "CBW-Flags direction-Data In"},
 };
@@ -60,9 +60,9 @@ const SOptionRow kStatusOptions[] = {
     {3, 3, 3, "Reserved Obsolete"}, {4, 255, 4, "Reserved"},
 };
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kBulkOnlyWrapperOptionLists[] = {
     {BotSignature, 32, kSignatureOptions},
-    {BotFlagsDirection, 1, kDirectionOptions},
+    {BotFlagsDirection, 1, kBulkOnlyWrapperDirectionOptions},
     {BotStatus, 8, kStatusOptions},
 };
 
@@ -70,10 +70,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> BulkOnlyWrapperFieldRows()
 {
-    return kFields;
+    return kBulkOnlyWrapperFields;
 }
 
 std::span<const SOptionListRows> BulkOnlyWrapperOptionLists()
 {
-    return kOptionLists;
+    return kBulkOnlyWrapperOptionLists;
 }

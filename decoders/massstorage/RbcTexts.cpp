@@ -10,7 +10,7 @@ constexpr const char* kBlockText =
 
 // Every start bit is 0: a decoded field carries where it was read. The last
 // two take, in practice, the rest of the data.
-const SFieldRow kFields[] = {
+const SFieldRow kRbcFields[] = {
     {RbcOperationCode, "Operation Code", nullptr,
      "The operation code identifies the command to be executed and, through its group code, the length of "
      "the command descriptor block.",
@@ -102,12 +102,12 @@ const SOptionRow kPowerConditionOptions[] = {
     {8, 15, 8, "Reserved"},
 };
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kRbcOptionLists[] = {
     {RbcOperationCode, 8, kOperationCodeOptions},
     {RbcPowerConditions, 4, kPowerConditionOptions},
 };
 
-const SFormatRow kFormats[] = {
+const SFormatRow kRbcFormats[] = {
     {0x04, "FORMAT_UNIT"},
     {0x12, "INQUIRY"},
     {0x15, "MODE_SELECT"},
@@ -132,15 +132,15 @@ const SFormatRow kFormats[] = {
 
 std::span<const SFieldRow> RbcFieldRows()
 {
-    return kFields;
+    return kRbcFields;
 }
 
 std::span<const SOptionListRows> RbcOptionLists()
 {
-    return kOptionLists;
+    return kRbcOptionLists;
 }
 
 std::span<const SFormatRow> RbcFormatRows()
 {
-    return kFormats;
+    return kRbcFormats;
 }

@@ -4,7 +4,7 @@ namespace {
 
 // Row i is id 22000 + i. The start bits are defaults; a decoded field
 // carries where it was read.
-const SFieldRow kFields[] = {
+const SFieldRow kScsiFields[] = {
     {22000, "Operation Code", nullptr, "The operation code identifies the command and, through its group code, the length of the command descriptor block.", 0, 8},
     {22001, "Reserved", nullptr, "Reserved bits; the application client sets them to zero.", 8, 72},
     {22002, "Parameter List Length", nullptr, "The number of bytes of the parameter list that the application client sends to the device server.", 80, 32},
@@ -149,7 +149,7 @@ const SFieldRow kFields[] = {
 
 // The operation codes: the commands by name, then the unnamed ranges. 38h
 // and 4Eh lie in no option.
-const SOptionRow kOperationCodes[] = {
+const SOptionRow kScsiOperationCodes[] = {
     {0x83, 0x83, 0, "EXTENDED COPY"},
     {0x12, 0x12, 1, "INQUIRY"},
     {0x4C, 0x4C, 2, "LOG SELECT"},
@@ -257,8 +257,8 @@ const SOptionRow kVersions[] = {
      "The device complies to ISO/IEC 9316:1995 and to this standard."},
 };
 
-const SOptionListRows kOptionLists[] = {
-    {22000, 8, kOperationCodes},
+const SOptionListRows kScsiOptionLists[] = {
+    {22000, 8, kScsiOperationCodes},
     {22061, 5, kPeripheralDeviceTypes},
     {22095, 7, kResponseCodes},
     {22020, 4, kBufferModes},
@@ -267,7 +267,7 @@ const SOptionListRows kOptionLists[] = {
 
 // The formats keep their own spellings, which differ from the option names
 // of five codes.
-const SFormatRow kFormats[] = {
+const SFormatRow kScsiFormats[] = {
     {0x83, "EXTENDED COPY"},
     {0x12, "INQUIRY"},
     {0x4C, "LOG SELECT"},
@@ -303,15 +303,15 @@ const SFormatRow kFormats[] = {
 
 std::span<const SFieldRow> ScsiFieldRows()
 {
-    return kFields;
+    return kScsiFields;
 }
 
 std::span<const SOptionListRows> ScsiOptionLists()
 {
-    return kOptionLists;
+    return kScsiOptionLists;
 }
 
 std::span<const SFormatRow> ScsiFormatRows()
 {
-    return kFormats;
+    return kScsiFormats;
 }

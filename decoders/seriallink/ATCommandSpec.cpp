@@ -11,7 +11,7 @@ IMPLEMENT_DYNAMIC(CATCommandPacket, CReqRespProtocolPacket)
 
 namespace {
 
-const CFieldBlock kFieldBlock(ATCommandFieldRows());
+const CFieldBlock kATCommandFieldBlock(ATCommandFieldRows());
 
 constexpr BYTE CR = 0x0D;
 constexpr BYTE LF = 0x0A;
@@ -217,7 +217,7 @@ struct CAdvAnlzATCommandSpec::SDecoding
 
 // --- CAdvAnlzATCommandSpec ------------------------------------------------------------------
 
-CAdvAnlzATCommandSpec::CAdvAnlzATCommandSpec() : CFieldBlockSpec(kFieldBlock)
+CAdvAnlzATCommandSpec::CAdvAnlzATCommandSpec() : CFieldBlockSpec(kATCommandFieldBlock)
 {
     InitOptions();
     InitFormat();

@@ -6,7 +6,7 @@ namespace {
 
 // The abbreviation of every field is its name; "Unkown" is spelt as the
 // field has always been named.
-const SFieldRow kFields[] = {
+const SFieldRow kATCommandFields[] = {
     {AtCommandPrefix, "AT Command Prefix", nullptr, "AT Command Prefix", 0, 16},
     {AtSwitchToCommandMode, "Switch To Command Mode", nullptr, "Switch To Command Mode From On_Line", 0, 24},
     {AtRepeatLastCommand, "Repeat Last Command", nullptr, "Repeat Last Line Command", 0, 16},
@@ -403,7 +403,7 @@ const SOptionRow kResponseOptions[] = {
     TextOption("BUSY", 293, "At Command Response - BUSY"),
 };
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kATCommandOptionLists[] = {
     {AtCommandPrefix, SOptionListRows::TextWidth, kPrefixOptions},
     {AtSwitchToCommandMode, SOptionListRows::TextWidth, kSwitchOptions},
     {AtRepeatLastCommand, SOptionListRows::TextWidth, kRepeatOptions},
@@ -414,7 +414,7 @@ const SOptionListRows kOptionLists[] = {
 
 // Command formats are "AT" and the command in upper case, its digit with it;
 // responses are the word without + and colon.
-const SFormatRow kFormats[] = {
+const SFormatRow kATCommandFormats[] = {
     {0, "AT&A"},
     {1, "AT&A0"},
     {2, "AT&A1"},
@@ -744,15 +744,15 @@ const SFormatRow kFormats[] = {
 
 std::span<const SFieldRow> ATCommandFieldRows()
 {
-    return kFields;
+    return kATCommandFields;
 }
 
 std::span<const SOptionListRows> ATCommandOptionLists()
 {
-    return kOptionLists;
+    return kATCommandOptionLists;
 }
 
 std::span<const SFormatRow> ATCommandFormatRows()
 {
-    return kFormats;
+    return kATCommandFormats;
 }

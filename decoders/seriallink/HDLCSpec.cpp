@@ -10,7 +10,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HDLCFieldRows());
+const CFieldBlock kHDLCFieldBlock(HDLCFieldRows());
 
 constexpr BYTE FlagOctet = 0x7E;
 constexpr BYTE EscapeOctet = 0x7D;
@@ -248,7 +248,7 @@ struct CAdvAnlzHDLCSpec::SDecoding
     bool full = false;
 };
 
-CAdvAnlzHDLCSpec::CAdvAnlzHDLCSpec() : CFieldBlockSpec(kFieldBlock)
+CAdvAnlzHDLCSpec::CAdvAnlzHDLCSpec() : CFieldBlockSpec(kHDLCFieldBlock)
 {
 }
 

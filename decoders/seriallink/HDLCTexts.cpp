@@ -6,7 +6,7 @@ namespace {
 
 // "befor" and "come" are spelt as the fields have always been described;
 // the protocol octets' descriptions end with a blank.
-const SFieldRow kFields[] = {
+const SFieldRow kHDLCFields[] = {
     {HdlcInformation, "Information", nullptr, "Information that come befor or in the middle of HDLC", 0, 8},
     {HdlcFlag, "Flag", nullptr,
      "Each frame begins and ends with a Flag Sequence, which is the\n"
@@ -40,5 +40,5 @@ const SFieldRow kFields[] = {
 
 std::span<const SFieldRow> HDLCFieldRows()
 {
-    return kFields;
+    return kHDLCFields;
 }

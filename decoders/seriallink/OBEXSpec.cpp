@@ -8,7 +8,7 @@ IMPLEMENT_DYNAMIC(COBEXPacket, CReqRespProtocolPacket)
 
 namespace {
 
-const CFieldBlock kFieldBlock(OBEXFieldRows());
+const CFieldBlock kOBEXFieldBlock(OBEXFieldRows());
 
 // The request codes that a Connect's flags must not equal.
 bool IsRequestCode(ULONGLONG flags)
@@ -71,7 +71,7 @@ struct CAdvAnlzOBEXSpec::SDecoding
 
 // --- CAdvAnlzOBEXSpec: tables ------------------------------------------------------
 
-CAdvAnlzOBEXSpec::CAdvAnlzOBEXSpec() : CFieldBlockSpec(kFieldBlock)
+CAdvAnlzOBEXSpec::CAdvAnlzOBEXSpec() : CFieldBlockSpec(kOBEXFieldBlock)
 {
     InitFormats();
     InitOptions();

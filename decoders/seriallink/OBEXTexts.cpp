@@ -7,7 +7,7 @@ namespace {
 // The names are kept as the fields have always been named ("Packect",
 // "OBGECTS", "UnExpeced"). Every field but the opcode, the data and the
 // unexpected data starts, by default, after the opcode.
-const SFieldRow kFields[] = {
+const SFieldRow kOBEXFields[] = {
     {ObexOpCode, "OpCode", "OP_ID", "Opcode ID", 0, 8},
     {ObexPacketLength, "Pkt len", "P_LEN", "Packet Length", 8, 16},
     {ObexVersion, "OBEX Ver", "VER", "OBEX Version number", 8, 8},
@@ -176,7 +176,7 @@ const SOptionRow kHeaderIdOptions[] = {
     {0xE0, 0xEF, 0xE0, "UnKnown"},
     {0xF0, 0xFF, 0xF0, "UnKnown"},};
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kOBEXOptionLists[] = {
     {ObexOpCode, 8, kOpCodeOptions},
     {ObexHeaderId, 8, kHeaderIdOptions},
 };
@@ -184,7 +184,7 @@ const SOptionListRows kOptionLists[] = {
 // A response's name stands under its code with the final bit for the
 // first response of each class (0x90, 0xA0, 0xB0, ...), under the code
 // without it for the others.
-const SFormatRow kFormats[] = {
+const SFormatRow kOBEXFormats[] = {
     {0x80, "Req_connect"},
     {0x81, "Req_disconnect"},
     {0x02, "Req_put"},
@@ -265,15 +265,15 @@ const SFormatRow kFormats[] = {
 
 std::span<const SFieldRow> OBEXFieldRows()
 {
-    return kFields;
+    return kOBEXFields;
 }
 
 std::span<const SOptionListRows> OBEXOptionLists()
 {
-    return kOptionLists;
+    return kOBEXOptionLists;
 }
 
 std::span<const SFormatRow> OBEXFormatRows()
 {
-    return kFormats;
+    return kOBEXFormats;
 }

@@ -9,7 +9,7 @@ IMPLEMENT_DYNAMIC(CPPPPacket, CReqRespProtocolPacket)
 
 namespace {
 
-const CFieldBlock kFieldBlock(PPPFieldRows());
+const CFieldBlock kPPPFieldBlock(PPPFieldRows());
 
 // The layer position of the two Internationalization fields, which the
 // layer lists in the order the option carries them.
@@ -23,7 +23,7 @@ const CAdvAnlzPPPSpec::SFrameIds CAdvAnlzPPPSpec::kEapIds{PppLcpCode, PppLcpId, 
 
 // --- CAdvAnlzPPPSpec ------------------------------------------------------------------------
 
-CAdvAnlzPPPSpec::CAdvAnlzPPPSpec() : CFieldBlockSpec(kFieldBlock)
+CAdvAnlzPPPSpec::CAdvAnlzPPPSpec() : CFieldBlockSpec(kPPPFieldBlock)
 {
     InitOptions();
 }

@@ -8,7 +8,7 @@ constexpr DWORD kAll = 0xFFFFFFFF;  // the field of the bits left over
 // Start bits are a field's place in a typical frame counted from the
 // protocol number; decoded fields carry where they were read. A variable
 // field has its minimum and maximum after its default width.
-const SFieldRow kFields[] = {
+const SFieldRow kPPPFields[] = {
     // The protocol number of every frame.
     {6000, "PPP Header", nullptr, "PPP Header", 0, 16},
     // A frame of a protocol the decoder does not read.
@@ -354,7 +354,7 @@ const SOptionListRows kChapCodeOptions{6005, 8, kChapCodeRows};
 
 std::span<const SFieldRow> PPPFieldRows()
 {
-    return kFields;
+    return kPPPFields;
 }
 
 const SOptionListRows& PPPProtocolOptions()

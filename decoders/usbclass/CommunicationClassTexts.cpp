@@ -5,7 +5,7 @@
 namespace {
 
 // Variable fields have length 8 and take 0 to 65535 bits.
-const SFieldRow kFields[] = {
+const SFieldRow kCommunicationClassFields[] = {
     {CdcDirection, "bmRequestType-Direction", "Direction",
      "Direction Field in bmRequestType;Data xfer direction",
      7, 1},
@@ -223,7 +223,7 @@ const SFieldRow kFields[] = {
 
 // The named values. Bounds of 8 and 16 bits in hexadecimal, narrower ones
 // in decimal; a row without a name is named by its abbreviation.
-const SOptionRow kRequestOptions[] = {
+const SOptionRow kCommunicationClassRequestOptions[] = {
     {0x00, 0x00, 0, "SEND_ENCAPSULATED_COMMAND",
      "This request is used to issue a command in the format \nof the supported control protocol of the Communication Class interface."},
     {0x01, 0x01, 1, "GET_ENCAPSULATED_RESPONSE",
@@ -293,7 +293,7 @@ const SOptionRow kRequestOptions[] = {
      "This request is used to retrived the ATM device\n statistic based on the feature selector for a pre-selected VPI/VCI\n as stipulated in latest preceding SetATMDefaultVC request."},
 };
 
-const SOptionRow kFeatureSelectorOptions[] = {
+const SOptionRow kCommunicationClassFeatureSelectorOptions[] = {
     {0x00, 0x00, 0, "RESERVED", "WVALUE-FEATURESELECTOR:RESERVED"},
     {0x03, 0xFF, 0, "RESERVED", "WVALUE-FEATURESELECTOR:RESERVED"},
     {0x01, 0x01, 1, "ABSTRACT_STATE", "WVALUE-FEATURESELECTOR:ABSTRACT_STATE"},
@@ -365,7 +365,7 @@ const SOptionRow kRelayConfigurationOptions[] = {
     {0x0002, 0x0002, 3, "SNOOPING"},
 };
 
-const SOptionRow kLineStateChangeOptions[] = {
+const SOptionRow kCommunicationClassLineStateChangeOptions[] = {
     {0x0000, 0x0000, 1, "Drop the active call.", "Drop the active call on the line."},
     {0x0001, 0x0001, 2, "Start a new call.", "Start a new call on the line."},
     {0x0002, 0x0002, 3, "Apply ringing.", "Apply ringing to the line."},
@@ -488,19 +488,19 @@ const SOptionRow kPresentStatusOptions[] = {
     {1, 1, 2, "Present"},
 };
 
-const SOptionRow kDirectionOptions[] = {
+const SOptionRow kCommunicationClassDirectionOptions[] = {
     {0, 0, 1, "Host to device"},
     {1, 1, 2, "Device to host"},
 };
 
-const SOptionRow kTypeOptions[] = {
+const SOptionRow kCommunicationClassTypeOptions[] = {
     {0, 0, 1, "Standard"},
     {1, 1, 2, "Class"},
     {2, 2, 3, "Vendor"},
     {3, 3, 4, "Reserved"},
 };
 
-const SOptionRow kRecipientOptions[] = {
+const SOptionRow kCommunicationClassRecipientOptions[] = {
     {0, 0, 1, "Device"},
     {1, 1, 2, "Interface"},
     {2, 2, 3, "Endpoint"},
@@ -515,9 +515,9 @@ const SOptionRow kPulseSetupOptions[] = {
 };
 
 // Field id, width of the bounds, rows.
-const SOptionListRows kOptionLists[] = {
-    {CdcRequest, 8, kRequestOptions},
-    {CdcFeatureSelector, 8, kFeatureSelectorOptions},
+const SOptionListRows kCommunicationClassOptionLists[] = {
+    {CdcRequest, 8, kCommunicationClassRequestOptions},
+    {CdcFeatureSelector, 8, kCommunicationClassFeatureSelectorOptions},
     {CdcIdleSetting, 1, kIdleSettingOptions},
     {CdcDataMultiplexed, 1, kDataMultiplexedOptions},
     {CdcCharFormat, 8, kCharFormatOptions},
@@ -528,7 +528,7 @@ const SOptionListRows kOptionLists[] = {
     {CdcOperationMode, 16, kOperationModeOptions},
     {CdcAuxLineState, 16, kAuxLineStateOptions},
     {CdcRelayConfiguration, 16, kRelayConfigurationOptions},
-    {CdcLineStateChange, 16, kLineStateChangeOptions},
+    {CdcLineStateChange, 16, kCommunicationClassLineStateChangeOptions},
     {CdcLineActive, 1, kLineActiveOptions},
     {CdcCallStateValue, 8, kCallStateValueOptions},
     {CdcPacketPromiscuous, 1, kPacketPromiscuousOptions},
@@ -542,9 +542,9 @@ const SOptionListRows kOptionLists[] = {
     {CdcAtmDataFormat, 16, kAtmDataFormatOptions},
     {CdcCarrierActivity, 1, kCarrierActivityOptions},
     {CdcPresentStatus, 1, kPresentStatusOptions},
-    {CdcDirection, 1, kDirectionOptions},
-    {CdcType, 2, kTypeOptions},
-    {CdcRecipient, 5, kRecipientOptions},
+    {CdcDirection, 1, kCommunicationClassDirectionOptions},
+    {CdcType, 2, kCommunicationClassTypeOptions},
+    {CdcRecipient, 5, kCommunicationClassRecipientOptions},
     {CdcPulseSetup, 16, kPulseSetupOptions},
 };
 
@@ -552,10 +552,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> CommunicationClassFieldRows()
 {
-    return kFields;
+    return kCommunicationClassFields;
 }
 
 std::span<const SOptionListRows> CommunicationClassOptionLists()
 {
-    return kOptionLists;
+    return kCommunicationClassOptionLists;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const SFieldRow kFields[] = {
+const SFieldRow kCommunicationNotificationFields[] = {
     {NotifyDirection, "bmRequestType-Direction", "Direction",
      "Direction Field in bmRequestType;Data xfer direction",
      7, 1},
@@ -142,7 +142,7 @@ const SOptionRow kCallStateChangeOptions[] = {
     {6, 255, 0, "Reserved"},
 };
 
-const SOptionRow kLineStateChangeOptions[] = {
+const SOptionRow kCommunicationNotificationLineStateChangeOptions[] = {
     {0, 0, 0, "Line has become idle."},
     {1, 1, 1, "Line connected to hold position."},
     {2, 2, 2, "Hook-switch has gone off hook."},
@@ -174,19 +174,19 @@ const SOptionRow kRingingPatternOptions[] = {
     {4, 254, 4, "Reserved for future use."},
 };
 
-const SOptionRow kDirectionOptions[] = {
+const SOptionRow kCommunicationNotificationDirectionOptions[] = {
     {0, 0, 0, "Host to device"},
     {1, 1, 1, "Device to host"},
 };
 
-const SOptionRow kTypeOptions[] = {
+const SOptionRow kCommunicationNotificationTypeOptions[] = {
     {0, 0, 0, "Standard"},
     {1, 1, 1, "Class"},
     {2, 2, 2, "Vendor"},
     {3, 3, 3, "Reserved"},
 };
 
-const SOptionRow kRecipientOptions[] = {
+const SOptionRow kCommunicationNotificationRecipientOptions[] = {
     {0, 0, 0, "Device"},
     {1, 1, 1, "Interface"},
     {2, 2, 2, "Endpoint"},
@@ -195,28 +195,28 @@ const SOptionRow kRecipientOptions[] = {
 };
 
 // Field id, width of the bounds, rows; in the order the spec appends them.
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kCommunicationNotificationOptionLists[] = {
     {NotifyCode, 8, kNotificationOptions},
     {NotifyHookState, 16, kHookStateOptions},
     {NotifyNetworkConnection, 16, kNetworkConnectionOptions},
     {NotifyCallStateChange, 8, kCallStateChangeOptions},
-    {NotifyLineStateChange, 16, kLineStateChangeOptions},
+    {NotifyLineStateChange, 16, kCommunicationNotificationLineStateChangeOptions},
     {NotifyRingback, 8, kRingbackOptions},
     {NotifyConnection, 8, kConnectionOptions},
     {NotifyRingingPattern, 8, kRingingPatternOptions},
-    {NotifyDirection, 1, kDirectionOptions},
-    {NotifyType, 2, kTypeOptions},
-    {NotifyRecipient, 5, kRecipientOptions},
+    {NotifyDirection, 1, kCommunicationNotificationDirectionOptions},
+    {NotifyType, 2, kCommunicationNotificationTypeOptions},
+    {NotifyRecipient, 5, kCommunicationNotificationRecipientOptions},
 };
 
 } // namespace
 
 std::span<const SFieldRow> CommunicationNotificationFieldRows()
 {
-    return kFields;
+    return kCommunicationNotificationFields;
 }
 
 std::span<const SOptionListRows> CommunicationNotificationOptionLists()
 {
-    return kOptionLists;
+    return kCommunicationNotificationOptionLists;
 }

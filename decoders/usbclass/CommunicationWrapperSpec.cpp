@@ -4,21 +4,21 @@
 
 namespace {
 
-const SFieldRow kFields[] = {
+const SFieldRow kCommunicationWrapperFields[] = {
     {WrapperSize, "Size", "bSize", "Size of wrapper in byte.", 0, 16},
     {WrapperDestination, "Destination Protocol ID", "bDstProtocol", "Destination protocol ID.", 16, 8},
     {WrapperSource, "Source Protocol ID", "bSrcProtocol", "Source protocol ID.", 24, 8},
     {WrapperData, "Data", "bData", "Data payload bytes.", 32, 65535},
 };
 
-const CFieldBlock kFieldBlock(kFields);
+const CFieldBlock kCommunicationWrapperFieldBlock(kCommunicationWrapperFields);
 
 // The header bytes that the size counts besides the payload.
 constexpr WORD kHeaderBytes = 4;
 
 } // namespace
 
-CCommunicationWrapperSpec::CCommunicationWrapperSpec() : CFieldBlockSpec(kFieldBlock)
+CCommunicationWrapperSpec::CCommunicationWrapperSpec() : CFieldBlockSpec(kCommunicationWrapperFieldBlock)
 {
 }
 

@@ -11,7 +11,7 @@ const char* const kHidPhysicalQualifierName = "dPhysical%d-bFlag-Qualifier";
 namespace {
 
 // A field whose length its message decides: 0 to 65535 bits.
-constexpr DWORD kVariableMax = 65535;
+constexpr DWORD kHIDClassVariableMax = 65535;
 
 // --- class requests ---------------------------------------------------------------------
 
@@ -26,7 +26,7 @@ const SFieldRow kRequestFields[] = {
     {HidRequestValue, "wValue", nullptr, "A word whose meaning depends on the request.", 16, 16},
     {HidRequestIndex, "wIndex(Interface)", nullptr, "The number of the interface the request is for.", 32, 16},
     {HidRequestLength, "wLength", nullptr, "The number of bytes in the data stage.", 48, 16},
-    {HidRequestReportData, "Data(Report)", nullptr, "Report", 64, 8, kVariableMax},
+    {HidRequestReportData, "Data(Report)", nullptr, "Report", 64, 8, kHIDClassVariableMax},
     {HidRequestIdleRate, "Data(Idle rate)", nullptr, "Idle rate", 64, 8},
     {HidRequestReportType, "wValue-ReportType", "ReportType",
      "High byte of wValue: the type of report (input, output or feature).", 24, 8},
@@ -37,7 +37,7 @@ const SFieldRow kRequestFields[] = {
      "High byte of wValue: how long a report may be held back, in steps of 4 ms; 0 means indefinitely.", 24, 8},
     {HidRequestProtocolData, "Data(Protocol Type)", nullptr, "Protocol is currently active", 64, 8},
     {HidRequestProtocolValue, "PotocolWvalue", nullptr, "wValue(Protocol)", 16, 16},
-    {HidRequestUnexpected, "Unexpected", nullptr, "Unexpected", 152, 128, kVariableMax},
+    {HidRequestUnexpected, "Unexpected", nullptr, "Unexpected", 152, 128, kHIDClassVariableMax},
 };
 
 const SOptionRow kRequestDirectionOptions[] = {
@@ -113,7 +113,7 @@ const SFieldRow kDescriptorFields[] = {
     {HidDescNumDescriptors, "bNumDescriptors", nullptr,
      "The number of class descriptors (at least one report descriptor) that follow.", 40, 8},
     {HidDescClassLength, "wDescriptorLength", nullptr, "The total size of the class descriptor in bytes.", 56, 16},
-    {HidDescUnexpected, "Unexpected", nullptr, "Unexpected", 72, 8, kVariableMax},
+    {HidDescUnexpected, "Unexpected", nullptr, "Unexpected", 72, 8, kHIDClassVariableMax},
 };
 
 const SOptionRow kDescriptorTypeOptions[] = {
@@ -183,7 +183,7 @@ const SFieldRow kPhysicalFields[] = {
      "Bits 7..5 of bFlags: which of a pair of body parts (right, left, both, either, center).", 45, 3},
     {HidPhysEffort, "dPhysical-bFlags-Effort", "Effort",
      "Bits 4..0 of bFlags: how easily the body part reaches the control; 0 is the easiest.", 40, 5},
-    {HidPhysUnexpected, "Unexpected", nullptr, "Unexpected", 48, 8, kVariableMax},
+    {HidPhysUnexpected, "Unexpected", nullptr, "Unexpected", 48, 8, kHIDClassVariableMax},
 };
 
 const SOptionRow kBiasOptions[] = {

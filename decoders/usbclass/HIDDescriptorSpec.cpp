@@ -5,14 +5,14 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HIDDescriptorFieldRows());
+const CFieldBlock kHIDDescriptorFieldBlock(HIDDescriptorFieldRows());
 
 // The fixed part, in order.
 constexpr WORD kFixedFields[] = {HidDescLength, HidDescType, HidDescVersion, HidDescCountry};
 
 } // namespace
 
-CUSBHIDSpec::CUSBHIDSpec() : CFieldBlockSpec(kFieldBlock)
+CUSBHIDSpec::CUSBHIDSpec() : CFieldBlockSpec(kHIDDescriptorFieldBlock)
 {
     InitOptions();
 }

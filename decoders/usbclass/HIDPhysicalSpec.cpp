@@ -5,7 +5,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HIDPhysicalFieldRows());
+const CFieldBlock kHIDPhysicalFieldBlock(HIDPhysicalFieldRows());
 
 // Four fields of set 0, then three per entry: the entries whose first field
 // a packet can still hold.
@@ -13,14 +13,14 @@ constexpr int kMostEntries = (CAdvAnlzPacket::MaxFields - 4 + 2) / 3;
 
 SSpecFieldAttr NamedCopy(WORD fieldId, const char* format, int entry)
 {
-    SSpecFieldAttr attr(*kFieldBlock.Find(fieldId));
+    SSpecFieldAttr attr(*kHIDPhysicalFieldBlock.Find(fieldId));
     attr.m_strName.Format(format, entry);
     return attr;
 }
 
 } // namespace
 
-CUSBHIDPhysicalSpec::CUSBHIDPhysicalSpec() : CFieldBlockSpec(kFieldBlock)
+CUSBHIDPhysicalSpec::CUSBHIDPhysicalSpec() : CFieldBlockSpec(kHIDPhysicalFieldBlock)
 {
     InitOptions();
     m_EntryAttrs.reserve(kMostEntries);

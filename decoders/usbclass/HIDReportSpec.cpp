@@ -14,7 +14,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HIDReportFieldRows());
+const CFieldBlock kHIDReportFieldBlock(HIDReportFieldRows());
 
 // Item types and the tags the listing treats apart.
 enum : ULONGLONG
@@ -65,7 +65,7 @@ WORD HidUsageFieldOfPage(ULONGLONG page)
 
 // --- CUSBHIDReportSpec --------------------------------------------------------------------
 
-CUSBHIDReportSpec::CUSBHIDReportSpec() : CFieldBlockSpec(kFieldBlock)
+CUSBHIDReportSpec::CUSBHIDReportSpec() : CFieldBlockSpec(kHIDReportFieldBlock)
 {
     InitOptions();
 }

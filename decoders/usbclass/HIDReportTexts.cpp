@@ -5,9 +5,9 @@
 namespace {
 
 // A field whose length a prefix decides: 0 to 65535 bits.
-constexpr DWORD kVariableMax = 65535;
+constexpr DWORD kHIDReportVariableMax = 65535;
 
-const SFieldRow kFields[] = {
+const SFieldRow kHIDReportFields[] = {
     {HidReportSize, "bSize", nullptr, "Numeric expression specifying size of data: 0 = 0 bytes, 1 = 1 byte, 2 = 2 bytes, 3 = 4 bytes.", 0, 2},
     {HidReportType, "bType", nullptr,
      "Numeric expression identifying type of item where: 0 = Main, 1 = Global, 2 = Local, 3 = Reserved.", 2, 2},
@@ -19,35 +19,35 @@ const SFieldRow kFields[] = {
     {HidReportLocalTag, "Local bTag", nullptr, "Local bTag", 4, 4},
     {HidReportReserved, "Reserved", nullptr, "Reserved", 4, 4},
     {HidReportData, "Data", nullptr, "The item's data: 0, 1, 2 or 4 bytes for a short item, bDataSize bytes for a long item.",
-     8, 8, kVariableMax},
+     8, 8, kHIDReportVariableMax},
     {HidReportLongDataSize, "bDataSize", nullptr, "Size of the long item's data in bytes.", 8, 8},
     {HidReportLongItemTag, "bLongItemTag", nullptr, "Long item tag; the values 0xF0 to 0xFF are vendor defined.", 16, 8},
     {HidReportUsagePage, "Usage page", nullptr,
      "Unsigned integer specifying the current Usage Page. Since a usage are 32 bit values, Usage Page items can be "
      "used to conserve space in a report descriptor by setting the high order 16 bits of a subsequent usages.",
-     8, 8, kVariableMax},
+     8, 8, kHIDReportVariableMax},
     {HidReportUsageGenericDesktop, "Usage Generic Desktop Controls", nullptr, "Usage Generic Desktop Controls", 8, 8,
-     kVariableMax},
-    {HidReportUsageSimulation, "Usage Simulation Controls", nullptr, "Usage Simulation Controls", 8, 8, kVariableMax},
-    {HidReportUsageVr, "Usage VR Controls", nullptr, "Usage VR Controls", 8, 8, kVariableMax},
-    {HidReportUsageSport, "Usage Sport Controls", nullptr, "Usage Sport Controls", 8, 8, kVariableMax},
-    {HidReportUsageGame, "Usage Game Controls", nullptr, "Usage Game Controls", 8, 8, kVariableMax},
+     kHIDReportVariableMax},
+    {HidReportUsageSimulation, "Usage Simulation Controls", nullptr, "Usage Simulation Controls", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageVr, "Usage VR Controls", nullptr, "Usage VR Controls", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageSport, "Usage Sport Controls", nullptr, "Usage Sport Controls", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageGame, "Usage Game Controls", nullptr, "Usage Game Controls", 8, 8, kHIDReportVariableMax},
     {HidReportUsageGenericDevice, "Usage Generic Device Controls", nullptr, "Usage Generic Device Controls", 8, 8,
-     kVariableMax},
-    {HidReportUsageKeyboard, "Usage Keyboard/Keypad", nullptr, "Usage Keyboard/Keypad", 8, 8, kVariableMax},
-    {HidReportUsageLeds, "Usage LEDs", nullptr, "Usage LEDs", 8, 8, kVariableMax},
-    {HidReportUsageButton, "Usage Button", nullptr, "Usage Button", 8, 8, kVariableMax},
-    {HidReportUsageOrdinal, "Usage Ordinal", nullptr, "Usage Ordinal", 8, 8, kVariableMax},
-    {HidReportUsageTelephony, "Usage Telephony", nullptr, "Usage Telephony", 8, 8, kVariableMax},
-    {HidReportUsageConsumer, "Usage Consumer", nullptr, "Usage Consumer", 8, 8, kVariableMax},
-    {HidReportUsageDigitizer, "Usage Digitizer", nullptr, "Usage Digitizer", 8, 8, kVariableMax},
+     kHIDReportVariableMax},
+    {HidReportUsageKeyboard, "Usage Keyboard/Keypad", nullptr, "Usage Keyboard/Keypad", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageLeds, "Usage LEDs", nullptr, "Usage LEDs", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageButton, "Usage Button", nullptr, "Usage Button", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageOrdinal, "Usage Ordinal", nullptr, "Usage Ordinal", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageTelephony, "Usage Telephony", nullptr, "Usage Telephony", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageConsumer, "Usage Consumer", nullptr, "Usage Consumer", 8, 8, kHIDReportVariableMax},
+    {HidReportUsageDigitizer, "Usage Digitizer", nullptr, "Usage Digitizer", 8, 8, kHIDReportVariableMax},
     {HidReportUsageAlphanumeric, "Usage Alphanumeric Display", nullptr, "Usage Alphanumeric Display", 8, 8,
-     kVariableMax},
-    {HidReportUsageMedical, "Usage Medical Instruments", nullptr, "Usage Medical Instruments", 8, 8, kVariableMax},
-    {HidReportUnexpected, "Unexpected", nullptr, "Unexpected", 16, 8, kVariableMax},
+     kHIDReportVariableMax},
+    {HidReportUsageMedical, "Usage Medical Instruments", nullptr, "Usage Medical Instruments", 8, 8, kHIDReportVariableMax},
+    {HidReportUnexpected, "Unexpected", nullptr, "Unexpected", 16, 8, kHIDReportVariableMax},
 };
 
-const SOptionRow kTypeOptions[] = {
+const SOptionRow kHIDReportTypeOptions[] = {
     {0, 0, 0, "Main", "Main items are used to either define or group certain types of data fields within a Report descriptor."},
     {1, 1, 1, "Global", "Global items describe rather than define data from a control."},
     {2, 2, 2, "Local", "Local item tags define characteristics of controls."},
@@ -1312,8 +1312,8 @@ const SOptionRow kMedicalOptions[] = {
 
 // Usage page bounds and usage bounds take the whole bytes their numbers
 // have; the type's bounds are 2 bits, the tags' 4.
-const SOptionListRows kOptionLists[] = {
-    {HidReportType, 2, kTypeOptions},
+const SOptionListRows kHIDReportOptionLists[] = {
+    {HidReportType, 2, kHIDReportTypeOptions},
     {HidReportMainTag, 4, kMainTagOptions},
     {HidReportGlobalTag, 4, kGlobalTagOptions},
     {HidReportLocalTag, 4, kLocalTagOptions},
@@ -1340,10 +1340,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> HIDReportFieldRows()
 {
-    return kFields;
+    return kHIDReportFields;
 }
 
 std::span<const SOptionListRows> HIDReportOptionLists()
 {
-    return kOptionLists;
+    return kHIDReportOptionLists;
 }

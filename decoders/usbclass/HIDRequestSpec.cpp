@@ -5,11 +5,11 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HIDRequestFieldRows());
+const CFieldBlock kHIDRequestFieldBlock(HIDRequestFieldRows());
 
 } // namespace
 
-CUSBHIDRequestSpec::CUSBHIDRequestSpec() : CFieldBlockSpec(kFieldBlock)
+CUSBHIDRequestSpec::CUSBHIDRequestSpec() : CFieldBlockSpec(kHIDRequestFieldBlock)
 {
     InitOptions();
 }

@@ -6,7 +6,7 @@ namespace {
 
 // The abbreviation of every field is its name. Byte 0x92 is the
 // right single quotation mark.
-const SFieldRow kFields[] = {
+const SFieldRow kHubClassFields[] = {
     {HubRecipient, "bmRequestType-Recipient", nullptr,
      "Recipient Field in bmRequestType",
      0, 5},
@@ -180,7 +180,7 @@ const SFieldRow kFields[] = {
      8, 255},
 };
 
-const SOptionRow kRecipientOptions[] = {
+const SOptionRow kHubClassRecipientOptions[] = {
     {0, 0, 0, "Device"},
     {1, 1, 1, "Interface"},
     {2, 2, 2, "EndPoint"},
@@ -188,19 +188,19 @@ const SOptionRow kRecipientOptions[] = {
     {4, 31, 4, "Reserved"},
 };
 
-const SOptionRow kTypeOptions[] = {
+const SOptionRow kHubClassTypeOptions[] = {
     {0, 0, 0, "Standard"},
     {1, 1, 1, "Class"},
     {2, 2, 2, "Vendor"},
     {3, 3, 3, "Reserved"},
 };
 
-const SOptionRow kDirectionOptions[] = {
+const SOptionRow kHubClassDirectionOptions[] = {
     {0, 0, 0, "Transfer Host To Device"},
     {1, 1, 1, "Transfer Device To Host"},
 };
 
-const SOptionRow kRequestOptions[] = {
+const SOptionRow kHubClassRequestOptions[] = {
     {0, 0, 0, "GET_STATUS"},
     {1, 1, 1, "CLEAR_FEATURE"},
     {2, 2, 2, "RESERVED_FOR_GET_STATE"},
@@ -218,7 +218,7 @@ const SOptionRow kRequestOptions[] = {
 // The port feature selectors. Every request reads its wValue as this
 // field, so they name the wValue of requests without a selector too, and a
 // hub feature shows the port feature of its value.
-const SOptionRow kFeatureSelectorOptions[] = {
+const SOptionRow kHubClassFeatureSelectorOptions[] = {
     {0, 0, 0, "Port connection"},
     {1, 1, 1, "Port enable"},
     {2, 2, 2, "Port suspend"},
@@ -361,12 +361,12 @@ const SOptionRow kPowerMaskOptions[] = {
 };
 
 // Field id, width of the bounds, rows; in the order the spec appends them.
-const SOptionListRows kOptionLists[] = {
-    {HubRecipient, 5, kRecipientOptions},
-    {HubType, 2, kTypeOptions},
-    {HubDirection, 2, kDirectionOptions},
-    {HubRequest, 8, kRequestOptions},
-    {HubValue, 16, kFeatureSelectorOptions},
+const SOptionListRows kHubClassOptionLists[] = {
+    {HubRecipient, 5, kHubClassRecipientOptions},
+    {HubType, 2, kHubClassTypeOptions},
+    {HubDirection, 2, kHubClassDirectionOptions},
+    {HubRequest, 8, kHubClassRequestOptions},
+    {HubValue, 16, kHubClassFeatureSelectorOptions},
     {HubTtDirection, 1, kTtDirectionOptions},
     {HubLocalPower, 1, kLocalPowerOptions},
     {HubOverCurrent, 1, kOverCurrentOptions},
@@ -400,10 +400,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> HubClassFieldRows()
 {
-    return kFields;
+    return kHubClassFields;
 }
 
 std::span<const SOptionListRows> HubClassOptionLists()
 {
-    return kOptionLists;
+    return kHubClassOptionLists;
 }

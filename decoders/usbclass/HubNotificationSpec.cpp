@@ -5,7 +5,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(HubNotificationFieldRows());
+const CFieldBlock kHubNotificationFieldBlock(HubNotificationFieldRows());
 
 // The most port fields a packet holds: all its fields but the hub's.
 constexpr int kMaxPortFields = CAdvAnlzPacket::MaxFields - 1;
@@ -14,12 +14,12 @@ constexpr int kMaxPortFields = CAdvAnlzPacket::MaxFields - 1;
 
 // --- CHubNotificationSpec ---------------------------------------------------------------
 
-CHubNotificationSpec::CHubNotificationSpec() : CFieldBlockSpec(kFieldBlock)
+CHubNotificationSpec::CHubNotificationSpec() : CFieldBlockSpec(kHubNotificationFieldBlock)
 {
     InitOptions();
     m_PortAttrs.reserve(kMaxPortFields);
     for (int port = 1; port <= kMaxPortFields; ++port) {
-        SSpecFieldAttr& attr = m_PortAttrs.emplace_back(*kFieldBlock.Find(HubNotifyPortStatus));
+        SSpecFieldAttr& attr = m_PortAttrs.emplace_back(*kHubNotificationFieldBlock.Find(HubNotifyPortStatus));
         attr.m_strName.Format(kHubNotifyPortName, port);
     }
 }

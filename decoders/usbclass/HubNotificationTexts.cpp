@@ -4,7 +4,7 @@
 
 namespace {
 
-const SFieldRow kFields[] = {
+const SFieldRow kHubNotificationFields[] = {
     {HubNotifyHubStatus, "Hub Status", "Hub Notification-HubStatus", "The Hub Status Change Bitmap", 0, 1},
     {HubNotifyPortStatus, "Port Status", "Hub Notification-PortStatus", "The Port Status Change Bitmap", 1, 1},
 };
@@ -19,7 +19,7 @@ const SOptionRow kPortOptions[] = {
     {1, 1, 1, "Changed", "Hub Notification-Port-Changed"},
 };
 
-const SOptionListRows kOptionLists[] = {
+const SOptionListRows kHubNotificationOptionLists[] = {
     {HubNotifyHubStatus, 1, kHubOptions},
     {HubNotifyPortStatus, 1, kPortOptions},
 };
@@ -28,10 +28,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> HubNotificationFieldRows()
 {
-    return kFields;
+    return kHubNotificationFields;
 }
 
 std::span<const SOptionListRows> HubNotificationOptionLists()
 {
-    return kOptionLists;
+    return kHubNotificationOptionLists;
 }

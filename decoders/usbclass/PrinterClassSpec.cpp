@@ -5,7 +5,7 @@
 
 namespace {
 
-const CFieldBlock kFieldBlock(PrinterClassFieldRows());
+const CFieldBlock kPrinterClassFieldBlock(PrinterClassFieldRows());
 
 // The SETUP fields before wLength; decoding stops after any of them that
 // uses the data up.
@@ -33,7 +33,7 @@ struct CPrinterClassSpec::SDecoding
 
 // --- CPrinterClassSpec ------------------------------------------------------------------
 
-CPrinterClassSpec::CPrinterClassSpec() : CFieldBlockSpec(kFieldBlock)
+CPrinterClassSpec::CPrinterClassSpec() : CFieldBlockSpec(kPrinterClassFieldBlock)
 {
     InitOptions();
 }

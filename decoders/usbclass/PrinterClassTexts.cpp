@@ -13,7 +13,7 @@ constexpr const char* kValueText = "Word-sized field that varies according to re
 // The start bits of the status fields count the status byte from its most
 // significant bit; a decoded field carries where it was read. The device
 // ID's default is 32 whole bytes.
-const SFieldRow kFields[] = {
+const SFieldRow kPrinterClassFields[] = {
     {PrinterRecipient, "bmRequestType-Recipient", "Recipient", "Recipient Field in bmRequestType", 0, 5},
     {PrinterType, "bmRequestType-Type", "Type", "Type Field in bmRequestType", 5, 2},
     {PrinterDirection, "bmRequestType-Dirction", "Data Transfer Dirction",
@@ -31,7 +31,7 @@ const SFieldRow kFields[] = {
     {PrinterStatusLowReserved, "Reserved", nullptr, kReservedText, 69, 3},
 };
 
-const SOptionRow kRecipientOptions[] = {
+const SOptionRow kPrinterClassRecipientOptions[] = {
     {0, 0, 0, "Device", "bRequestType-Recipient-Device"},
     {1, 1, 1, "Interface", "bRequestType-Recipient-Interface"},
     {2, 2, 2, "End Point", "bRequestType-Recipient-EndPoint"},
@@ -39,19 +39,19 @@ const SOptionRow kRecipientOptions[] = {
     {4, 31, 4, "Reserved", "bRequestType-Recipient-Reserved"},
 };
 
-const SOptionRow kTypeOptions[] = {
+const SOptionRow kPrinterClassTypeOptions[] = {
     {0, 0, 0, "Standard", "bRequestType-Type-Standard"},
     {1, 1, 1, "Class", "bRequestType-Type-Class"},
     {2, 2, 2, "Vendor", "bRequestType-Type-Vendor"},
     {3, 3, 3, "Reserved", "bRequestType-Type-Reserved"},
 };
 
-const SOptionRow kDirectionOptions[] = {
+const SOptionRow kPrinterClassDirectionOptions[] = {
     {0, 0, 0, "Transfer Host To Device", "bRequestType-Type-Transfer Host To Device"},
     {1, 1, 1, "Transfer Device To Host", "bRequestType-Type-Transfer Device To Host"},
 };
 
-const SOptionRow kRequestOptions[] = {
+const SOptionRow kPrinterClassRequestOptions[] = {
     {0, 0, 0, "Get Device ID", "bRequest-Get Device ID"},
     {1, 1, 1, "Get Port Status", "bRequest-Get Port Status"},
     {2, 2, 2, "Soft Reset", "bRequest-Soft Reset"},
@@ -74,11 +74,11 @@ const SOptionRow kPaperOptions[] = {
     {1, 1, 1, "Empty"},
 };
 
-const SOptionListRows kOptionLists[] = {
-    {PrinterRecipient, 5, kRecipientOptions},
-    {PrinterType, 2, kTypeOptions},
-    {PrinterDirection, 1, kDirectionOptions},
-    {PrinterRequest, 8, kRequestOptions},
+const SOptionListRows kPrinterClassOptionLists[] = {
+    {PrinterRecipient, 5, kPrinterClassRecipientOptions},
+    {PrinterType, 2, kPrinterClassTypeOptions},
+    {PrinterDirection, 1, kPrinterClassDirectionOptions},
+    {PrinterRequest, 8, kPrinterClassRequestOptions},
     {PrinterError, 1, kErrorOptions},
     {PrinterSelect, 1, kSelectOptions},
     {PrinterPaper, 1, kPaperOptions},
@@ -88,10 +88,10 @@ const SOptionListRows kOptionLists[] = {
 
 std::span<const SFieldRow> PrinterClassFieldRows()
 {
-    return kFields;
+    return kPrinterClassFields;
 }
 
 std::span<const SOptionListRows> PrinterClassOptionLists()
 {
-    return kOptionLists;
+    return kPrinterClassOptionLists;
 }

@@ -189,7 +189,7 @@ bool CDataReportDoc::writeAt(ULONGLONG pos, const void* bytes, size_t n)
     }
     if (m_pending.size() >= kPendingLimit) {
         FlushReport();
-        return m_fd >= 0 && !m_bStopRequested;
+        return m_fd >= 0 && !m_bHalted;
     }
     return true;
 }
@@ -208,7 +208,7 @@ void CDataReportDoc::FlushReport()
                 continue;
             // The disk took no more: the report ends with what it holds.
             m_pending.clear();
-            m_bStopRequested = TRUE;
+            halt();
             AfxMessageBox(kCannotWriteText, MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -230,14 +230,15 @@ void CDataReportDoc::noteEntry(ULONGLONG headerPos, DWORD length)
     m_nLineCount += static_cast<int>(ceilDiv(block.total, static_cast<ULONGLONG>(r)));
 }
 
-void CDataReportDoc::AddTransaction(CUSBTransaction* transaction, CTracePosition position, BOOL newBlock)
+BOOL CDataReportDoc::DescribeTransaction(CUSBTransaction* transaction, CTracePosition position, int& address,
+                                         int& endpoint, CDataReportSpool::SEntry& entry) const
 {
-    if (m_bStopRequested || m_fd < 0 || !transaction)
-        return;
+    if (!transaction)
+        return FALSE;
     int n = 0;
     const BYTE* data = transaction->GetData(n);
     if (!data || n <= 0)
-        return;
+        return FALSE;
     int index = -1;
     transaction->FindDataPid(&index);
     position.SetPacketIndex(index);
@@ -247,15 +248,38 @@ void CDataReportDoc::AddTransaction(CUSBTransaction* transaction, CTracePosition
         navigator->ConvertLevel(packetLevel, position, 1);
         at = packetLevel;
     }
+    const bool lone = transaction->GetType() == CUSBTransaction::TypeSingle;
+    address = lone ? -1 : transaction->GetFieldValue(4);
+    endpoint = lone ? -1 : transaction->GetFieldValue(5);
+    entry.page = static_cast<DWORD>(at.GetPage());
+    entry.packet = static_cast<DWORD>(at.GetPacketIndex());
+    entry.data = data;
+    entry.length = static_cast<DWORD>(n);
+    return TRUE;
+}
+
+void CDataReportDoc::AddTransaction(CUSBTransaction* transaction, CTracePosition position, BOOL newBlock)
+{
+    if (m_bStopRequested || m_fd < 0)
+        return;
+    int address = 0;
+    int endpoint = 0;
+    CDataReportSpool::SEntry entry;
+    if (DescribeTransaction(transaction, position, address, endpoint, entry))
+        AddEntry(address, endpoint, entry, newBlock);
+}
+
+void CDataReportDoc::AddEntry(int address, int endpoint, const CDataReportSpool::SEntry& entry, BOOL newBlock)
+{
+    if (m_bHalted || m_fd < 0 || entry.length == 0)
+        return;
     if (newBlock || m_blocks.empty()) {
-        const bool lone = transaction->GetType() == CUSBTransaction::TypeSingle;
-        const auto fields = lone ? datareport::BlockFields(-1, -1)
-                                 : datareport::BlockFields(transaction->GetFieldValue(4), transaction->GetFieldValue(5));
+        const auto fields = datareport::BlockFields(address, endpoint);
         BYTE header[datareport::kBlockHeaderSize];
         std::memcpy(header, fields.data(), 5);
         std::memset(header + 5, ' ', 14);
         if (!writeAt(m_nWritePos, header, sizeof header)) {
-            m_bStopRequested = TRUE;
+            halt();
             return;
         }
         SBlock block;
@@ -265,17 +289,18 @@ void CDataReportDoc::AddTransaction(CUSBTransaction* transaction, CTracePosition
         m_nLineCount += 2;
         m_nWritePos += sizeof header;
     }
-    std::vector<BYTE> entry(datareport::kEntryHeaderSize + static_cast<size_t>(n));
-    putDword(entry.data(), static_cast<DWORD>(at.GetPage()));
-    putDword(entry.data() + 4, static_cast<DWORD>(at.GetPacketIndex()));
-    putDword(entry.data() + 8, static_cast<DWORD>(n));
-    std::memcpy(entry.data() + datareport::kEntryHeaderSize, data, static_cast<size_t>(n));
-    if (!writeAt(m_nWritePos, entry.data(), entry.size())) {
-        m_bStopRequested = TRUE;
+    const size_t n = entry.length;
+    m_entry.resize(datareport::kEntryHeaderSize + n);
+    putDword(m_entry.data(), entry.page);
+    putDword(m_entry.data() + 4, entry.packet);
+    putDword(m_entry.data() + 8, entry.length);
+    std::memcpy(m_entry.data() + datareport::kEntryHeaderSize, entry.data, n);
+    if (!writeAt(m_nWritePos, m_entry.data(), m_entry.size())) {
+        halt();
         return;
     }
-    noteEntry(m_nWritePos, static_cast<DWORD>(n));
-    m_nWritePos += entry.size();
+    noteEntry(m_nWritePos, entry.length);
+    m_nWritePos += m_entry.size();
 
     const SBlock& block = m_blocks.back();
     char counts[16];
@@ -284,12 +309,18 @@ void CDataReportDoc::AddTransaction(CUSBTransaction* transaction, CTracePosition
     std::memcpy(field, counts, 10);
     putDword(field + 10, block.count);
     if (!writeAt(block.filePos + 5, field, sizeof field))
-        m_bStopRequested = TRUE;
+        halt();
     // The views number lines with ints, at rows as narrow as 4 bytes: a
     // report that would pass them ends here.
     m_nPayloadTotal += static_cast<ULONGLONG>(n);
     if (3 * m_blocks.size() + m_nPayloadTotal / 4 > static_cast<ULONGLONG>(INT_MAX / 2))
-        m_bStopRequested = TRUE;
+        halt();
+}
+
+void CDataReportDoc::halt()
+{
+    m_bHalted = TRUE;
+    m_bStopRequested = TRUE;
 }
 
 // --- lines -----------------------------------------------------------------------------------

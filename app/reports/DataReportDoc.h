@@ -33,6 +33,7 @@
 
 #include "app/model/TracePosition.h"
 #include "app/projects/DocumentCore.h"
+#include "app/reports/DataReportSpool.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -162,6 +163,16 @@ public:
     // the page, through the source's navigator. Does nothing once stop is
     // requested; a write that fails stops the report.
     void AddTransaction(CUSBTransaction* transaction, CTracePosition position, BOOL newBlock);
+    // What AddTransaction appends for a transaction: the address and
+    // endpoint of its block (-1 and -1 for a lone packet) and its entry.
+    // FALSE when it carries no payload. The entry's data points into the
+    // transaction.
+    BOOL DescribeTransaction(CUSBTransaction* transaction, CTracePosition position, int& address, int& endpoint,
+                             CDataReportSpool::SEntry& entry) const;
+    // Appends one entry as AddTransaction does, also after Stop Report (a
+    // builder writing what it gathered before the stop); nothing once a
+    // write failed or the report reached its size limit.
+    void AddEntry(int address, int endpoint, const CDataReportSpool::SEntry& entry, BOOL newBlock);
     // Writes what AddTransaction keeps in memory into the file.
     void FlushReport();
 
@@ -277,6 +288,8 @@ private:
     bool readAt(ULONGLONG pos, void* out, size_t n) const;
     bool writeAt(ULONGLONG pos, const void* bytes, size_t n);
     void noteEntry(ULONGLONG headerPos, DWORD length);
+    // Ends the report after a failed write or at its size limit.
+    void halt();
     BOOL refuse();
 
     CDisplaySettings* m_pSettings = nullptr;
@@ -307,6 +320,10 @@ private:
     SReader m_checkpoint;
 
     BOOL m_bStopRequested = FALSE;
+    // A write failed or the size limit was reached: nothing more is written.
+    BOOL m_bHalted = FALSE;
+    // The entry being appended, kept to spare an allocation per entry.
+    std::vector<BYTE> m_entry;
     BOOL m_bBuilding = FALSE;
     BOOL m_bComplete = FALSE;
     BOOL m_bSaved = FALSE;

@@ -5,16 +5,20 @@
 #include "app/capture/TracePage.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/reports/DataReportDoc.h"
+#include "app/reports/DataReportSpool.h"
 #include "app/search/TraceSearcher.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 #include "platform/Progress.h"
+
+#include <array>
 
 namespace {
 
@@ -69,6 +73,38 @@ bool mayHoldErrantData(const CTraceEngine& engine, int page)
     }
     return !known;
 }
+
+// The page a build reads entries from. Finding an entry's packet row holds
+// the page as the viewer's rows do, and the viewer lets such holds go only
+// when it next lays out its rows: a build that walks the whole trace lets
+// go the holds it made itself when it leaves a page, so that the pages it
+// read do not pile up in memory; a page the viewer held before keeps its
+// hold.
+struct SRowHold
+{
+    CTraceEngine& engine;
+    int page = -1;
+    bool heldBefore = false;
+
+    SRowHold(CTraceEngine& e, int p) : engine(e) { Enter(p); }
+    ~SRowHold() { Leave(); }
+    SRowHold(const SRowHold&) = delete;
+    SRowHold& operator=(const SRowHold&) = delete;
+
+    void Enter(int p)
+    {
+        Leave();
+        page = p;
+        const CTracePage* tracePage = engine.GetPage(p);
+        heldBefore = tracePage && (tracePage->GetLockBits() & CTraceEngine::HoldBrowse) != 0;
+    }
+    void Leave()
+    {
+        if (page >= 0 && !heldBefore)
+            engine.ReleasePage(page, CTraceEngine::HoldBrowse);
+        page = -1;
+    }
+};
 
 } // namespace
 
@@ -185,6 +221,7 @@ BOOL CDataReportBuilder::buildSelection()
                 // Only a row of the transfer level names a transfer.
                 if (levels != 15 || row.index < 0)
                     continue;
+                const SRowHold rowHold(engine, row.page);
                 CUSBTransfer* transfer = engine.GetTransfer(row.page, row.index, CTraceEngine::HoldDataReport);
                 for (int j = 0; transfer && j < transfer->GetSplitCount(); ++j) {
                     if (stopped())
@@ -228,6 +265,8 @@ BOOL CDataReportBuilder::buildSearched()
     // A trace the board still holds is searched by the board when it has a
     // search of its own; the engine's page walk serves otherwise.
     const bool board = !m_bSaved && engine.GetHardwareSearch();
+    if (!board)
+        return buildInOnePass();
     CTraceInventory* inventory = engine.GetInventory();
     const bool devicesOnly = m_doc.GetReportMode() == CDataReportDoc::ModeSelectedDevices;
     for (int a = 0; inventory && a < CDataReportDoc::kDeviceCount; ++a) {
@@ -251,6 +290,7 @@ BOOL CDataReportBuilder::buildSearched()
             CTransferList* list = nullptr;
             if (!engine.SearchPage(searcher, list, pos) || !list)
                 continue;
+            SRowHold rowHold(engine, pos.GetPage());
             bool newBlock = true;
             while (true) {
                 criterion.m_pPage = list;
@@ -265,6 +305,7 @@ BOOL CDataReportBuilder::buildSearched()
                     }
                     if (!m_bSaved)
                         pump();
+                    rowHold.Leave();
                     engine.ReleaseSearchPage();
                     toPageStart(pos, next);
                     criterion.m_nLastFoundOffset = -1;
@@ -273,6 +314,7 @@ BOOL CDataReportBuilder::buildSearched()
                         done = true;
                         break;
                     }
+                    rowHold.Enter(pos.GetPage());
                     criterion.m_pPage = list;
                     if (!m_bSaved)
                         pump();
@@ -311,6 +353,31 @@ BOOL CDataReportBuilder::buildSearched()
     return addErrantPackets();
 }
 
+void CDataReportBuilder::forEachLoneDataPacket(int p,
+                                               const std::function<void(int transfer, CUSBTransaction*)>& take)
+{
+    CTraceEngine& engine = *m_trace.engine;
+    if (!mayHoldErrantData(engine, p))
+        return;
+    const int n = engine.GetPageTransferCount(p);
+    for (int i = 0; i < n; ++i) {
+        CUSBTransfer* transfer = engine.GetTransfer(p, i, CTraceEngine::HoldDataReport);
+        if (!transfer || transfer->GetType() != CUSBTransfer::TypeNone || transfer->GetSplitCount() < 1)
+            continue;
+        CUSBSplit* split = transfer->GetSplitAt(0);
+        if (!split || split->GetType() != CUSBSplit::TypePlain || split->GetTransactionCount() < 1)
+            continue;
+        CUSBTransaction* transaction = split->GetTransactionAt(0);
+        if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
+            continue;
+        const CUSBPacket* packet = transaction->GetPacketAt(0);
+        if (!packet || !packet->IsPacket() || !isDataPid(packet->GetPid()))
+            continue;
+        take(i, transaction);
+    }
+    engine.ReleasePage(p, CTraceEngine::HoldDataReport);
+}
+
 BOOL CDataReportBuilder::addErrantPackets()
 {
     CTraceEngine& engine = *m_trace.engine;
@@ -319,30 +386,15 @@ BOOL CDataReportBuilder::addErrantPackets()
     for (int p = 0; p < pages; ++p) {
         if (stopped())
             return FALSE;
-        if (mayHoldErrantData(engine, p)) {
-            const int n = engine.GetPageTransferCount(p);
-            for (int i = 0; i < n; ++i) {
-                CUSBTransfer* transfer = engine.GetTransfer(p, i, CTraceEngine::HoldDataReport);
-                if (!transfer || transfer->GetType() != CUSBTransfer::TypeNone || transfer->GetSplitCount() < 1)
-                    continue;
-                CUSBSplit* split = transfer->GetSplitAt(0);
-                if (!split || split->GetType() != CUSBSplit::TypePlain || split->GetTransactionCount() < 1)
-                    continue;
-                CUSBTransaction* transaction = split->GetTransactionAt(0);
-                if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
-                    continue;
-                const CUSBPacket* packet = transaction->GetPacketAt(0);
-                if (!packet || !packet->IsPacket() || !isDataPid(packet->GetPid()))
-                    continue;
-                const ULONGLONG before = m_doc.GetWritePosition();
-                m_doc.AddTransaction(transaction, transactionPosition(p, i, 0, 0), first ? TRUE : FALSE);
-                if (m_doc.GetWritePosition() != before) {
-                    first = false;
-                    ++m_nReported;
-                }
+        SRowHold rowHold(engine, p);
+        forEachLoneDataPacket(p, [&](int i, CUSBTransaction* transaction) {
+            const ULONGLONG before = m_doc.GetWritePosition();
+            m_doc.AddTransaction(transaction, transactionPosition(p, i, 0, 0), first ? TRUE : FALSE);
+            if (m_doc.GetWritePosition() != before) {
+                first = false;
+                ++m_nReported;
             }
-            engine.ReleasePage(p, CTraceEngine::HoldDataReport);
-        }
+        });
         if (p % kErrantPumpPages == 0) {
             pump();
             if (m_doc.IsComplete())
@@ -351,4 +403,171 @@ BOOL CDataReportBuilder::addErrantPackets()
         }
     }
     return TRUE;
+}
+
+// Report all and report selected devices on a trace the engine walks page
+// by page: every endpoint's transactions and the lone data packets are
+// gathered in one walk, each page built once (a search per endpoint built
+// every page once per endpoint), and written block by block when the walk
+// ends. A stop keeps what was gathered up to it: each block then holds its
+// endpoint's payloads up to where the walk stopped.
+BOOL CDataReportBuilder::buildInOnePass()
+{
+    CTraceEngine& engine = *m_trace.engine;
+    constexpr int kEndpoints = 16;
+    constexpr int kLoneBlock = CDataReportDoc::kDeviceCount * kEndpoints;
+    std::array<bool, kLoneBlock> wanted{};
+    bool any = false;
+    if (CTraceInventory* inventory = engine.GetInventory()) {
+        const bool devicesOnly = m_doc.GetReportMode() == CDataReportDoc::ModeSelectedDevices;
+        for (int a = 0; a < CDataReportDoc::kDeviceCount; ++a) {
+            if (!inventory->IsAddressPresent(a) || (devicesOnly && !m_doc.IsDeviceSelected(a)))
+                continue;
+            for (int e = 0; e < kEndpoints; ++e)
+                if (inventory->IsEndpointPresent(a, e))
+                    any = wanted[static_cast<size_t>(a * kEndpoints + e)] = true;
+        }
+    }
+
+    CTraceSearcher searcher;
+    CSearchPattern& criterion = searcher.GetCriterion();
+    criterion.m_bTransactionTypes = TRUE;
+    const std::vector<int>& order = TransactionTypeOrder();
+    for (size_t i = 0; i < criterion.m_transactionTypeSlots.size(); ++i)
+        criterion.m_transactionTypeSlots[i] = order[i];
+    // Transactions that carry a data payload, of any address and endpoint.
+    criterion.m_bDeviceEndpointSearch = TRUE;
+    criterion.m_nLevelMask = 15;
+    criterion.m_bForward = TRUE;
+
+    // Nearly every page holds a match: the pages are built one by one as
+    // the walk reaches them, not first tested ahead on worker threads.
+    struct SSearchThreadsBack
+    {
+        CTraceEngine& engine;
+        int threads;
+        ~SSearchThreadsBack() { engine.SetSearchThreads(threads); }
+    } searchThreadsBack{engine, engine.GetSearchThreads()};
+    engine.SetSearchThreads(CTraceEngine::kSearchPageByPage);
+    // Each page's items are let go before the next page is built: their
+    // memory serves the next page's items.
+    CItemRecycling recycling;
+
+    CDataReportSpool spool(m_doc.GetTempDir().str());
+    const int pages = engine.GetPageCount();
+    int loneFrom = 0;
+    bool interrupted = false;
+    // The lone packets of the pages up to `last`, in page order.
+    auto gatherLone = [&](int last) {
+        for (; loneFrom <= last && loneFrom < pages && !interrupted; ++loneFrom) {
+            const int p = loneFrom;
+            if (stopped()) {
+                interrupted = true;
+                return;
+            }
+            SRowHold rowHold(engine, p);
+            forEachLoneDataPacket(p, [&](int i, CUSBTransaction* transaction) {
+                int address = 0;
+                int endpoint = 0;
+                CDataReportSpool::SEntry entry;
+                if (m_doc.DescribeTransaction(transaction, transactionPosition(p, i, 0, 0), address, endpoint, entry)) {
+                    spool.Add(kLoneBlock, entry);
+                    ++m_nReported;
+                }
+            });
+            rowHold.Leave();
+            if (p % kErrantPumpPages == 0) {
+                pump();
+                if (m_doc.IsComplete())
+                    interrupted = true;
+            }
+        }
+    };
+
+    CTracePosition pos;
+    toPageStart(pos, 0);
+    engine.ReleaseSearchPage();
+    CTransferList* list = nullptr;
+    // The page being searched.
+    SRowHold rowHold(engine, -1);
+    if (any && !stopped() && engine.SearchPage(searcher, list, pos) && list) {
+        rowHold.Enter(pos.GetPage());
+        gatherLone(pos.GetPage());
+        while (!interrupted) {
+            criterion.m_pPage = list;
+            bool done = false;
+            while (!interrupted && !searcher.MatchItem(pos)) {
+                if (stopped()) {
+                    interrupted = true;
+                    break;
+                }
+                const int next = pos.GetPage() + 1;
+                if (next >= pages) {
+                    done = true;
+                    break;
+                }
+                if (!m_bSaved)
+                    pump();
+                rowHold.Leave();
+                engine.ReleaseSearchPage();
+                toPageStart(pos, next);
+                criterion.m_nLastFoundOffset = -1;
+                list = nullptr;
+                if (!engine.SearchPage(searcher, list, pos) || !list) {
+                    done = true;
+                    break;
+                }
+                rowHold.Enter(pos.GetPage());
+                gatherLone(pos.GetPage());
+                criterion.m_pPage = list;
+                if (!m_bSaved)
+                    pump();
+                if (stopped())
+                    interrupted = true;
+            }
+            if (done || interrupted || stopped()) {
+                interrupted = interrupted || (!done && stopped());
+                break;
+            }
+            CUSBTransfer* transfer = list->GetAt(pos.GetTransferIndex());
+            CUSBSplit* split = nullptr;
+            if (transfer && pos.GetSplitIndex() >= 0 && pos.GetSplitIndex() < transfer->GetSplitCount())
+                split = transfer->GetSplitAt(pos.GetSplitIndex());
+            CUSBTransaction* transaction = nullptr;
+            if (split && pos.GetTransactionIndex() >= 0 && pos.GetTransactionIndex() < split->GetTransactionCount())
+                transaction = split->GetTransactionAt(pos.GetTransactionIndex());
+            if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle) {
+                int address = 0;
+                int endpoint = 0;
+                CDataReportSpool::SEntry entry;
+                if (m_doc.DescribeTransaction(transaction, pos, address, endpoint, entry) && address >= 0 &&
+                    address < CDataReportDoc::kDeviceCount && endpoint >= 0 && endpoint < kEndpoints &&
+                    wanted[static_cast<size_t>(address * kEndpoints + endpoint)]) {
+                    spool.Add(address * kEndpoints + endpoint, entry);
+                    if (m_nReported++ % m_nPumpInterval == 0) {
+                        pump();
+                        if (m_doc.IsComplete())
+                            interrupted = true;
+                    }
+                }
+            }
+            criterion.m_nLastFoundOffset = -1;
+        }
+    }
+    rowHold.Leave();
+    engine.ReleaseSearchPage();
+    if (!interrupted)
+        gatherLone(pages - 1);
+
+    // The blocks in address and endpoint order, the lone packets last.
+    int current = -1;
+    spool.Replay([&](int block, const CDataReportSpool::SEntry& entry) {
+        const bool lone = block == kLoneBlock;
+        m_doc.AddEntry(lone ? -1 : block / kEndpoints, lone ? -1 : block % kEndpoints, entry,
+                       block != current ? TRUE : FALSE);
+        current = block;
+        return true;
+    });
+    linesAdded();
+    return interrupted || stopped() ? FALSE : TRUE;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CDataReportDoc;
+class CUSBTransaction;
 class CDisplaySettings;
 class CTraceEngine;
 class CTraceViewerPane;
@@ -79,7 +80,11 @@ public:
 private:
     BOOL buildSelection();
     BOOL buildSearched();
+    BOOL buildInOnePass();
     BOOL addErrantPackets();
+    // Calls take for each data packet of page p that belongs to no
+    // transaction, with its transfer index, in the page's order.
+    void forEachLoneDataPacket(int p, const std::function<void(int transfer, CUSBTransaction*)>& take);
     bool stopped() const;
     void pump();
     void endBusy();

@@ -219,6 +219,9 @@ TEST_F(DataReportBuilderTest, ReportAllListsEveryEndpointsPayloadsInOrderAndTheL
     m_settings.m_nViewerFiltering = 1;
     platform::ScriptedBusyPump pump([this] { EXPECT_EQ(m_settings.m_nViewerFiltering, 0); });
     EXPECT_TRUE(Run(CDataReportDoc::ModeAll));
+    // None of the pages the build read stays in memory.
+    for (int p = 0; p < m_trace->GetStore().GetPageCount(); ++p)
+        EXPECT_EQ(m_trace->GetStore().GetPageTransfers(p), nullptr) << "page " << p;
     EXPECT_EQ(DataReportBlocksText(Blocks()), DataReportBlocksText(DataReportTraceWalk(m_trace->GetEngine(), true, true)));
     EXPECT_TRUE(m_report.IsComplete());
     EXPECT_FALSE(m_report.IsBuilding());
@@ -237,7 +240,15 @@ TEST_F(DataReportBuilderTest, ReportSelectedDevicesTakesOnlyTheChosenAddresses)
 {
     Build(12, 40);
     m_report.SetDeviceSelected(3, true);
+    // The viewer shows page 1: it keeps it after the build, the others go.
+    CTraceEngine& engine = m_trace->GetEngine();
+    ASSERT_GT(engine.GetPageCount(), 2);
+    ASSERT_NE(engine.GetPageTransfers(1, CTraceEngine::HoldBrowse, TRUE), nullptr);
     EXPECT_TRUE(Run(CDataReportDoc::ModeSelectedDevices));
+    for (int p = 0; p < engine.GetPageCount(); ++p)
+        EXPECT_EQ(m_trace->GetStore().GetPageTransfers(p) != nullptr, p == 1) << "page " << p;
+    EXPECT_NE(engine.GetPage(1)->GetLockBits() & CTraceEngine::HoldBrowse, 0);
+    engine.ReleasePage(1, CTraceEngine::HoldBrowse);
     EXPECT_EQ(DataReportBlocksText(Blocks()), DataReportBlocksText(DataReportTraceWalk(m_trace->GetEngine(), false, true)));
 }
 
@@ -302,26 +313,34 @@ TEST_F(DataReportBuilderTest, StopReportKeepsTheBlocksWrittenAndGivesTheFilterin
     Build(24, 40);
     m_settings.m_nViewerFiltering = 1;
     int calls = 0;
-    // Stop Report as the report's window gives it, while the builder pumps.
+    // Stop Report as the report's window gives it, while the builder pumps:
+    // at the third pump, after the first 21 payloads.
     platform::ScriptedBusyPump pump([&] {
-        if (++calls == 2) {
+        if (++calls == 3) {
             m_report.RequestStop();
             m_report.SetComplete(TRUE);
         }
     });
     EXPECT_FALSE(Run(CDataReportDoc::ModeAll));
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(m_settings.m_nViewerFiltering, 1);
     // Stop Report ended the busy state itself.
     EXPECT_EQ(m_busyBegun, 1);
     EXPECT_EQ(m_busyEnded, 0);
     const DataReportBlocks blocks = Blocks();
-    ASSERT_FALSE(blocks.empty());
     const DataReportBlocks all = DataReportTraceWalk(m_trace->GetEngine(), true, true);
-    // What was written is the start of the whole report.
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        EXPECT_EQ(blocks[i].first, all[i].first);
-        ASSERT_LE(blocks[i].second.size(), all[i].second.size());
-        EXPECT_TRUE(std::equal(blocks[i].second.begin(), blocks[i].second.end(), all[i].second.begin()));
+    // The build walks the trace once for every endpoint together: what it
+    // gathered up to the stop is written, in the whole report's block
+    // order, each block the start of its endpoint's block in the whole
+    // report. The three endpoints of the session were met before the stop.
+    ASSERT_GE(blocks.size(), 3u);
+    size_t j = 0;
+    for (const auto& [fields, bytes] : blocks) {
+        while (j < all.size() && all[j].first != fields)
+            ++j;
+        ASSERT_LT(j, all.size()) << "a block out of order or not in the report";
+        ASSERT_LE(bytes.size(), all[j].second.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), all[j].second.begin()));
     }
     EXPECT_LT(DataReportBlocksText(blocks).size(), DataReportBlocksText(all).size());
 

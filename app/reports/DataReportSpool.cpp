@@ -73,7 +73,6 @@ CDataReportSpool::~CDataReportSpool()
 void CDataReportSpool::Add(int block, const SEntry& entry)
 {
     std::vector<BYTE>& bytes = m_blocks[block].bytes;
-    bytes.reserve(bytes.size() + kSpoolHeader + entry.length);
     appendWord(bytes, entry.page);
     appendWord(bytes, entry.packet);
     appendWord(bytes, entry.length);

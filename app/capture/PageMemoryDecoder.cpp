@@ -57,10 +57,6 @@ int entryPid(DWORD entry)
 {
     return static_cast<int>(entry & 0xFF);
 }
-bool isDataPid(int pid)
-{
-    return pid == 3 || pid == 7 || pid == 11 || pid == 15;
-}
 // A handshake; behind a preamble PID 12 is the preamble, not a handshake.
 bool isHandshakePid(int pid, bool behindPreamble)
 {
@@ -242,7 +238,7 @@ void CRecordWalk::packet(const BYTE* records, DWORD first, DWORD length, int str
         const DWORD endpoint = static_cast<DWORD>(m_token.GetFieldValue(CUSBPacket::FieldEndpoint)) & 0xF;
         const DWORD kind = endpoint == 0 ? 1 : pid == kPidIn ? 2 : 3;
         m_entries.push_back({address << 22 | endpoint << 18 | kind << 16 | static_cast<DWORD>(pid), speed});
-    } else if (isDataPid(pid)) {
+    } else if (CUSBPacket::IsDataPid(pid)) {
         // The run holds the PID byte, the payload and the CRC16; a run too
         // short for its CRC carries no payload.
         const DWORD payload = std::min<DWORD>(length >= 3 ? length - 3 : 0, kPayloadMax);
@@ -372,7 +368,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
         if (isHandshakePid(pidAt(1), false)) {
             s.handshake = 1;
             s.taken = 2;
-        } else if (first != kPidPing && isDataPid(pidAt(1))) {
+        } else if (first != kPidPing && CUSBPacket::IsDataPid(pidAt(1))) {
             if (!has(2))
                 return false;
             s.data = 1;
@@ -400,7 +396,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             s.handshake = 2;
             s.handshakeRecorded = false;
             s.taken = 3;
-        } else if (isDataPid(pidAt(2))) {
+        } else if (CUSBPacket::IsDataPid(pidAt(2))) {
             if (!has(3))
                 return false;
             s.data = 2;
@@ -428,7 +424,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             if (isHandshakePid(third, true)) {
                 s.handshake = 2;
                 s.taken = 3;
-            } else if (isDataPid(third)) {
+            } else if (CUSBPacket::IsDataPid(third)) {
                 if (!has(3))
                     return false;
                 s.data = 2;
@@ -439,7 +435,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
                 if (isHandshakePid(pidAt(3), true)) {
                     s.handshake = 3;
                     s.taken = 4;
-                } else if (isDataPid(pidAt(3))) {
+                } else if (CUSBPacket::IsDataPid(pidAt(3))) {
                     if (!has(4))
                         return false;
                     s.data = 3;
@@ -453,7 +449,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             return true;
         }
         // PRE, IN.
-        if (isDataPid(third)) {
+        if (CUSBPacket::IsDataPid(third)) {
             if (!has(3))
                 return false;
             s.data = 2;

@@ -6,6 +6,7 @@
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/USBPacket.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Progress.h"
@@ -26,10 +27,6 @@ constexpr int kPlainTypes[] = {0, 1, 2, 3, 4, 5};
 
 constexpr int kNakPid = 10;
 
-bool isDataPid(int pid)
-{
-    return pid == 3 || pid == 7 || pid == 11 || pid == 15;
-}
 
 const CByteArray& emptyList()
 {
@@ -249,7 +246,7 @@ BOOL CTraceInventory::HasSetupTransactions() const
 BOOL CTraceInventory::HasNonDataPids() const
 {
     for (int pid = 0; pid <= 16; ++pid) {
-        if (!isDataPid(pid) && IsPidPresent(pid - 1))
+        if (!CUSBPacket::IsDataPid(pid) && IsPidPresent(pid - 1))
             return TRUE;
     }
     return FALSE;

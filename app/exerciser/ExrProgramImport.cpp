@@ -31,10 +31,6 @@ bool isHandshakeAfterIn(int pid)
     return pid == P::PidNak || pid == P::PidStall || pid == P::PidAck || pid == P::PidPre || pid == P::PidNyet;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == P::PidData0 || pid == P::PidData1 || pid == P::PidData2 || pid == P::PidMData;
-}
 
 int pidOf(const CUSBPacket* p)
 {
@@ -47,7 +43,7 @@ void shape(CUSBPacket& p, bool host, int speed)
 {
     p.SetSpeed(speed);
     p.SetHostPacket(host ? TRUE : FALSE);
-    if (isDataPid(p.GetPid()))
+    if (CUSBPacket::IsDataPid(p.GetPid()))
         p.SetFieldValue(P::FieldCRC16, 0);
 }
 
@@ -292,7 +288,7 @@ private:
                     CUSBPacket* handshake = t.GetPacketAt(2);
                     handshake->SetPid(P::PidAck);
                     handshake->SetHostPacket(TRUE);
-                } else if (isDataPid(pid) && (splitLevel || endpoint == 0)) {
+                } else if (CUSBPacket::IsDataPid(pid) && (splitLevel || endpoint == 0)) {
                     append(t, P::PidAck, true, speed);
                 } else if (!splitLevel && endpoint != 0) {
                     t.SetType(CUSBTransaction::TypeIsoIn, FALSE);

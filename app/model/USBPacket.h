@@ -118,6 +118,11 @@ public:
         PidUserDefined = 16,
         PidNoResponse = 19
     };
+    // DATA0, DATA1, DATA2 or MDATA.
+    static constexpr bool IsDataPid(int pid)
+    {
+        return pid == PidData0 || pid == PidData1 || pid == PidData2 || pid == PidMData;
+    }
 
     // Field ids (the packet field-name table; 16 onwards also name further
     // columns of the packet views).

@@ -30,11 +30,6 @@ bool isTokenPid(int pid)
            pid == CUSBPacket::PidSetup;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 // The handshakes a transaction's roles know (PRE/ERR is not among them).
 bool isHandshakeRolePid(int pid)
@@ -253,7 +248,7 @@ BOOL IsHandshakePacket(const CUSBPacket* packet)
 
 BOOL IsDataPacket(const CUSBPacket* packet)
 {
-    return isDataPid(pidOf(packet)) ? TRUE : FALSE;
+    return CUSBPacket::IsDataPid(pidOf(packet)) ? TRUE : FALSE;
 }
 
 const char* HandshakePidName(int pid)
@@ -495,7 +490,7 @@ int CUSBTransaction::FindPacketByRole(int role) const
             match = isTokenPid(pid);
             break;
         case 1:
-            match = isDataPid(pid);
+            match = CUSBPacket::IsDataPid(pid);
             break;
         case 2:
             match = isHandshakeRolePid(pid);
@@ -803,7 +798,7 @@ void CUSBTransaction::GetFacts(STransactionFacts& facts) const
             facts.handshakePid = pid;
             handshakeFound = true;
         }
-        if (!facts.hasData && isDataPid(pid)) {
+        if (!facts.hasData && CUSBPacket::IsDataPid(pid)) {
             facts.hasData = TRUE;
             facts.dataLength = packet->GetPayloadByteCount();
         }

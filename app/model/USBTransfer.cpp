@@ -34,11 +34,6 @@ constexpr DWORD kPacketRecordKind = 0;
 // an empty caption and a one-byte state.
 constexpr ULONGLONG kMinSplitRecord = 5;
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 // A split that carries accepted control data whatever its handshake: the
 // setup, control IN and control OUT splits.
@@ -726,7 +721,7 @@ void CUSBTransfer::GetErrorCodes(WORD* codes, WORD& count) const
         const CUSBTransaction* transaction = status->GetTransactionAt(t);
         for (int p = 0; p < transaction->GetPacketCount(); ++p) {
             const CUSBPacket* packet = transaction->GetPacketAt(p);
-            if (!packet->IsPacket() || !isDataPid(packet->GetPid()))
+            if (!packet->IsPacket() || !CUSBPacket::IsDataPid(packet->GetPid()))
                 continue;
             if (packet->GetPayloadByteCount() != 0)
                 codes[count++] = ErrorStatusStage;

@@ -55,11 +55,6 @@ int usablePacketSize(int maxPacketSize)
     return maxPacketSize > 0 ? maxPacketSize : CEndpointTable::kDefaultMaxPacketSize;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 // The first data packet of the split's first transaction that carries one.
 CUSBPacket* firstDataPacket(const CUSBSplit* split)
@@ -68,7 +63,7 @@ CUSBPacket* firstDataPacket(const CUSBSplit* split)
         const CUSBTransaction* transaction = split->GetTransactionAt(t);
         for (int p = 0; p < transaction->GetPacketCount(); ++p) {
             CUSBPacket* packet = transaction->GetPacketAt(p);
-            if (packet->IsPacket() && isDataPid(packet->GetPid()))
+            if (packet->IsPacket() && CUSBPacket::IsDataPid(packet->GetPid()))
                 return packet;
         }
     }

@@ -149,11 +149,6 @@ bool isSetupTransactionType(int type)
     return type == CUSBTransaction::TypeSetup || type == CUSBTransaction::TypeSetupSSplit;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 // The first data packet of the first transaction of split 0, when that
 // transaction is a setup transaction.
@@ -165,7 +160,7 @@ CUSBPacket* setupDataPacket(const CUSBTransfer& transfer)
         return nullptr;
     for (int i = 0; i < transaction->GetPacketCount(); ++i) {
         CUSBPacket* packet = transaction->GetPacketAt(i);
-        if (packet->IsPacket() && isDataPid(packet->GetPid()))
+        if (packet->IsPacket() && CUSBPacket::IsDataPid(packet->GetPid()))
             return packet;
     }
     return nullptr;

@@ -78,11 +78,6 @@ int unitChars(int format)
     return 1;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 bool isHandshakePid(int pid)
 {
@@ -885,7 +880,7 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
 
     // The expanded payload, cut into lines of (bytes per row) units.
     m_dataLines.clear();
-    if (traceViewer() && data && data->IsVisible() && isDataPid(p.GetPid()) && p.IsDataExpanded()) {
+    if (traceViewer() && data && data->IsVisible() && CUSBPacket::IsDataPid(p.GetPid()) && p.IsDataExpanded()) {
         const int fmt = data->GetCell().m_nDataFormat;
         const int unit = unitChars(fmt);
         const CString text = p.GetDataText(fmt);
@@ -1159,7 +1154,7 @@ void CPacketRowRenderer::ShowCellTip(UINT mouseFlags, int x, int y)
 
 CString CPacketRowRenderer::GetDataText(int x, int y, BOOL checkRect)
 {
-    if (!m_pPacket || !isDataPid(m_pPacket->GetPid()) || (checkRect && !PtInRow(x, y)))
+    if (!m_pPacket || !CUSBPacket::IsDataPid(m_pPacket->GetPid()) || (checkRect && !PtInRow(x, y)))
         return CString();
     const CCellEditor* data = dataCell();
     const int fmt = data ? data->GetCell().m_nDataFormat : 2;
@@ -1168,7 +1163,7 @@ CString CPacketRowRenderer::GetDataText(int x, int y, BOOL checkRect)
 
 BOOL CPacketRowRenderer::IsDataFieldAt(int x, int y, BOOL checkRect)
 {
-    if (!m_pPacket || !m_pPacket->IsPacket() || !isDataPid(m_pPacket->GetPid()))
+    if (!m_pPacket || !m_pPacket->IsPacket() || !CUSBPacket::IsDataPid(m_pPacket->GetPid()))
         return FALSE;
     if (programEditor() && !m_pPacket->IsHostPacket())
         return FALSE;
@@ -1329,7 +1324,7 @@ std::vector<PidChoice> CPacketRowRenderer::GetPidChoices() const
         }
         if (programEditor() && m_pSettings->GetEditorOption() == 0)
             choices.push_back({"No Response", kNoResponseType});
-    } else if (isDataPid(pid)) {
+    } else if (CUSBPacket::IsDataPid(pid)) {
         choices = {{"Data0", CUSBPacket::PidData0}, {"Data1", CUSBPacket::PidData1}};
         if (high) {
             choices.push_back({"Data2", CUSBPacket::PidData2});
@@ -1775,7 +1770,7 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
             // A new handshake shows in the transaction row's handshake cell.
             if (CTransactionRowRenderer* transaction = parentTransaction(); transaction && isHandshakePid(pid))
                 transaction->RefreshHandshakeCell();
-            if (isDataPid(pid)) {
+            if (CUSBPacket::IsDataPid(pid)) {
                 p.GetPayload() = kept;
                 if (!m_pNotifyTarget)
                     UpdateCrc16(p);

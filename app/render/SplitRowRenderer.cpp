@@ -24,10 +24,6 @@ constexpr int kIndent = 51;
 constexpr int kSubIndent = 30;
 constexpr int kPlainSplitType = 9;
 
-bool isDataPid(int pid)
-{
-    return pid == 3 || pid == 11 || pid == 7 || pid == 15;
-}
 
 } // namespace
 
@@ -176,7 +172,7 @@ void CSplitRowRenderer::buildCells()
             continue;
         for (int j = 0; j < t->GetPacketCount() && !hasData; ++j) {
             const CUSBPacket* p = t->GetPacketAt(j);
-            hasData = p && !p->IsHidden() && p->IsPacket() && isDataPid(p->GetPid()) &&
+            hasData = p && !p->IsHidden() && p->IsPacket() && CUSBPacket::IsDataPid(p->GetPid()) &&
                       (viewerKind() != 101 || p->IsHostPacket());
         }
     }

@@ -50,10 +50,6 @@ constexpr std::array<F, 32> kFamilyOfType = {
     F::BusEvents, F::BusEvents                                                                       // 30-31
 };
 
-bool isDataPid(int pid)
-{
-    return pid == 3 || pid == 11 || pid == 7 || pid == 15;
-}
 
 const char* handshakeName(int pid)
 {
@@ -966,7 +962,7 @@ void CTransactionRowRenderer::RefreshTimeCell()
 
 BOOL CTransactionRowRenderer::IsDataPacket(const CUSBPacket& p) const
 {
-    if (!p.IsPacket() || !isDataPid(p.GetPid()))
+    if (!p.IsPacket() || !CUSBPacket::IsDataPid(p.GetPid()))
         return FALSE;
     return viewerKind() != 101 || p.IsHostPacket();
 }

@@ -84,11 +84,6 @@ constexpr CodeText kDefaultSetups[] = {
     {6, "8006000100001200"},  {7, "0007000100001200"}, {8, "8008000000000100"}, {9, "0009010000000000"},
     {10, "810A000001000100"}, {11, "010B010001000000"}, {12, "820C000001000200"}};
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 bool isInType(int type)
 {
@@ -1875,7 +1870,7 @@ CString CTransferRowRenderer::GetDataText(int x, int y, BOOL check)
                         continue;
                     for (int j = 0; j < t->GetPacketCount(); ++j) {
                         const CUSBPacket* p = t->GetPacketAt(j);
-                        if (!p || p->IsHidden() || !p->IsPacket() || !isDataPid(p->GetPid()))
+                        if (!p || p->IsHidden() || !p->IsPacket() || !CUSBPacket::IsDataPid(p->GetPid()))
                             continue;
                         if (editor && !p->IsHostPacket())
                             continue;

@@ -120,10 +120,6 @@ bool isTokenPid(int pid)
            pid == CUSBPacket::PidSetup;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == 7 || pid == CUSBPacket::PidMData;
-}
 
 using PacketPtr = std::unique_ptr<CUSBPacket>;
 
@@ -292,7 +288,7 @@ BOOL CHwSearchDefinition::BuildPatterns(const CSearchPattern& criterion)
         if (pid == -1)
             continue;
         PacketPtr pattern = pidPattern(pid);
-        if (isDataPid(pid))
+        if (CUSBPacket::IsDataPid(pid))
             pattern->SetDataText(CString('X', 2048), 2);
         if (!addSingle(*pattern, true))
             return fail("Required packet count for checked search items\n is more than 8 packet.");

@@ -28,11 +28,6 @@ constexpr int kFieldFrame = 6;
 constexpr int kEventHnp = 29;
 constexpr int kTransactionRepeated = 28;
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 bool isTokenPid(int pid)
 {
@@ -253,7 +248,7 @@ CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const
     }
     if ((c.m_bPids || c.m_bDataPattern) && isPacket) {
         const int pid = packet->GetPid();
-        if (isDataPid(pid)) {
+        if (CUSBPacket::IsDataPid(pid)) {
             if (c.m_bPids && !currentPacket) {
                 for (int slot : c.m_pidSlots)
                     if (slot == pid)

@@ -13,10 +13,6 @@ namespace {
 
 using P = CUSBPacket;
 
-bool isDataPid(int pid)
-{
-    return pid == P::PidData0 || pid == P::PidData1 || pid == P::PidData2 || pid == P::PidMData;
-}
 
 bool isHandshakePid(int pid)
 {
@@ -66,7 +62,7 @@ void setStandardPid(CUSBPacket& packet, int pid)
     packet.SetHostPacket(host);
     packet.SetSpeed(speed);
     packet.SetPort(port);
-    if (isDataPid(pid))
+    if (CUSBPacket::IsDataPid(pid))
         packet.GetPayload() = payload;
 }
 
@@ -153,7 +149,7 @@ int KindOf(const CUSBPacket& packet)
     if (!packet.IsPacket())
         return KindOther;
     const int pid = packet.GetPid();
-    if (isDataPid(pid))
+    if (CUSBPacket::IsDataPid(pid))
         return KindData;
     if (isHandshakePid(pid))
         return KindHandshake;
@@ -225,7 +221,7 @@ bool ChoosePid(CUSBPacket& packet, int code, const CString* pattern, CDataBlockL
         return false;
     const CDataPattern payload = packet.GetPayload();
     setStandardPid(packet, code);
-    if (isDataPid(code)) {
+    if (CUSBPacket::IsDataPid(code)) {
         packet.GetPayload() = payload;
         RenewCrc16(packet, blocks);
     }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kEntriesPerRow = 256;
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 } // namespace
 
@@ -124,7 +119,7 @@ void CPacketRamBuilder::BuildDataMatch()
 {
     int rows = 0;
     for (int i = 0; i < m_pSet->GetCount(); ++i)
-        if (isDataPid(m_pSet->GetPatternPid(i)))
+        if (CUSBPacket::IsDataPid(m_pSet->GetPatternPid(i)))
             rows = std::max(rows, buildPattern(i, Pad::DontCare, 4));
     finish(rows);
 }

@@ -46,11 +46,6 @@ CTracePosition transactionPosition(int page, int transfer, int split, int transa
     return pos;
 }
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData2 || pid == CUSBPacket::PidData1 ||
-           pid == CUSBPacket::PidMData;
-}
 
 // Whether a page may hold data packets outside any transaction: its
 // summary marks a data PID (the errant mask does not mark every lone data
@@ -371,7 +366,7 @@ void CDataReportBuilder::forEachLoneDataPacket(int p,
         if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
             continue;
         const CUSBPacket* packet = transaction->GetPacketAt(0);
-        if (!packet || !packet->IsPacket() || !isDataPid(packet->GetPid()))
+        if (!packet || !packet->IsPacket() || !CUSBPacket::IsDataPid(packet->GetPid()))
             continue;
         take(i, transaction);
     }

@@ -32,11 +32,6 @@ constexpr SSplitCompletionRule kRules[] = {
     {S::TypeSetup, T::TypeSetupCSplit, 3, false, T::TypeSetupCSplit, 2},
 };
 
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
 
 bool isShort(const SSplitCompletionRule& rule, const CUSBTransaction& transaction)
 {
@@ -45,7 +40,7 @@ bool isShort(const SSplitCompletionRule& rule, const CUSBTransaction& transactio
     if (!rule.needsDataLast)
         return false;
     const CUSBPacket* last = transaction.GetPacketAt(transaction.GetPacketCount() - 1);
-    return !last || !isDataPid(last->GetPid());
+    return !last || !CUSBPacket::IsDataPid(last->GetPid());
 }
 
 // Rebuilds transaction i of the split as the rule's type.

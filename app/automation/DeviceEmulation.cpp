@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
-using namespace automation;
-
+namespace automation {
 namespace {
 
 // What the emulation compiler asks of the program: the run engine loads
@@ -72,16 +71,18 @@ ValueList emulationStatus(long code)
 
 } // namespace
 
-const std::vector<SMethod>& CDeviceEmulation::EmulationMethods()
+} // namespace automation
+
+const std::vector<automation::SMethod>& CDeviceEmulation::EmulationMethods()
 {
-    static const std::vector<SMethod> methods = {
+    static const std::vector<automation::SMethod> methods = {
         {"Load", "s", "i",
-         [](CAutomationObject& o, const ValueList& a) { return emulationStatus(emulationSelf(o).Load(a[0].text)); }},
+         [](automation::CAutomationObject& o, const automation::ValueList& a) { return automation::emulationStatus(automation::emulationSelf(o).Load(a[0].text)); }},
         {"Export", "s", "i",
-         [](CAutomationObject& o, const ValueList& a) { return emulationStatus(emulationSelf(o).Export(a[0].text)); }},
+         [](automation::CAutomationObject& o, const automation::ValueList& a) { return automation::emulationStatus(automation::emulationSelf(o).Export(a[0].text)); }},
         {"ActivateDevice", "b", "i",
-         [](CAutomationObject& o, const ValueList& a) {
-             return emulationStatus(emulationSelf(o).ActivateDevice(a[0].number ? TRUE : FALSE));
+         [](automation::CAutomationObject& o, const automation::ValueList& a) {
+             return automation::emulationStatus(automation::emulationSelf(o).ActivateDevice(a[0].number ? TRUE : FALSE));
          }},
     };
     return methods;
@@ -90,7 +91,7 @@ const std::vector<SMethod>& CDeviceEmulation::EmulationMethods()
 CDeviceEmulation::CDeviceEmulation(IAutomationHost& host, std::unique_ptr<CAnalAdvDevModeDoc> document,
                                    const char* extension)
     : m_host(host), m_document(std::move(document)), m_extension(extension),
-      m_compilerHost(std::make_unique<CEmulationObjectHost>(host)),
+      m_compilerHost(std::make_unique<automation::CEmulationObjectHost>(host)),
       m_compiler(std::make_unique<CDevEmCompiler>(host.GetAnalyzerHardware(), *m_compilerHost))
 {
     // A new project: the kind's default device and tables.
@@ -102,26 +103,26 @@ CDeviceEmulation::~CDeviceEmulation() = default;
 
 long CDeviceEmulation::Load(const std::string& path)
 {
-    const std::string extension = emulationExtension(path);
+    const std::string extension = automation::emulationExtension(path);
     if (extension == m_extension) {
         // A damaged file is refused whole: the document stays as it was.
         try {
-            return m_document->LoadFile(path.c_str()) ? StatusOk : StatusEmulationFile;
+            return m_document->LoadFile(path.c_str()) ? automation::StatusOk : automation::StatusEmulationFile;
         } catch (const CException&) {
-            return StatusEmulationFile;
+            return automation::StatusEmulationFile;
         } catch (const std::exception&) {
-            return StatusEmulationFile;
+            return automation::StatusEmulationFile;
         }
     }
     if (extension == "txt")
         return importScript(path);
     // Another kind's project or any other file: nothing is loaded.
-    return StatusBadArgument;
+    return automation::StatusBadArgument;
 }
 
 long CDeviceEmulation::importScript(const std::string& path)
 {
-    CEmulationWaitCursor wait(m_host);
+    automation::CEmulationWaitCursor wait(m_host);
     // Nobody sees the windows of a program started for the objects: the
     // import asks nothing there (a large script goes on, a refused one
     // shows no log).
@@ -129,7 +130,7 @@ long CDeviceEmulation::importScript(const std::string& path)
     const BOOL compiled = m_document->CompileScript(path.c_str());
     m_document->SetUnattendedImport(false);
     if (!compiled)
-        return StatusScriptImport;
+        return automation::StatusScriptImport;
     // The script's device replaces the project's; the compile's title
     // stays.
     const CString title = m_document->GetEmulationTitle();
@@ -137,35 +138,35 @@ long CDeviceEmulation::importScript(const std::string& path)
         m_document->ResetToDefaultDevice();
         m_document->SetEmulationTitle(title);
         if (!m_document->ImportScript())
-            return StatusScriptBuild;
+            return automation::StatusScriptBuild;
     } catch (const CException&) {
-        return StatusScriptBuild;
+        return automation::StatusScriptBuild;
     } catch (const std::exception&) {
-        return StatusScriptBuild;
+        return automation::StatusScriptBuild;
     }
     m_document->SetModifiedFlag(TRUE);
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CDeviceEmulation::Export(const std::string& path)
 {
     // Whatever the extension, the file receives the project format.
-    return m_document->SaveFile(path.c_str()) ? StatusOk : StatusEmulationFile;
+    return m_document->SaveFile(path.c_str()) ? automation::StatusOk : automation::StatusEmulationFile;
 }
 
 long CDeviceEmulation::ActivateDevice(BOOL activate)
 {
-    CEmulationWaitCursor wait(m_host);
+    automation::CEmulationWaitCursor wait(m_host);
     m_host.SetOtgSelector(0);
     m_compiler->SetSource(m_document.get());
     // Compiled with the device off, then switched on: a failed compile
     // leaves no half-written emulation running. Without a live board the
     // compiler writes nothing and succeeds.
     if (activate && !m_compiler->Compile(FALSE))
-        return StatusEmulationCompile;
+        return automation::StatusEmulationCompile;
     if (!m_compiler->ActivateDevice(activate))
-        return StatusEmulationSwitch;
-    return StatusOk;
+        return automation::StatusEmulationSwitch;
+    return automation::StatusOk;
 }
 
 // --- the two classes ------------------------------------------------------------------------
@@ -177,16 +178,16 @@ CDeviceEmulationEasyMode::CDeviceEmulationEasyMode(IAutomationHost& host)
 {
 }
 
-const SClass& CDeviceEmulationEasyMode::ClassRow()
+const automation::SClass& CDeviceEmulationEasyMode::ClassRow()
 {
-    static const SClass row = {kProgId, "org.ostrelva.Automation.DeviceEmulationEasyMode", &EmulationMethods,
-                               [](IAutomationHost& host) -> std::unique_ptr<CAutomationObject> {
+    static const automation::SClass row = {kProgId, "org.ostrelva.Automation.DeviceEmulationEasyMode", &EmulationMethods,
+                               [](IAutomationHost& host) -> std::unique_ptr<automation::CAutomationObject> {
                                    return std::make_unique<CDeviceEmulationEasyMode>(host);
                                }};
     return row;
 }
 
-const SClass& CDeviceEmulationEasyMode::Class() const
+const automation::SClass& CDeviceEmulationEasyMode::Class() const
 {
     return ClassRow();
 }
@@ -198,16 +199,16 @@ CDeviceEmulationAdvanceMode::CDeviceEmulationAdvanceMode(IAutomationHost& host)
 {
 }
 
-const SClass& CDeviceEmulationAdvanceMode::ClassRow()
+const automation::SClass& CDeviceEmulationAdvanceMode::ClassRow()
 {
-    static const SClass row = {kProgId, "org.ostrelva.Automation.DeviceEmulationAdvanceMode", &EmulationMethods,
-                               [](IAutomationHost& host) -> std::unique_ptr<CAutomationObject> {
+    static const automation::SClass row = {kProgId, "org.ostrelva.Automation.DeviceEmulationAdvanceMode", &EmulationMethods,
+                               [](IAutomationHost& host) -> std::unique_ptr<automation::CAutomationObject> {
                                    return std::make_unique<CDeviceEmulationAdvanceMode>(host);
                                }};
     return row;
 }
 
-const SClass& CDeviceEmulationAdvanceMode::Class() const
+const automation::SClass& CDeviceEmulationAdvanceMode::Class() const
 {
     return ClassRow();
 }

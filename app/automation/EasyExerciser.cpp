@@ -9,8 +9,6 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/capture/AnalCapSettings.h"
 
-using namespace automation;
-
 namespace automation {
 
 const std::array<SExerciserKind, 18>& ExerciserKinds()
@@ -41,6 +39,7 @@ const std::array<SExerciserKind, 18>& ExerciserKinds()
 
 } // namespace automation
 
+namespace automation {
 namespace {
 
 // The highest feature selector and port a port-feature command takes.
@@ -207,6 +206,8 @@ const std::vector<SMethod>& exerciserMethods()
 
 } // namespace
 
+} // namespace automation
+
 CEasyExerciser::CEasyExerciser(IAutomationHost& host, CAnalCapSettings& project) : m_host(host), m_project(project)
 {
     RefillFoundDevices();
@@ -220,15 +221,15 @@ CEasyExerciser::~CEasyExerciser()
         m_project.m_DevScanner.SetScanHost(nullptr);
 }
 
-const SClass& CEasyExerciser::ClassRow()
+const automation::SClass& CEasyExerciser::ClassRow()
 {
     // Only a root object makes one: it needs the root's project.
-    static const SClass row = {kProgId, "org.ostrelva.Automation.EasyExerciser", &exerciserMethods, nullptr,
+    static const automation::SClass row = {kProgId, "org.ostrelva.Automation.EasyExerciser", &automation::exerciserMethods, nullptr,
                                "GetExerciser of a \"USB.UsbEasyDataCapturePrj\" object"};
     return row;
 }
 
-const SClass& CEasyExerciser::Class() const
+const automation::SClass& CEasyExerciser::Class() const
 {
     return ClassRow();
 }
@@ -253,44 +254,44 @@ long CEasyExerciser::SetStartOfLoop(short index, BOOL flag)
 {
     CExrCommand* command = commandAt(index);
     if (!command)
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     command->m_nLoopStart = flag ? 1 : 0;
     command->m_nLoopEnd = 0;
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::SetEndOfLoop(short index, BOOL flag)
 {
     CExrCommand* command = commandAt(index);
     if (!command)
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     command->m_nLoopEnd = flag ? 1 : 0;
     command->m_nLoopStart = 0;
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::SetRepeatCommand(short index, BOOL flag)
 {
     CExrCommand* command = commandAt(index);
     if (!command)
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     command->m_nLoopStart = flag ? 1 : 0;
     command->m_nLoopEnd = flag ? 1 : 0;
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::DeleteCommand(short index)
 {
     if (!commandAt(index))
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     m_project.m_ExrCommandList.RemoveAt(index);
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::DeleteAllCommands()
 {
     m_project.m_ExrCommandList.RemoveAll();
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 short CEasyExerciser::GetNumberOfCommands() const
@@ -301,57 +302,57 @@ short CEasyExerciser::GetNumberOfCommands() const
 long CEasyExerciser::SetStartExerciserWith(short value)
 {
     m_project.m_ExrCommandList.SetStartMode(static_cast<DWORD>(static_cast<unsigned short>(value)));
-    return StatusOk;
+    return automation::StatusOk;
 }
 
-long CEasyExerciser::AddCommand(short kind, short device, const SValue& p1, const SValue& p2, const SValue& p3)
+long CEasyExerciser::AddCommand(short kind, short device, const automation::SValue& p1, const automation::SValue& p2, const automation::SValue& p3)
 {
-    const SValue params[3] = {p1, p2, p3};
+    const automation::SValue params[3] = {p1, p2, p3};
     return addScanned(-1, kind, device, params);
 }
 
-long CEasyExerciser::InsertCommand(short position, short kind, short device, const SValue& p1, const SValue& p2,
-                                   const SValue& p3)
+long CEasyExerciser::InsertCommand(short position, short kind, short device, const automation::SValue& p1, const automation::SValue& p2,
+                                   const automation::SValue& p3)
 {
     if (position < 0 || position >= m_project.m_ExrCommandList.GetCount())
-        return StatusBadArgument;
-    const SValue params[3] = {p1, p2, p3};
+        return automation::StatusBadArgument;
+    const automation::SValue params[3] = {p1, p2, p3};
     return addScanned(position, kind, device, params);
 }
 
 long CEasyExerciser::AddUserDefineCommand(short speed, short address, short endpoint, short endpointType, short kind,
-                                          const SValue& p1, const SValue& p2, const SValue& p3)
+                                          const automation::SValue& p1, const automation::SValue& p2, const automation::SValue& p3)
 {
-    const SValue params[3] = {p1, p2, p3};
+    const automation::SValue params[3] = {p1, p2, p3};
     return addUserDefined(-1, speed, address, endpoint, endpointType, kind, params);
 }
 
 long CEasyExerciser::InsertUserDefineCommand(short position, short speed, short address, short endpoint,
-                                             short endpointType, short kind, const SValue& p1, const SValue& p2,
-                                             const SValue& p3)
+                                             short endpointType, short kind, const automation::SValue& p1, const automation::SValue& p2,
+                                             const automation::SValue& p3)
 {
     if (position < 0 || position >= m_project.m_ExrCommandList.GetCount())
-        return StatusBadArgument;
-    const SValue params[3] = {p1, p2, p3};
+        return automation::StatusBadArgument;
+    const automation::SValue params[3] = {p1, p2, p3};
     return addUserDefined(position, speed, address, endpoint, endpointType, kind, params);
 }
 
-long CEasyExerciser::addScanned(int position, short kind, short device, const SValue* params)
+long CEasyExerciser::addScanned(int position, short kind, short device, const automation::SValue* params)
 {
-    const SExerciserKind* row = exerciserKind(kind);
+    const automation::SExerciserKind* row = automation::exerciserKind(kind);
     if (!row || device < 0 || device >= GetFoundDevicesNo())
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     const CUSBDevScanner& scanner = m_project.m_DevScanner;
     const CUSBDev* found = scanner.FindDevice(m_found[static_cast<size_t>(device)]);
     if (!found)
-        return StatusNoDevice;
-    CExrCommand command = exerciserFreshCommand();
+        return automation::StatusNoDevice;
+    CExrCommand command = automation::exerciserFreshCommand();
     command.m_nAddress = found->GetDeviceAddress();
     command.m_nBusSpeed = scanner.GetBusSpeed();
     command.m_nDeviceSpeed = found->GetDeviceSpeed();
     command.m_nHub = found->IsHub() ? 1 : 0;
     if (row->hubRequest && !found->IsHub())
-        return StatusNotHub;
+        return automation::StatusNotHub;
     command.m_nRequest = row->request;
     if (const long refused = readParameters(*row, command, params, device, false))
         return refused;
@@ -359,13 +360,13 @@ long CEasyExerciser::addScanned(int position, short kind, short device, const SV
 }
 
 long CEasyExerciser::addUserDefined(int position, short speed, short address, short endpoint, short endpointType,
-                                    short kind, const SValue* params)
+                                    short kind, const automation::SValue* params)
 {
-    const SExerciserKind* row = exerciserKind(kind);
+    const automation::SExerciserKind* row = automation::exerciserKind(kind);
     if (!row || speed < 0 || speed > 2 || address < 0 || address > 127 || endpoint < 0 || endpoint > 15 ||
         endpointType < 0 || endpointType > 3)
-        return StatusBadArgument;
-    CExrCommand command = exerciserFreshCommand();
+        return automation::StatusBadArgument;
+    CExrCommand command = automation::exerciserFreshCommand();
     command.m_nBusSpeed = m_project.m_ExrCommandList.GetSpeed();
     command.m_nDeviceSpeed = static_cast<BYTE>(speed);
     command.m_nAddress = static_cast<BYTE>(address);
@@ -378,22 +379,22 @@ long CEasyExerciser::addUserDefined(int position, short speed, short address, sh
     return place(position, command);
 }
 
-long CEasyExerciser::readParameters(const SExerciserKind& kind, CExrCommand& command, const SValue* params,
+long CEasyExerciser::readParameters(const automation::SExerciserKind& kind, CExrCommand& command, const automation::SValue* params,
                                     short device, bool userDefined) const
 {
-    using P = EExerciserParams;
-    const auto valid = [&](int i) { return exerciserParameterValid(params[i]); };
+    using P = automation::EExerciserParams;
+    const auto valid = [&](int i) { return automation::exerciserParameterValid(params[i]); };
     const auto value = [&](int i) { return static_cast<int>(static_cast<std::int16_t>(params[i].number)); };
     switch (kind.params) {
     case P::None:
-        return StatusOk;
+        return automation::StatusOk;
     case P::DescriptorType: {
         if (!valid(0) || (value(0) != 1 && value(0) != 2))
-            return StatusBadArgument;
+            return automation::StatusBadArgument;
         command.m_nDescriptorType = static_cast<BYTE>(value(0));
         if (value(0) == 1) {
             command.m_nPacketCount = 3;
-            return StatusOk;
+            return automation::StatusOk;
         }
         // The configuration's whole descriptor set, read in packets of the
         // device's control endpoint. A device the scan does not hold has no
@@ -401,54 +402,54 @@ long CEasyExerciser::readParameters(const SExerciserKind& kind, CExrCommand& com
         exrpage::SDeviceChain chain;
         if (exrpage::FindChain(m_project.m_DevScanner, command.m_nAddress, chain) == exrpage::EChainFault::Device ||
             !chain.configuration)
-            return StatusNoDevice;
+            return automation::StatusNoDevice;
         const int packet = chain.device->GetDeviceDescriptor()->GetMaxPacketSize0();
         command.m_nPacketCount = static_cast<short>(packet ? chain.configuration->GetTotalLength() / packet + 1 : 0);
-        return StatusOk;
+        return automation::StatusOk;
     }
     case P::NewAddress:
         if (!valid(0) || value(0) < 0 || value(0) > 127)
-            return StatusBadArgument;
+            return automation::StatusBadArgument;
         command.m_nNewAddress = static_cast<BYTE>(value(0));
-        return StatusOk;
+        return automation::StatusOk;
     case P::Configuration:
         if (!valid(0))
-            return StatusBadArgument;
+            return automation::StatusBadArgument;
         command.m_nConfiguration = static_cast<WORD>(value(0));
-        return StatusOk;
+        return automation::StatusOk;
     case P::HubFeature:
         if (!valid(0) || value(0) < 0 || value(0) > 1)
-            return StatusBadArgument;
+            return automation::StatusBadArgument;
         command.m_nSelector = static_cast<WORD>(value(0));
-        return StatusOk;
+        return automation::StatusOk;
     case P::PortFeature:
-        if (!valid(0) || !valid(1) || value(0) < 0 || value(0) > kExerciserMaxPortFeature || value(1) < 0 ||
-            value(1) > kExerciserMaxPort)
-            return StatusBadArgument;
+        if (!valid(0) || !valid(1) || value(0) < 0 || value(0) > automation::kExerciserMaxPortFeature || value(1) < 0 ||
+            value(1) > automation::kExerciserMaxPort)
+            return automation::StatusBadArgument;
         command.m_nSelector = static_cast<WORD>(value(0));
         command.m_nPort = static_cast<BYTE>(value(1));
-        return StatusOk;
+        return automation::StatusOk;
     case P::Endpoint: {
         if (!valid(0))
-            return StatusBadArgument;
+            return automation::StatusBadArgument;
         if (userDefined)
-            return StatusOk;
+            return automation::StatusOk;
         const CUSBDesEP* endpoint = nullptr;
         if (const long refused = endpointOf(device, static_cast<short>(value(0)), endpoint))
             return refused;
         command.m_nEndpoint = static_cast<BYTE>(endpoint->GetEndpointAddress() & 0x0F);
         command.m_nEndpointType = static_cast<BYTE>(endpoint->GetTransferType());
-        return StatusOk;
+        return automation::StatusOk;
     }
     }
-    return StatusBadArgument;
+    return automation::StatusBadArgument;
 }
 
 long CEasyExerciser::place(int position, const CExrCommand& command)
 {
     CExrCommandList& list = m_project.m_ExrCommandList;
     const BOOL placed = position < 0 ? list.Add(&command) : list.InsertAt(position, &command);
-    return placed ? StatusOk : StatusCommandRefused;
+    return placed ? automation::StatusOk : automation::StatusCommandRefused;
 }
 
 // --- the found devices ------------------------------------------------------------------
@@ -461,10 +462,10 @@ short CEasyExerciser::GetFoundDevicesNo() const
 long CEasyExerciser::chainOf(short device, exrpage::SDeviceChain& chain) const
 {
     if (device < 0 || device >= GetFoundDevicesNo())
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     const exrpage::EChainFault fault =
         exrpage::FindChain(m_project.m_DevScanner, m_found[static_cast<size_t>(device)], chain);
-    return fault == exrpage::EChainFault::None ? StatusOk : StatusNoDevice;
+    return fault == exrpage::EChainFault::None ? automation::StatusOk : automation::StatusNoDevice;
 }
 
 long CEasyExerciser::endpointOf(short device, short endpoint, const CUSBDesEP*& record) const
@@ -473,9 +474,9 @@ long CEasyExerciser::endpointOf(short device, short endpoint, const CUSBDesEP*& 
     if (const long refused = chainOf(device, chain))
         return refused;
     if (endpoint < 0 || endpoint >= chain.alternate->GetNumEndpoints())
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     record = chain.alternate->GetEndpoint(endpoint);
-    return record ? StatusOk : StatusNoDevice;
+    return record ? automation::StatusOk : automation::StatusNoDevice;
 }
 
 long CEasyExerciser::GetDeviceEndPointsNo(short device, short& count)
@@ -485,7 +486,7 @@ long CEasyExerciser::GetDeviceEndPointsNo(short device, short& count)
     if (const long refused = chainOf(device, chain))
         return refused;
     count = chain.alternate->GetNumEndpoints();
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::GetEndPointType(short device, short endpoint, short& type)
@@ -495,7 +496,7 @@ long CEasyExerciser::GetEndPointType(short device, short endpoint, short& type)
     if (const long refused = endpointOf(device, endpoint, record))
         return refused;
     type = static_cast<short>(record->GetTransferType());
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::GetEndPointDirection(short device, short endpoint, short& direction)
@@ -505,7 +506,7 @@ long CEasyExerciser::GetEndPointDirection(short device, short endpoint, short& d
     if (const long refused = endpointOf(device, endpoint, record))
         return refused;
     direction = (record->GetEndpointAddress() & 0x80) ? 1 : 2;
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::GetEndPointNo(short device, short endpoint, short& number)
@@ -515,19 +516,19 @@ long CEasyExerciser::GetEndPointNo(short device, short endpoint, short& number)
     if (const long refused = endpointOf(device, endpoint, record))
         return refused;
     number = static_cast<short>(record->GetEndpointAddress() & 0x0F);
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 long CEasyExerciser::IsDeviceHub(short device, BOOL& hub)
 {
     hub = FALSE;
     if (device < 0 || device >= GetFoundDevicesNo())
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     const CUSBDev* found = m_project.m_DevScanner.FindDevice(m_found[static_cast<size_t>(device)]);
     if (!found)
-        return StatusNoDevice;
+        return automation::StatusNoDevice;
     hub = found->IsHub();
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 // --- the search -------------------------------------------------------------------------
@@ -546,11 +547,11 @@ long CEasyExerciser::FindDevice()
     m_host.ClearHeaderFailure();
     CAnalyzerHardware& hardware = m_host.GetAnalyzerHardware();
     if (!hardware.IsHardwarePresent() || hardware.IsSimulationMode())
-        return StatusNoHardware;
+        return automation::StatusNoHardware;
     if (!m_scanHost)
         m_scanHost = m_host.MakeDeviceScanHost();
     if (!m_scanHost)
-        return StatusScanFailed;
+        return automation::StatusScanFailed;
     CUSBDevScanner& scanner = m_project.m_DevScanner;
     scanner.SetScanHost(m_scanHost.get());
 
@@ -569,10 +570,10 @@ long CEasyExerciser::FindDevice()
     // longer answers for: no device of it is offered.
     if (!searched || m_host.HasHeaderFailure()) {
         m_found.clear();
-        return StatusScanFailed;
+        return automation::StatusScanFailed;
     }
     RefillFoundDevices();
-    return StatusOk;
+    return automation::StatusOk;
 }
 
 // --- the texts of a command -------------------------------------------------------------
@@ -581,7 +582,7 @@ long CEasyExerciser::GetCommandProperties(short index, std::array<std::string, 6
 {
     const CExrCommand* command = commandAt(index);
     if (!command)
-        return StatusBadArgument;
+        return automation::StatusBadArgument;
     using namespace exrpage;
     const int loop = LoopStateOf(*command);
     texts[0] = loop == LoopNone ? "" : LoopText(loop);
@@ -627,5 +628,5 @@ long CEasyExerciser::GetCommandProperties(short index, std::array<std::string, 6
         texts[5].clear();
         break;
     }
-    return StatusOk;
+    return automation::StatusOk;
 }

@@ -116,10 +116,15 @@ TEST_F(EasyExerciserOnBoard, TheSearchFindsTheTreeDepthFirstWithTheScanBitRaised
     EXPECT_EQ(Exr().IsDeviceHub(1, hub), StatusOk);
     EXPECT_FALSE(hub);
     EXPECT_EQ(List().GetSpeed(), 1);
-    const auto log = m_board.board->Core().LogText();
-    const auto raised = std::find(log.begin(), log.end(), "write (11, 8) 04");
-    ASSERT_NE(raised, log.end());
-    EXPECT_NE(std::find(raised, log.end(), "write (11, 8) 00"), log.end());
+    // The exerciser control register's scan bit: raised, then lowered.
+    std::vector<int> controls;
+    for (const std::string& line : m_board.board->Core().LogText())
+        if (line.rfind("write (11, 8) ", 0) == 0)
+            controls.push_back(std::stoi(line.substr(14), nullptr, 16));
+    const auto raised = std::find_if(controls.begin(), controls.end(), [](int v) { return (v & 0x04) != 0; });
+    ASSERT_NE(raised, controls.end());
+    EXPECT_NE(std::find_if(raised, controls.end(), [](int v) { return (v & 0x04) == 0; }), controls.end());
+    EXPECT_EQ(controls.back() & 0x04, 0);
     // A second search reuses its host.
     EXPECT_EQ(Exr().FindDevice(), StatusOk);
     EXPECT_EQ(m_board.host.scanHostsMade, 1);
@@ -146,6 +151,7 @@ TEST(EasyExerciserStartMode, TheStartModeFollowsTheScannedSpeedOnTheFreeSpeedBoa
         board.board->Core().Poke(10, 1, {c.busCode});
         CUsbGeneralServices services(board.host);
         CUsbEasyDataCapturePrj root(board.host);
+        ASSERT_EQ(services.GetDeviceIDList(2), automationtest::kBoardId);
         ASSERT_EQ(services.AttachToDevice(automationtest::kBoardId), StatusOk);
         root.GetProject().m_ExrCommandList.SetStartMode(5);
         ASSERT_EQ(root.GetExerciser().FindDevice(), StatusOk);

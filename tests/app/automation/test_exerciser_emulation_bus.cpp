@@ -97,6 +97,7 @@ none = '<int16 0>'
 call(exr, E + 'FindDevice')
 call(exr, E + 'AddCommand', '0', '0', none, none, none)
 call(exr, E + 'GetDeviceEndPointsNo', '0')
+call(services, G + 'GetDeviceIDList', '2')
 call(services, G + 'AttachToDevice', board)
 call(exr, E + 'FindDevice')
 call(exr, E + 'GetFoundDevicesNo')
@@ -151,6 +152,7 @@ TEST_F(ExerciserEmulationOnBus, TheExerciserAndEmulationMethodsAnswerAsTheBusCar
     EXPECT_EQ(r.out, "FindDevice (3,)\n"
                      "AddCommand (14,)\n"
                      "GetDeviceEndPointsNo (14, int16 0)\n"
+                     "GetDeviceIDList ('0200000A1B2C3D4E',)\n"
                      "AttachToDevice (0,)\n"
                      "FindDevice (0,)\n"
                      "GetFoundDevicesNo (int16 3,)\n"

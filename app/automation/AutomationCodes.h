@@ -19,6 +19,15 @@ enum EStatus : int
     StatusExtractFailed = 12,     // extracting the sample from the board failed
     StatusCaptureRunning = 13,    // the capture has not finished yet
     StatusBadArgument = 14,       // an argument out of range, of the wrong form, or a bad path
+    StatusScanFailed = 38,        // the device search behind the exerciser port failed
+    StatusNoDevice = 39,          // no scanned device at the address, or its descriptors lack the part asked for
+    StatusCommandRefused = 40,    // the command list did not take the command (it is full)
+    StatusNotHub = 42,            // a hub request to a device that is not a hub
+    StatusEmulationCompile = 45,  // compiling the device emulation into the board failed
+    StatusEmulationSwitch = 46,   // writing the device emulation's enable bit failed
+    StatusEmulationFile = 47,     // opening, reading or writing a device-emulation file failed
+    StatusScriptImport = 49,      // the emulation script could not be read or did not compile
+    StatusScriptBuild = 50,       // the document could not be built from the compiled script
 };
 
 } // namespace automation

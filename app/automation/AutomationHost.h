@@ -10,7 +10,10 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <memory>
+
 class CAnalyzerHardware;
+class IScanHost;
 class CRunEngine;
 class ITraceDocumentHost;
 
@@ -60,6 +63,20 @@ public:
     // before the file is written anew. FALSE when one stays open because
     // its trace is being saved: the file must not be written meanwhile.
     virtual BOOL CloseWindowsShowing(const CString& path) = 0;
+    // A host for a device search behind the exerciser port: the board, the
+    // run engine and the folders of the program. The scanned devices keep
+    // it, so the caller holds it as long as their tree.
+    virtual std::shared_ptr<IScanHost> MakeDeviceScanHost() = 0;
+    // Whether the program was started for the automation objects alone (no
+    // one sees its windows: nothing may wait on a user's answer).
+    virtual BOOL IsAutomationMode() const = 0;
+    // The settings' FPGA-variant index of the board's configurations.
+    virtual void SetOtgSelector(int selector) = 0;
+    // The folder of the device-emulation files.
+    virtual CString GetDeviceModeDir() const = 0;
+    // The application's wait cursor, shown and removed in pairs.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
     // Ends the program after the delay (the objects' calls have returned
     // by then).
     virtual void QuitAfter(unsigned milliseconds) = 0;

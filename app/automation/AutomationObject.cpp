@@ -3,6 +3,7 @@
 #include "app/automation/CaptureAndTrigger.h"
 #include "app/automation/CaptureProject.h"
 #include "app/automation/CaptureSetting.h"
+#include "app/automation/DeviceEmulation.h"
 #include "app/automation/EasyExerciser.h"
 #include "app/automation/UsbGeneralServices.h"
 
@@ -15,6 +16,8 @@ const std::vector<SClass>& AutomationClasses()
 {
     static const std::vector<SClass> classes = {CUsbEasyDataCapturePrj::ClassRow(), CCaptureAndTrigger::ClassRow(),
                                                 CSetting::ClassRow(), CEasyExerciser::ClassRow(),
+                                                CDeviceEmulationEasyMode::ClassRow(),
+                                                CDeviceEmulationAdvanceMode::ClassRow(),
                                                 CUsbGeneralServices::ClassRow()};
     return classes;
 }

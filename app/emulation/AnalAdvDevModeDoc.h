@@ -157,6 +157,10 @@ public:
     // Takes a script compiled elsewhere (from memory) as the last compile.
     void AdoptScript(std::unique_ptr<CScriptInterface> script) { m_pScript = std::move(script); }
     void SetScriptHost(IDevEmScriptHost* host) { m_pScriptHost = host; }
+    // An import nobody watches (a program serving scripts alone): nothing
+    // is asked or shown; a large script goes on, a refused one writes no
+    // error log.
+    void SetUnattendedImport(bool on) { m_bUnattendedImport = on; }
     // The data-block position of a name (leading blanks dropped, case
     // ignored); -1 when no block has it or there are no data blocks.
     int FindDataBlock(const CString& name) const;
@@ -241,6 +245,7 @@ protected:
     BYTE m_nDeviceSpeed = 1;
     std::unique_ptr<CScriptInterface> m_pScript;
     IDevEmScriptHost* m_pScriptHost = nullptr;
+    bool m_bUnattendedImport = false;
 };
 
 class CAnalAdvAdvDevModeDoc : public CAnalAdvDevModeDoc

@@ -121,10 +121,11 @@ BOOL CAnalAdvDevModeDoc::CheckScriptFile(const CString& path)
     if (fd >= 0)
         ::close(fd);
     if (!plain) {
-        platform::ShowMessageBox("Can not Open Script file!", "Error", MB_OK | MB_ICONINFORMATION);
+        if (!m_bUnattendedImport)
+            platform::ShowMessageBox("Can not Open Script file!", "Error", MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
-    if (static_cast<unsigned long long>(info.st_size) >= kBigScriptBytes &&
+    if (static_cast<unsigned long long>(info.st_size) >= kBigScriptBytes && !m_bUnattendedImport &&
         platform::ShowMessageBox("Too big script file, importing this file may take long time! \n Do you want to "
                                  "continue?",
                                  "Warning", MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -138,7 +139,7 @@ BOOL CAnalAdvDevModeDoc::CompileScript(const CString& path)
         return FALSE;
     m_pScript = std::make_unique<CScriptInterface>();
     if (!m_pScript->Compile(path)) {
-        if (platform::ShowMessageBox("Compile Error! \n Do you want to see the error log?", "Compile Error",
+        if (!m_bUnattendedImport && platform::ShowMessageBox("Compile Error! \n Do you want to see the error log?", "Compile Error",
                                      MB_YESNO | MB_ICONQUESTION) == IDYES)
             ShowErrorLog(path);
         return FALSE;

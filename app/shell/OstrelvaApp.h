@@ -321,6 +321,8 @@ public:
     }
     void ClearHeaderFailure() override { m_bHeaderFailure = FALSE; }
     BOOL HasHeaderFailure() const override { return m_bHeaderFailure; }
+    std::shared_ptr<IScanHost> MakeDeviceScanHost() override { return MakeScanHost(); }
+    CString GetDeviceModeDir() const override { return m_settings.GetDeviceModeDir(); }
     BOOL CloseWindowsShowing(const CString& path) override
     {
         return !m_closeWindowsShowing || m_closeWindowsShowing(path) ? TRUE : FALSE;

@@ -23,6 +23,7 @@
 #include "support/BoardMemory.h"
 #include "support/CaptureBuilder.h"
 #include "support/ScriptedSelectionUi.h"
+#include "support/SimDeviceTree.h"
 #include "../projects/extraction/ExtractionBoard.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
@@ -43,6 +44,25 @@ namespace automationtest {
 // The MAC of the simulated board, and its device identifier on USB.
 inline const std::array<std::uint8_t, 6> kBoardMac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
 constexpr const char* kBoardId = "0200000A1B2C3D4E";
+
+class CBoardHost;
+
+// The device search behind the exerciser port of the simulated board: the
+// request programs are played over the host's device tree, the board
+// answers the link speed; the host can make the runs fail or have a file
+// header refused while the capture is read.
+class CExerciserScanHost : public scansim::CSimScanHost
+{
+public:
+    CExerciserScanHost(CBoardHost& owner, CAnalyzerHardware& hardware) : m_owner(owner), m_hardware(hardware) {}
+    BYTE GetLinkSpeed() override { return m_hardware.GetBusSpeed(); }
+    BOOL StartRun() override;
+    BOOL LoadSampleTransfers(const CString& path, std::vector<SScanTransfer>& transfers) override;
+
+private:
+    CBoardHost& m_owner;
+    CAnalyzerHardware& m_hardware;
+};
 
 class CBoardHost : public IAutomationHost
 {
@@ -91,6 +111,20 @@ public:
         return windowBeingSaved ? FALSE : TRUE;
     }
     void QuitAfter(unsigned milliseconds) override { quits.push_back(milliseconds); }
+    std::shared_ptr<IScanHost> MakeDeviceScanHost() override
+    {
+        auto scan = std::make_shared<CExerciserScanHost>(*this, m_hardware);
+        scan->root = deviceTree ? deviceTree() : nullptr;
+        scan->boardType = boardType;
+        scan->automation = TRUE;
+        ++scanHostsMade;
+        return scan;
+    }
+    BOOL IsAutomationMode() const override { return automationMode; }
+    void SetOtgSelector(int selector) override { otgSelector = selector; }
+    CString GetDeviceModeDir() const override { return deviceModeDir; }
+    void BeginWaitCursor() override { ++waitCursor; }
+    void EndWaitCursor() override { --waitCursor; }
 
     int boardType = 2;
     int analyzerSpeed = 0;
@@ -106,12 +140,35 @@ public:
     // Whether a window showing the file is a trace still being saved.
     bool windowBeingSaved = false;
     std::vector<unsigned> quits;
+    // The devices behind the exerciser port (none when unset).
+    std::function<std::unique_ptr<scansim::SimDevice>()> deviceTree;
+    int scanHostsMade = 0;
+    // The search's runs fail; a file header is refused while it reads.
+    bool failSearch = false;
+    bool refuseHeader = false;
+    BOOL automationMode = TRUE;
+    int otgSelector = -1;
+    CString deviceModeDir;
+    // Shown minus removed.
+    int waitCursor = 0;
 
 private:
     CAnalyzerHardware& m_hardware;
     CRunEngine& m_engine;
     ITraceDocumentHost& m_traces;
 };
+
+inline BOOL CExerciserScanHost::StartRun()
+{
+    return m_owner.failSearch ? FALSE : scansim::CSimScanHost::StartRun();
+}
+
+inline BOOL CExerciserScanHost::LoadSampleTransfers(const CString& path, std::vector<SScanTransfer>& transfers)
+{
+    if (m_owner.refuseHeader)
+        m_owner.headerFailure = TRUE;
+    return scansim::CSimScanHost::LoadSampleTransfers(path, transfers);
+}
 
 // What a run asks of the program started for automation: quiet, without a
 // main frame; the board configuration the project asked for is loaded once.

@@ -8,6 +8,7 @@
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmScriptHost.h"
+#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
@@ -165,6 +166,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalCapDoc);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeDoc);
+    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvAdvDevModeDoc);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -203,6 +206,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalCapFormView);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeFormView);
+    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvAdvDevModeFormView);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -570,10 +575,10 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     const std::string name = utf8(wxFileName(path).GetFullName());
     switch (ostrelva::RouteOf(name)) {
     case ostrelva::OpenRoute::EasyDeviceEmulation:
+    case ostrelva::OpenRoute::AdvancedDeviceEmulation:
         if (m_emulationOpener)
             return m_emulationOpener(path);
         [[fallthrough]];
-    case ostrelva::OpenRoute::AdvancedDeviceEmulation:
     case ostrelva::OpenRoute::OtgDualRole:
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;

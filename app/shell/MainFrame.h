@@ -41,6 +41,7 @@ class CHardwarePanelDlg;
 class CHardwarePanelHostOfApp;
 class CMorvenalProgressCtrl;
 class CAnalAdvDevModeFormView;
+class CAnalAdvAdvDevModeFormView;
 class COTGDevEmCompiler;
 class IDevEmHost;
 class COstrelvaApp;
@@ -280,9 +281,19 @@ public:
     // File > New > Easy Device Emulation (Alt+F3) and the project bar's
     // entry: the easy window, then its Default Device step (which asks).
     void OnEasyDeviceEmulation();
-    // An ".adm" file given to the program: the easy window, which then
-    // imports the file as its Import does.
-    wxDocument* OpenEasyEmulationFile(const wxString& path);
+    // A device-emulation file given to the program: the window of its kind
+    // (".adm" easy, ".ade" advanced), which then imports the file as its
+    // Import does.
+    wxDocument* OpenEmulationFile(const wxString& path);
+    // The advanced device-emulation window: the one open comes to the
+    // front; otherwise the project of the device-mode folder's "Advance
+    // Device Emulation.ade" opens (a new one when there is no such file).
+    // Run > Advanced Device Emulation. nullptr when no window is open
+    // afterwards.
+    CAnalAdvAdvDevModeFormView* OnShowAdvancedDeviceEmulation();
+    // File > New > Advanced Device Emulation (Alt+F12) and the project
+    // bar's entry: the advanced window, then its Default Device step.
+    void OnAdvancedDeviceEmulation();
     // The first view of the last document of a template; nullptr when none.
     wxView* FindTemplateView(int templateIndex) const;
     // The Device menu's Activate Device Emulation on a board: the emulated
@@ -453,6 +464,9 @@ private:
     // MainFrameEmulation.cpp.
     class CDevEmHostOfFrame;
     void BindEmulation();
+    // The device-emulation window of a template (the kind's): the one open
+    // comes to the front, else the kind's current setting opens.
+    CAnalAdvDevModeFormView* showEmulationWindow(int templateIndex, int kind);
     // One status tick on a board: the emulated device's state read from
     // the board into the status pane, the menu and the emulation windows.
     void ReadEmulationState();

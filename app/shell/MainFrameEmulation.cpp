@@ -8,6 +8,7 @@
 #include "app/controls/InPlaceEdits.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -91,10 +92,11 @@ void CMainFrame::BindEmulation()
     for (int command : {ID_RUN_EASY_EMULATION, ID_DEVICE_OPEN_EMULATION})
         OnCommandRange(command, [this] { OnShowEasyDeviceEmulation(); });
     OnCommandRange(ID_NEW_EASY_EMULATION, [this] { OnEasyDeviceEmulation(); });
-    for (int command : {ID_RUN_ADVANCED_EMULATION, ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_OTG})
-        OnCommandRange(command, [] { tellEmulation(NotAvailableYet("device emulation")); });
+    OnCommandRange(ID_RUN_ADVANCED_EMULATION, [this] { OnShowAdvancedDeviceEmulation(); });
+    OnCommandRange(ID_NEW_ADVANCED_EMULATION, [this] { OnAdvancedDeviceEmulation(); });
+    OnCommandRange(ID_DEVICE_OPEN_OTG, [] { tellEmulation(NotAvailableYet("device emulation")); });
     if (COstrelvaDocManager* docs = emulationDocsOf(GetDocumentManager()))
-        docs->SetEmulationOpener([this](const wxString& path) { return OpenEasyEmulationFile(path); });
+        docs->SetEmulationOpener([this](const wxString& path) { return OpenEmulationFile(path); });
 }
 
 // --- IDevEmFrame and IDevEmScriptHost -----------------------------------------------------------
@@ -159,11 +161,9 @@ wxView* CMainFrame::FindTemplateView(int templateIndex) const
     return last ? last->GetFirstView() : nullptr;
 }
 
-CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
+CAnalAdvDevModeFormView* CMainFrame::showEmulationWindow(int templateIndex, int kind)
 {
-    if (m_modes->GetMode() == modes::Advanced && !m_modes->SwitchAdvancedToEasy())
-        return nullptr;
-    if (auto* open = dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(ostrelva::TemplateDeviceEmulation))) {
+    if (auto* open = dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(templateIndex))) {
         if (auto* child = wxDynamicCast(open->GetFrame(), wxAuiMDIChildFrame))
             child->Activate();
         return open;
@@ -174,16 +174,35 @@ CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
     CString folder = m_pApp->GetSettings().GetDeviceModeDir();
     if (!folder.IsEmpty() && folder.Right(1) != "/")
         folder += "/";
-    const CString path = folder + DevEmKindOf(CAnalAdvDevModeDoc::KindEasy).defaultFile;
+    const CString path = folder + DevEmKindOf(kind).defaultFile;
     struct stat info{};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     // A default file that is there but cannot be read is named by the
     // document, and nothing opens: it is not overwritten.
     if (exists)
-        docs->OpenWithTemplate(ostrelva::TemplateDeviceEmulation, platform::wx::ToWx(path), 0);
+        docs->OpenWithTemplate(templateIndex, platform::wx::ToWx(path), 0);
     else
-        docs->OpenWithTemplate(ostrelva::TemplateDeviceEmulation, wxString(), wxDOC_NEW);
-    return dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(ostrelva::TemplateDeviceEmulation));
+        docs->OpenWithTemplate(templateIndex, wxString(), wxDOC_NEW);
+    return dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(templateIndex));
+}
+
+CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
+{
+    if (m_modes->GetMode() == modes::Advanced && !m_modes->SwitchAdvancedToEasy())
+        return nullptr;
+    return showEmulationWindow(ostrelva::TemplateDeviceEmulation, CAnalAdvDevModeDoc::KindEasy);
+}
+
+CAnalAdvAdvDevModeFormView* CMainFrame::OnShowAdvancedDeviceEmulation()
+{
+    return dynamic_cast<CAnalAdvAdvDevModeFormView*>(
+        showEmulationWindow(ostrelva::TemplateAdvancedDeviceEmulation, CAnalAdvDevModeDoc::KindAdvanced));
+}
+
+void CMainFrame::OnAdvancedDeviceEmulation()
+{
+    if (CAnalAdvAdvDevModeFormView* view = OnShowAdvancedDeviceEmulation())
+        view->OnDefaultDevice();
 }
 
 void CMainFrame::OnEasyDeviceEmulation()
@@ -192,9 +211,12 @@ void CMainFrame::OnEasyDeviceEmulation()
         view->OnDefaultDevice();
 }
 
-wxDocument* CMainFrame::OpenEasyEmulationFile(const wxString& path)
+wxDocument* CMainFrame::OpenEmulationFile(const wxString& path)
 {
-    CAnalAdvDevModeFormView* view = OnShowEasyDeviceEmulation();
+    // The kind by the name's last three characters, as the document
+    // manager routes it.
+    CAnalAdvDevModeFormView* view =
+        path.Right(3) == "ade" ? OnShowAdvancedDeviceEmulation() : OnShowEasyDeviceEmulation();
     if (!view)
         return nullptr;
     view->ImportFile(CString(platform::wx::FromWx(path)));

@@ -1,6 +1,7 @@
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/ui/AnalAdvDevModeCmdResp.h"
 #include "app/emulation/ui/AnalAdvDevModeGenDesc.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSettingPage.h"
@@ -17,6 +18,11 @@ const std::vector<CAnalAdvDevModeSheet::SPageRow>& CAnalAdvDevModeSheet::PageTab
         {devemform::PageClassRequests, CAnalAdvDevModeGenDesc::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
              return doc ? new CAnalAdvDevModeGenDesc(parent, doc) : nullptr;
+         }},
+        {devemform::PageSupportedCommands, CAnalAdvDevModeCmdResp::kTitle,
+         [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
+             auto* advanced = dynamic_cast<CAnalAdvAdvDevModeDoc*>(doc);
+             return advanced ? new CAnalAdvDevModeCmdResp(parent, advanced) : nullptr;
          }},
         {devemform::PageSettings, CAnalAdvDevModeSettingPage::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {

@@ -10,6 +10,7 @@
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvOTGDualRoleExrFormView.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/RunEngine.h"
@@ -94,7 +95,9 @@ void CMainFrame::BindEmulation()
     OnCommandRange(ID_NEW_EASY_EMULATION, [this] { OnEasyDeviceEmulation(); });
     OnCommandRange(ID_RUN_ADVANCED_EMULATION, [this] { OnShowAdvancedDeviceEmulation(); });
     OnCommandRange(ID_NEW_ADVANCED_EMULATION, [this] { OnAdvancedDeviceEmulation(); });
-    OnCommandRange(ID_DEVICE_OPEN_OTG, [] { tellEmulation(NotAvailableYet("device emulation")); });
+    for (int command : {ID_OTG_DUAL_ROLE_PROJECT, ID_DEVICE_OPEN_OTG})
+        OnCommandRange(command, [this] { OnShowOtgDualRole(); });
+    OnCommandRange(ID_OTG_PROJECT, [this] { OnOtgDualRoleProject(); });
     if (COstrelvaDocManager* docs = emulationDocsOf(GetDocumentManager()))
         docs->SetEmulationOpener([this](const wxString& path) { return OpenEmulationFile(path); });
 }
@@ -199,6 +202,23 @@ CAnalAdvAdvDevModeFormView* CMainFrame::OnShowAdvancedDeviceEmulation()
         showEmulationWindow(ostrelva::TemplateAdvancedDeviceEmulation, CAnalAdvDevModeDoc::KindAdvanced));
 }
 
+CAnalAdvOTGDualRoleExrFormView* CMainFrame::OnShowOtgDualRole()
+{
+    // The dual-role device is emulated by boards of types 2 and 3 alone.
+    if (!m_pApp || m_pApp->GetSettings().m_nBoardType < 2) {
+        tellEmulation(kOtgNeedsBoard, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return dynamic_cast<CAnalAdvOTGDualRoleExrFormView*>(
+        showEmulationWindow(ostrelva::TemplateOtgDualRole, CAnalAdvDevModeDoc::KindOtg));
+}
+
+void CMainFrame::OnOtgDualRoleProject()
+{
+    if (CAnalAdvOTGDualRoleExrFormView* view = OnShowOtgDualRole())
+        view->OnDefaultDevice();
+}
+
 void CMainFrame::OnAdvancedDeviceEmulation()
 {
     if (CAnalAdvAdvDevModeFormView* view = OnShowAdvancedDeviceEmulation())
@@ -215,8 +235,10 @@ wxDocument* CMainFrame::OpenEmulationFile(const wxString& path)
 {
     // The kind by the name's last three characters, as the document
     // manager routes it.
-    CAnalAdvDevModeFormView* view =
-        path.Right(3) == "ade" ? OnShowAdvancedDeviceEmulation() : OnShowEasyDeviceEmulation();
+    const wxString kind = path.Right(3);
+    CAnalAdvDevModeFormView* view = kind == "ade"   ? OnShowAdvancedDeviceEmulation()
+                                    : kind == "aoe" ? OnShowOtgDualRole()
+                                                    : OnShowEasyDeviceEmulation();
     if (!view)
         return nullptr;
     view->ImportFile(CString(platform::wx::FromWx(path)));
@@ -227,10 +249,22 @@ wxDocument* CMainFrame::OpenEmulationFile(const wxString& path)
 
 void CMainFrame::ToggleDeviceEmulation()
 {
+    if (m_pApp)
+        toggleEmulatedDevice(*m_devEmulation);
+}
+
+void CMainFrame::ToggleOtgDevice()
+{
     if (!m_pApp)
         return;
+    // A compiler of its own for the one switch.
+    COTGDevEmCompiler compiler(GetEmulationHardware(), *m_devEmHost);
+    toggleEmulatedDevice(compiler);
+}
+
+void CMainFrame::toggleEmulatedDevice(CDevEmCompiler& compiler)
+{
     CUSBSetting& settings = m_pApp->GetSettings();
-    CDevEmCompiler& compiler = *m_devEmulation;
     const BOOL was = compiler.CDevEmCompiler::IsDeviceActive();
     if (!compiler.ActivateDevice(was ? FALSE : TRUE))
         tellEmulation(was ? devemform::kSwitchOffFailed : devemform::kSwitchOnFailed, MB_OK | MB_ICONEXCLAMATION);

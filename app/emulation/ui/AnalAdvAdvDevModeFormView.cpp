@@ -7,15 +7,12 @@
 #include "app/emulation/DevEmCommandRules.h"
 #include "app/emulation/ui/AnalAdvDevModeCmdResp.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
+#include "app/emulation/ui/DevEmEditCommands.h"
 #include "app/emulation/ui/DevEmFrame.h"
 #include "app/exerciser/DevEmCompiler.h"
-#include "app/exerciser/ExrProgramEditing.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/viewer/RowPopupCommands.h"
-#include "app/viewer/ViewerCommands.h"
 #include "platform/MessageBox.h"
-#include "platform/wx/MenuPlaces.h"
 #include "platform/wx/Text.h"
 
 #include <algorithm>
@@ -28,24 +25,6 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvAdvDevModeFormView, CAnalAdvDevModeFormView);
 
 namespace {
-
-// The menu ids of the Edit commands.
-int advEditWxId(CAnalAdvAdvDevModeFormView::EEditCommand command)
-{
-    switch (command) {
-    case CAnalAdvAdvDevModeFormView::EditCut:
-        return commandids::WxId(commandids::ID_EDIT_CUT);
-    case CAnalAdvAdvDevModeFormView::EditCopy:
-        return commandids::WxId(commandids::ID_EDIT_COPY);
-    case CAnalAdvAdvDevModeFormView::EditPaste:
-        return commandids::WxId(commandids::ID_EDIT_PASTE);
-    case CAnalAdvAdvDevModeFormView::EditUndo:
-        return viewer::CommandWxId(CAnalAdvAdvDevModeFormView::kUndoCommand);
-    case CAnalAdvAdvDevModeFormView::EditRedo:
-        return viewer::CommandWxId(CAnalAdvAdvDevModeFormView::kRedoCommand);
-    }
-    return wxID_NONE;
-}
 
 // The index of the Supported Commands page in the advanced kind's pages.
 int advCommandsPageIndex()
@@ -113,13 +92,9 @@ void CAnalAdvAdvDevModeFormView::InitView()
     // The Edit commands reach the traffic editor through the window's
     // frame while it is the active window.
     if (wxWindow* frame = GetFrame())
-        for (EEditCommand command : {EditCut, EditCopy, EditPaste, EditUndo, EditRedo}) {
-            frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { DoEdit(command); }, advEditWxId(command));
-            frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(CanEdit(command)); },
-                        advEditWxId(command));
-        }
+        devemedit::BindCommands(frame, [this] { return editorPane(); });
     updateRunControls();
-    installEditItems(true);
+    devemedit::InstallItems(m_editItems, true);
     if (CAnalAdvDevModeDoc* doc = GetEmulationDoc())
         doc->SetModifiedFlag(FALSE);
 }
@@ -232,92 +207,23 @@ void CAnalAdvAdvDevModeFormView::RefreshPages()
     showLoopCounter();
 }
 
-bool CAnalAdvAdvDevModeFormView::CanEdit(EEditCommand command) const
+CExrProgramPane* CAnalAdvAdvDevModeFormView::editorPane() const
 {
-    if (!IsCommandsPageActive())
-        return false;
-    CAnalAdvDevModeCmdResp* page = GetCommandsPage();
-    CExrProgramPane* pane = page ? page->GetProgramPane() : nullptr;
-    CExrProgramWnd* canvas = pane && pane->IsShown() ? pane->GetCanvas() : nullptr;
-    if (!canvas)
-        return false;
-    CExrEditHistory* history = canvas->GetEditHistory();
-    switch (command) {
-    case EditCut:
-    case EditCopy: {
-        // Rows selected, or the cursor on an item of the program.
-        const CTracePosition* cursor = pane->GetXCursor();
-        return canvas->HasSelection() ||
-               (cursor && pane->GetProgramList() && exreditor::CanDeleteAt(*pane->GetProgramList(), *cursor));
-    }
-    case EditPaste:
-        // Asking the system clipboard at every menu update re-enters the
-        // toolkit's clipboard wait; a paste without items does nothing.
-        return true;
-    case EditUndo:
-        return history && history->CanUndo();
-    case EditRedo:
-        return history && history->CanRedo();
-    }
-    return false;
-}
-
-void CAnalAdvAdvDevModeFormView::DoEdit(EEditCommand command)
-{
-    if (!CanEdit(command))
-        return;
-    CExrProgramPane* pane = GetCommandsPage()->GetProgramPane();
-    CExrProgramWnd* canvas = pane->GetCanvas();
-    switch (command) {
-    case EditCut:
-        canvas->OnMenuCommand(rowmenus::kCut);
-        break;
-    case EditCopy:
-        canvas->OnMenuCommand(rowmenus::kCopy);
-        break;
-    case EditPaste:
-        canvas->Paste(TRUE);
-        break;
-    case EditUndo:
-        pane->Undo();
-        break;
-    case EditRedo:
-        pane->Redo();
-        break;
-    }
-}
-
-void CAnalAdvAdvDevModeFormView::installEditItems(bool install)
-{
-    auto* frame = wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame) : nullptr;
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!install) {
-        for (auto& [menu, item] : m_editItems)
-            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
-                menu->Destroy(item);
-        m_editItems.clear();
-        return;
-    }
-    if (!bar || !m_editItems.empty())
-        return;
-    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit")) {
-        m_editItems.emplace_back(edit, edit->Insert(0, advEditWxId(EditUndo), "&Undo"));
-        m_editItems.emplace_back(edit, edit->Insert(1, advEditWxId(EditRedo), "&Redo"));
-        m_editItems.emplace_back(edit, edit->InsertSeparator(2));
-    }
+    CAnalAdvDevModeCmdResp* page = IsCommandsPageActive() ? GetCommandsPage() : nullptr;
+    return page ? page->GetProgramPane() : nullptr;
 }
 
 void CAnalAdvAdvDevModeFormView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
 {
     CAnalAdvDevModeFormView::OnActivateView(activate, activeView, deactiveView);
     if (GetPanel())
-        installEditItems(activate);
+        devemedit::InstallItems(m_editItems, activate);
 }
 
 bool CAnalAdvAdvDevModeFormView::OnClose(bool deleteWindow)
 {
     if (!CAnalAdvDevModeFormView::OnClose(deleteWindow))
         return false;
-    installEditItems(false);
+    devemedit::InstallItems(m_editItems, false);
     return true;
 }

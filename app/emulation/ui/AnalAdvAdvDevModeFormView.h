@@ -14,6 +14,7 @@
 
 class CAnalAdvAdvDevModeDoc;
 class CAnalAdvDevModeCmdResp;
+class CExrProgramPane;
 class wxMenu;
 class wxMenuItem;
 
@@ -22,18 +23,6 @@ class CAnalAdvAdvDevModeFormView : public CAnalAdvDevModeFormView
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvAdvDevModeFormView);
 
 public:
-    // The Edit menu's commands on the traffic editor.
-    enum EEditCommand
-    {
-        EditCut,
-        EditCopy,
-        EditPaste,
-        EditUndo,
-        EditRedo
-    };
-    static constexpr int kUndoCommand = 57643;
-    static constexpr int kRedoCommand = 57644;
-
     CAnalAdvAdvDevModeFormView();
     ~CAnalAdvAdvDevModeFormView() override;
 
@@ -51,11 +40,6 @@ public:
     void OnLoopCounterChange();
     void OnLoopCounterKillFocus();
 
-    // Whether an Edit command reaches the traffic editor now (the
-    // Supported Commands page active with its editor), and carrying it out.
-    bool CanEdit(EEditCommand command) const;
-    void DoEdit(EEditCommand command);
-
     CAnalAdvAdvDevModeDoc* GetAdvancedDoc() const;
     CAnalAdvDevModeCmdResp* GetCommandsPage() const;
     bool IsCommandsPageActive() const;
@@ -71,8 +55,10 @@ protected:
 
 private:
     void updateRunControls();
-    void installEditItems(bool install);
     void showLoopCounter();
+    // The editor the Edit commands act on: the commands' traffic while
+    // their page is active; null otherwise.
+    CExrProgramPane* editorPane() const;
 
     std::vector<std::pair<wxMenu*, wxMenuItem*>> m_editItems;
 };

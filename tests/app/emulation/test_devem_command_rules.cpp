@@ -7,10 +7,12 @@
 #include "app/descriptors/USBDev.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmCommandRules.h"
+#include "app/emulation/DevEmStructure.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/AnalPrjSettings.h"
 
 #include "support/ArchiveBytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,32 @@ TEST(DevEmCommandRules, ImportAndExportByKind)
     EXPECT_EQ(ExportPathOf("/p/New.bin", 1), "/p/New.bin");
     EXPECT_NE(std::string(ImportFilter(2)).find("Script Files (*.txt)|*.txt|"), std::string::npos);
     EXPECT_EQ(std::string(ImportFilter(1)).find("txt"), std::string::npos);
+}
+
+// A loaded OTG project whose host traffic is of another speed than its
+// device loses the traffic; one of the same speed keeps it.
+TEST(DevEmCommandRules, AnOtgProjectLoadedAtAnotherSpeedLosesItsTraffic)
+{
+    testsupport::TempFolder folder;
+    for (const BYTE trafficSpeed : {BYTE(1), BYTE(0)}) {
+        SCOPED_TRACE(int(trafficSpeed));
+        const std::string path = folder.Path("otg.aoe");
+        {
+            CAnalAdvOTGDualRoleExrDoc saved;
+            saved.ResetToDefaultDevice();
+            saved.LoadDefaultDevice(0);
+            saved.GetSettings().SetExerciserSpeed(trafficSpeed);
+            saved.GetSettings().m_transfers.AddNew();
+            ASSERT_TRUE(saved.SaveFile(path.c_str()));
+        }
+        CAnalAdvOTGDualRoleExrDoc doc;
+        CDevEmStructure structure(doc);
+        ASSERT_TRUE(structure.LoadStructureFile(path.c_str()));
+        const bool other = trafficSpeed != 0;
+        EXPECT_EQ(doc.GetSettings().m_transfers.GetCount(), other ? 0 : 1);
+        EXPECT_EQ(doc.GetSettings().GetExerciserSpeed(), 0);
+        EXPECT_EQ(doc.IsModified(), other);
+    }
 }
 
 } // namespace

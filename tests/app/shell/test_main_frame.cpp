@@ -180,7 +180,6 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
         bool knownKind;
         const char* says;
     } cases[] = {
-        {"/nonexistent/device.aoe", true, "(device emulation project)"},
         // Upper case AOE is not the device-emulation command's: no template
         // opens it.
         {"/nonexistent/device.AOE", false, "Unknown file type"},

@@ -70,7 +70,7 @@ CAnalAdvOTGDualRoleExrFormView::~CAnalAdvOTGDualRoleExrFormView()
     // A session command still held is cleared before the window goes.
     if (m_pulse.IsRunning()) {
         m_pulse.Stop();
-        endPulse();
+        clearPulseCommands();
     }
 }
 
@@ -341,6 +341,13 @@ void CAnalAdvOTGDualRoleExrFormView::startPulse(std::vector<int> commands)
 
 void CAnalAdvOTGDualRoleExrFormView::endPulse()
 {
+    clearPulseCommands();
+    if (GetPanel() && GetEmulationDoc())
+        OnUpdateActivationState();
+}
+
+void CAnalAdvOTGDualRoleExrFormView::clearPulseCommands()
+{
     IDevEmFrame* frame = devemframe::Get();
     if (frame) {
         COTGDevEmCompiler compiler(frame->GetEmulationHardware(), frame->GetEmulationHost());
@@ -348,8 +355,6 @@ void CAnalAdvOTGDualRoleExrFormView::endPulse()
             writeOtgCommand(compiler, command, false);
     }
     m_pulseCommands.clear();
-    if (GetPanel())
-        OnUpdateActivationState();
 }
 
 void CAnalAdvOTGDualRoleExrFormView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
@@ -363,6 +368,10 @@ bool CAnalAdvOTGDualRoleExrFormView::OnClose(bool deleteWindow)
 {
     if (!CAnalAdvDevModeFormView::OnClose(deleteWindow))
         return false;
+    if (m_pulse.IsRunning()) {
+        m_pulse.Stop();
+        clearPulseCommands();
+    }
     devemedit::InstallItems(m_editItems, false);
     return true;
 }

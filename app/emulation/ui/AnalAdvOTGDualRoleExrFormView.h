@@ -75,6 +75,7 @@ private:
     // clears it when the pulse ends.
     void startPulse(std::vector<int> commands);
     void endPulse();
+    void clearPulseCommands();
 
     std::unique_ptr<COTGDevEmCompiler> m_otg;
     wxTimer m_pulse;

@@ -3,7 +3,7 @@
 #include "app/controls/CommandIds.h"
 #include "app/exerciser/ExrProgramEditing.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
-#include "app/viewer/RowPopupCommands.h"
+#include "app/viewer/ViewerWiring.h"
 #include "app/viewer/ViewerCommands.h"
 #include "platform/wx/MenuPlaces.h"
 
@@ -63,10 +63,14 @@ void Do(CExrProgramPane* pane, ECommand command)
     CExrProgramWnd* canvas = pane->GetCanvas();
     switch (command) {
     case Cut:
-        canvas->OnMenuCommand(rowmenus::kCut);
+        // The selection (or the item at the cursor) to the clipboard, then
+        // out of the program.
+        if (viewerwiring::CRowWindowController* rows = viewerwiring::RowControllerOf(*canvas); rows && rows->CopySelection())
+            canvas->DeleteSelection();
         break;
     case Copy:
-        canvas->OnMenuCommand(rowmenus::kCopy);
+        if (viewerwiring::CRowWindowController* rows = viewerwiring::RowControllerOf(*canvas))
+            rows->CopySelection();
         break;
     case Paste:
         canvas->Paste(TRUE);

@@ -349,21 +349,24 @@ TEST_F(AdvancedEmulationWindow, ALoopCounterOutOfRangeBecomesTwo)
 {
     CAnalAdvAdvDevModeFormView* view = OpenFromRunMenu();
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(ShowCommands(view), nullptr);
+    CAnalAdvDevModeCmdResp* page = ShowCommands(view);
+    ASSERT_NE(page, nullptr);
     wxTextCtrl* counter = view->GetPanel()->GetLoopCounter();
     ASSERT_TRUE(counter->IsEnabled());
     wxUIActionSimulator sim;
     for (const char* typed : {"1", "256", "17"}) {
         SCOPED_TRACE(typed);
         const size_t before = boxes->Count();
-        // A real click into the edit, its text replaced, Tab away.
+        // A real click into the edit, its text replaced, then a click on
+        // the tree's empty part takes the focus away.
         ClickControl(counter);
         ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }, 2000));
         counter->SelectAll();
         sim.Text(typed);
         ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == typed; }, 2000));
         EXPECT_EQ(view->GetEmulationDoc()->GetSettings().m_dwLoopCounter, std::stoul(typed));
-        sim.Char(WXK_TAB);
+        wxTreeCtrl* tree = page->GetTree();
+        testsupport::ClickAtScreen(tree->ClientToScreen(wxPoint(10, tree->GetClientSize().y - 10)));
         PumpUntil([&] { return !counter->HasFocus(); }, 2000);
         PumpFor(150);
         if (std::string(typed) == "17") {

@@ -231,6 +231,10 @@ bool CPerfSamplingRun::StartEasy(const SEasyOutput& output)
     *m_pRun = m_project;
     if (!startBoard())
         return false;
+    // The program enables every easy window's run button again once the
+    // board is programmed, with the text of a program not yet busy: the
+    // run's button reads Stop again.
+    m_host.SetRunButtonText(kStopText);
     m_chartIds.fill(-1);
     m_nReportId = -1;
     m_shape = SReportShape{};

@@ -8,6 +8,7 @@
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 
+#include <wx/aui/auibook.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -187,18 +188,46 @@ void CPerfRunHostOfWindow::MaximiseActiveChild()
 {
     // The documents area shows one window at a time: the newest result
     // window is the one in front.
+    m_resultWindows.clear();
 }
 
 void CPerfRunHostOfWindow::TileVertically()
 {
-    if (auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow()))
-        frame->Tile(wxVERTICAL);
+    // The run's result windows side by side, each in a column of its own
+    // and in front there: the first stays where it opened, every further
+    // one is split off to the right.
+    auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow());
+    wxAuiNotebook* book = frame ? frame->GetNotebook() : nullptr;
+    if (book) {
+        bool first = true;
+        for (const wxWeakRef<wxWindow>& window : m_resultWindows) {
+            if (!window || book->GetPageIndex(window.get()) == wxNOT_FOUND)
+                continue;
+            if (!first)
+                book->Split(static_cast<size_t>(book->GetPageIndex(window.get())), wxRIGHT);
+            book->SetSelection(static_cast<size_t>(book->GetPageIndex(window.get())));
+            first = false;
+        }
+    }
+    m_resultWindows.clear();
+}
+
+void CPerfRunHostOfWindow::resultWindowOpened(wxDocument& doc)
+{
+    for (wxView* view : doc.GetViewsVector())
+        if (wxWindow* window = view->GetFrame()) {
+            m_resultWindows.emplace_back(window);
+            return;
+        }
 }
 
 CChartDoc* CPerfRunHostOfWindow::NewChart(const CString& title)
 {
     auto* chart = dynamic_cast<CChartDoc*>(newPerfRunDocument(CLASSINFO(CChartDoc), title));
-    return chart && !chart->GetViewsVector().empty() ? chart : nullptr;
+    if (!chart || chart->GetViewsVector().empty())
+        return nullptr;
+    resultWindowOpened(*chart);
+    return chart;
 }
 
 void CPerfRunHostOfWindow::CreateChartControl(CChartDoc& chart)
@@ -236,6 +265,7 @@ int CPerfRunHostOfWindow::OpenReport(const perfrun::SReportShape& shape)
     const int id = report->GetReportId();
     if (report->GetViewsVector().empty())
         return id;
+    resultWindowOpened(*report);
     perfreport::LayoutRunReportHeader(*report, shape);
     report->UpdateTotal();
     report->m_bFirstShow = 1;

@@ -15,8 +15,10 @@
 #include "app/projects/capture/PerfSamplingRun.h"
 
 #include <functional>
+#include <vector>
 #include <wx/panel.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class CReportsDoc;
 class IProjectWindowHost;
@@ -75,10 +77,14 @@ public:
 
 private:
     CReportsDoc* findReport(int reportId);
+    void resultWindowOpened(wxDocument& doc);
 
     wxDocument& m_document;
     IProjectWindowHost* m_pApp;
     SPerfWindowHooks m_hooks;
+    // The result windows the run being started opened, in order, until
+    // they are arranged.
+    std::vector<wxWeakRef<wxWindow>> m_resultWindows;
 };
 
 class CPerfRunPanel : public wxPanel

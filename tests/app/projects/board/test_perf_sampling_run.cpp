@@ -689,7 +689,7 @@ TEST_F(EasyPerfOnBoard, ThePresetRunsWithTheProjectsChoicesIntoAReport)
     EXPECT_NE(presetDoc.GetSettings().m_dataBlocks.GetSize(), easyProject.m_dataBlocks.GetSize());
     EXPECT_NE(preset.m_sequencer.GetState(0)->GetAction(CSeqState::StartExerciser), 0u);
     EXPECT_EQ(preset.m_expressions.GetExpressionCount(), 2);
-    EXPECT_EQ(host.events, Lines({"button &Stop", "timer 1", "busy", "report", "maximised"}));
+    EXPECT_EQ(host.events, Lines({"button &Stop", "button &Stop", "timer 1", "busy", "report", "maximised"}));
     EXPECT_TRUE(host.charts.empty());
     ASSERT_EQ(host.reports.size(), 1u);
     CReportsDoc& report = *host.reports.begin()->second;
@@ -740,7 +740,7 @@ TEST_F(EasyPerfOnBoard, SavingIntoTheFileRunsWithoutTimerOrReport)
     Core().ClearLog();
     easy->OnRun();
     EXPECT_TRUE(easy->IsRunning());
-    EXPECT_EQ(host.events, Lines({"button &Stop"}));
+    EXPECT_EQ(host.events, Lines({"button &Stop", "button &Stop"}));
     EXPECT_FALSE(Core().LogText().empty());
     EXPECT_EQ(host.busy, 0);
     easy->OnRun();

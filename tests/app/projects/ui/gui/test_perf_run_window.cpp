@@ -5,8 +5,11 @@
 // Performance Options page is ticked by a click), the window's timer
 // fired without waiting, the chart's newest point and the report's rows
 // read back from the screen and the documents, "&Stop" ending the run at
-// the next tick; "Save t&o file" enabling the output path, "..." and the
-// samples; the time interval's bar moving its text.
+// the next tick (the result windows open as tabs in front of the project's
+// window: its tab is clicked first); "Save t&o file" enabling the output
+// path, "..." and the samples; the time interval's bar, turned by the
+// wheel, moving its text. An easy project's window runs its measurement
+// into a report the same way.
 #include "app/analysis/ChartCtrl.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
@@ -28,6 +31,7 @@
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -100,7 +104,7 @@ protected:
 // Run by a real click: the Events Count Chart of a new project, fed on
 // every tick with the sample's time as its label; Stop shows "&Run" at
 // once and the next tick ends the run.
-TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
+TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -159,7 +163,12 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     }
     EXPECT_GT(found, 0) << "the newest point is drawn";
 
-    // Stop: "&Run" at once; the next tick ends the run.
+    // Stop: "&Run" at once; the next tick ends the run. The chart opened
+    // as a tab in front of the project's window: the user goes back to the
+    // project's tab first.
+    EXPECT_FALSE(controls->GetRunButton()->IsShownOnScreen());
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     EXPECT_TRUE(controls->GetTimer().IsRunning());
@@ -173,7 +182,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
 
 // The counters' report box ticked by a click on the Performance Options
 // page: Run opens the report beside the chart, each tick adds a column.
-TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
+TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -228,16 +237,24 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
             dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
     EXPECT_GT(dark, 30u) << "the report's rows are drawn";
 
+    // The report and the chart side by side, both shown.
+    EXPECT_TRUE(Charts()[0]->GetFirstView()->GetFrame()->IsShownOnScreen());
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     Tick(controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
 
 // "Save t&o file" by a click enables the path, "..." and the samples, and
-// untouched disables them again; a click on the interval bar's right
-// arrow moves the interval on one step, with its text.
-TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
+// untouched disables them again; a notch of the mouse wheel over the
+// interval bar moves the interval on one step, with its text (the
+// toolkit's bar has no arrows, and a click in its trough jumps to the
+// click).
+TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
 {
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
@@ -261,11 +278,14 @@ TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
     ASSERT_TRUE(PumpUntil([&] { return !controls->GetOutputFile()->IsEnabled(); }));
     EXPECT_FALSE(controls->GetSamples()->IsEnabled());
 
-    // The bar's right arrow, near its right end: 1 Sec (32) to 2 Sec.
+    // One notch down over the bar: 1 Sec (32) to 2 Sec.
     CScrollBarEx* bar = controls->GetInterval();
     const wxRect rect = bar->GetScreenRect();
-    testsupport::ClickAtScreen(wxPoint(rect.GetRight() - 4, rect.y + rect.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwTimeInterval == 2000000u; }));
+    ASSERT_TRUE(m_frame->GetScreenRect().Contains(rect));
+    ASSERT_TRUE(testsupport::WheelAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2), -1));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwTimeInterval != 1000000u; }));
+    EXPECT_EQ(bar->GetScrollPos(), 33);
+    EXPECT_EQ(settings.m_dwTimeInterval, 2000000u);
     EXPECT_EQ(controls->GetIntervalText()->GetLabel(), "Ti&me Interval : 2 Sec");
 }
 

@@ -599,14 +599,16 @@ public:
         preset.m_expressions.AddExpression("Rate", "P1Count/P1Time", "/us");
         preset.m_expressions.AddExpression("Sum", "P1Count+P2Count", "x");
     }
-    // The preset written, the board connected, the easy run made.
+    // The preset written, the board connected (once), the easy run made.
     void Start(bool presetStartsExerciser)
     {
         easy.reset();
         presetDoc.GetSettings().m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser,
                                                                      presetStartsExerciser ? 1 : 0);
         ASSERT_TRUE(presetDoc.OnSaveDocument((PresetDir() + "GP_DataRateFS.app").c_str()));
-        Connect(ReadyAfter(1));
+        // One board for the test: a case of a table starts on the same one.
+        if (!board)
+            Connect(ReadyAfter(1));
         easy = std::make_unique<CEasyPerfRun>(easyProject, PresetDir().c_str(), *engine, *analyzer, host);
     }
     std::string PresetDir() const { return temp.Root() + "/"; }
@@ -650,6 +652,8 @@ TEST_F(EasyPerfOnBoard, RefusalsShowTheirMessageAndRunNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        easyProject.m_selectedItems = {5};
+        easyProject.m_bShowReport = 1;
         Start(false);
         c.set(*this);
         host.events.clear();

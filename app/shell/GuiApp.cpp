@@ -4,6 +4,7 @@
 
 #include "app/shell/AutomationService.h"
 #include "app/shell/ContextHelp.h"
+#include "app/projects/ui/AnalPAFormViews.h"
 #include "app/projects/ui/CustomPrjRun.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/sequencer/MnemonicSet.h"
@@ -161,10 +162,16 @@ bool COstrelvaWxApp::InitShell()
             m_mainFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     });
     m_application->SetProgressProvider([this] { return m_mainFrame ? m_mainFrame->GetProgress() : nullptr; });
-    m_application->SetRunButtonsHandler([](BOOL enable) {
-        // No project view with Run buttons is in the program yet: the start
-        // buttons of the active window (the measurement and self-test
-        // dialogs) follow.
+    m_application->SetRunButtonsHandler([this](BOOL enable) {
+        // The easy performance projects' windows follow, each one's Run
+        // button reading "&Stop" while the program is busy.
+        if (m_docManager)
+            for (wxDocument* doc : m_docManager->GetDocumentsVector())
+                for (wxView* view : doc->GetViewsVector())
+                    if (auto* easy = dynamic_cast<CAnalPAFormView*>(view))
+                        easy->EnableRun(enable != FALSE);
+        // The start buttons of the active window (the measurement and
+        // self-test dialogs) follow too.
         // The window the user works in: the one with the keyboard focus (a
         // desktop without a window manager has no active window).
         wxWindow* active = wxWindow::FindFocus() ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;

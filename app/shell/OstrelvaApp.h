@@ -201,6 +201,7 @@ public:
     CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
     CString GetInstallSystemDataDir() const override { return m_settings.GetInstallSystemDataDir(); }
     CString GetUserSystemDataDir() const override { return m_settings.GetUserSystemDataDir(); }
+    CString GetEasyPerformanceDir() const override { return m_settings.GetEasyPerformanceDir(); }
     CString GetCfgDir() const override { return m_settings.GetCfgDir(); }
     // The README of the installation (of the source tree when the program
     // runs from its build folder), as a file address.

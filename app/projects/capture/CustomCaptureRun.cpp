@@ -15,6 +15,18 @@ using customprj::EPage;
 
 namespace customrun
 {
+bool GenerateEasyProgram(CAnalPrjSettings& settings, const CExrCommandList& commands)
+{
+    if (commands.GetCount() == 0) {
+        settings.m_transfers.RemoveAll();
+        return true;
+    }
+    CExrRequestGenerator generator;
+    generator.SetCommandList(commands, &settings.m_dataBlocks);
+    generator.Attach(&settings.m_transfers, &settings.m_exrProgram, FALSE);
+    return generator.Generate() != FALSE;
+}
+
 const char* SofNoticeOf(DWORD speedItemCode)
 {
     switch (speedItemCode) {
@@ -240,14 +252,9 @@ bool CCustomCaptureRun::checkExerciser(bool easy)
 bool CCustomCaptureRun::generateEasyProgram(bool easy)
 {
     CAnalCapSettings& s = m_settings;
-    if (s.m_ExrCommandList.GetCount() == 0) {
-        s.m_transfers.RemoveAll();
-        return true;
-    }
-    CExrRequestGenerator generator;
-    generator.SetCommandList(s.m_ExrCommandList, &s.m_dataBlocks);
-    generator.Attach(&s.m_transfers, &s.m_exrProgram, FALSE);
-    const bool generated = generator.Generate() != FALSE;
+    if (s.m_ExrCommandList.GetCount() == 0)
+        return GenerateEasyProgram(s, s.m_ExrCommandList);
+    const bool generated = GenerateEasyProgram(s, s.m_ExrCommandList);
     if (m_bAskGenerated && s.NeedsStartExerciser()) {
         if (m_customHost.AskOkCancel(easy ? kTextExerciserQuestion : kTextStartExerciserState0))
             return false;

@@ -22,7 +22,9 @@
 #include <memory>
 
 class CAnalCapSettings;
+class CAnalPrjSettings;
 class CCapturePatternSettings;
+class CExrCommandList;
 class CTransferList;
 
 namespace customrun
@@ -42,6 +44,11 @@ inline constexpr const char* kTextSofs = "Some SOFs will generate between transa
 inline constexpr const char* kTextKeepAlives = "Some KeepAlives will generate between transactions of transfers.";
 inline constexpr const char* kTextSofsSplits = "Some SOFs will generate between transactions/splits  of transfers.";
 
+// The easy exerciser program of a project whose template holds the easy
+// exerciser (component 3): generated from the command list into the
+// settings' program over their data blocks; an empty list leaves no
+// program. False when the generation failed.
+bool GenerateEasyProgram(CAnalPrjSettings& settings, const CExrCommandList& commands);
 // The SOF/keep-alive notice for a speed item code; null for other codes.
 const char* SofNoticeOf(DWORD speedItemCode);
 // The data-type choice the capture description keeps for a data PID (3

@@ -91,18 +91,33 @@ CPerfSamplingRun::~CPerfSamplingRun()
 void CPerfSamplingRun::OnRun()
 {
     m_host.SetRequiredHardwareMode(kHardwareMode);
-    if (m_bRunning) {
-        // The next tick ends the run.
-        m_host.SetRunButtonText(kRunText);
-        m_host.LockOperation();
-        m_bStopAsked = true;
-        m_host.HideStatusProgress();
+    if (m_bRunning || m_bUnpolled) {
+        AskStop();
         return;
     }
     if (!checks())
         return;
     if (start())
         m_host.HideStatusProgress();
+}
+
+void CPerfSamplingRun::AskStop()
+{
+    if (m_bUnpolled) {
+        // No tick follows: the engine stops here.
+        m_bUnpolled = false;
+        m_engine.Stop();
+        m_host.SetRunButtonText(kRunText);
+        m_host.HideStatusProgress();
+        return;
+    }
+    if (!m_bRunning)
+        return;
+    // The next tick ends the run.
+    m_host.SetRunButtonText(kRunText);
+    m_host.LockOperation();
+    m_bStopAsked = true;
+    m_host.HideStatusProgress();
 }
 
 // Steps 1 to 7 of a run's start: every refusal leaves the project and the
@@ -119,7 +134,10 @@ bool CPerfSamplingRun::checks()
     }
     if (!s.CheckOutputFiles())
         return false;
-    if (m_bAskExerciser && s.NeedsStartExerciser()) {
+    if (m_prepareExerciser) {
+        if (!m_prepareExerciser())
+            return false;
+    } else if (m_bAskExerciser && s.NeedsStartExerciser()) {
         if (m_host.AskOkCancel(easyrun::kTextExerciserQuestion))
             return false;
         m_bAskExerciser = false;
@@ -153,19 +171,8 @@ bool CPerfSamplingRun::start()
             m_host.ShowMessage(note);
         m_bNoteShown = true;
     }
-    m_engine.AttachSettings(&run);
-    m_host.SetRunButtonText(kStopText);
-    // A board that does not answer is told once, here: the engine's own
-    // first commands would fail on it without a word.
-    const bool present = m_hardware.IsSimulationMode() || m_hardware.IsHardwarePresent();
-    if (!present || !m_engine.Run()) {
-        m_host.EnableRunButton(true);
-        m_host.SetRunButtonText(kRunText);
-        m_host.ClearUsbDeviceOpen();
-        if (!present)
-            m_host.ShowMessage(kTextHardwareNotFound);
+    if (!startBoard())
         return false;
-    }
     const bool report = run.IsCountsReportOn() || run.IsTimesReportOn() || run.IsExprReportOn();
     const bool charts[ChartCount] = {run.IsExprChartOn() != FALSE, run.IsCountsChartOn() != FALSE,
                                      run.IsTimesChartOn() != FALSE};
@@ -194,6 +201,66 @@ bool CPerfSamplingRun::start()
         m_host.MaximiseActiveChild();
     else
         m_host.TileVertically();
+    return true;
+}
+
+// The run's copy attached to the engine and the board started; a failed
+// start leaves the button on Run.
+bool CPerfSamplingRun::startBoard()
+{
+    m_engine.AttachSettings(m_pRun);
+    m_host.SetRunButtonText(kStopText);
+    // A board that does not answer is told once, here: the engine's own
+    // first commands would fail on it without a word.
+    const bool present = m_hardware.IsSimulationMode() || m_hardware.IsHardwarePresent();
+    if (!present || !m_engine.Run()) {
+        m_host.EnableRunButton(true);
+        m_host.SetRunButtonText(kRunText);
+        m_host.ClearUsbDeviceOpen();
+        if (!present)
+            m_host.ShowMessage(kTextHardwareNotFound);
+        return false;
+    }
+    return true;
+}
+
+bool CPerfSamplingRun::StartEasy(const SEasyOutput& output)
+{
+    if (m_bRunning || m_bUnpolled)
+        return false;
+    *m_pRun = m_project;
+    if (!startBoard())
+        return false;
+    // The program enables every easy window's run button again once the
+    // board is programmed, with the text of a program not yet busy: the
+    // run's button reads Stop again.
+    m_host.SetRunButtonText(kStopText);
+    m_chartIds.fill(-1);
+    m_nReportId = -1;
+    m_shape = SReportShape{};
+    if (output.toFile) {
+        m_bUnpolled = true;
+        return true;
+    }
+    const CAnalAdvPASettings& run = *m_pRun;
+    m_host.SetTimer(TimerPeriodMs(m_hardware.IsSimulationMode() != FALSE, run.m_dwTimeInterval));
+    m_host.BeginBusy();
+    m_bRunning = true;
+    m_bStopAsked = false;
+    m_nSample = 0;
+    m_shape.names = NamesOf(run);
+    const int expressions = static_cast<int>(m_shape.names.expressions.size());
+    if (output.report && expressions > 0) {
+        // The rows take the measurement's series names; the rows past them
+        // stay unnamed.
+        m_shape.names.expressions.assign(static_cast<size_t>(expressions), CString());
+        for (size_t i = 0; i < output.seriesNames.size() && i < m_shape.names.expressions.size(); ++i)
+            m_shape.names.expressions[i] = output.seriesNames[i];
+        m_shape.expressionRows = std::min(expressions, kMaxReportRows);
+        m_nReportId = m_host.OpenReport(m_shape);
+    }
+    m_host.MaximiseActiveChild();
+    m_host.HideStatusProgress();
     return true;
 }
 
@@ -370,6 +437,9 @@ void CPerfSamplingRun::toIdle()
 
 void CPerfSamplingRun::Cancel()
 {
+    if (m_bUnpolled)
+        m_engine.Stop();
+    m_bUnpolled = false;
     m_host.KillTimer();
     if (m_bRunning)
         m_host.EndBusy();

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CAnalAdvPASettings;
@@ -46,8 +47,10 @@ inline constexpr const char* kTextHardwareNotFound = "Hardware not found.";
 inline constexpr const char* kExpressionsChartTitle = "Expressions Chart";
 inline constexpr const char* kCountsChartTitle = "Events Count Chart";
 inline constexpr const char* kTimesChartTitle = "Events Time Chart";
-// The hardware mode a performance run needs loaded.
+// The hardware mode a performance run needs loaded: an advanced project's
+// and an easy project's.
 inline constexpr int kHardwareMode = 4;
+inline constexpr int kEasyHardwareMode = 3;
 // The expressions chart shows at most this many expressions; the report
 // at most this many rows of expressions and counters together.
 inline constexpr int kMaxChartExpressions = 12;
@@ -115,6 +118,17 @@ struct SSample
 // of an expression: the name and "(%.3f)", or the error text.
 CString CounterLegend(const CString& name, DWORD value);
 CString ExpressionLegend(const CString& name, double value, const CString& error);
+
+// What an easy project's run shows: a report of the expressions only, its
+// rows named by the chosen measurement's series names (the rows past them
+// unnamed); or, saving into a file, nothing (no timer, report or busy
+// mark: the run engine writes the file until Stop).
+struct SEasyOutput
+{
+    bool report = false;
+    std::vector<CString> seriesNames;
+    bool toFile = false;
+};
 // The chart value of an expression: the value times 1,000,000 truncated
 // toward zero (0 for an expression that failed).
 int64_t ExpressionChartValue(double value, const CString& error);
@@ -187,6 +201,18 @@ public:
     // The Run/Stop button: starts a run, or (while one runs) asks the next
     // tick to stop it.
     void OnRun();
+    // A project whose exerciser program is generated before each run (a
+    // custom project with the easy exerciser): prepare generates it and
+    // asks what it needs to; false ends the start. It takes the place of
+    // the start-exerciser question.
+    void SetExerciserPreparation(std::function<bool()> prepare) { m_prepareExerciser = std::move(prepare); }
+    // An easy project's run of the settings given at construction, already
+    // prepared from the project (no checks): the board started and the
+    // output of `output` opened. False when the board did not start.
+    bool StartEasy(const perfrun::SEasyOutput& output);
+    // Stop pressed while a run is on: the next tick ends it (a run saving
+    // into a file, which has no ticks, ends at once).
+    void AskStop();
     // One tick of the window's timer.
     void OnTimer();
     // The window goes: the timer stops and, when a run was on, the busy
@@ -194,6 +220,8 @@ public:
     void Cancel();
 
     bool IsRunning() const { return m_bRunning; }
+    // An easy run writing its file without ticks.
+    bool IsUnpolled() const { return m_bUnpolled; }
     bool IsStopAsked() const { return m_bStopAsked; }
     int GetSampleNumber() const { return m_nSample; }
     int GetChartId(perfrun::EChart chart) const { return m_chartIds[chart]; }
@@ -205,6 +233,7 @@ public:
 private:
     bool checks();
     bool start();
+    bool startBoard();
     void openCharts();
     void setUpChart(CChartDoc& chart, perfrun::EChart kind);
     void stop();
@@ -222,6 +251,8 @@ private:
     int m_nSample = 0;
     bool m_bRunning = false;
     bool m_bStopAsked = false;
+    bool m_bUnpolled = false;
+    std::function<bool()> m_prepareExerciser;
     // The exerciser question and the between-transactions note are asked
     // once per window.
     bool m_bAskExerciser = true;

@@ -1,31 +1,24 @@
 #include "app/projects/ui/AdvPerfRunControls.h"
 
-#include "app/analysis/ChartDoc.h"
-#include "app/analysis/ChartFormView.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/controls/ScrollBarEx.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/ProjectWindowHost.h"
-#include "app/reports/PerfRunReport.h"
-#include "app/reports/ReportsDoc.h"
 #include "app/sequencer/Sequencer.h"
-#include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 
-#include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/docview.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -39,76 +32,16 @@ CString fromWx(const wxString& text)
     return CString(text.utf8_string());
 }
 
-// The document manager whose windows the frame shows.
-wxDocManager* docManager()
-{
-    if (auto* docs = dynamic_cast<wxDocManager*>(projectwindowhost::FrameDocuments()))
-        return docs;
-    return wxDocManager::GetDocumentManager();
-}
-
-// The template of a document class (the program's chart or report one).
-wxDocTemplate* templateOf(wxClassInfo* docClass)
-{
-    wxDocManager* docs = docManager();
-    if (!docs)
-        return nullptr;
-    for (wxDocTemplate* t : docs->GetTemplatesVector())
-        if (t->GetDocClassInfo() == docClass)
-            return t;
-    return nullptr;
-}
-
-// A new untitled document of a template, titled, in its window.
-wxDocument* newDocument(wxClassInfo* docClass, const CString& title)
-{
-    wxDocTemplate* t = templateOf(docClass);
-    if (!t)
-        return nullptr;
-    wxDocument* doc = t->CreateDocument(wxString(), wxDOC_NEW);
-    if (!doc)
-        return nullptr;
-    if (!doc->OnNewDocument()) {
-        doc->DeleteAllViews();
-        return nullptr;
-    }
-    doc->SetTitle(wx(title));
-    for (wxView* view : doc->GetViewsVector())
-        view->OnChangeFilename();
-    return doc;
-}
-
-template <class Doc>
-Doc* findById(int id)
-{
-    wxDocManager* docs = docManager();
-    if (!docs || id < 0)
-        return nullptr;
-    for (wxDocument* doc : docs->GetDocumentsVector()) {
-        auto* found = dynamic_cast<Doc*>(doc);
-        if (!found)
-            continue;
-        if constexpr (std::is_same_v<Doc, CChartDoc>) {
-            if (found->GetChartId() == id)
-                return found;
-        } else if (found->GetReportId() == id) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 CAdvPerfRunControls::CAdvPerfRunControls(wxWindow* parent, CAnalAdvPADoc& project,
                                          std::function<void()> showProgramPage)
-    : wxPanel(parent, wxID_ANY), m_project(project), m_settings(project.GetSettings()),
-      m_showProgramPage(std::move(showProgramPage)), m_pApp(projectwindowhost::Get()), m_timer(this, perfrun::kTimerId)
+    : CPerfRunPanel(parent, project, std::move(showProgramPage)), m_project(project), m_settings(project.GetSettings())
 {
     makeControls();
-    if (m_pApp)
-        m_run = std::make_unique<CPerfSamplingRun>(m_settings, m_pApp->GetRunEngine(), m_pApp->GetAnalyzerHardware(),
-                                                   *this);
+    if (IProjectWindowHost* host = app())
+        m_run = std::make_unique<CPerfSamplingRun>(m_settings, host->GetRunEngine(), host->GetAnalyzerHardware(),
+                                                   m_host);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (m_run)
             m_run->OnTimer();
@@ -176,8 +109,9 @@ void CAdvPerfRunControls::makeControls()
     samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(samples, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
 
-    m_pRun = new wxButton(area, ID_RUN, perfrun::kRunText);
-    box->Add(m_pRun, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    auto* run = new wxButton(area, ID_RUN, perfrun::kRunText);
+    setRunButton(run);
+    box->Add(run, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(box, 0, wxEXPAND);
@@ -290,187 +224,4 @@ void CAdvPerfRunControls::Cancel()
     if (m_run)
         m_run->Cancel();
     m_timer.Stop();
-}
-
-// --- IPerfRunHost --------------------------------------------------------------------------------
-
-int CAdvPerfRunControls::GetBusyCount() const
-{
-    return m_pApp ? m_pApp->GetBusyCount() : 0;
-}
-
-void CAdvPerfRunControls::BeginBusy()
-{
-    if (m_pApp)
-        m_pApp->BeginBusy();
-}
-
-void CAdvPerfRunControls::EndBusy()
-{
-    if (m_pApp)
-        m_pApp->EndBusy();
-}
-
-void CAdvPerfRunControls::LockOperation()
-{
-    if (m_pApp)
-        m_pApp->LockOperation();
-}
-
-bool CAdvPerfRunControls::IsOperationLocked() const
-{
-    return m_pApp && m_pApp->IsOperationLocked() != 0;
-}
-
-void CAdvPerfRunControls::SetRequiredHardwareMode(int mode)
-{
-    if (m_pApp)
-        m_pApp->SetRequiredHardwareMode(static_cast<DWORD>(mode));
-}
-
-bool CAdvPerfRunControls::IsKeepAliveGenerationOn() const
-{
-    return m_pApp && m_pApp->GetBoardStateWord() != 0;
-}
-
-void CAdvPerfRunControls::ShowMessage(const CString& text)
-{
-    AfxMessageBox(text, MB_OK);
-}
-
-bool CAdvPerfRunControls::AskOkCancel(const CString& text, const char* caption)
-{
-    return platform::ShowMessageBox(text.c_str(), caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-}
-
-void CAdvPerfRunControls::HideStatusProgress()
-{
-    if (m_pApp)
-        if (CMorvenalProgressCtrl* progress = m_pApp->GetProgressCtrl())
-            progress->Hide();
-}
-
-void CAdvPerfRunControls::SetRunButtonText(const char* text)
-{
-    m_pRun->SetLabel(text);
-}
-
-void CAdvPerfRunControls::EnableRunButton(bool on)
-{
-    m_pRun->Enable(on);
-}
-
-void CAdvPerfRunControls::ShowProgramPage()
-{
-    if (m_showProgramPage)
-        m_showProgramPage();
-}
-
-void CAdvPerfRunControls::SetTimer(int ms)
-{
-    m_timer.Start(ms);
-}
-
-void CAdvPerfRunControls::KillTimer()
-{
-    m_timer.Stop();
-}
-
-void CAdvPerfRunControls::MinimiseChildren()
-{
-    if (IProjectFrame* frame = projectwindowhost::Frame())
-        frame->MinimizeAllChildFrames(TRUE);
-}
-
-void CAdvPerfRunControls::MaximiseActiveChild()
-{
-    // The documents area shows one window at a time: the newest result
-    // window is the one in front.
-}
-
-void CAdvPerfRunControls::TileVertically()
-{
-    if (auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow()))
-        frame->Tile(wxVERTICAL);
-}
-
-CChartDoc* CAdvPerfRunControls::NewChart(const CString& title)
-{
-    auto* chart = dynamic_cast<CChartDoc*>(newDocument(CLASSINFO(CChartDoc), title));
-    return chart && !chart->GetViewsVector().empty() ? chart : nullptr;
-}
-
-void CAdvPerfRunControls::CreateChartControl(CChartDoc& chart)
-{
-    for (wxView* view : chart.GetViewsVector())
-        if (auto* form = dynamic_cast<CChartFormView*>(view))
-            form->CreateChart();
-}
-
-CChartDoc* CAdvPerfRunControls::FindChart(int chartId)
-{
-    return findById<CChartDoc>(chartId);
-}
-
-void CAdvPerfRunControls::CloseAllCharts()
-{
-    wxDocManager* docs = docManager();
-    if (!docs)
-        return;
-    for (wxDocument* doc : docs->GetDocumentsVector())
-        if (dynamic_cast<CChartDoc*>(doc))
-            docs->CloseDocument(doc, true);
-}
-
-CReportsDoc* CAdvPerfRunControls::findReport(int reportId)
-{
-    return findById<CReportsDoc>(reportId);
-}
-
-int CAdvPerfRunControls::OpenReport(const perfrun::SReportShape& shape)
-{
-    auto* report = dynamic_cast<CReportsDoc*>(newDocument(CLASSINFO(CReportsDoc), fromWx(m_project.GetTitle())));
-    if (!report)
-        return -1;
-    const int id = report->GetReportId();
-    if (report->GetViewsVector().empty())
-        return id;
-    perfreport::LayoutRunReportHeader(*report, shape);
-    report->UpdateTotal();
-    report->m_bFirstShow = 1;
-    report->UpdateAllViews();
-    return id;
-}
-
-bool CAdvPerfRunControls::IsReportOpen(int reportId)
-{
-    return findReport(reportId) != nullptr;
-}
-
-bool CAdvPerfRunControls::IsReportFull(int reportId)
-{
-    CReportsDoc* report = findReport(reportId);
-    return report && report->GetTableSet().IsFull();
-}
-
-void CAdvPerfRunControls::AddReportRow(int reportId, const perfrun::SReportShape& shape,
-                                       const perfrun::SSample& sample)
-{
-    if (CReportsDoc* report = findReport(reportId)) {
-        perfreport::AddRunSampleColumn(*report, shape, sample);
-        report->UpdateTotal();
-        report->UpdateAllViews();
-    }
-}
-
-void CAdvPerfRunControls::EndReport(int reportId, bool finished)
-{
-    CReportsDoc* report = findReport(reportId);
-    if (!report)
-        return;
-    report->m_bFirstShow = 0;
-    if (finished) {
-        report->UpdateTotal();
-        report->UpdateAllViews();
-    }
 }

@@ -4,12 +4,10 @@
 // scroll bar (56 positions), the number of samples and the Run/Stop
 // button. They edit the project's settings directly (the document is
 // marked modified) and run the project through CPerfSamplingRun, whose
-// host they are: the window's timer, the application's busy count and
-// lock (IProjectWindowHost), the frame's chart and report windows (the
-// program's chart and report templates, found by their document classes).
+// host they are (CPerfRunPanel).
 #pragma once
 
-#include "app/projects/capture/PerfSamplingRun.h"
+#include "app/projects/ui/PerfRunPanel.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +25,7 @@ class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class CAdvPerfRunControls : public wxPanel, public IPerfRunHost
+class CAdvPerfRunControls : public CPerfRunPanel
 {
 public:
     enum : int
@@ -56,8 +54,6 @@ public:
 
     // The run (null without the program's application object).
     CPerfSamplingRun* GetRun() const { return m_run.get(); }
-    wxTimer& GetTimer() { return m_timer; }
-    wxButton* GetRunButton() const { return m_pRun; }
     wxCheckBox* GetSaveToFile() const { return m_pSaveToFile; }
     wxTextCtrl* GetOutputFile() const { return m_pOutputFile; }
     wxButton* GetBrowseButton() const { return m_pBrowse; }
@@ -66,36 +62,6 @@ public:
     CScrollBarEx* GetInterval() const { return m_pInterval; }
     wxStaticText* GetSamplesLabel() const { return m_pSamplesLabel; }
     CNumericEdit* GetSamples() const { return m_pSamples; }
-
-    // --- IPerfRunHost
-    int GetBusyCount() const override;
-    void BeginBusy() override;
-    void EndBusy() override;
-    void LockOperation() override;
-    bool IsOperationLocked() const override;
-    void SetRequiredHardwareMode(int mode) override;
-    bool IsKeepAliveGenerationOn() const override;
-    void ShowMessage(const CString& text) override;
-    bool AskOkCancel(const CString& text, const char* caption) override;
-    void ClearUsbDeviceOpen() override {}
-    void HideStatusProgress() override;
-    void SetRunButtonText(const char* text) override;
-    void EnableRunButton(bool on) override;
-    void ShowProgramPage() override;
-    void SetTimer(int ms) override;
-    void KillTimer() override;
-    void MinimiseChildren() override;
-    void MaximiseActiveChild() override;
-    void TileVertically() override;
-    CChartDoc* NewChart(const CString& title) override;
-    void CreateChartControl(CChartDoc& chart) override;
-    CChartDoc* FindChart(int chartId) override;
-    void CloseAllCharts() override;
-    int OpenReport(const perfrun::SReportShape& shape) override;
-    bool IsReportOpen(int reportId) override;
-    bool IsReportFull(int reportId) override;
-    void AddReportRow(int reportId, const perfrun::SReportShape& shape, const perfrun::SSample& sample) override;
-    void EndReport(int reportId, bool finished) override;
 
 private:
     void makeControls();
@@ -106,14 +72,10 @@ private:
     void onRunExerciser();
     void onIntervalScrolled();
     void onSamplesLeft(wxFocusEvent& event);
-    CReportsDoc* findReport(int reportId);
 
     CAnalAdvPADoc& m_project;
     CAnalAdvPASettings& m_settings;
-    std::function<void()> m_showProgramPage;
-    IProjectWindowHost* m_pApp;
     std::unique_ptr<CPerfSamplingRun> m_run;
-    wxTimer m_timer;
 
     wxCheckBox* m_pSaveToFile = nullptr;
     wxTextCtrl* m_pOutputFile = nullptr;
@@ -123,7 +85,6 @@ private:
     CScrollBarEx* m_pInterval = nullptr;
     wxStaticText* m_pSamplesLabel = nullptr;
     CNumericEdit* m_pSamples = nullptr;
-    wxButton* m_pRun = nullptr;
     // Writing the controls raises their change events: they are not the
     // user's.
     bool m_bShowing = false;

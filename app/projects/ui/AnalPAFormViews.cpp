@@ -6,6 +6,7 @@
 #include "app/projects/capture/ProjectPageActions.h"
 #include "app/projects/ui/AdvPerfRunControls.h"
 #include "app/projects/ui/AnalPASheets.h"
+#include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/ProjectPages.h"
 
 #include <wx/aui/tabmdi.h>
@@ -145,6 +146,35 @@ CPerfSheet* CAnalPAFormView::makeSheet(wxWindow* parent, wxDocument* doc)
 {
     auto* project = dynamic_cast<CAnalPADoc*>(doc);
     return project ? new CAnalPASheet(parent, project, &project->GetSettings()) : nullptr;
+}
+
+void CAnalPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
+{
+    auto* project = dynamic_cast<CAnalPADoc*>(doc);
+    if (!project || m_pRunControls)
+        return;
+    m_pRunControls = new CEasyPerfRunControls(panel, *project, [this] {
+        if (CAnalPASheet* sheet = GetSheet())
+            if (wxWindow* page = sheet->GetPageWindow(pasheet::EasyExerciserProgram)) {
+                const int at = sheet->FindPage(page);
+                if (at != wxNOT_FOUND)
+                    sheet->SetSelection(static_cast<size_t>(at));
+            }
+    });
+    panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
+    panel->Layout();
+}
+
+void CAnalPAFormView::endRun()
+{
+    if (m_pRunControls)
+        m_pRunControls->Cancel();
+}
+
+void CAnalPAFormView::EnableRun(bool on)
+{
+    if (m_pRunControls)
+        m_pRunControls->EnableRun(on);
 }
 
 // --- the form ----------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 // (projectpages::CPageCommandRoutes) while the window is active.
 //
 // The advanced window's run controls (CAdvPerfRunControls: output file,
-// exerciser, interval, samples, Run/Stop) lie below the sheet, in the
-// panel's run area; the window's close ends a run that is on.
+// exerciser, interval, samples, Run/Stop) and the easy window's
+// (CEasyPerfRunControls: exerciser, interval, Run/Stop) lie below the
+// sheet, in the panel's run area; the window's close ends a run that is
+// on.
 #pragma once
 
 #include "app/projects/ui/ProjectFormView.h"
@@ -17,6 +19,7 @@
 #include <wx/scrolwin.h>
 
 class CAdvPerfRunControls;
+class CEasyPerfRunControls;
 class CAnalAdvPADoc;
 class CAnalPADoc;
 class CAnalAdvPASheet;
@@ -90,9 +93,18 @@ class CAnalPAFormView : public CPerfFormView
 public:
     CAnalPADoc* GetProject() const;
     CAnalPASheet* GetSheet() const;
+    CEasyPerfRunControls* GetRunControls() const { return m_pRunControls; }
+    // The program enables or disables the run buttons of every project
+    // window.
+    void EnableRun(bool on);
 
 protected:
     CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
+    void makeRunControls(CPerfFormPanel* panel, wxDocument* doc) override;
+    void endRun() override;
+
+private:
+    CEasyPerfRunControls* m_pRunControls = nullptr;
 };
 
 // The form: the sheet above, the run area below it.

@@ -1,7 +1,9 @@
 #include "app/projects/ui/CustomPrjRun.h"
 
 #include "app/capture/TransferList.h"
+#include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/AnalCapSettings.h"
+#include "app/projects/capture/AnalPASettings.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/AnalSeqPage.h"
@@ -29,12 +31,18 @@ CCustomPrjRunOfView::CCustomPrjRunOfView(CCustomPrjFormView& view, IProjectWindo
 
 CCustomPrjRunOfView::~CCustomPrjRunOfView()
 {
+    // The performance run goes before the host it reports to.
+    m_performance.reset();
     if (m_capture && m_app.GetRunEngine().GetSettings() == &m_capture->GetRunSettings())
         m_app.GetRunEngine().AttachSettings(nullptr);
 }
 
 void CCustomPrjRunOfView::onRunTimer(int id)
 {
+    if (m_performance && id == m_nPerfTimer) {
+        m_performance->OnTimer();
+        return;
+    }
     if (m_capture)
         m_capture->OnTimer(id);
 }
@@ -59,11 +67,12 @@ void CCustomPrjRunOfView::ShowWaitNotice(const CString& text)
 void CCustomPrjRunOfView::OnRun(customprj::ERun run)
 {
     using customprj::ERun;
-    if (run != ERun::EasyCapture && run != ERun::AdvancedCapture) {
-        if (run != ERun::None)
-            AfxMessageBox(kPerformanceNotYet, MB_OK | MB_ICONINFORMATION);
+    if (run == ERun::EasyPerformance || run == ERun::AdvancedPerformance) {
+        runPerformance(run == ERun::EasyPerformance);
         return;
     }
+    if (run != ERun::EasyCapture && run != ERun::AdvancedCapture)
+        return;
     CCustomPrjDoc* project = m_view.GetProject();
     auto* settings = project ? dynamic_cast<CAnalCapSettings*>(project->GetData().GetSettings()) : nullptr;
     if (!settings)
@@ -76,6 +85,48 @@ void CCustomPrjRunOfView::OnRun(customprj::ERun run)
     m_capture->OnRun(run == ERun::EasyCapture);
 }
 
+void CCustomPrjRunOfView::runPerformance(bool easy)
+{
+    CCustomPrjDoc* project = m_view.GetProject();
+    if (!project)
+        return;
+    CAnalPrjSettings* settings = project->GetData().GetSettings();
+    const bool easyExerciser = project->GetData().GetTemplateInfo().IsComponentEnabled(customprj::CompEasyExerciser);
+    // The run is kept between runs (its questions are asked once); it is
+    // made again when the project's settings or options changed meanwhile.
+    if (m_performance && (m_performance->IsRunning() || (m_pPerfSettings == settings &&
+                                                         m_performance->IsEasy() == easy &&
+                                                         m_bPerfEasyExerciser == easyExerciser))) {
+        m_performance->OnRun();
+        return;
+    }
+    m_performance.reset();
+    m_pPerfSettings = settings;
+    m_bPerfEasyExerciser = easyExerciser;
+    m_nPerfTimer = easy ? CCustomPrjForm::TimerPerformanceSample : CCustomPrjForm::TimerPerformancePoll;
+    SPerfWindowHooks hooks;
+    hooks.setRunText = [this](const char* text) { SetRunButtonText(text); };
+    hooks.enableRun = [this](bool on) { EnableRunButton(on); };
+    hooks.showProgramPage = [this] { ShowPage(customprj::PageUsb2ExerciserProgram); };
+    hooks.setTimer = [this](int ms) { SetTimer(m_nPerfTimer, ms); };
+    hooks.killTimer = [this] { KillTimer(m_nPerfTimer); };
+    m_perfHost = std::make_unique<CPerfRunHostOfWindow>(*project, std::move(hooks));
+    if (easy) {
+        auto* easySettings = dynamic_cast<CAnalPASettings*>(settings);
+        if (!easySettings)
+            return;
+        m_performance = std::make_unique<CCustomPerfRun>(*easySettings, easyExerciser, m_app.GetEasyPerformanceDir(),
+                                                         m_app.GetRunEngine(), m_app.GetAnalyzerHardware(), *m_perfHost);
+    } else {
+        auto* advancedSettings = dynamic_cast<CAnalAdvPASettings*>(settings);
+        if (!advancedSettings)
+            return;
+        m_performance = std::make_unique<CCustomPerfRun>(*advancedSettings, easyExerciser, m_app.GetRunEngine(),
+                                                         m_app.GetAnalyzerHardware(), *m_perfHost);
+    }
+    m_performance->OnRun();
+}
+
 void CCustomPrjRunOfView::OnAbort()
 {
     if (m_capture)
@@ -84,6 +135,8 @@ void CCustomPrjRunOfView::OnAbort()
 
 void CCustomPrjRunOfView::Cancel()
 {
+    if (m_performance)
+        m_performance->Cancel();
     if (m_capture) {
         m_capture->Cancel();
         if (m_app.GetRunEngine().GetSettings() == &m_capture->GetRunSettings())

@@ -2,11 +2,15 @@
 // what the capture run (CCustomCaptureRun, app/projects/capture) asks of the
 // program through the project windows' run host (ProjectRunHost.h), with
 // the window's Run and Abort buttons, its pages and its timers (reported
-// to the form). Performance runs are not carried out here.
+// to the form); and the performance runs (CCustomPerfRun), hosted as the
+// performance projects' windows host theirs (CPerfRunHostOfWindow), on
+// timer 7 (easy option) or 8 (advanced option).
 #pragma once
 
 #include "app/projects/capture/CustomCaptureRun.h"
+#include "app/projects/capture/CustomPerfRun.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/projects/ui/PerfRunPanel.h"
 #include "app/projects/ui/ProjectRunHost.h"
 
 #include <memory>
@@ -14,8 +18,6 @@
 class CCustomPrjRunOfView : public CProjectRunHostOfView, public ICustomPrjRun, public ICustomCaptureHost
 {
 public:
-    static constexpr const char* kPerformanceNotYet = "Performance runs of custom projects are not available yet.";
-
     CCustomPrjRunOfView(CCustomPrjFormView& view, IProjectWindowHost& app);
     ~CCustomPrjRunOfView() override;
 
@@ -28,6 +30,10 @@ public:
     void Cancel() override;
 
     CCustomCaptureRun* GetCaptureRun() const { return m_capture.get(); }
+    // The performance run (null before the first).
+    CCustomPerfRun* GetPerformanceRun() const { return m_performance.get(); }
+    // The timer the performance run polls on (7 or 8).
+    int GetPerformanceTimerId() const { return m_nPerfTimer; }
 
     // ICustomCaptureHost: the window's part
     void SetRunButtonText(const char* text) override;
@@ -52,6 +58,13 @@ protected:
     void onTimerStopped(int id) override;
 
 private:
+    void runPerformance(bool easy);
+
     CCustomPrjFormView& m_view;
     std::unique_ptr<CCustomCaptureRun> m_capture;
+    std::unique_ptr<CPerfRunHostOfWindow> m_perfHost;
+    std::unique_ptr<CCustomPerfRun> m_performance;
+    int m_nPerfTimer = 0;
+    CAnalPrjSettings* m_pPerfSettings = nullptr;
+    bool m_bPerfEasyExerciser = false;
 };

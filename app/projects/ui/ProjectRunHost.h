@@ -31,6 +31,12 @@ public:
     wxDocument* GetLastCaptureDocument() const { return m_lastDocument.get(); }
     // The notice while it shows.
     CWaitPopupDlg* GetNotice() const { return m_notice.get(); }
+    // The window timer of an id once it was first started (null before).
+    wxTimer* GetTimer(int id) const
+    {
+        const auto found = m_timers.find(id);
+        return found == m_timers.end() ? nullptr : found->second.get();
+    }
 
     void SetTimer(int id, int ms) override;
     void KillTimer(int id) override;

@@ -39,6 +39,9 @@ public:
     virtual CDisplaySettings* GetDisplaySettings() = 0;
     virtual int GetBoardType() const = 0;
     virtual CString GetUserSystemDataDir() const = 0;
+    // The folder of the easy performance projects' ready-made measurements
+    // (ends with '/').
+    virtual CString GetEasyPerformanceDir() const = 0;
 
     // Long operations: commands stay disabled while the count is not 0.
     virtual void BeginBusy() = 0;

@@ -8,14 +8,20 @@
 // register values.
 #include "app/analysis/ChartDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/exerciser/ExrCommand.h"
 #include "app/hardware/AnalyzerHost.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalAdvPASettings.h"
+#include "app/projects/capture/AnalPADoc.h"
+#include "app/projects/capture/CustomPerfRun.h"
+#include "app/projects/capture/EasyPerfRun.h"
 #include "app/projects/capture/PerfSamplingRun.h"
 #include "app/reports/PerfRunReport.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/sequencer/Sequencer.h"
+#include "platform/MessageBox.h"
 
 #include "app/hardware/HwTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -23,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -320,6 +327,13 @@ TEST_F(PerfSamplingOnBoard, RefusalsLeaveTheBoardAlone)
              s.m_dwSampleCount = 1000;
          },
          false, {"ask Sampling takes 600000 seconds! [Sampling Time]"}},
+        {"10 ms x 1000 into the file",
+         [](CAnalAdvPASettings& s) {
+             s.SetOptions(CAnalPrjSettings::optPerformanceFile, CAnalPrjSettings::optNoPerformanceFile);
+             s.m_dwTimeInterval = 10000;
+             s.m_dwSampleCount = 1000;
+         },
+         false, {"ask Sampling takes 10 seconds! [Sampling Time]"}},
         {"an exerciser program no state starts: OK abandons",
          [](CAnalAdvPASettings& s) {
              s.m_transfers.AddNew();
@@ -564,6 +578,245 @@ for s in range(len(v) // 8):
         run->OnTimer();
     EXPECT_FALSE(run->IsRunning());
     EXPECT_EQ(report.m_bFirstShow, 0);
+}
+
+// --- easy projects -------------------------------------------------------------------------------
+
+// An easy project's run: the preset "GP_DataRateFS.app" (Data Rate at full
+// speed) in the test's easy performance folder, with two expressions, its
+// own interval and a first state that starts the exerciser.
+class EasyPerfOnBoard : public PerfSamplingOnBoard
+{
+public:
+    void SetUp() override
+    {
+        easyProject.m_nCategory = 0;
+        easyProject.m_selectedItems = {5};
+        easyProject.SetAnalyzerSpeed(1);
+        easyProject.m_dwTimeInterval = 2000;
+        CAnalAdvPASettings& preset = presetDoc.GetSettings();
+        preset.m_dwTimeInterval = 1000000;
+        preset.m_expressions.AddExpression("Rate", "P1Count/P1Time", "/us");
+        preset.m_expressions.AddExpression("Sum", "P1Count+P2Count", "x");
+    }
+    // The preset written, the board connected (once), the easy run made.
+    void Start(bool presetStartsExerciser)
+    {
+        easy.reset();
+        presetDoc.GetSettings().m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser,
+                                                                     presetStartsExerciser ? 1 : 0);
+        ASSERT_TRUE(presetDoc.OnSaveDocument((PresetDir() + "GP_DataRateFS.app").c_str()));
+        // One board for the test: a case of a table starts on the same one.
+        if (!board)
+            Connect(ReadyAfter(1));
+        easy = std::make_unique<CEasyPerfRun>(easyProject, PresetDir().c_str(), *engine, *analyzer, host);
+    }
+    std::string PresetDir() const { return temp.Root() + "/"; }
+    void TickUntilEasySamples(int n)
+    {
+        CPerfSamplingRun& sampling = easy->GetSampling();
+        const int target = sampling.GetSampleNumber() + n;
+        for (int i = 0; i < 100 && sampling.GetSampleNumber() < target && sampling.IsRunning(); ++i)
+            easy->OnTimer();
+        ASSERT_EQ(sampling.GetSampleNumber(), target);
+    }
+
+    CAnalPASettings easyProject;
+    CAnalAdvPADoc presetDoc;
+    std::unique_ptr<CEasyPerfRun> easy;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+TEST_F(EasyPerfOnBoard, RefusalsShowTheirMessageAndRunNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(EasyPerfOnBoard&)> set;
+        // Told through the window, or in a box of its own.
+        Lines events;
+        std::string box;
+    } cases[] = {
+        {"no item chosen", [](EasyPerfOnBoard& t) { t.easyProject.m_selectedItems.clear(); },
+         {"message Nothing to report"}, ""},
+        {"the report not wanted", [](EasyPerfOnBoard& t) { t.easyProject.m_bShowReport = 0; },
+         {"message Nothing to report"}, ""},
+        {"the preset missing",
+         [](EasyPerfOnBoard& t) { std::remove((t.PresetDir() + "GP_DataRateFS.app").c_str()); }, {}, "GP_DataRateFS.app"},
+        {"the preset of another kind",
+         [](EasyPerfOnBoard& t) {
+             CAnalPADoc other;
+             ASSERT_TRUE(other.OnSaveDocument((t.PresetDir() + "GP_DataRateFS.app").c_str()));
+         },
+         {}, "Invalid file format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        easyProject.m_selectedItems = {5};
+        easyProject.m_bShowReport = 1;
+        Start(false);
+        c.set(*this);
+        host.events.clear();
+        boxes.Clear();
+        Core().ClearLog();
+        easy->OnRun();
+        EXPECT_EQ(host.events, c.events);
+        if (c.box.empty()) {
+            EXPECT_EQ(boxes.Count(), 0u);
+        } else {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_NE(boxes.Last().text.find(c.box), std::string::npos) << boxes.Last().text;
+        }
+        EXPECT_FALSE(easy->IsRunning());
+        EXPECT_EQ(host.busy, 0);
+        EXPECT_TRUE(Core().LogText().empty());
+        // The preset's interval was not replaced.
+        EXPECT_NE(easy->GetPreset().m_dwTimeInterval, 2000u);
+    }
+}
+
+// The easy project's interval, speed and data blocks replace the preset's;
+// its expressions stay and fill a report of expression rows only, named by
+// the measurement's series; a start-exerciser flag of the preset stays
+// though "Run Exerciser" is not ticked. Stop ends the run at the next tick.
+TEST_F(EasyPerfOnBoard, ThePresetRunsWithTheProjectsChoicesIntoAReport)
+{
+    easyProject.m_dataBlocks.AddEmpty(3);
+    Start(true);
+    host.events.clear();
+    easy->OnRun();
+    ASSERT_TRUE(easy->IsRunning());
+    const CAnalAdvPASettings& preset = easy->GetPreset();
+    EXPECT_EQ(preset.m_dwTimeInterval, 2000u);
+    EXPECT_EQ(preset.GetAnalyzerSpeed(), 1);
+    EXPECT_EQ(preset.m_dataBlocks.GetSize(), easyProject.m_dataBlocks.GetSize());
+    EXPECT_NE(presetDoc.GetSettings().m_dataBlocks.GetSize(), easyProject.m_dataBlocks.GetSize());
+    EXPECT_NE(preset.m_sequencer.GetState(0)->GetAction(CSeqState::StartExerciser), 0u);
+    EXPECT_EQ(preset.m_expressions.GetExpressionCount(), 2);
+    EXPECT_EQ(host.events, Lines({"button &Stop", "button &Stop", "timer 1", "busy", "report", "maximised"}));
+    EXPECT_TRUE(host.charts.empty());
+    ASSERT_EQ(host.reports.size(), 1u);
+    CReportsDoc& report = *host.reports.begin()->second;
+
+    TickUntilEasySamples(2);
+    EXPECT_EQ(TableRows(report, 0), Lines({"|" + perfrun::SampleTimeText(0, 2000).str() + "|" +
+                                           perfrun::SampleTimeText(1, 2000).str()}));
+    EXPECT_EQ(TableRows(report, 1).size(), 1u);
+    const Lines expressions = TableRows(report, 2);
+    ASSERT_EQ(expressions.size(), 2u);
+    // The first row takes the series name, the second none.
+    EXPECT_EQ(expressions[0].substr(0, expressions[0].find('|')), "Data Rate_(Byte/us)");
+    EXPECT_EQ(expressions[1].substr(0, expressions[1].find('|')), "");
+    EXPECT_EQ(std::count(expressions[0].begin(), expressions[0].end(), '|'), 2);
+    EXPECT_EQ(expressions[0].substr(expressions[0].size() - 3), "/us");
+    for (int table : {3, 4, 5, 6})
+        EXPECT_TRUE(TableRows(report, table).empty()) << table;
+
+    easy->OnRun();
+    EXPECT_TRUE(host.locked);
+    for (int i = 0; i < 10 && easy->IsRunning(); ++i)
+        easy->OnTimer();
+    EXPECT_FALSE(easy->IsRunning());
+    EXPECT_EQ(host.Count("not busy"), 1);
+    // The easy project itself is untouched by the run.
+    EXPECT_EQ(easyProject.m_dwTimeInterval, 2000u);
+    EXPECT_EQ(easyProject.m_expressions.GetExpressionCount(), 0);
+}
+
+TEST_F(EasyPerfOnBoard, RunExerciserSetsTheFirstStatesFlag)
+{
+    easyProject.m_bRunExerciser = 1;
+    Start(false);
+    easy->OnRun();
+    ASSERT_TRUE(easy->IsRunning());
+    EXPECT_NE(easy->GetPreset().m_sequencer.GetState(0)->GetAction(CSeqState::StartExerciser), 0u);
+    easy->Cancel();
+    EXPECT_EQ(host.busy, 0);
+}
+
+// Saving into the file: the board runs without ticks, busy mark or
+// report until Stop, which ends it at once.
+TEST_F(EasyPerfOnBoard, SavingIntoTheFileRunsWithoutTimerOrReport)
+{
+    easyProject.SetOptions(CAnalPrjSettings::optPerformanceFile, CAnalPrjSettings::optNoPerformanceFile);
+    Start(false);
+    host.events.clear();
+    Core().ClearLog();
+    easy->OnRun();
+    EXPECT_TRUE(easy->IsRunning());
+    EXPECT_EQ(host.events, Lines({"button &Stop", "button &Stop"}));
+    EXPECT_FALSE(Core().LogText().empty());
+    EXPECT_EQ(host.busy, 0);
+    easy->OnRun();
+    EXPECT_FALSE(easy->IsRunning());
+    EXPECT_EQ(host.events.back(), "button &Run");
+    EXPECT_FALSE(host.locked);
+}
+
+// --- custom projects ----------------------------------------------------------------------------
+
+// The easy option of a custom project: no show-report choice, no "Run
+// Exerciser"; with the easy exerciser the project's commands become the
+// preset's program, a program no state starts asked about once. Closing
+// the report ends the run at the next tick.
+TEST_F(EasyPerfOnBoard, ACustomProjectsEasyOptionGeneratesItsProgramIntoThePreset)
+{
+    easyProject.m_bShowReport = 0;
+    CExrCommand command;
+    ASSERT_TRUE(easyProject.m_ExrCommandList.Add(&command));
+    Start(false);
+    CCustomPerfRun custom(easyProject, true, PresetDir().c_str(), *engine, *analyzer, host);
+    host.answer = true;
+    custom.OnRun();
+    EXPECT_FALSE(custom.IsRunning());
+    EXPECT_EQ(host.Count("ask Select Run Exerciser to enable exercising "), 1);
+
+    host.answer = false;
+    custom.OnRun();
+    ASSERT_TRUE(custom.IsRunning());
+    EXPECT_GT(custom.GetEasyRun()->GetPreset().m_transfers.GetCount(), 0) << "the program was generated";
+    EXPECT_EQ(host.Count("ask Select Run Exerciser to enable exercising "), 2);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.Count("timer 1"), 1);
+
+    host.reports.clear();
+    for (int i = 0; i < 10 && custom.IsRunning(); ++i)
+        custom.OnTimer();
+    EXPECT_FALSE(custom.IsRunning());
+    EXPECT_EQ(host.busy, 0);
+
+    // Not asked again in this window.
+    custom.OnRun();
+    EXPECT_TRUE(custom.IsRunning());
+    EXPECT_EQ(host.Count("ask Select Run Exerciser to enable exercising "), 2);
+    custom.Cancel();
+    EXPECT_EQ(host.busy, 0);
+}
+
+// The advanced option runs as an advanced project does; with the easy
+// exerciser its program is generated into the project's settings first.
+TEST_F(PerfSamplingOnBoard, ACustomProjectsAdvancedOptionGeneratesItsProgram)
+{
+    CExrCommand command;
+    ASSERT_TRUE(project.m_ExrCommandList.Add(&command));
+    project.m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser, 1);
+    Connect(ReadyAfter(1));
+    CCustomPerfRun custom(project, true, *engine, *analyzer, host);
+    custom.OnRun();
+    ASSERT_TRUE(custom.IsRunning());
+    EXPECT_GT(project.m_transfers.GetCount(), 0);
+    EXPECT_EQ(host.Count("chart Events Count Chart"), 1);
+    for (const std::string& e : host.events)
+        EXPECT_EQ(e.rfind("ask", 0), std::string::npos) << e;
+    const int before = custom.GetSampling().GetSampleNumber();
+    for (int i = 0; i < 20 && custom.GetSampling().GetSampleNumber() == before; ++i)
+        custom.OnTimer();
+    EXPECT_EQ(custom.GetSampling().GetSampleNumber(), before + 1);
+    custom.OnRun();
+    for (int i = 0; i < 10 && custom.IsRunning(); ++i)
+        custom.OnTimer();
+    EXPECT_FALSE(custom.IsRunning());
+    EXPECT_EQ(host.busy, 0);
 }
 
 } // namespace

@@ -16,6 +16,11 @@
 #include "app/sequencer/AnalTAPage.h"
 #include "app/sequencer/SeqTextCtrl.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/projects/ui/CustomPrjRun.h"
+#include "app/projects/capture/PerfSamplingRun.h"
+#include "app/analysis/ChartCtrl.h"
+#include "app/analysis/ChartDoc.h"
+#include "app/analysis/ChartFormView.h"
 #include "app/projects/ui/CustomPrjSheet.h"
 #include "app/projects/ui/AnalExpsPage.h"
 #include "app/projects/ui/PerfSettingPages.h"
@@ -878,6 +883,88 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
     EXPECT_EQ(App().GetBusyCount(), 0);
     m_frame->ShowHardwarePanel(FALSE);
+}
+
+// A custom project with the advanced performance option, opened by File >
+// Open: "&Run" by a click opens the Events Count Chart, fed on timer 8's
+// ticks; back on the project's tab "&Stop" ends the run at the next tick.
+// Started again and its window closed mid-run, the busy mark ends.
+TEST_F(CustomProjectWindow, AdvancedPerformanceOptionRunsIntoAChartUntilStop)
+{
+    // (Cancel at the exerciser question runs without it.)
+    boxes->SetFallbackAnswer(IDCANCEL);
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Rates.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Performance");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 2, 3, 5});
+        info.AddComponentStates({1, 0, 1, 0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    auto* run = Control<wxButton>(view, CCustomPrjFormPanel::ID_RUN);
+    ASSERT_NE(run, nullptr);
+    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
+    ASSERT_NE(host, nullptr);
+    auto pollTimer = [&] { return host->GetTimer(CCustomPrjForm::TimerPerformancePoll); };
+
+    ClickControl(run);
+    ASSERT_TRUE(PumpUntil([&] { return pollTimer() && pollTimer()->IsRunning(); }, 3000));
+    EXPECT_EQ(run->GetLabel(), "&Stop");
+    EXPECT_EQ(App().GetBusyCount(), 1);
+    std::vector<CChartDoc*> charts;
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        if (auto* chart = dynamic_cast<CChartDoc*>(doc))
+            charts.push_back(chart);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0]->GetTitle(), perfrun::kCountsChartTitle);
+    auto* chartView = dynamic_cast<CChartFormView*>(charts[0]->GetFirstView());
+    ASSERT_NE(chartView, nullptr);
+    CMorvenalChart* chart = chartView->GetChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return chart->IsShownOnScreen() && chart->GetClientSize().y > 100; }));
+    for (int i = 0; i < 3; ++i)
+        pollTimer()->Notify();
+    PumpFor(150);
+    EXPECT_EQ(host->GetPerformanceRun()->GetSampling().GetSampleNumber(), 3);
+    EXPECT_NE(charts[0]->GetLegend(0).str().find("_Count("), std::string::npos) << charts[0]->GetLegend(0).str();
+
+    // The first counter's line is drawn in its colour.
+    chart->Refresh();
+    chart->Update();
+    PumpFor(200);
+    const wxImage picture = testsupport::CaptureScreen(chart->GetScreenRect());
+    const wxColour colour = CMorvenalChart::SeriesColour(0);
+    int drawn = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            drawn += picture.GetRed(x, y) == colour.Red() && picture.GetGreen(x, y) == colour.Green() &&
+                     picture.GetBlue(x, y) == colour.Blue();
+    EXPECT_GT(drawn, 0);
+
+    // The chart took the front: the user goes back to the project's tab.
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ClickControl(run);
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    pollTimer()->Notify();
+    PumpFor(150);
+    EXPECT_FALSE(pollTimer()->IsRunning());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+
+    // Started again and closed while it polls: busy ends, once.
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ClickControl(run);
+    ASSERT_TRUE(PumpUntil([&] { return App().GetBusyCount() == 1; }, 3000));
+    boxes->SetFallbackAnswer(IDNO);
+    wxWeakRef<wxWindow> frame(view->GetFrame());
+    frame->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    EXPECT_EQ(App().GetBusyCount(), 0);
 }
 
 // What the window draws: the sheet's tabs above the run controls, the Run

@@ -5,31 +5,45 @@
 // Performance Options page is ticked by a click), the window's timer
 // fired without waiting, the chart's newest point and the report's rows
 // read back from the screen and the documents, "&Stop" ending the run at
-// the next tick; "Save t&o file" enabling the output path, "..." and the
-// samples; the time interval's bar moving its text.
+// the next tick (the result windows open as tabs in front of the project's
+// window: its tab is clicked first); "Save t&o file" enabling the output
+// path, "..." and the samples; the time interval's bar, turned by the
+// wheel, moving its text. An easy project's window runs its measurement
+// into a report the same way.
 #include "app/analysis/ChartCtrl.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
 #include "app/controls/NumericEdit.h"
+#include "app/controls/CheckControls.h"
 #include "app/controls/ScrollBarEx.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/AnalPADoc.h"
+#include "app/projects/capture/EasyPerfRun.h"
 #include "app/projects/ui/AdvPerfRunControls.h"
 #include "app/projects/ui/AnalPAFormViews.h"
 #include "app/projects/ui/AnalPASheets.h"
+#include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/PerfSettingPages.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
 #include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -90,7 +104,7 @@ protected:
 // Run by a real click: the Events Count Chart of a new project, fed on
 // every tick with the sample's time as its label; Stop shows "&Run" at
 // once and the next tick ends the run.
-TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
+TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -149,7 +163,12 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     }
     EXPECT_GT(found, 0) << "the newest point is drawn";
 
-    // Stop: "&Run" at once; the next tick ends the run.
+    // Stop: "&Run" at once; the next tick ends the run. The chart opened
+    // as a tab in front of the project's window: the user goes back to the
+    // project's tab first.
+    EXPECT_FALSE(controls->GetRunButton()->IsShownOnScreen());
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     EXPECT_TRUE(controls->GetTimer().IsRunning());
@@ -163,7 +182,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
 
 // The counters' report box ticked by a click on the Performance Options
 // page: Run opens the report beside the chart, each tick adds a column.
-TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
+TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -218,16 +237,24 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
             dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
     EXPECT_GT(dark, 30u) << "the report's rows are drawn";
 
+    // The report and the chart side by side, both shown.
+    EXPECT_TRUE(Charts()[0]->GetFirstView()->GetFrame()->IsShownOnScreen());
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     Tick(controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
 
 // "Save t&o file" by a click enables the path, "..." and the samples, and
-// untouched disables them again; a click on the interval bar's right
-// arrow moves the interval on one step, with its text.
-TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
+// untouched disables them again; a notch of the mouse wheel over the
+// interval bar moves the interval on one step, with its text (the
+// toolkit's bar has no arrows, and a click in its trough jumps to the
+// click).
+TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
 {
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
@@ -251,12 +278,177 @@ TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
     ASSERT_TRUE(PumpUntil([&] { return !controls->GetOutputFile()->IsEnabled(); }));
     EXPECT_FALSE(controls->GetSamples()->IsEnabled());
 
-    // The bar's right arrow, near its right end: 1 Sec (32) to 2 Sec.
+    // One notch down over the bar: 1 Sec (32) to 2 Sec.
     CScrollBarEx* bar = controls->GetInterval();
     const wxRect rect = bar->GetScreenRect();
-    testsupport::ClickAtScreen(wxPoint(rect.GetRight() - 4, rect.y + rect.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwTimeInterval == 2000000u; }));
+    ASSERT_TRUE(m_frame->GetScreenRect().Contains(rect));
+    ASSERT_TRUE(testsupport::WheelAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2), -1));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwTimeInterval != 1000000u; }));
+    EXPECT_EQ(bar->GetScrollPos(), 33);
+    EXPECT_EQ(settings.m_dwTimeInterval, 2000000u);
     EXPECT_EQ(controls->GetIntervalText()->GetLabel(), "Ti&me Interval : 2 Sec");
+}
+
+// --- the easy project's window ----------------------------------------------------------------
+
+// The program started on an installation whose easy performance folder
+// holds the test's own "GP_BusUtilization.app": a copy of the real
+// installation made of links, with that folder added.
+class EasyPerfRunWindow : public PerfRunWindow
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "ostrelva-install-XXXXXX").string();
+        m_install = mkdtemp(pattern.data());
+        const fs::path real = platform::InstalledDataDir();
+        for (const fs::directory_entry& entry : fs::directory_iterator(real))
+            if (entry.path().filename() != "SystemData")
+                fs::create_directory_symlink(entry.path(), m_install / entry.path().filename());
+        fs::create_directories(m_install / "SystemData" / "Easy Performance");
+        if (fs::exists(real / "SystemData"))
+            for (const fs::directory_entry& entry : fs::directory_iterator(real / "SystemData"))
+                if (entry.path().filename() != "Easy Performance")
+                    fs::create_directory_symlink(entry.path(), m_install / "SystemData" / entry.path().filename());
+        // Bus utilisation as the time of the first timer per interval.
+        CAnalAdvPADoc preset;
+        preset.GetSettings().m_expressions.AddExpression("Utilisation", "P1Time/10000", "%");
+        ASSERT_TRUE(preset.OnSaveDocument(
+            (m_install / "SystemData" / "Easy Performance" / "GP_BusUtilization.app").string().c_str()));
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install.c_str(), 1);
+        PerfRunWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        PerfRunWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(m_install, ec);
+    }
+
+    // Easy Mode, then Alt+F2: the new project's window once its run
+    // controls show.
+    CAnalPAFormView* NewEasyProject()
+    {
+        if (!ChooseMenu(m_frame, {"Configuration", "Easy Mode"}))
+            return nullptr;
+        m_frame->Raise();
+        m_frame->SetFocus();
+        PumpFor(150);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_F2, wxMOD_ALT);
+        CAnalPAFormView* view = nullptr;
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (auto* project = dynamic_cast<CAnalPADoc*>(doc))
+                    view = dynamic_cast<CAnalPAFormView*>(project->GetFirstView());
+            return view && view->GetRunControls() && view->GetRunControls()->GetRunButton()->IsShownOnScreen();
+        });
+        PumpFor(300);
+        return view;
+    }
+
+    static void TickEasy(CEasyPerfRunControls* controls, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            controls->GetTimer().Notify();
+        PumpFor(150);
+    }
+
+    std::filesystem::path m_install;
+    std::optional<std::string> m_oldDataDir;
+};
+
+// A line's rectangle in a list box's client area, found by hit tests.
+wxRect EasyPerfRunLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
+
+// General Performance, Bus Utilization ticked by clicks; "&Run" by a click
+// fills a report of the preset's expression, its row named by the
+// measurement; back on the project's tab, "&Stop" ends the run at the next
+// tick.
+TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
+{
+    boxes->SetFallbackAnswer(IDCANCEL);
+    CAnalPAFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    CEasyPerfRunControls* controls = view->GetRunControls();
+    EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
+    CAnalPASettings& settings = view->GetProject()->GetSettings();
+
+    // Without a measurement there is nothing to report.
+    ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > 0; }));
+    EXPECT_EQ(boxes->Last().text, easyperf::kTextNothingToReport);
+    EXPECT_FALSE(controls->GetTimer().IsRunning());
+
+    auto* page = dynamic_cast<CAnalPASettingPage*>(view->GetSheet()->GetPageWindow(pasheet::EasyPerformanceOptions));
+    ASSERT_NE(page, nullptr);
+    ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[0]));
+    CCheckListBoxEx* items = page->GetItems();
+    ASSERT_TRUE(PumpUntil([&] { return items->GetCount() > 0 && items->GetString(0) == "Bus Utilization"; }));
+    const wxRect line = EasyPerfRunLineRect(items, 0);
+    ASSERT_FALSE(line.IsEmpty());
+    testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(line.x + 10, line.y + line.height / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(0); }));
+    EXPECT_EQ(settings.m_selectedItems, (std::vector<DWORD>{0}));
+
+    ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
+    EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Stop");
+    EXPECT_EQ(App().GetBusyCount(), 1);
+    CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetSampling().GetReportId());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetTitle(), view->GetProject()->GetTitle());
+    EXPECT_TRUE(Charts().empty());
+    TickEasy(controls, 2);
+
+    CReportTableSet& tables = report->GetTableSet();
+    const CReportTable* expressions = tables.GetTable(2);
+    ASSERT_EQ(expressions->GetRowCount(), 1);
+    ASSERT_EQ(expressions->GetRowCellCount(0), 3);
+    EXPECT_EQ(expressions->GetCell(0).m_strText.str(), "Bus Utilization_(%)");
+    EXPECT_EQ(tables.GetTable(4)->GetRowCount(), 0);
+
+    // The report's window shows its rows.
+    auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
+    ASSERT_NE(reportView, nullptr);
+    wxWindow* area = reportView->GetArea();
+    ASSERT_TRUE(PumpUntil([&] { return area->IsShownOnScreen(); }));
+    area->Refresh();
+    area->Update();
+    PumpFor(200);
+    const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
+    size_t dark = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
+    EXPECT_GT(dark, 30u) << "the report's rows are drawn";
+
+    // The report took the front: the user goes back to the project's tab.
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
+    ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
+    TickEasy(controls, 1);
+    EXPECT_FALSE(controls->GetTimer().IsRunning());
+    EXPECT_FALSE(controls->GetRun()->IsRunning());
+    EXPECT_EQ(App().GetBusyCount(), 0);
 }
 
 } // namespace

@@ -73,6 +73,12 @@ bool hasHandler(int /*command*/)
     return true;
 }
 
+// The summary pages' icons of the program's report: its transactions and
+// its transfers.
+const framlet::ImageResourceEntry kPayLoadPageImages[] = {{923, "payload-transactions.png"},
+                                                          {925, "payload-transfers.png"}};
+const framlet::ImageResourceRegistrar kPayLoadPageImagesRegistrar(kPayLoadPageImages);
+
 // A page's tab icon: the picture of its resource, else a bar of a colour
 // of the page's own.
 wxBitmap summaryIcon(DWORD id, int page)

@@ -12,6 +12,8 @@
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
 
+#include "common/ResourceImages.h"
+
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
 #include "statreport/STRFormView.h"
@@ -34,14 +36,17 @@
 #include <iterator>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/datetime.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 using testsupport::PumpFor;
@@ -674,10 +679,13 @@ TEST_F(PayLoadViewWindowTest, ACancelledSaveLeavesTheOlderFileAndTheDocumentAnsw
     EXPECT_EQ(PayLoadWindowFile(kept), "older export");
     EXPECT_FALSE(std::filesystem::exists(kept + ".part"));
 
-    // The document's Save As Text command opens the same dialog; Cancel
-    // there writes nothing.
+    // The document's Save As Text command opens the same dialog, not in
+    // the folder the last one ended in; Cancel there writes nothing.
     bool cancelled = false;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        EXPECT_NE(std::string(current ? current : ""), folder);
+        g_free(current);
         cancelled = true;
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     });
@@ -704,6 +712,16 @@ TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscA
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
     PumpFor(200);
+    // The page's tab shows the picture of its icon 923: three packets, the
+    // token's yellow among them.
+    wxImageList* icons = panel->GetForm()->GetTabs()->GetImageList();
+    ASSERT_NE(icons, nullptr);
+    const wxImage icon = icons->GetBitmap(0).ConvertToImage();
+    const wxImage picture = framlet::LoadImageResource(923);
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(icon.GetSize(), wxSize(32, 16));
+    EXPECT_EQ(PixelsOfColour(picture, wxColour(230, 200, 40)), 28);
+    EXPECT_EQ(PixelsOfColour(icon, wxColour(230, 200, 40)), 28);
     // The count of the second group's payloads (3 to 5).
     const int countColumn = grid->GetNumberCols() - 2;
     const wxRect cell = grid->CellToRect(CSTRReportGrid::kFirstDataRow + 1, countColumn);
@@ -747,4 +765,54 @@ TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscA
     testsupport::ClickControl(close);
     ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), false);
+}
+
+TEST_F(PayLoadViewWindowTest, ANumberedRangeTypedInTheDialogRunsFromTheFirstToTheLastPayloadOrIsRefused)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const std::string folder = m_folder.Path("out");
+    std::filesystem::create_directories(folder);
+    // Transfer p is payload p: "From" Transfer 3 "To" Transfer 1 runs from
+    // the first payload of transfer 1 to the last of transfer 3.
+    std::vector<wxString> types;
+    auto save = [&](const std::string& from, const std::string& to, const std::string& name) {
+        testsupport::WhenFileChooserOpen([&types, &folder, from, to, name](GtkWidget* chooser) {
+            ASSERT_TRUE(testsupport::ChooseFileType(chooser, "Binary File"));
+            auto* list = dynamic_cast<wxChoice*>(SaveDialogControl(CPayLoadRangeDlg::idFromType));
+            ASSERT_NE(list, nullptr);
+            types.clear();
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                types.push_back(list->GetString(i));
+            ClickSaveDialogControl(CPayLoadRangeDlg::idNumbers);
+            EXPECT_TRUE(testsupport::TypeIntoField(
+                dynamic_cast<wxTextCtrl*>(SaveDialogControl(CPayLoadRangeDlg::idFromNumber)), from));
+            if (!to.empty()) {
+                EXPECT_TRUE(testsupport::TypeIntoField(
+                    dynamic_cast<wxTextCtrl*>(SaveDialogControl(CPayLoadRangeDlg::idToNumber)), to));
+            }
+            testsupport::AcceptName(chooser, folder, name);
+        });
+        view->GetCanvas()->SetFocus();
+        PumpFor(100);
+        wxUIActionSimulator sim;
+        sim.Char('s', wxMOD_CONTROL);
+    };
+    save("3", "1", "numbers");
+    const std::string written = folder + "/numbers.bin";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(written); }, 60000));
+    EXPECT_EQ(types, (std::vector<wxString>{"Transfer", "Transaction"}));
+    std::string expected;
+    for (int p = 1; p <= 3; ++p)
+        for (int b = 0; b < 10; ++b)
+            expected += static_cast<char>(p * 7 + b);
+    EXPECT_EQ(PayLoadWindowFile(written), expected);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // Transfer 40 does not exist (the "To" number left at 0).
+    save("40", "", "missing");
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 60000));
+    EXPECT_EQ(boxes.Last().text, "Invalid start Transfer number 40");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing.bin"));
 }

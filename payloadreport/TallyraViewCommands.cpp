@@ -67,12 +67,6 @@ int commandOfMenuId(int id)
     return id >= kHighMenuIds && id < 0x7FFF ? id - kHighMenuIds + kHighCommands : id;
 }
 
-// Commands of the table that the view does not run (yet): greyed.
-bool hasHandler(int /*command*/)
-{
-    return true;
-}
-
 // The summary pages' icons of the program's report: its transactions and
 // its transfers.
 const framlet::ImageResourceEntry kPayLoadPageImages[] = {{923, "payload-transactions.png"},
@@ -162,7 +156,7 @@ bool CTallyraView::IsCommandEnabled(int command) const
     const CTallyraDoc* doc = GetTallyraDoc();
     if (command >= payloadcmd::HeaderItemFirst && command < payloadcmd::HeaderItemFirst + kMaxHeaderItems)
         return doc && command - payloadcmd::HeaderItemFirst < doc->GetMaxParam();
-    return hasHandler(command) && payloadcmd::Enabled(command, CommandState());
+    return payloadcmd::Enabled(command, CommandState());
 }
 
 std::optional<bool> CTallyraView::IsCommandChecked(int command) const

@@ -816,3 +816,55 @@ TEST_F(PayLoadViewWindowTest, ANumberedRangeTypedInTheDialogRunsFromTheFirstToTh
     EXPECT_EQ(boxes.Last().text, "Invalid start Transfer number 40");
     EXPECT_FALSE(std::filesystem::exists(folder + "/missing.bin"));
 }
+
+TEST(PayLoadRangeDlgWindow, OffersTheCursorsAndTypesGivenAndAClickIntoANumberChoosesTheNumberedRange)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "range owner", wxPoint(40, 40), wxSize(640, 300));
+    CPayLoadRangeInfo info;
+    for (const char* name : {"Transfer", "Transaction", "Split", "Other", "Fifth"})
+        info.m_typeNamesA.Add(name);
+    for (BYTE offer : {1, 1, 0, 0, 1})
+        info.m_typeOfferA.Add(offer);
+    info.m_nFromCursor = CPayLoadRangeInfo::cursorY;
+    info.m_nToCursor = CPayLoadRangeInfo::cursorT;  // not offered: the first entry instead
+    info.m_nToType = 4;
+    auto* range = new CPayLoadRangeDlg(owner, info, true, true, false, false);
+    owner->Show();
+    ASSERT_TRUE(PumpUntil([&] { return range->IsShownOnScreen(); }));
+    PumpFor(100);
+
+    auto entries = [&](int id) {
+        std::vector<wxString> texts;
+        auto* list = dynamic_cast<wxChoice*>(range->FindWindow(id));
+        for (unsigned i = 0; list && i < list->GetCount(); ++i)
+            texts.push_back(list->GetString(i));
+        return texts;
+    };
+    EXPECT_EQ(entries(CPayLoadRangeDlg::idFromCursor), (std::vector<wxString>{"X-Cursor", "Y-Cursor"}));
+    EXPECT_EQ(entries(CPayLoadRangeDlg::idFromType), (std::vector<wxString>{"Transfer", "Transaction", "Fifth"}));
+    EXPECT_FALSE(range->FindWindow(CPayLoadRangeDlg::idSelection)->IsEnabled());
+    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idAll))->GetValue());
+
+    // A click into the "To" number chooses the numbered range.
+    auto* to = dynamic_cast<wxTextCtrl*>(range->FindWindow(CPayLoadRangeDlg::idToNumber));
+    ASSERT_TRUE(testsupport::TypeIntoField(to, "12"));
+    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idNumbers))->GetValue(); }, 3000));
+    const CPayLoadRangeInfo& read = range->ReadBack();
+    EXPECT_EQ(read.m_nRangeKind, CPayLoadRangeInfo::rangeNumbers);
+    EXPECT_EQ(read.m_dwToNumber, 12u);
+    EXPECT_EQ(read.m_nFromCursor, CPayLoadRangeInfo::cursorY);
+    EXPECT_EQ(read.m_nToCursor, CPayLoadRangeInfo::cursorX);
+    EXPECT_EQ(read.m_nToType, 4) << "Fifth: its data is its index among all the names";
+    EXPECT_EQ(read.m_nFromType, 0);
+
+    // Nothing numbered to offer: that range cannot be chosen.
+    CPayLoadRangeInfo bare;
+    bare.m_nRangeKind = CPayLoadRangeInfo::rangeNumbers;
+    auto* without = new CPayLoadRangeDlg(owner, bare, true, true, false, true);
+    for (int id : {CPayLoadRangeDlg::idNumbers, CPayLoadRangeDlg::idFromType, CPayLoadRangeDlg::idToType,
+                   CPayLoadRangeDlg::idFromNumber, CPayLoadRangeDlg::idToNumber})
+        EXPECT_FALSE(without->FindWindow(id)->IsEnabled()) << id;
+    EXPECT_TRUE(without->FindWindow(CPayLoadRangeDlg::idSelection)->IsEnabled());
+    EXPECT_EQ(without->ReadBack().m_nRangeKind, CPayLoadRangeInfo::rangeAll);
+    testsupport::DestroyAndWait(owner);
+}

@@ -603,7 +603,7 @@ bool CPayLoadTextExporter::Write(CFile& out, const CPayLoadPosition& range, cons
 
 CPayLoadTextExporter::EResult CPayLoadTextExporter::Export(const std::string& chosen, const std::tm& when)
 {
-    if (m_nEndRow <= 0) {
+    if (m_nEndRow <= 0 || !m_pBuilder || !m_pSetting) {
         platform::ShowMessageBox(payloadexport::kNoDataText, payloadexport::kNoDataCaption, MB_OK | MB_ICONINFORMATION);
         return EResult::NoData;
     }

@@ -14,7 +14,7 @@ constexpr SCommandRow kCommands[] = {
     {SearchNext, "Search Data Forward ", "Search Data Forward  (F3)", ERule::Next},
     {SearchPrevious, "Search Data Backward ", "Search Data Backward  (F4)", ERule::Previous},
     {GoToMenu, "Go To ", "Go To (Ctrl+G)", ERule::Always},
-    {SaveAsText, "Save As Text ", "Save As Text (Ctrl+S)", ERule::Never},
+    {SaveAsText, "Save As Text ", "Save As Text (Ctrl+S)", ERule::Always},
     {ContinuousView, "Continuous/Separate View", "Continuous/Separate View (Ctrl+R)", ERule::Continuous},
     {TextPanel, "Show/Hide Text Panel ", " Show/Hide Text Panel (Ctrl+I)", ERule::NotAscii},
     {SettingDialog, "Show data report setting dialog", "Data Report Setting (Ctrl+E)", ERule::Always},

@@ -1,4 +1,5 @@
 #include "payloadreport/TallyraDoc.h"
+#include "payloadreport/TallyraView.h"
 
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -71,7 +72,16 @@ bool PathExists(const std::string& path)
 
 } // namespace
 
-CTallyraDoc::CTallyraDoc(ITallyraHost* host) : m_engine(std::make_unique<CDataReportEngine>()), m_pHost(host) {}
+CTallyraDoc::CTallyraDoc(ITallyraHost* host) : m_engine(std::make_unique<CDataReportEngine>()), m_pHost(host)
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SaveAsText(); }, kSaveAsTextCommand);
+}
+
+void CTallyraDoc::SaveAsText()
+{
+    if (auto* view = dynamic_cast<CTallyraView*>(GetFirstView()))
+        view->SaveAsTextFile();
+}
 
 CTallyraDoc::~CTallyraDoc()
 {

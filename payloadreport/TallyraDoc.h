@@ -105,6 +105,11 @@ public:
 
     void SetHost(ITallyraHost* host) { m_pHost = host; }
 
+    // The "Save As Text" menu command (1003) the document answers.
+    static constexpr int kSaveAsTextCommand = 1003;
+    // Has the document's first view save the report as text.
+    void SaveAsText();
+
     // --- building a report -------------------------------------------------------
     // Starts a new report at path: its content goes into a file beside it
     // until Finish. Throws CFileException when that file cannot be made.

@@ -161,6 +161,9 @@ public:
     static wxMenu* OpenMenu();
     // The go-to header list (null until first shown).
     CPayLoadGotoHeadersDlg* GetGoToHeaders() const;
+    // Save As Text: the report, or a range of it, as a text or binary file
+    // (the save dialog, then the export); "No Data To Save." without rows.
+    void SaveAsTextFile();
 
     // --- printing (TallyraPrint.cpp) ---
     // Lays the report out on pages of pageWidth x pageHeight logical units.

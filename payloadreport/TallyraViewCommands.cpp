@@ -9,6 +9,7 @@
 #include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/PayLoadStatusBar.h"
 #include "payloadreport/PayLoadSummary.h"
+#include "payloadreport/PayLoadTextExporter.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraSettingDlg.h"
 
@@ -66,17 +67,11 @@ int commandOfMenuId(int id)
     return id >= kHighMenuIds && id < 0x7FFF ? id - kHighMenuIds + kHighCommands : id;
 }
 
-// Commands of the table that the view does not run (yet): greyed.
-bool hasHandler(int command)
-{
-    using namespace payloadcmd;
-    switch (command) {
-    case SaveAsText:
-        return false;
-    default:
-        return true;
-    }
-}
+// The summary pages' icons of the program's report: its transactions and
+// its transfers.
+const framlet::ImageResourceEntry kPayLoadPageImages[] = {{923, "payload-transactions.png"},
+                                                          {925, "payload-transfers.png"}};
+const framlet::ImageResourceRegistrar kPayLoadPageImagesRegistrar(kPayLoadPageImages);
 
 // A page's tab icon: the picture of its resource, else a bar of a colour
 // of the page's own.
@@ -161,7 +156,7 @@ bool CTallyraView::IsCommandEnabled(int command) const
     const CTallyraDoc* doc = GetTallyraDoc();
     if (command >= payloadcmd::HeaderItemFirst && command < payloadcmd::HeaderItemFirst + kMaxHeaderItems)
         return doc && command - payloadcmd::HeaderItemFirst < doc->GetMaxParam();
-    return hasHandler(command) && payloadcmd::Enabled(command, CommandState());
+    return payloadcmd::Enabled(command, CommandState());
 }
 
 std::optional<bool> CTallyraView::IsCommandChecked(int command) const
@@ -181,6 +176,9 @@ bool CTallyraView::RunCommand(int command)
     switch (command) {
     case SettingDialog:
         onSettingDialog();
+        return true;
+    case SaveAsText:
+        SaveAsTextFile();
         return true;
     case CopyFormatted:
         m_writer.CopySelection(0);
@@ -482,6 +480,30 @@ void CTallyraView::toggleHeaderItem(int index)
             AfxMessageBox("At least one item has to be checked", MB_OK);
     }
     settingChanged();
+}
+
+// --- the export ---------------------------------------------------------------------------
+
+void CTallyraView::SaveAsTextFile()
+{
+    CTallyraDoc* doc = GetTallyraDoc();
+    if (!doc || !m_bInitialised)
+        return;
+    m_tip.Hide();
+    CPayLoadTextExporter exporter;
+    exporter.SetSources(&m_builder, &m_setting, &m_paramPainter, &m_subPainter, doc);
+    exporter.SetEndRow(m_nTotalRows);
+    exporter.SetCursorRows(m_writer.GetXCursorRow(), m_writer.GetYCursorRow());
+    if (m_writer.HasSelection()) {
+        const std::array<int, 4> s = m_writer.GetSelection();
+        CPayLoadPosition selection;
+        selection.m_nRow = s[0], selection.m_nCol = s[1], selection.m_nEndRow = s[2], selection.m_nEndCol = s[3];
+        exporter.EnableSelectedSamples(selection);
+    }
+    m_tip.Enable(false);
+    exporter.Run(GetCanvas());
+    m_tip.Enable(true);
+    Redraw();
 }
 
 // --- the statistical summary -----------------------------------------------------------

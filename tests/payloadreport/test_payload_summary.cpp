@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,4 +223,32 @@ TEST_F(PayLoadSummaryTest, HiddenColumnsAndHeaderItemsDoNotNarrowAndAMissingOccu
     // No row picked: nothing.
     Items().m_searchSelectedRow.clear();
     EXPECT_FALSE(GoTo());
+}
+
+TEST_F(PayLoadSummaryTest, EveryCountLeadsToThatManyPayloadsAndNoMore)
+{
+    tallyrasummary::FillSummary(m_data, m_report.Doc(), m_builder, true);
+    for (int page = 0; page < Items().GetPageCount(); ++page) {
+        const int last = Items().GetPage(page)->GetColsCount() - 1;
+        const int items = Items().GetPage(page)->GetRowsCount() - 1;
+        for (int row = 0; row < items; ++row) {
+            const int n = Value(page, last, row);
+            ASSERT_GT(n, 0) << page << " " << row;
+            std::vector<int> rows;
+            for (int k = 1; k <= n + 1; ++k) {
+                Pick(page, row, k, tallyrasummary::cursorX);
+                const std::optional<tallyrasummary::SGoTo> to = GoTo();
+                if (k > n) {
+                    EXPECT_FALSE(to) << "page " << page << " row " << row << " occurrence " << k;
+                    continue;
+                }
+                ASSERT_TRUE(to) << "page " << page << " row " << row << " occurrence " << k;
+                EXPECT_EQ(to->located.m_nStatus, CPayLoadPosition::statusFound);
+                rows.push_back(to->located.m_nRow);
+            }
+            // Each occurrence is a payload of its own, found in report order.
+            EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << page << " " << row;
+            EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << page << " " << row;
+        }
+    }
 }

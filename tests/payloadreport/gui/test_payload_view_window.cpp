@@ -7,15 +7,20 @@
 #include "payloadreport/MultiLineToolTip.h"
 #include "payloadreport/PayLoadGotoHeaders.h"
 #include "payloadreport/PayLoadHistogram.h"
+#include "payloadreport/PayLoadSaveDlg.h"
 #include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
 
+#include "common/ResourceImages.h"
+
 #include "platform/MessageBox.h"
+#include "platform/Progress.h"
 #include "statreport/STRFormView.h"
 #include "statreport/STRReportGrid.h"
 
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
@@ -25,15 +30,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/datetime.h>
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 using testsupport::PumpFor;
@@ -513,4 +526,345 @@ TEST_F(PayLoadViewWindowTest, HeaderItemsToggleFromTheContextMenuButOneStaysShow
     // Shown again from the menu.
     toggle(0);
     EXPECT_TRUE(PumpUntil([&] { return view->GetSetting().IsParamShown(0); }, 3000));
+}
+
+namespace {
+
+std::string PayLoadWindowFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string PayLoadWindowBits(int first, int n)
+{
+    std::string text;
+    for (int b = first; b < first + n; ++b)
+        for (int bit = 7; bit >= 0; --bit)
+            text += (b >> bit) & 1 ? '1' : '0', text += bit ? "" : " ";
+    return text;
+}
+
+// The controls below the chooser of the save dialog open now.
+wxWindow* SaveDialogControl(int id)
+{
+    CPayLoadSaveDlg* dialog = CPayLoadSaveDlg::Open();
+    wxWindow* panel = dialog ? dialog->GetExtraPanel() : nullptr;
+    return panel ? panel->FindWindow(id) : nullptr;
+}
+
+// A real click on a control below the chooser, once it is on screen.
+void ClickSaveDialogControl(int id)
+{
+    wxWindow* control = SaveDialogControl(id);
+    ASSERT_NE(control, nullptr) << id;
+    ASSERT_TRUE(PumpUntil([&] { return control->IsShownOnScreen(); }, 4000)) << id;
+    PumpFor(100);
+    testsupport::ClickControl(control);
+    auto* radio = dynamic_cast<wxRadioButton*>(control);
+    if (radio) {
+        EXPECT_TRUE(PumpUntil([&] { return radio->GetValue(); }, 3000)) << id;
+    }
+}
+
+} // namespace
+
+TEST_F(PayLoadViewWindowTest, CtrlSSavesTheRowsBetweenTheCursorsAsBinaryDigits)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    // The first payload's row to the second's: its run header between them.
+    const int h = view->GetHeaderLines();
+    view->GetWriter().SetCursorRows(h + 1, h + 3);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    const std::string folder = m_folder.Path("out");
+    std::filesystem::create_directories(folder);
+    bool answered = false;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Save As Text");
+        auto* hint = dynamic_cast<wxStaticText*>(SaveDialogControl(CPayLoadSaveDlg::idHint));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->GetLabel(), "Please select save format (Binary/Text) from save as type combo box.");
+        EXPECT_FALSE(SaveDialogControl(CPayLoadRangeDlg::idSelection)->IsEnabled()) << "nothing selected";
+        ClickSaveDialogControl(CPayLoadSaveDlg::idBinary);
+        ClickSaveDialogControl(CPayLoadRangeDlg::idCursors);
+        answered = true;
+        testsupport::AcceptName(chooser, folder, "Rows");
+    });
+    wxUIActionSimulator sim;
+    sim.Char('s', wxMOD_CONTROL);
+    const std::string written = folder + "/Rows.txt";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(written); }, 60000));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(boxes.Count(), 0u);
+    const std::string text = PayLoadWindowFile(written);
+
+    // " Mmm dd, yyyy at hh:mm:ss" and the title.
+    const size_t tab = text.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    char month[4] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    EXPECT_EQ(std::sscanf(text.substr(0, tab).c_str(), " %3s %2d, %4d at %2d:%2d:%2d", month, &day, &year, &hour,
+                          &minute, &second),
+              6)
+        << text.substr(0, tab);
+    EXPECT_EQ(tab, std::string(" Mmm dd, yyyy at hh:mm:ss").size());
+    // Rows of 15 bytes in binary: 17 tab stops, 210 dashes; 10 bytes take
+    // 90 characters, six tabs to the value shown inside the rows.
+    const std::string d(210, '-');
+    const std::string expected = "\tTarvenel Ostrelva Suite DATA REPORT  \r\n\r\n"
+                                 "\r\n |0             | 00000000 |\t" + PayLoadWindowBits(0, 10) + "\t\t\t\t\t\t0" +
+                                 "\r\n " + d + "\r\n\t\t\tTransfer: 1\t\r\n " + d +
+                                 "\r\n |1             | 0000000a |\t" + PayLoadWindowBits(7, 10) + "\t\t\t\t\t\t1";
+    EXPECT_EQ(text.substr(tab), expected);
+}
+
+TEST_F(PayLoadViewWindowTest, TheContextMenusSaveAsTextWritesTheSelectionAsABinaryFile)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const int h = view->GetHeaderLines();
+    // From the sixth byte of the first payload to the third of the second.
+    view->GetWriter().SetSelection(h + 1, 5, h + 3, 2);
+    view->Redraw();
+    const std::string folder = m_folder.Path("out");
+    std::filesystem::create_directories(folder);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        ASSERT_TRUE(testsupport::ChooseFileType(chooser, "Binary File"));
+        // The radix is for text files only.
+        wxWindow* hex = SaveDialogControl(CPayLoadSaveDlg::idHex);
+        ASSERT_NE(hex, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return !hex->IsEnabled(); }, 3000));
+        ClickSaveDialogControl(CPayLoadRangeDlg::idSelection);
+        testsupport::AcceptName(chooser, folder, "picked");
+    });
+    const CPayLoadDataWriter& w = view->GetWriter();
+    const wxPoint byte(w.GetDataX() + w.GetCellWidth() + w.GetCellWidth() / 2, (h + 1) * w.GetRowHeight() + 4);
+    // Copy Selection As, View Setting, Save As Text.
+    testsupport::UseDropDownMenu(
+        view->GetCanvas(), byte, [](wxMenu*) { return std::vector<int>{WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN}; },
+        wxMOUSE_BTN_RIGHT);
+    const std::string written = folder + "/picked.bin";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(written); }, 60000));
+    EXPECT_EQ(PayLoadWindowFile(written), std::string("\x05\x06\x07\x08\x09\x07\x08\x09"));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(view->GetWriter().GetSelection(), (std::array<int, 4>{h + 1, 5, h + 3, 2})) << "the view keeps its selection";
+}
+
+TEST_F(PayLoadViewWindowTest, ACancelledSaveLeavesTheOlderFileAndTheDocumentAnswersItsCommand)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const std::string folder = m_folder.Path("out");
+    std::filesystem::create_directories(folder);
+    const std::string kept = folder + "/kept.txt";
+    {
+        std::ofstream old(kept, std::ios::binary);
+        old << "older export";
+    }
+    // Cancel in the progress window once the first item is written.
+    platform::ScriptedProgress progress;
+    progress.CancelAfter(1);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder, "kept"); });
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return progress.OpenCount() == 1 && progress.Record(0).cancelled; }, 60000));
+    EXPECT_EQ(progress.Record(0).options.text, "Saving Data Report As Text File");
+    EXPECT_EQ(PayLoadWindowFile(kept), "older export");
+    EXPECT_FALSE(std::filesystem::exists(kept + ".part"));
+
+    // The document's Save As Text command opens the same dialog, not in
+    // the folder the last one ended in; Cancel there writes nothing.
+    bool cancelled = false;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        EXPECT_NE(std::string(current ? current : ""), folder);
+        g_free(current);
+        cancelled = true;
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    wxCommandEvent command(wxEVT_MENU, CTallyraDoc::kSaveAsTextCommand);
+    m_doc->ProcessEvent(command);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(progress.OpenCount(), 1u);
+    EXPECT_EQ(PayLoadWindowFile(kept), "older export");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscAndItsCloseButtonHideIt)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    CTallyraPanel* panel = view->GetPanel();
+    const int h = view->GetHeaderLines();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char('t', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    CSTRReportGrid* grid = panel->GetForm()->GetGrid(0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
+    PumpFor(200);
+    // The page's tab shows the picture of its icon 923: three packets, the
+    // token's yellow among them.
+    wxImageList* icons = panel->GetForm()->GetTabs()->GetImageList();
+    ASSERT_NE(icons, nullptr);
+    const wxImage icon = icons->GetBitmap(0).ConvertToImage();
+    const wxImage picture = framlet::LoadImageResource(923);
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(icon.GetSize(), wxSize(32, 16));
+    EXPECT_EQ(PixelsOfColour(picture, wxColour(230, 200, 40)), 28);
+    EXPECT_EQ(PixelsOfColour(icon, wxColour(230, 200, 40)), 28);
+    // The count of the second group's payloads (3 to 5).
+    const int countColumn = grid->GetNumberCols() - 2;
+    const wxRect cell = grid->CellToRect(CSTRReportGrid::kFirstDataRow + 1, countColumn);
+    sim.MouseMove(grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetPosition()) +
+                                                        wxPoint(cell.width / 2, cell.height / 2)));
+    PumpFor(50);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }, 3000));
+    // The group's rows: header, then a run header and a row per payload.
+    auto payLoadRow = [&](int k) { return (h + 6) + h + 1 + 2 * k; };
+    auto selectedRow = [&] { return view->GetWriter().HasSelection() ? view->GetWriter().GetSelection()[0] : -1; };
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(0); }, 3000)) << selectedRow();
+    for (int k : {1, 2}) {
+        sim.Char(WXK_F3);
+        ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(k); }, 3000)) << k << ": " << selectedRow();
+        EXPECT_EQ(view->GetWriter().GetXCursorRow(), payLoadRow(k));
+    }
+    // No fourth payload: F3 stays; F4 goes back.
+    sim.Char(WXK_F3);
+    PumpFor(200);
+    EXPECT_EQ(selectedRow(), payLoadRow(2));
+    sim.Char(WXK_F4);
+    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(1); }, 3000)) << selectedRow();
+    EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20) << "drawn selected";
+
+    // Esc in the summary hides it and clears the check mark.
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), false);
+    // Shown again; its close button hides it.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    sim.Char('t', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), true);
+    wxWindow* close = panel->GetForm()->FindWindow(CSTRFormView::kCloseId);
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return close->IsShownOnScreen(); }, 3000));
+    PumpFor(100);
+    testsupport::ClickControl(close);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), false);
+}
+
+TEST_F(PayLoadViewWindowTest, ANumberedRangeTypedInTheDialogRunsFromTheFirstToTheLastPayloadOrIsRefused)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const std::string folder = m_folder.Path("out");
+    std::filesystem::create_directories(folder);
+    // Transfer p is payload p: "From" Transfer 3 "To" Transfer 1 runs from
+    // the first payload of transfer 1 to the last of transfer 3.
+    std::vector<wxString> types;
+    auto save = [&](const std::string& from, const std::string& to, const std::string& name) {
+        testsupport::WhenFileChooserOpen([&types, &folder, from, to, name](GtkWidget* chooser) {
+            ASSERT_TRUE(testsupport::ChooseFileType(chooser, "Binary File"));
+            auto* list = dynamic_cast<wxChoice*>(SaveDialogControl(CPayLoadRangeDlg::idFromType));
+            ASSERT_NE(list, nullptr);
+            types.clear();
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                types.push_back(list->GetString(i));
+            ClickSaveDialogControl(CPayLoadRangeDlg::idNumbers);
+            EXPECT_TRUE(testsupport::TypeIntoField(
+                dynamic_cast<wxTextCtrl*>(SaveDialogControl(CPayLoadRangeDlg::idFromNumber)), from));
+            if (!to.empty()) {
+                EXPECT_TRUE(testsupport::TypeIntoField(
+                    dynamic_cast<wxTextCtrl*>(SaveDialogControl(CPayLoadRangeDlg::idToNumber)), to));
+            }
+            testsupport::AcceptName(chooser, folder, name);
+        });
+        view->GetCanvas()->SetFocus();
+        PumpFor(100);
+        wxUIActionSimulator sim;
+        sim.Char('s', wxMOD_CONTROL);
+    };
+    save("3", "1", "numbers");
+    const std::string written = folder + "/numbers.bin";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(written); }, 60000));
+    EXPECT_EQ(types, (std::vector<wxString>{"Transfer", "Transaction"}));
+    std::string expected;
+    for (int p = 1; p <= 3; ++p)
+        for (int b = 0; b < 10; ++b)
+            expected += static_cast<char>(p * 7 + b);
+    EXPECT_EQ(PayLoadWindowFile(written), expected);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // Transfer 40 does not exist (the "To" number left at 0).
+    save("40", "", "missing");
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 60000));
+    EXPECT_EQ(boxes.Last().text, "Invalid start Transfer number 40");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing.bin"));
+}
+
+TEST(PayLoadRangeDlgWindow, OffersTheCursorsAndTypesGivenAndAClickIntoANumberChoosesTheNumberedRange)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "range owner", wxPoint(40, 40), wxSize(640, 300));
+    CPayLoadRangeInfo info;
+    for (const char* name : {"Transfer", "Transaction", "Split", "Other", "Fifth"})
+        info.m_typeNamesA.Add(name);
+    for (BYTE offer : {1, 1, 0, 0, 1})
+        info.m_typeOfferA.Add(offer);
+    info.m_nFromCursor = CPayLoadRangeInfo::cursorY;
+    info.m_nToCursor = CPayLoadRangeInfo::cursorT;  // not offered: the first entry instead
+    info.m_nToType = 4;
+    auto* range = new CPayLoadRangeDlg(owner, info, true, true, false, false);
+    owner->Show();
+    ASSERT_TRUE(PumpUntil([&] { return range->IsShownOnScreen(); }));
+    PumpFor(100);
+
+    auto entries = [&](int id) {
+        std::vector<wxString> texts;
+        auto* list = dynamic_cast<wxChoice*>(range->FindWindow(id));
+        for (unsigned i = 0; list && i < list->GetCount(); ++i)
+            texts.push_back(list->GetString(i));
+        return texts;
+    };
+    EXPECT_EQ(entries(CPayLoadRangeDlg::idFromCursor), (std::vector<wxString>{"X-Cursor", "Y-Cursor"}));
+    EXPECT_EQ(entries(CPayLoadRangeDlg::idFromType), (std::vector<wxString>{"Transfer", "Transaction", "Fifth"}));
+    EXPECT_FALSE(range->FindWindow(CPayLoadRangeDlg::idSelection)->IsEnabled());
+    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idAll))->GetValue());
+
+    // A click into the "To" number chooses the numbered range.
+    auto* to = dynamic_cast<wxTextCtrl*>(range->FindWindow(CPayLoadRangeDlg::idToNumber));
+    ASSERT_TRUE(testsupport::TypeIntoField(to, "12"));
+    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idNumbers))->GetValue(); }, 3000));
+    const CPayLoadRangeInfo& read = range->ReadBack();
+    EXPECT_EQ(read.m_nRangeKind, CPayLoadRangeInfo::rangeNumbers);
+    EXPECT_EQ(read.m_dwToNumber, 12u);
+    EXPECT_EQ(read.m_nFromCursor, CPayLoadRangeInfo::cursorY);
+    EXPECT_EQ(read.m_nToCursor, CPayLoadRangeInfo::cursorX);
+    EXPECT_EQ(read.m_nToType, 4) << "Fifth: its data is its index among all the names";
+    EXPECT_EQ(read.m_nFromType, 0);
+
+    // Nothing numbered to offer: that range cannot be chosen.
+    CPayLoadRangeInfo bare;
+    bare.m_nRangeKind = CPayLoadRangeInfo::rangeNumbers;
+    auto* without = new CPayLoadRangeDlg(owner, bare, true, true, false, true);
+    for (int id : {CPayLoadRangeDlg::idNumbers, CPayLoadRangeDlg::idFromType, CPayLoadRangeDlg::idToType,
+                   CPayLoadRangeDlg::idFromNumber, CPayLoadRangeDlg::idToNumber})
+        EXPECT_FALSE(without->FindWindow(id)->IsEnabled()) << id;
+    EXPECT_TRUE(without->FindWindow(CPayLoadRangeDlg::idSelection)->IsEnabled());
+    EXPECT_EQ(without->ReadBack().m_nRangeKind, CPayLoadRangeInfo::rangeAll);
+    testsupport::DestroyAndWait(owner);
 }

@@ -415,8 +415,10 @@ BOOL CTraceInventory::BuildPageContentIndexes(CTraceStore* store)
                                static_cast<BYTE>(TransactionTypeTokenKind(type)),
                                CPageMemoryDecoder::WordPayloadLength(word));
                 else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3)
-                    index->Add(CPageContentIndex::kOutsideAddress, CPageContentIndex::kOutsideEndpoint,
-                               CPageContentIndex::kOtherHandshake, CPageContentIndex::kOtherToken, 0);
+                    // A handshake value outside the table: kind 6, as the
+                    // report looks such items up.
+                    index->Add(CPageContentIndex::kOutsideAddress, CPageContentIndex::kOutsideEndpoint, -1,
+                               CPageContentIndex::kOtherToken, 0);
             }
             if (inFile)
                 store->ReleasePageWords(p);

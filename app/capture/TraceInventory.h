@@ -112,7 +112,7 @@ public:
     // the page's item words (no page is built). Each transaction word adds
     // its address, endpoint, handshake PID, token kind (of its type) and
     // data length; a data packet outside transactions adds address 128,
-    // endpoint 16, handshake 6, token kind 4 and length 0. A page whose
+    // endpoint 16, handshake kind 6, token kind 4 and length 0. A page whose
     // words cannot be read gets an empty index. TRUE when the indexes
     // exist afterwards.
     BOOL BuildPageContentIndexes(CTraceStore* store);

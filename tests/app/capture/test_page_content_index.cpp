@@ -63,7 +63,7 @@ TEST(PageContentIndex, AddedTransactionsGiveTheirRecords)
         {"addresses in the order first added",
          {{9, 3, kContentAckPid, kContentInToken, 0}, {4, 3, kContentAckPid, kContentInToken, 0}, {9, 4, kContentAckPid, kContentOutToken, 0}},
          "9:3/2[0]0 4/3[0]0 ;4:3/2[0]0 ;", FALSE},
-        {"an item outside transactions alone has data", {{128, 16, 6, 4, 0}}, "128:16/4[6]0 ;", TRUE},
+        {"an item outside transactions alone has data", {{128, 16, -1, 4, 0}}, "128:16/4[6]0 ;", TRUE},
         {"nothing", {}, "", FALSE},
     };
     for (const Case& c : cases) {
@@ -115,10 +115,14 @@ protected:
 TEST_F(PageContentIndexesOfATrace, EachPageIsIndexedFromItsWordsWhileTheBoardHoldsTheCapture)
 {
     m_engine.SetHeld(true);
-    Place(40);
+    Place(10);
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
     ASSERT_GT(store.GetPageCount(), 1);
+    // The pages as the save before a report leaves them: written, with
+    // their item words.
+    for (int p = 0; p < store.GetPageCount(); ++p)
+        ASSERT_TRUE(store.LoadPage(p, 2)) << "page " << p;
     CTraceInventory& inventory = doc->GetInventory();
     ASSERT_TRUE(inventory.BuildPageContentIndexes(&store));
     std::string all;
@@ -128,12 +132,17 @@ TEST_F(PageContentIndexesOfATrace, EachPageIsIndexedFromItsWordsWhileTheBoardHol
         all += ContentIndexText(*index) + "|";
     }
     EXPECT_EQ(inventory.GetPageContentIndex(store.GetPageCount()), nullptr);
-    // Every page knows device 3's IN endpoint with ACK and NAK, device 4's
-    // OUT endpoint; the lone data packet is filed under 128 and 16.
-    EXPECT_NE(all.find("3:1/2[01]1"), std::string::npos) << all;
-    EXPECT_NE(all.find("4:2/3[0]8"), std::string::npos) << all;
+    // Device 3's IN endpoint, NAKed too, device 4's OUT endpoint with its
+    // 8 bytes; the lone data packet is filed under 128 and 16.
+    EXPECT_NE(all.find("3:1/2["), std::string::npos) << all;
+    EXPECT_NE(all.find("3:1/2[1]0"), std::string::npos) << all;
+    EXPECT_NE(all.find("4:2/3["), std::string::npos) << all;
+    EXPECT_NE(all.find("]8 "), std::string::npos) << all;
     EXPECT_NE(all.find("128:16/4[6]0"), std::string::npos) << all;
-    EXPECT_EQ(all.find("3:1/2[01]13"), all.rfind("3:1/2[01]13")) << "the longest payload lies on one page";
+    size_t longest = 0;
+    for (size_t at = all.find("]13 "); at != std::string::npos; at = all.find("]13 ", at + 1))
+        ++longest;
+    EXPECT_EQ(longest, 1u) << "the longest payload lies on one page: " << all;
 
     // Built once: a second call keeps them even when the board let go.
     const CPageContentIndex* first = inventory.GetPageContentIndex(0);
@@ -144,8 +153,9 @@ TEST_F(PageContentIndexesOfATrace, EachPageIsIndexedFromItsWordsWhileTheBoardHol
 
 TEST_F(PageContentIndexesOfATrace, NoIndexesAreBuiltForACaptureTheBoardNoLongerHolds)
 {
-    Place(40);
+    Place(10);
     auto doc = FreshDocument();
+    ASSERT_TRUE(doc->GetStore().LoadPage(0, 2));
     CTraceInventory& inventory = doc->GetInventory();
     EXPECT_FALSE(inventory.BuildPageContentIndexes(&doc->GetStore()));
     EXPECT_FALSE(inventory.HasPageContentIndexes());

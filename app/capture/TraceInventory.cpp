@@ -7,6 +7,7 @@
 #include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransaction.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Progress.h"
@@ -26,7 +27,6 @@ constexpr int kSetupTypes[] = {4, 12, 19, 23};
 constexpr int kPlainTypes[] = {0, 1, 2, 3, 4, 5};
 
 constexpr int kNakPid = 10;
-
 
 const CByteArray& emptyList()
 {
@@ -383,6 +383,59 @@ void CTraceInventory::BuildEndpointTables(CTraceStore* store)
             store->ReleasePageWords(p);
         m_endpointTables.Add(table.release());
     }
+}
+
+BOOL CTraceInventory::BuildPageContentIndexes(CTraceStore* store)
+{
+    if (m_bContentIndexes)
+        return TRUE;
+    if (!store || !store->IsHeldByBoard())
+        return FALSE;
+    const int pages = store->GetPageCount();
+    m_contentIndexes.clear();
+    m_contentIndexes.reserve(static_cast<size_t>(std::max(0, pages)));
+    for (int p = 0; p < pages; ++p) {
+        auto index = std::make_unique<CPageContentIndex>();
+        const CTracePage* page = store->GetPage(p);
+        const bool inFile = page && page->AreWordsInFile();
+        if (page && (!inFile || holdWords(*store, p))) {
+            const int count = page->GetItemWordCount();
+            for (int n = 0; n < count; ++n) {
+                ULONGLONG word = 0;
+                const int wordClass = page->GetItemWord(n, word);
+                const int type = CPageMemoryDecoder::WordType(word);
+                if (wordClass == CPageMemoryDecoder::ClassTransaction && type < CPageMemoryDecoder::kTypeSofRun)
+                    index->Add(static_cast<BYTE>(CPageMemoryDecoder::WordAddress(word)),
+                               static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word)),
+                               CPageMemoryDecoder::WordHandshake(word),
+                               static_cast<BYTE>(TransactionTypeTokenKind(type)),
+                               CPageMemoryDecoder::WordPayloadLength(word));
+                else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3)
+                    // A handshake value outside the table: kind 6, as the
+                    // report looks such items up.
+                    index->Add(CPageContentIndex::kOutsideAddress, CPageContentIndex::kOutsideEndpoint, -1,
+                               CPageContentIndex::kOtherToken, 0);
+            }
+            if (inFile)
+                store->ReleasePageWords(p);
+        }
+        m_contentIndexes.push_back(std::move(index));
+    }
+    m_bContentIndexes = TRUE;
+    return TRUE;
+}
+
+const CPageContentIndex* CTraceInventory::GetPageContentIndex(int page) const
+{
+    return page >= 0 && static_cast<size_t>(page) < m_contentIndexes.size()
+               ? m_contentIndexes[static_cast<size_t>(page)].get()
+               : nullptr;
+}
+
+void CTraceInventory::RemovePageContentIndexes()
+{
+    m_contentIndexes.clear();
+    m_bContentIndexes = FALSE;
 }
 
 // --- building -----------------------------------------------------------------------------------

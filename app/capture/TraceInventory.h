@@ -10,10 +10,14 @@
 // merged summary.
 #pragma once
 
+#include "app/capture/PageContentIndex.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TraceContentSummary.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
+
+#include <memory>
+#include <vector>
 
 class CArchive;
 class CEndpointTable;
@@ -101,6 +105,23 @@ public:
     // carried on an endpoint.
     void BuildEndpointTables(CTraceStore* store);
 
+    // --- page content indexes -------------------------------------------------------
+
+    // Once per trace, and only while the board still holds the capture
+    // (CTraceStore::IsHeldByBoard): one content index per store page from
+    // the page's item words (no page is built). Each transaction word adds
+    // its address, endpoint, handshake PID, token kind (of its type) and
+    // data length; a data packet outside transactions adds address 128,
+    // endpoint 16, handshake kind 6, token kind 4 and length 0. A page whose
+    // words cannot be read gets an empty index. TRUE when the indexes
+    // exist afterwards.
+    BOOL BuildPageContentIndexes(CTraceStore* store);
+    BOOL HasPageContentIndexes() const { return m_bContentIndexes; }
+    // The index of a store page; nullptr outside the pages or before the
+    // indexes were built.
+    const CPageContentIndex* GetPageContentIndex(int page) const;
+    void RemovePageContentIndexes();
+
     // --- building -----------------------------------------------------------------------
 
     // The document's trace statistics (not owned); nullptr for none.
@@ -182,6 +203,8 @@ private:
     CByteArray m_endpointLists[kAddressCount];
     CTypedPtrArray<CObArray, CEndpointTable*> m_endpointTables;
     IStatisticsSource* m_pDelegate = nullptr;
+    std::vector<std::unique_ptr<CPageContentIndex>> m_contentIndexes;
+    BOOL m_bContentIndexes = FALSE;
     BOOL m_bOlderFile = FALSE;
     BOOL m_bStatisticsOnly = FALSE;
     int m_nWalkWindowPackets = 0;

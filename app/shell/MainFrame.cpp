@@ -1060,7 +1060,8 @@ void CMainFrame::BindCommands()
 
     // The Report menu's commands, while no trace view carries them out.
     OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
-    OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
+    // Data Report builds from the active trace view only: greyed without one.
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(ID_DATA_REPORT));
     BindFrameTools();
     BindHardwareWindows();
     BindRelays();

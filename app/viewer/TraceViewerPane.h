@@ -412,3 +412,6 @@ void BindStatisticalReportCommand(CTransfersView& view);
 // The Viewer Data Report command on the trace view (TraceDataReport.cpp):
 // "Select Report Type", then a new data report window beside the trace.
 void BindViewerDataReportCommand(CTransfersView& view);
+// The Data Report command on the trace view (TracePayloadReport.cpp): "Data
+// Report Range Selection", then the payload report built and opened.
+void BindPayloadReportCommand(CTransfersView& view);

@@ -40,6 +40,7 @@ bool CTransfersView::OnCreate(wxDocument* doc, long)
     BindTraceFilteringCommands(*this);
     BindStatisticalReportCommand(*this);
     BindViewerDataReportCommand(*this);
+    BindPayloadReportCommand(*this);
     m_pMenus->Install(parent->GetMenuBar());
     frame->Show(true);
     return m_pWindow != nullptr;

@@ -44,6 +44,12 @@ public:
     // The record at a ring address (0 outside the capture).
     ULONGLONG RecordAt(LONGLONG address) const;
 
+    // Whether the board still holds the capture (has not recorded since):
+    // a store linked while it holds it counts as held until it is let go.
+    void SetHeld(bool held) { m_bHeld = held; }
+    DWORD GetCaptureGeneration() const override { return m_bHeld ? 1 : 0; }
+    BOOL HoldsCapture(DWORD generation) const override { return m_bHeld && generation == 1 ? TRUE : FALSE; }
+
 protected:
     BOOL ReadImageRange(CHwRam& image, LONG first, LONG count) override;
 
@@ -53,6 +59,7 @@ private:
     DWORD m_nBase = 0;
     int m_nFailAfter = -1;
     std::vector<SRead> m_reads;
+    bool m_bHeld = false;
 };
 
 // The first records of the port-1 items that no declared transfer spans

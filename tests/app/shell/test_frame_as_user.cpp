@@ -3,6 +3,7 @@
 // the menus' items, the bars on screen, the window shown, the file
 // written.
 #include "app/projects/capture/CustomPrjDoc.h"
+#include "app/reports/DataReportRangeDlg.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
@@ -206,10 +207,21 @@ TEST_F(FrameAsUser, ReportCommandsReachTheTraceAndTheMessageLineFollowsTheActive
     EXPECT_EQ(boxes.Count(), 0u);
     {
         SCOPED_TRACE("Data Report");
+        // Data Report asks what the payload report takes (cancelled here).
+        bool selectionAsked = false;
+        testsupport::Stepper selection([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* range = dynamic_cast<CDataReportRangeDlg*>(window); range && range->IsModal()) {
+                    selectionAsked = true;
+                    range->EndModal(wxID_CANCEL);
+                    return true;
+                }
+            return false;
+        });
         ASSERT_TRUE(ChooseMenu(m_frame, {"Report", "Data Report"}));
-        ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_NE(boxes.Last().text.find("not available yet"), std::string::npos) << boxes.Last().text;
-        EXPECT_NE(boxes.Last().text.find("Data Report"), std::string::npos) << boxes.Last().text;
+        testsupport::PumpUntil([&] { return selection.Done(); });
+        EXPECT_TRUE(selectionAsked);
+        EXPECT_EQ(boxes.Count(), 0u);
     }
 
     // The trace closed: its counts leave the message line with it.

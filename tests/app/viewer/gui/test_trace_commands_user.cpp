@@ -16,6 +16,7 @@
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/reports/DataReportRangeDlg.h"
 #include "app/reports/SaveFilteredDlg.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
@@ -367,13 +368,10 @@ TEST_F(TraceCommandsUser, TheBackgroundPopupsItemsEachDoWhatTheySay)
         Popup(Background(), rowmenus::kStatisticalReport);
         EXPECT_TRUE(cancel->Done()) << "Statistical Report asks for the report's range";
     }
-    // The items of parts still to come say so plainly.
     {
-        platform::ScriptedMessageBoxes boxes;
+        auto cancel = CancelWhenShown<CDataReportRangeDlg>();
         Popup(Background(), rowmenus::kDataReport);
-        ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_NE(boxes.Last().text.find("not available yet"), std::string::npos) << boxes.Last().text;
-        EXPECT_NE(boxes.Last().text.find("Data Report"), std::string::npos) << boxes.Last().text;
+        EXPECT_TRUE(cancel->Done()) << "Data Report asks what the payload report takes";
     }
 }
 

@@ -1,0 +1,91 @@
+// The trace view's Data Report command: the user chooses what a payload
+// report takes from the trace ("Data Report Range Selection"), the builder
+// writes it beside the sample file (trace.smp gives trace.rpt), and the
+// report opens in a payload report window.
+#include "app/capture/TraceInventory.h"
+#include "app/model/DisplaySettings.h"
+#include "app/reports/DataReportRangeChoice.h"
+#include "app/reports/DataReportRangeDlg.h"
+#include "app/reports/QELTTallyraDoc.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/PayloadReportBuilder.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+
+#include <wx/docview.h>
+
+namespace {
+
+constexpr int kPayloadReportCommand = 33221;
+
+wxDocTemplate* payloadReportTemplate()
+{
+    wxDocManager* docs = wxDocManager::GetDocumentManager();
+    if (!docs)
+        return nullptr;
+    for (wxDocTemplate* t : docs->GetTemplatesVector())
+        if (t->GetDocClassInfo() == wxCLASSINFO(CQELTTallyraDoc))
+            return t;
+    return nullptr;
+}
+
+// Opens a finished report in a new window of the payload report template.
+void openPayloadReport(wxDocTemplate& tmpl, const CString& path)
+{
+    const wxString file = wxString::FromUTF8(path.c_str());
+    wxDocument* doc = tmpl.CreateDocument(file, 0);
+    if (!doc)
+        return;
+    doc->SetDocumentName(tmpl.GetDocumentName());
+    doc->SetDocumentTemplate(&tmpl);
+    if (!doc->OnOpenDocument(file)) {
+        doc->DeleteAllViews();
+        return;
+    }
+    doc->Activate();
+    doc->UpdateAllViews();
+}
+
+void runPayloadReport(CTransfersView& view)
+{
+    CTraceViewerPane* pane = view.GetPane();
+    CTransfersDoc* trace = view.GetTraceDocument();
+    wxDocTemplate* tmpl = payloadReportTemplate();
+    const CString samplePath(trace ? trace->GetFilename().utf8_str().data() : "");
+    if (!pane || !trace || !tmpl || samplePath.IsEmpty())
+        return;
+    const CString reportPath = payloadreport::ReportPathOf(samplePath);
+    const CDisplaySettings* settings = pane->GetDisplaySettings();
+    const bool filtered = settings && settings->m_nViewerFiltering &&
+                          pane->GetFilterSettings().HidesAnythingPresent(FALSE, &trace->GetInventory());
+    BOOL built = FALSE;
+    try {
+        CQELTTallyraDoc report;
+        report.SetTallyraFilePathName(reportPath.c_str());
+        CPayloadReportBuilder builder;
+        builder.Setup(trace->GetEngine(), *trace, report, filtered);
+        builder.SetChooser([&view](CDataReportRangeChoice& choice) {
+            CDataReportRangeDlg dialog(view.GetFrame(), choice);
+            return dialog.ShowModal() == wxID_OK;
+        });
+        built = builder.Run();
+    } catch (const CFileException& e) {
+        AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (built)
+        openPayloadReport(*tmpl, reportPath);
+}
+
+} // namespace
+
+void BindPayloadReportCommand(CTransfersView& view)
+{
+    // The row popup's Data Report runs as this command (ViewerWiring).
+    const int menuId = viewer::MenuIdOfCommand(kPayloadReportCommand);
+    view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { runPayloadReport(view); }, menuId);
+    view.Bind(wxEVT_UPDATE_UI, [&view](wxUpdateUIEvent& event) { event.Enable(view.GetPane() != nullptr); }, menuId);
+}

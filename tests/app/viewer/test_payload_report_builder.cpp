@@ -1,0 +1,455 @@
+// The payload report builder over a scripted trace cut into pages: the same
+// offer and the same report on both routes (content indexes while the board
+// holds the capture, the trace statistics otherwise), a device left out,
+// the range's ends taken inclusive and in either order, the messages of a
+// range that names no item or a hidden cursor, the save-first question,
+// and a cancel during the walk keeping a finished report of what was
+// walked.
+#include "app/viewer/PayloadReportBuilder.h"
+
+#include "app/capture/TraceInventory.h"
+#include "app/reports/DataReportRangeChoice.h"
+#include "app/reports/QELTTallyraDoc.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "payloadreport/DataReportEngine.h"
+#include "payloadreport/PayLoadRecords.h"
+#include "platform/MessageBox.h"
+#include "platform/Progress.h"
+#include "support/ChildProcess.h"
+#include "support/StoreFixture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using capture_test::CCaptureBuilder;
+
+namespace {
+
+// Device 5 (IN endpoint 1 with NAKs, OUT endpoint 2), device 3's control
+// endpoint and (when asked) lone data packets, `rounds` rounds.
+void PayloadReportSession(CCaptureBuilder& b, int rounds, bool lone)
+{
+    using namespace capture_test;
+    b.SetGap(60, 100, 800);
+    for (int i = 0; i < rounds; ++i) {
+        const BYTE n = static_cast<BYTE>(i);
+        b.Sof(300 + i, kFull);
+        b.Transaction(kIn, 5, 1, kData0, {n, 0x01, 0x02}, kAck, kFull);
+        b.Transaction(kOut, 5, 2, kData1, {0x20, n}, kAck, kFull);
+        b.Transaction(kIn, 5, 1, kNak, kFull);
+        if (i % 3 == 0)
+            b.Transaction(kSetup, 3, 0, kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, n, 0x00}, kAck, kFull);
+        if (lone && i % 4 == 1)
+            b.Data(kData1, {0xE0, n}, kFull);
+        b.Transaction(kIn, 5, 1, kData1, {n, 0x11, 0x12}, kAck, kFull);
+    }
+    b.Finish();
+}
+
+// The line of the level combos that offers a level (0 Event ... 4
+// Transfer); levels without items are not offered.
+int PayloadLevelLine(const CDataReportRangeChoice& c, int level)
+{
+    const auto& items = c.GetLevelItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].value == level)
+            return static_cast<int>(i);
+    ADD_FAILURE() << "level " << level << " not offered";
+    return -1;
+}
+
+class PayloadReportBuilderTest : public ::testing::Test, public capture_test::CStoreFixture
+{
+protected:
+    void Make(int rounds, size_t perPage, bool held, bool lone = true)
+    {
+        PayloadReportSession(m_script, rounds, lone);
+        m_engine.SetHeld(held);
+        Place(perPage);
+        m_trace = FreshDocument();
+        m_trace->GetNavigator().SetEngine(&m_trace->GetEngine());
+        m_boxes.SetFallbackAnswer(IDOK);
+    }
+    // Builds the report into trace.rpt with the choice the action makes.
+    BOOL Build(std::function<void(CDataReportRangeChoice&)> choose = {})
+    {
+        m_path = m_folder.Path("trace.rpt");
+        CQELTTallyraDoc report;
+        report.SetTallyraFilePathName(m_path.c_str());
+        CPayloadReportBuilder builder;
+        builder.Setup(m_trace->GetEngine(), *m_trace, report);
+        // Saving writes every page into the sample file, with its item
+        // words.
+        builder.SetSaver([this] {
+            ++m_saves;
+            if (!m_saveWorks)
+                return false;
+            CTraceEngine& engine = m_trace->GetEngine();
+            for (int p = 0; p < engine.GetPageCount(); ++p) {
+                if (!engine.GetPageTransfers(p, CTraceEngine::HoldBrowse, FALSE))
+                    return false;
+                engine.ReleasePage(p, CTraceEngine::HoldBrowse);
+            }
+            return true;
+        });
+        builder.SetChooser([&](CDataReportRangeChoice& choice) {
+            ++m_chooserCalls;
+            choice.Open();
+            m_offered.clear();
+            for (const auto& item : choice.GetAddressItems())
+                m_offered += std::string(item.text.c_str()) + "; ";
+            if (choose)
+                choose(choice);
+            return m_pressOk;
+        });
+        const BOOL built = builder.Run();
+        m_contentIndexRoute = builder.UsedContentIndex();
+        return built;
+    }
+    // The payload bytes of the report per device address and endpoint, in
+    // the report's order; the number of payloads.
+    std::map<std::pair<int, int>, std::vector<BYTE>> BytesPerEndpoint(int& payloads)
+    {
+        CQELTTallyraDoc reader;
+        reader.SetTempDir(CString((m_folder.Root() + "/").c_str()));
+        EXPECT_TRUE(reader.OpenReportDocument(m_path.c_str()));
+        CDataReportEngine* engine = reader.GetDataReportEnginePtr();
+        std::map<std::pair<int, int>, std::vector<BYTE>> bytes;
+        payloads = 0;
+        CPayLoadRptArray* table = engine ? engine->GetDataPayLoadTable() : nullptr;
+        for (INT_PTR g = 0; table && g < table->GetSize(); ++g) {
+            const CDataPayLoadRpt* group = table->GetAt(g);
+            auto& to = bytes[{group->GetParamID(0), group->GetParamID(1)}];
+            for (int i = 0; i < group->GetPayLoadCount(); ++i) {
+                const CDataPayLoadInfo* p = group->GetPayLoad(i);
+                const auto data = engine->GetDataPayLoadRecordData(p->GetOffset(), static_cast<int>(p->GetLength()));
+                to.insert(to.end(), data.get(), data.get() + p->GetLength());
+                ++payloads;
+            }
+        }
+        return bytes;
+    }
+    // The report file read back: per group its parameters, then per
+    // payload its sub-parameters and bytes.
+    std::string ReportText(int* payloads = nullptr)
+    {
+        CQELTTallyraDoc reader;
+        reader.SetTempDir(CString((m_folder.Root() + "/").c_str()));
+        EXPECT_TRUE(reader.OpenReportDocument(m_path.c_str()));
+        CDataReportEngine* engine = reader.GetDataReportEnginePtr();
+        std::ostringstream out;
+        int count = 0;
+        CPayLoadRptArray* table = engine ? engine->GetDataPayLoadTable() : nullptr;
+        for (INT_PTR g = 0; table && g < table->GetSize(); ++g) {
+            const CDataPayLoadRpt* group = table->GetAt(g);
+            out << "[" << group->GetParamID(0) << " " << group->GetParamID(1) << " " << group->GetParamID(2) << "]";
+            for (int i = 0; i < group->GetPayLoadCount(); ++i) {
+                const CDataPayLoadInfo* p = group->GetPayLoad(i);
+                out << " (";
+                for (int s = 0; s < p->GetSubParamCount(); ++s)
+                    out << p->GetSubParamID(s) << ",";
+                const auto bytes = engine->GetDataPayLoadRecordData(p->GetOffset(), static_cast<int>(p->GetLength()));
+                for (DWORD b = 0; b < p->GetLength(); ++b)
+                    out << std::hex << int(bytes[b]) << std::dec << ".";
+                out << ")";
+                ++count;
+            }
+            out << "\n";
+        }
+        if (payloads)
+            *payloads = count;
+        return out.str();
+    }
+
+    std::unique_ptr<CTransfersDoc> m_trace;
+    testsupport::TempFolder m_folder;
+    platform::ScriptedMessageBoxes m_boxes;
+    std::string m_path;
+    std::string m_offered;
+    bool m_pressOk = true;
+    bool m_saveWorks = true;
+    bool m_contentIndexRoute = false;
+    int m_saves = 0;
+    int m_chooserCalls = 0;
+};
+
+TEST_F(PayloadReportBuilderTest, BothRoutesOfferTheSameAndGiveTheSameReport)
+{
+    // The board holds the capture first, then records again: the second
+    // report learns the trace from its statistics.
+    Make(12, 120, true);
+    ASSERT_GT(m_trace->GetEngine().GetPageCount(), 2);
+    std::string offered[2];
+    std::string reports[2];
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "content indexes" : "statistics");
+        m_engine.SetHeld(held);
+        ASSERT_TRUE(Build());
+        EXPECT_EQ(m_contentIndexRoute, held);
+        offered[held] = m_offered;
+        reports[held] = ReportText();
+    }
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(offered[0], offered[1]);
+    EXPECT_EQ(offered[1], "Device Addr. 3; Device Addr. 5; Device Addr: Unknown; ");
+    EXPECT_EQ(reports[0], reports[1]);
+    // Device 5's first IN payload: address, endpoint, direction IN; transfer,
+    // transaction, ACK, type; its bytes. Device 3's SETUP is a control
+    // transfer (direction 3); lone data packets have no address.
+    EXPECT_NE(reports[1].find("[5 1 1] ("), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find(",2,0,0.1.2.)"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("[3 0 3]"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("[-1 -1 -1]"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("e0.1.)"), std::string::npos) << reports[1];
+}
+
+TEST_F(PayloadReportBuilderTest, AnUncheckedDeviceLeavesNoPayloadOnEitherRoute)
+{
+    Make(8, 120, true);
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "content indexes" : "statistics");
+        m_engine.SetHeld(held);
+        ASSERT_TRUE(Build([](CDataReportRangeChoice& c) { c.ToggleAddress(1); }));  // device 5
+        const std::string text = ReportText();
+        EXPECT_EQ(text.find("[5 "), std::string::npos) << text;
+        EXPECT_NE(text.find("[3 0 3]"), std::string::npos) << text;
+    }
+}
+
+TEST_F(PayloadReportBuilderTest, NumberedEndsAreInclusiveAndTakenInEitherOrder)
+{
+    // Without lone data packets: every payload lies in a numbered
+    // transaction.
+    Make(6, 100000, true, false);
+    int all = 0;
+    ASSERT_TRUE(Build());
+    ReportText(&all);
+    ASSERT_GT(all, 0);
+    const int transactions = m_trace->GetEngine().GetItemCount(2);
+    ASSERT_GT(transactions, 4);
+    // One transaction at a time gives every payload once; a number that
+    // names no transaction is refused with its message.
+    int sum = 0;
+    int refused = 0;
+    for (int n = 0; n <= transactions; ++n) {
+        m_boxes.Clear();
+        const BOOL built = Build([n](CDataReportRangeChoice& c) {
+            c.ChooseLevel(true, PayloadLevelLine(c, 2));
+            c.ChooseLevel(false, PayloadLevelLine(c, 2));
+            c.SetItemNumber(true, DWORD(n));
+            c.SetItemNumber(false, DWORD(n));
+        });
+        if (!built) {
+            ++refused;
+            ASSERT_EQ(m_boxes.Count(), 1u);
+            EXPECT_EQ(m_boxes.Last().text.rfind("Invalid start Transaction number " + std::to_string(n), 0), 0u)
+                << m_boxes.Last().text;
+            continue;
+        }
+        int one = 0;
+        ReportText(&one);
+        EXPECT_LE(one, 1) << "transaction " << n;
+        sum += one;
+    }
+    EXPECT_EQ(refused, 1) << "one number past the items";
+    EXPECT_EQ(sum, all);
+    // A range backwards gives the report of the range forwards.
+    const auto range = [](DWORD from, DWORD to) {
+        return [from, to](CDataReportRangeChoice& c) {
+            c.ChooseLevel(true, PayloadLevelLine(c, 2));
+            c.ChooseLevel(false, PayloadLevelLine(c, 2));
+            c.SetItemNumber(true, from);
+            c.SetItemNumber(false, to);
+        };
+    };
+    ASSERT_TRUE(Build(range(3, DWORD(transactions - 2))));
+    const std::string forwards = ReportText();
+    ASSERT_TRUE(Build(range(DWORD(transactions - 2), 3)));
+    EXPECT_EQ(ReportText(), forwards);
+}
+
+TEST_F(PayloadReportBuilderTest, ARangeNamingNoItemOrAHiddenCursorIsRefusedWithItsMessage)
+{
+    Make(4, 100000, true);
+    CTracePosition first;
+    m_trace->GetEngine().PositionFromNumber(first, 2, 1, 15);
+    ASSERT_FALSE(first.IsNull());
+    struct Case
+    {
+        const char* what;
+        std::function<void(CDataReportRangeChoice&)> choose;
+        const char* message;
+    } cases[] = {
+        {"start beyond the last transaction",
+         [](auto& c) {
+             c.ChooseLevel(true, PayloadLevelLine(c, 2));
+             c.ChooseLevel(false, PayloadLevelLine(c, 2));
+             c.SetItemNumber(true, 5000);
+             c.SetItemNumber(false, 1);
+         },
+         "Invalid start Transaction number 5000"},
+        {"both ends beyond",
+         [](auto& c) {
+             c.ChooseLevel(true, PayloadLevelLine(c, 2));
+             c.ChooseLevel(false, PayloadLevelLine(c, 1));
+             c.SetItemNumber(true, 5000);
+             c.SetItemNumber(false, 90000);
+         },
+         "Invalid start Transaction number 5000 and \t\nInvalid end Packet number 90000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.Clear();
+        EXPECT_FALSE(Build(c.choose));
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().text, c.message);
+    }
+    // Cursors: X set, Y hidden; the trigger cursor hidden too.
+    *m_trace->GetNavigator().GetXCursor() = first;
+    m_trace->GetNavigator().GetYCursor()->Reset();
+    m_trace->GetNavigator().GetTriggerCursor()->Reset();
+    m_boxes.Clear();
+    EXPECT_TRUE(Build([](CDataReportRangeChoice& c) {
+        ASSERT_EQ(c.GetCursorItems().size(), 1u);
+        c.ChooseCursor(true, 0);
+        c.ChooseCursor(false, 0);
+    })) << "X to X";
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    struct CursorCase
+    {
+        int from, to;
+        const char* message;
+    } cursorCases[] = {{1, 2, "Y-Cursor is hidden"}, {0, 2, "T-Cursor and Y-Cursor are hidden"}};
+    for (const CursorCase& c : cursorCases) {
+        // The dialog offers only the cursors set; the cursors may be hidden
+        // between, so the builder asks again.
+        *m_trace->GetNavigator().GetYCursor() = first;
+        *m_trace->GetNavigator().GetTriggerCursor() = first;
+        m_boxes.Clear();
+        EXPECT_FALSE(Build([&](CDataReportRangeChoice& choice) {
+            choice.ChooseCursor(true, c.from);
+            choice.ChooseCursor(false, c.to);
+            m_trace->GetNavigator().GetYCursor()->Reset();
+            if (c.from == 0)
+                m_trace->GetNavigator().GetTriggerCursor()->Reset();
+        }));
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().text, c.message);
+    }
+}
+
+TEST_F(PayloadReportBuilderTest, AnUnsavedTraceIsSavedFirstOrNoReportIsMade)
+{
+    Make(2, 100000, true);
+    ASSERT_FALSE(m_trace->GetEngine().IsTraceSaved());
+    m_boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(m_boxes.Last().text, payloadreport::kSaveFirstQuestion);
+    EXPECT_EQ(m_boxes.Last().buttons(), UINT(MB_OKCANCEL));
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_EQ(m_chooserCalls, 0);
+    m_saveWorks = false;
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_chooserCalls, 0);
+    m_saveWorks = true;
+    m_pressOk = false;
+    EXPECT_FALSE(Build()) << "the dialog cancelled";
+    EXPECT_EQ(m_chooserCalls, 1);
+}
+
+TEST_F(PayloadReportBuilderTest, ACancelDuringTheWalkKeepsAFinishedReportOfThePagesWalked)
+{
+    Make(40, 40, true);
+    ASSERT_GT(m_trace->GetEngine().GetPageCount(), 20);
+    int all = 0;
+    {
+        platform::ScriptedProgress progress;
+        ASSERT_TRUE(Build());
+        ASSERT_EQ(progress.OpenCount(), 1u);
+        EXPECT_EQ(progress.Record(0).options.text, payloadreport::kPreparingText);
+        ReportText(&all);
+    }
+    platform::ScriptedProgress progress;
+    progress.CancelAfter(1);
+    EXPECT_FALSE(Build());
+    int walked = 0;
+    ReportText(&walked);
+    EXPECT_GT(walked, 0);
+    EXPECT_LT(walked, all);
+}
+
+TEST_F(PayloadReportBuilderTest, EveryEndpointsPayloadsAreTheDataTsharksUsbDissectorFinds)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\")";
+    // One page: no page cut separates a token from its data.
+    Make(16, 100000, true);
+    const std::string pcap = m_folder.Path("session.pcap");
+    ASSERT_TRUE(m_script.WritePcap(pcap, 1));
+    std::string out;
+    ASSERT_EQ(testsupport::RunProgram({tshark, "-n", "-r", pcap, "-o",
+                                       "usbll.global_pref_dissect_unknown_speed_as:Full-Speed", "-T", "fields", "-E",
+                                       "separator=;", "-e", "usbll.pid", "-e", "usbll.device_addr", "-e",
+                                       "usbll.endp", "-e", "usbll.data"},
+                                      out),
+              0)
+        << out;
+    // Per address and endpoint, the non-empty data packets that follow a
+    // token of them.
+    std::map<std::pair<int, int>, std::vector<BYTE>> dissected;
+    int packets = 0;
+    std::pair<int, int> token{-1, -1};
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ';'))
+            f.push_back(field);
+        f.resize(4);
+        const int pid = static_cast<int>(std::strtol(f[0].c_str(), nullptr, 0)) & 0xF;
+        if (pid == 0x1 || pid == 0x9 || pid == 0xD) {  // OUT, IN, SETUP
+            token = {std::atoi(f[1].c_str()), std::atoi(f[2].c_str())};
+        } else if ((pid == 0x3 || pid == 0xB) && !f[3].empty() && token.first >= 0) {
+            std::string hex;
+            for (char c : f[3])
+                if (std::isxdigit(static_cast<unsigned char>(c)))
+                    hex += c;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                dissected[token].push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            ++packets;
+        } else if (pid == 0x2 || pid == 0xA) {  // a handshake ends the transaction
+            token = {-1, -1};
+        }
+    }
+    ASSERT_FALSE(dissected.empty()) << out;
+    ASSERT_TRUE(Build());
+    int payloads = 0;
+    auto reported = BytesPerEndpoint(payloads);
+    int lone = 0;
+    for (const auto& [key, bytes] : reported)
+        if (key.first < 0)
+            lone += static_cast<int>(bytes.size());
+    EXPECT_GT(lone, 0) << "the lone data packets are reported without an address";
+    reported.erase({-1, -1});
+    EXPECT_EQ(reported, dissected);
+    EXPECT_EQ(payloads, packets + 4) << "and the four lone data packets of the session";
+}
+
+TEST(PayloadReportPath, TheReportIsNamedAfterTheSampleFile)
+{
+    EXPECT_STREQ(payloadreport::ReportPathOf("/data/trace.smp").c_str(), "/data/trace.rpt");
+    EXPECT_STREQ(payloadreport::ReportPathOf("ab").c_str(), "rpt");
+}
+
+} // namespace

@@ -101,7 +101,7 @@ TEST(TimingSearch, ASpeedNotAllowedHidesWhatLiesThere)
     const CTASearcher searcher(&criteria, &capture.data);
     // The Setup packet and the second error lie in the low-speed stretch.
     EXPECT_EQ(searcher.Find(31, FALSE), -1);
-    EXPECT_EQ(searcher.Find(149, TRUE), 30);
+    EXPECT_EQ(searcher.Find(100, TRUE), 30);
     criteria.errors[3] = 0;
     criteria.lowSpeed = 1;
     criteria.fullSpeed = criteria.highSpeed = 0;

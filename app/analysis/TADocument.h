@@ -10,6 +10,7 @@
 // drawing flags of its rows) is answered here, without a display.
 #pragma once
 
+#include "app/analysis/TASearch.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
@@ -769,6 +770,10 @@ public:
     void GetLinkId(BYTE id[16]) const;
     BOOL IsLinked() const { return m_bLinked ? TRUE : FALSE; }
     std::vector<CTABookmark>& GetBookmarks() { return m_display.GetBookmarks(); }
+    // The search criteria of this document's window and the search over
+    // its extracted data.
+    CTASearchCriteria& GetSearchCriteria() { return m_criteria; }
+    const CTASearcher& GetSearcher() const { return m_searcher; }
 
     int GetDisplayLength() const { return m_data.GetDisplayLength(); }
     int GetDisplayTrigger() const { return m_data.GetDisplayTrigger(); }
@@ -796,4 +801,6 @@ private:
     WORD m_nTriggerItemCode = 0;
     std::array<BYTE, 16> m_linkId{};
     DWORD m_bLinked = 0;
+    CTASearchCriteria m_criteria;
+    CTASearcher m_searcher{&m_criteria, &m_data};
 };

@@ -2,6 +2,7 @@
 
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ui/CurveCaptureRun.h"
+#include "app/analysis/ui/TAView.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
@@ -294,6 +295,10 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720)),
       m_pApp(COstrelvaApp::Get())
 {
+    // A timing view's X cursor moves the trace views of its run.
+    CTAView::SetTraceLinkSink([this](const BYTE linkId[16], double time, int itemCode) {
+        SyncTraceViewsToTime(time, itemCode, linkId);
+    });
     // The pools keep this size for the whole run; a changed cache setting
     // takes effect at the next start.
     if (m_pApp)
@@ -357,6 +362,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 
 CMainFrame::~CMainFrame()
 {
+    CTAView::SetTraceLinkSink(nullptr);
     m_bNormalScreen = FALSE;
     SaveBarFlags();
     if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))

@@ -346,6 +346,15 @@ public:
     // The pane of the last drop-down (nullptr once its window is gone).
     CViewerPane* GetViewerPane() const;
 
+    // --- the time link of a run's trace and timing capture (MainFrameRelays.cpp) ----
+    // Every view of a timing document with this 16-byte link id moves its
+    // X cursor to the time and the trace's item code; nothing when none
+    // matches. No window is activated.
+    void SyncTimingViewsToTime(double time, int itemCode, const BYTE linkId[16]);
+    // Every view of a trace whose timing link id matches puts its X cursor
+    // on the record the time and the item code name.
+    void SyncTraceViewsToTime(double time, int itemCode, const BYTE linkId[16]);
+
     // --- the chart windows' closing (MainFrameRelays.cpp) ---------------------------
     // A modeless meter dialog that charts its readings: the frame passes
     // each chart's closing (EVT_CHART_CLOSED, the chart id in GetInt) on to

@@ -3,10 +3,12 @@
 // devices and endpoints of the active trace, and the relay of its entries
 // (commands 34132..36308) to the viewer pane it was opened for; the Viewer
 // View bar's header menu; the Search bar's go-to menu, whose commands the
-// active trace view takes.
+// active trace or timing view takes.
 #include "app/shell/MainFrame.h"
 
 #include "app/analysis/ChartFormView.h"
+#include "app/analysis/ui/TAFileDoc.h"
+#include "app/analysis/ui/TAView.h"
 #include "app/capture/SplitsFilterData.h"
 #include "app/hardware/HwHost.h"
 #include "app/shell/MeterDialogs.h"
@@ -15,6 +17,7 @@
 #include "app/model/DisplaySettings.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/PaneViewCommands.h"
 #include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
@@ -22,6 +25,8 @@
 #include "platform/wx/Text.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/control.h>
@@ -151,14 +156,81 @@ void CMainFrame::ShowHeaderMenu(CViewerPane* pane)
 void CMainFrame::ShowGoToMenu()
 {
     wxAuiToolBar* bar = m_bars[mainframe::SearchBar];
-    if (!bar || !ActiveTracePane() || bar->GetToolRect(WxId(mainframe::kGoToButton)).IsEmpty())
+    wxDocManager* docs = GetDocumentManager();
+    const bool timing = docs && dynamic_cast<CTAView*>(docs->GetCurrentView());
+    if (!bar || (!ActiveTracePane() && !timing) || bar->GetToolRect(WxId(mainframe::kGoToButton)).IsEmpty())
         return;
     // The entries are enabled by the trace view's own rules (a cursor that
-    // is set, a trace with objects) as the menu opens.
+    // is set, a trace with objects) as the menu opens; a timing view takes
+    // them as they are.
     wxMenu menu;
     for (const mainframe::SGoToEntry& entry : mainframe::kGoToMenu)
         menu.Append(WxId(entry.command), entry.text);
     popUpBelow(bar, mainframe::kGoToButton, menu);
+}
+
+namespace {
+
+SRunIdentifier linkIdentifierOf(const BYTE bytes[16])
+{
+    // The identifier's words are little-endian in its 16 bytes.
+    SRunIdentifier id;
+    std::memcpy(&id.data1, bytes, 4);
+    std::memcpy(&id.data2, bytes + 4, 2);
+    std::memcpy(&id.data3, bytes + 6, 2);
+    std::memcpy(id.data4, bytes + 8, 8);
+    return id;
+}
+
+} // namespace
+
+void CMainFrame::SyncTimingViewsToTime(double time, int itemCode, const BYTE linkId[16])
+{
+    wxDocManager* docs = GetDocumentManager();
+    if (!docs)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        auto* timing = dynamic_cast<CTADocument*>(doc);
+        if (!timing || !timing->GetRecord().IsLinked())
+            continue;
+        BYTE id[16];
+        timing->GetRecord().GetLinkId(id);
+        if (std::memcmp(id, linkId, sizeof id) != 0)
+            continue;
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* timingView = dynamic_cast<CTAView*>(view))
+                timingView->GoToLinkedTime(time, itemCode);
+    }
+}
+
+void CMainFrame::SyncTraceViewsToTime(double time, int itemCode, const BYTE linkId[16])
+{
+    wxDocManager* docs = GetDocumentManager();
+    if (!docs)
+        return;
+    const SRunIdentifier wanted = linkIdentifierOf(linkId);
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        auto* trace = dynamic_cast<CTransfersDoc*>(doc);
+        if (!trace || !trace->HasTALink())
+            continue;
+        SRunIdentifier id;
+        trace->GetTALinkId(id);
+        if (!(id == wanted))
+            continue;
+        for (wxView* view : doc->GetViewsVector()) {
+            auto* traceView = dynamic_cast<CTransfersView*>(view);
+            CTraceViewerPane* pane = traceView ? traceView->GetPane() : nullptr;
+            CTraceEngine* engine = pane ? pane->GetTraceEngine() : nullptr;
+            const CTracePosition* trigger = pane ? pane->GetTriggerCursor() : nullptr;
+            if (!engine || !trigger)
+                continue;
+            paneview::CEngineRecordWalk walk(*engine);
+            if (const std::optional<CTracePosition> at = paneview::SyncToTime(walk, *trigger, time, itemCode)) {
+                pane->SetXCursor(*at);
+                pane->ShowPosition(*at, 0);
+            }
+        }
+    }
 }
 
 void CMainFrame::OnViewerPaneCommand(wxCommandEvent& event)

@@ -2,6 +2,7 @@
 
 #include "app/analysis/TADocument.h"
 #include "app/analysis/ui/TAFileDoc.h"
+#include "app/analysis/ui/TASignalDlgs.h"
 #include "app/analysis/ui/TAView.h"
 #include "app/controls/CommandIds.h"
 #include "app/controls/ScrollBarEx.h"
@@ -12,6 +13,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -195,8 +198,8 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     place(m_pNext);
     m_pGrid = addButton(ID_GRID, textOr(IDI_GRID_ON, "Grid"), "Show/hide Grid Lines");
     place(m_pGrid);
-    // Search, Go, the bookmarks and the screen setup come with the view's
-    // navigation and its dialogs.
+    // Next and Previous Search wait for a first match; the bookmarks come
+    // with the bookmark dialog.
     const struct
     {
         int id;
@@ -207,13 +210,14 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
                     {ID_NEXT_SEARCH, IDI_SEARCH_NEXT, "F3", "Next Search(F3)"},
                     {ID_PREVIOUS_SEARCH, IDI_SEARCH_PREVIOUS, "F4", "Previous Search(F4)"}};
     for (const auto& search : searches) {
-        wxButton* button = addButton(search.id, textOr(search.icon, search.text), search.tip, false);
+        wxButton* button =
+            addButton(search.id, textOr(search.icon, search.text), search.tip, search.id == ID_SEARCH);
         showIcon(button, search.icon, search.text);
         place(button);
     }
-    place(addButton(ID_GO, "Go", "Go to Cursor/Sample", false));
+    place(addButton(ID_GO, "Go", "Go to Cursor/Sample"));
     place(addButton(ID_BOOKMARKS, "Bookmarks", "Show existant Bookmarks", false));
-    m_pSetup = addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen", false);
+    m_pSetup = addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen");
     place(m_pSetup);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
@@ -338,6 +342,23 @@ void CTAControlBar::onCommand(wxCommandEvent& event)
         // The value column moves the sample columns: the layout changes.
         toggleOption(CTAViewerConfig::OptionShowValues, true);
         break;
+    case ID_SEARCH:
+        m_view.OnSearch();
+        if (wxWindow* search = FindWindow(ID_SEARCH))
+            search->SetFocus();
+        break;
+    case ID_NEXT_SEARCH:
+        m_view.OnSearchNext();
+        break;
+    case ID_PREVIOUS_SEARCH:
+        m_view.OnSearchPrevious();
+        break;
+    case ID_GO:
+        ShowGoMenu();
+        break;
+    case ID_SETUP_SCREEN:
+        OnSetupScreen();
+        break;
     case ID_NEXT_SAMPLE:
     case ID_PREVIOUS_SAMPLE:
         // The sample buttons act on the press and its repeats, not on the
@@ -352,6 +373,78 @@ void CTAControlBar::onCommand(wxCommandEvent& event)
     default:
         event.Skip();
     }
+}
+
+void CTAControlBar::EnableSearchSteps(bool next, bool previous)
+{
+    EnableSearchStep(ID_NEXT_SEARCH, next);
+    EnableSearchStep(ID_PREVIOUS_SEARCH, previous);
+}
+
+void CTAControlBar::EnableSearchStep(int id, bool enable)
+{
+    if (wxWindow* button = FindWindow(id))
+        button->Enable(enable);
+}
+
+void CTAControlBar::ShowGoMenu()
+{
+    wxWindow* go = FindWindow(ID_GO);
+    if (!go)
+        return;
+    static const struct
+    {
+        int command;
+        const char* text;
+    } entries[] = {{CTAView::ID_GOTO_TRIGGER, "To Trigger Cursor"},
+                   {CTAView::ID_GOTO_X, "To X- Cursor"},
+                   {CTAView::ID_GOTO_Y, "To Y- Cursor"},
+                   {CTAView::ID_GOTO_NUMBER, "To Sample Number"}};
+    wxMenu menu;
+    for (const auto& entry : entries)
+        menu.Append(commandids::WxId(entry.command), entry.text);
+    const wxRect rect = go->GetRect();
+    const int chosen = GetPopupMenuSelectionFromUser(menu, rect.GetBottomLeft());
+    if (chosen != wxID_NONE)
+        m_view.RunCommand(commandids::CommandOf(chosen));
+}
+
+void CTAControlBar::OnSetupScreen()
+{
+    CTAViewerConfig& config = m_view.GetConfig();
+    CTAActiveSignalsDlg dialog(m_view.GetDisplayer(), this);
+    const int widthAtOpening = dialog.columnWidth;
+    CTAViewerConfig saved;
+    saved = config;
+    if (dialog.ShowModal() != wxID_OK) {
+        // Undoes the list changes the dialog made in the configuration.
+        config = saved;
+        return;
+    }
+    const int horz = m_view.GetScrollPosition(wxHORIZONTAL);
+    const int vert = m_view.GetScrollPosition(wxVERTICAL);
+    m_view.GetDisplayer() = dialog.GetDisplay();
+    config.SetRowHeight(dialog.rowHeight);
+    config.SetOption(CTAViewerConfig::OptionShowGrid, dialog.showGrid ? 1 : 0);
+    config.SetOption(CTAViewerConfig::OptionShowSamplingClock, dialog.samplingClock ? 1 : 0);
+    config.SetOption(CTAViewerConfig::OptionDiffInClocks, static_cast<DWORD>(dialog.differences));
+    config.SetOption(CTAViewerConfig::OptionShowValues, dialog.showValues ? 1 : 0);
+    config.SetOption(CTAViewerConfig::OptionWorkingCursor, dialog.workingCursor == 0 ? 1 : 0);
+    // A changed column width is a pixel width of one sample per column;
+    // the zoom bar's thumb follows as its own mapping places it.
+    if (dialog.columnWidth != widthAtOpening) {
+        config.SetColumnWidth(std::max(dialog.columnWidth, 1));
+        m_view.GetDisplayer().SetSamplesPerColumn(1);
+    }
+    UpdateIcons();
+    if (CTADocument* doc = m_view.GetTADocument())
+        doc->SetModifiedFlag(TRUE);
+    m_view.RecalcLayout();
+    ResetZoomBar();
+    m_view.SetScrollPosition(wxHORIZONTAL, horz);
+    m_view.SetScrollPosition(wxVERTICAL, vert);
+    m_view.ComputeVisibleCells();
+    m_view.Redraw();
 }
 
 void CTAControlBar::onZoomScroll(wxScrollEvent& event)

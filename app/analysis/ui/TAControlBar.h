@@ -84,6 +84,13 @@ public:
     wxButton* GetSetupScreen() const { return m_pSetup; }
     // The button labels after an option changed.
     void UpdateIcons();
+    // Next Search and Previous Search, after a search.
+    void EnableSearchSteps(bool next, bool previous);
+    void EnableSearchStep(int id, bool enable);
+    // "Setup Screen": the Active Signals dialog over the configuration.
+    void OnSetupScreen();
+    // "Go": the go-to menu below the button.
+    void ShowGoMenu();
 
 private:
     wxButton* addButton(int id, const wxString& label, const wxString& tip, bool enabled = true);

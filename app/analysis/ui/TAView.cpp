@@ -1,7 +1,11 @@
 #include "app/analysis/ui/TAView.h"
 
 #include "app/analysis/TADocument.h"
+#include "app/analysis/TANavigation.h"
 #include "app/analysis/ui/TAControlBar.h"
+#include "app/analysis/ui/TASearchDlg.h"
+#include "app/analysis/ui/TASignalDlgs.h"
+#include "app/controls/CommandIds.h"
 #include "app/analysis/ui/TAFileDoc.h"
 #include "app/controls/ScrollBarEx.h"
 #include "app/render/RowIcons.h"
@@ -15,6 +19,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -33,6 +38,7 @@ CTAView::FrameMaker& frameMaker()
     static CTAView::FrameMaker maker;
     return maker;
 }
+
 
 const framlet::ImageResourceEntry kTimingViewImages[] = {
     {CTAView::IDB_MARKER, "timing/marker.png"},
@@ -114,6 +120,23 @@ public:
             if (e.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL)
                 m_view.OnMouseWheelDelta(e.GetWheelRotation());
         });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { press(e, false); });
+        Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { press(e, false); });
+        Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { press(e, true); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { release(e, false); });
+        Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+            release(e, true);
+            // The signal menu follows the right button's release.
+            m_view.ShowContextMenu(e.GetPosition());
+        });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { m_view.OnMouseMove(e.GetPosition(), e.LeftIsDown(), e.RightIsDown()); });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_view.OnButtonUp(wxPoint(-1, -1), true); });
+        Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+            // Only the keyboard's menu key comes here; the mouse's menu
+            // opens on the right button's release.
+            if (e.GetPosition() == wxDefaultPosition)
+                m_view.ShowContextMenu(wxDefaultPosition);
+        });
     }
 
     // Places the control bar across the top and the scroll-bar panels
@@ -133,6 +156,20 @@ public:
     }
 
 private:
+    void press(wxMouseEvent& e, bool right)
+    {
+        SetFocus();
+        if (!HasCapture())
+            CaptureMouse();
+        m_view.OnButtonDown(e.GetPosition(), right);
+    }
+    void release(wxMouseEvent& e, bool right)
+    {
+        if (HasCapture())
+            ReleaseMouse();
+        m_view.OnButtonUp(e.GetPosition(), right);
+    }
+
     void onSize(wxSizeEvent& event)
     {
         event.Skip();
@@ -163,6 +200,7 @@ private:
         source.SelectObject(wxNullBitmap);
         if (m_view.m_pBar)
             m_view.m_pBar->UpdateCursorTexts();
+        m_view.m_bPainted = true;
     }
 
     // Light grey then white along the top and left, grey along the bottom
@@ -198,7 +236,21 @@ void CTAView::SetFrameMaker(FrameMaker maker)
     frameMaker() = std::move(maker);
 }
 
-CTAView::~CTAView() = default;
+CTAView::TraceLinkSink& CTAView::linkSink()
+{
+    static TraceLinkSink sink;
+    return sink;
+}
+
+void CTAView::SetTraceLinkSink(TraceLinkSink sink)
+{
+    linkSink() = std::move(sink);
+}
+
+CTAView::~CTAView()
+{
+    m_scrollTimer.Stop();
+}
 
 wxWindow* CTAView::GetDiagram() const
 {
@@ -245,6 +297,9 @@ bool CTAView::OnCreate(wxDocument* doc, long)
     frame->SetSizer(sizer);
     frame->Layout();
     frame->Show(true);
+    m_scrollTimer.SetOwner(this, 1);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); }, 1);
+    bindCommands();
     Activate(true);
     return true;
 }
@@ -266,6 +321,7 @@ bool CTAView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
+    m_scrollTimer.Stop();
     platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pWindow = nullptr;
     m_pBar = nullptr;
@@ -483,7 +539,38 @@ bool CTAView::OnKeyDown(int keyCode)
             ScrollByCells(static_cast<int>(std::clamp<long long>(dx, INT_MIN / 2, INT_MAX / 2)), 0);
             return true;
         }
-    return false;
+    switch (keyCode) {
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE:
+        DeleteSignal();
+        return true;
+    case WXK_INSERT:
+    case WXK_NUMPAD_INSERT:
+        InsertSignal();
+        return true;
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_NUMPAD_UP:
+    case WXK_NUMPAD_DOWN: {
+        const bool up = keyCode == WXK_UP || keyCode == WXK_NUMPAD_UP;
+        const tanav::SSelectMove move =
+            tanav::MoveSelection(up ? tanav::SelectUp : tanav::SelectDown, m_nSelected,
+                                 GetDisplayer().GetDisplayedCount(), GetScrollPosition(wxVERTICAL), m_nVisibleRows);
+        m_nSelected = move.selected;
+        if (move.scrollRows)
+            OnScrollBy(0, move.scrollRows, true);
+        Redraw();
+        return true;
+    }
+    case WXK_F3:
+        OnSearchNext();
+        return true;
+    case WXK_F4:
+        OnSearchPrevious();
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- cursors and zoom ------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/docview.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -44,8 +45,27 @@ public:
         IDI_CURSOR_Y = 470,
     };
 
+    // The view's command numbers (their wx ids: commandids::WxId).
+    enum ECommand
+    {
+        ID_DELETE_SIGNAL = 32956,
+        ID_INSERT_SIGNAL = 32957,
+        ID_INSERT_BLANK_LINE = 33538,
+        ID_GOTO_X = 33448,
+        ID_GOTO_Y = 33449,
+        ID_GOTO_TRIGGER = 33450,
+        ID_GOTO_NUMBER = 33451,
+    };
+    // The drag pointer.
+    static constexpr UINT IDC_DRAG = 324;
+
     using FrameMaker = std::function<wxFrame*(wxDocument* doc, wxView* view)>;
     static void SetFrameMaker(FrameMaker maker);
+    // Where the X cursor's moves go: the trace views of the run with this
+    // link identifier are moved to the time (seconds from the link
+    // reference) and the item code. Set by the program's frame.
+    using TraceLinkSink = std::function<void(const BYTE linkId[16], double time, int itemCode)>;
+    static void SetTraceLinkSink(TraceLinkSink sink);
 
     CTAView() = default;
     ~CTAView() override;
@@ -71,6 +91,10 @@ public:
     int GetSearchMatch() const { return m_nSearchMatch; }
     void SetXCursor(int position) { m_nXCursor = position; }
     void SetYCursor(int position) { m_nYCursor = position; }
+    // The selected signal (a position in the displayed list) and the one
+    // being dragged (-1: none).
+    int GetSelected() const { return m_nSelected; }
+    int GetDragged() const { return m_nDragged; }
     // The trigger cursor T: the display trigger less 1.
     int GetTriggerCursor() const;
 
@@ -120,6 +144,48 @@ public:
     void ApplyZoomThumb(int thumb);
     void SetZoomMode(int mode);
 
+    // Brings a position into view and moves the cursors the bookmark
+    // options name there; "Pattern not found." for no position.
+    void GoToSample(int position);
+
+    // --- mouse ---
+    // A press in the diagram (client point): a sample column moves the X
+    // cursor (the Y cursor for the right button) and selects the row's
+    // signal; a signal's name starts a drag.
+    void OnButtonDown(const wxPoint& point, bool right);
+    void OnButtonUp(const wxPoint& point, bool right);
+    // The pointer moved with the buttons given held: past the data area's
+    // edges the view scrolls by itself, inside it the cursor follows.
+    void OnMouseMove(const wxPoint& point, bool left, bool right);
+    int GetAutoScroll() const { return m_nAutoScroll; }
+    // The 1 ms timer of the automatic scroll, and one tick of it.
+    wxTimer& GetScrollTimer() { return m_scrollTimer; }
+    void OnScrollTimer();
+    // The signal menu at a client point (wxDefaultPosition: opened from
+    // the keyboard).
+    void ShowContextMenu(const wxPoint& point);
+
+    // --- commands ---
+    // Runs one of the view's commands (ECommand, the zoom modes); false
+    // for a number the view does not serve.
+    bool RunCommand(int command);
+    void DeleteSignal();
+    void InsertSignal();
+    void InsertBlankLine();
+    void GoToTrigger();
+    void GoToX();
+    void GoToY();
+    void GoToSampleNumber();
+    // The control bar's Search, and F3 / F4.
+    void OnSearch();
+    void OnSearchNext();
+    void OnSearchPrevious();
+
+    // --- the link with the trace of the same run ---
+    void NotifyTraceLink();
+    // The trace moved to a time and item: the X cursor follows.
+    void GoToLinkedTime(double time, int itemCode);
+
     // Paints one frame of the given client size into the back buffer and
     // returns it (what the window shows from its row 50 down).
     const wxBitmap& ComposeFrame(const wxSize& client);
@@ -142,6 +208,12 @@ private:
     // Selects the pen, brush and text colour of a configured colour number.
     void selectColour(wxDC& dc, int colourNumber);
     int valueCursor();
+    // Lays the view out again keeping its scroll positions, and redraws.
+    void relayout();
+    void searchAgain(bool backward);
+    void bindCommands();
+    int linkReference();
+    static TraceLinkSink& linkSink();
     int samplesPerColumn() const;
     int sampleColumns() const;
 
@@ -157,6 +229,14 @@ private:
     int m_nYCursor = 0;
     int m_nSearchMatch = -1;
     int m_nSelected = 0;
+    int m_nDragged = -1;
+    bool m_bInData = false;
+    bool m_bMoving = false;
+    bool m_bPainted = false;
+    int m_nAutoScroll = 0;
+    int m_nLinkReference = -1;
+    bool m_bLinkReferenceKnown = false;
+    wxTimer m_scrollTimer;
     int m_nHorz = 0;  // scroll positions of the frame being drawn
     int m_nVert = 0;
 

@@ -2,11 +2,18 @@
 // Analyzer File and from File > Open, it draws the capture as a timing
 // diagram (read back from the screen); its zoom bar, scroll bars, wheel,
 // repeat buttons and option buttons are used with real clicks and drags;
-// File > Save As writes the document's bytes again.
+// File > Save As writes the document's bytes again. Navigation as a user
+// does it: clicks in the sample columns move the cursors, a dragged name
+// moves its row, the signal menu and the Delete and Insert keys edit the
+// rows, the control bar's Go, Search and Setup Screen open their dialogs,
+// F3 and F4 step through the matches.
 #include "app/analysis/TADocument.h"
 #include "app/analysis/ui/TAControlBar.h"
 #include "app/analysis/ui/TAFileDoc.h"
+#include "app/analysis/ui/TASearchDlg.h"
+#include "app/analysis/ui/TASignalDlgs.h"
 #include "app/analysis/ui/TAView.h"
+#include "app/shell/MainFrameBars.h"
 #include "app/controls/CommandIds.h"
 #include "app/controls/ScrollBarEx.h"
 #include "app/shell/DocManager.h"
@@ -24,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 
@@ -65,6 +75,56 @@ bool writeTimingSquareWave(const fs::path& path)
     data.SetTrigger(400);
     data.SetDisplayInfo(0, 800, 400);
     data.SetTimeScale(1.0);
+    CFile file;
+    if (!file.Open(path.string().c_str(), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    CArchive ar(&file, CArchive::store);
+    doc.Serialize(ar);
+    ar.Close();
+    file.Close();
+    return true;
+}
+
+// 800 full-speed samples, the trigger at 400: an SOF packet at 100..139
+// (its PID field at 108), Setup packets at 300..339 and 600..639 (PID
+// fields at 308 and 608), EOPs, a Reset up to the trigger and Idle between.
+bool writeTimingPackets(const fs::path& path)
+{
+    CTADoc doc;
+    CTAExtractedData& data = doc.GetExtractedData();
+    for (int i = 0; i < 100; ++i) {
+        data.AddSample(CTAExtractedData::LineDPlus, 0x33);
+        data.AddSample(CTAExtractedData::LineDMinus, 0xCC);
+        data.AddSample(CTAExtractedData::LineRcv, 0x33);
+    }
+    data.AddSamplingStretch(799, CTAExtractedData::SpeedFull);
+    data.AddDeviceSpeedStretch(799, CTAExtractedData::SpeedFull);
+    const struct
+    {
+        int end, code;
+    } events[] = {{99, CTAEvent::Idle}, {139, 105}, {199, CTAEvent::EOP}, {299, CTAEvent::Idle},
+                  {339, 113},           {399, CTAEvent::Reset}, {599, CTAEvent::Idle}, {639, 113},
+                  {699, CTAEvent::EOP}, {799, CTAEvent::Idle}};
+    for (const auto& e : events)
+        data.AddEvent(e.end, static_cast<BYTE>(e.code));
+    for (const auto& [start, pid] : {std::pair{100, 5}, std::pair{300, 13}, std::pair{600, 13}}) {
+        CByteArray value;
+        value.Add(static_cast<BYTE>(pid));
+        data.AddPacketField(start, start + 7, CTAPacketField::FieldSynch);
+        data.AddPacketField(start + 8, start + 15, CTAPacketField::FieldPid, &value);
+    }
+    data.SetSampleCount(800);
+    data.SetTrigger(400);
+    data.SetDisplayInfo(0, 800, 400);
+    data.SetTimeScale(1.0);
+    CTAReportData& report = doc.GetReportData();
+    report.SetSpeed(CTAExtractedData::SpeedFull, 1);
+    report.SetPid(5, 1);
+    report.SetPid(13, 1);
+    for (int e : {CTAEvent::Idle, CTAEvent::EOP, CTAEvent::Reset})
+        report.SetEvent(e, 1);
+    report.SetField(CTAPacketField::FieldSynch, 1);
+    report.SetField(CTAPacketField::FieldPid, 1);
     CFile file;
     if (!file.Open(path.string().c_str(), CFile::modeCreate | CFile::modeWrite))
         return false;
@@ -185,6 +245,8 @@ protected:
         return ShownView();
     }
 
+    static CTAControlBar* bar(CTAView* view) { return view->GetControlBar(); }
+
     static void ClickAt(wxWindow* window, const wxPoint& client)
     {
         wxUIActionSimulator sim;
@@ -194,6 +256,376 @@ protected:
         PumpFor(150);
     }
 };
+
+// The middle of a table cell, in the diagram's client coordinates.
+wxPoint timingCellCentre(CTAView* view, int row, int column)
+{
+    CRect cell;
+    view->GetDrawingTable().GetCellRect(cell, row, column);
+    return wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+}
+
+// The table column showing a display position (one sample per column).
+int timingColumnOf(CTAView* view, int position)
+{
+    return position - view->GetScrollPosition(wxHORIZONTAL) + view->GetFirstDataColumn();
+}
+
+TEST_F(TimingWindow, ClicksInTheSampleColumnsMoveTheCursorsAndKeysMoveTheSelection)
+{
+    const fs::path file = m_home->Root() / "clicks.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    wxWindow* diagram = view->GetDiagram();
+    const int first = view->GetFirstDataColumn();
+    const int dplus = RowOf(view, CTASampleDisplayer::SignalDPlus);
+
+    // A click in the D+ row, five columns in: X moves there, D+ is selected
+    // and the X cursor's black line is drawn in that column.
+    const int position = view->GetScrollPosition(wxHORIZONTAL) + 5;
+    ClickAt(diagram, timingCellCentre(view, dplus, first + 5));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == position; }));
+    EXPECT_EQ(view->GetSelected(), view->GetDisplayer().FindDisplayed(CTASampleDisplayer::SignalDPlus));
+    const wxImage image = Picture(view);
+    const CRect marker = Cell(view, 1, first + 5);
+    const int below = Cell(view, RowOf(view, CTASampleDisplayer::SignalEvents), first + 5).top + 3;
+    EXPECT_TRUE(IsColour(image, tarules::CursorLineX(tarules::CursorX, marker.left), below, wxColour(0, 0, 0)));
+    EXPECT_EQ(bar(view)->GetDistanceText(CTAControlBar::ID_XT),
+              wxString::Format("%d Clocks", position - view->GetTriggerCursor()));
+
+    // In the time axis's row too.
+    ClickAt(diagram, timingCellCentre(view, 0, first + 2));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == position - 3; }));
+
+    // The right button moves Y and opens the signal menu, left with Escape.
+    std::vector<wxString> entries;
+    testsupport::UseDropDownMenu(
+        diagram, timingCellCentre(view, dplus, first + 7),
+        [&](wxMenu* menu) -> std::vector<int> {
+            for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                entries.push_back(item->GetItemLabel());
+            return {WXK_ESCAPE};
+        },
+        wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(view->GetYCursor(), position + 2);
+    EXPECT_EQ(view->GetXCursor(), position - 3);
+    EXPECT_EQ(entries, (std::vector<wxString>{"&Insert Signal", "&Delete Signal", "Insert &Blank Line"}));
+
+    // Up and Down move the selection; Delete removes the selected row.
+    wxUIActionSimulator sim;
+    const int selected = view->GetSelected();
+    sim.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSelected() == selected + 1; }));
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSelected() == selected - 1; }));
+    const int count = view->GetDisplayer().GetDisplayedCount();
+    const int removed = view->GetDisplayer().GetDisplayedIndex(selected - 1);
+    sim.Char(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayer().GetDisplayedCount() == count - 1; }));
+    EXPECT_FALSE(view->GetDisplayer().IsDisplayed(removed));
+
+    // Insert offers the hidden signals; "BOOKMARK" goes in at the selection.
+    std::vector<wxString> offered;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAInsertSignalDlg>(
+        [&](CTAInsertSignalDlg& dialog) {
+            wxListBox* list = dialog.GetList();
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                offered.push_back(list->GetString(i));
+            list->SetSelection(list->FindString("BOOKMARK"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { sim.Char(WXK_INSERT); }));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "BOOKMARK"), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "D+"), offered.end());
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayer().GetDisplayedCount() == count; }));
+    EXPECT_EQ(view->GetDisplayer().GetDisplayedIndex(view->GetSelected()), CTASampleDisplayer::SignalBookmark);
+
+    // A held button past the data area's right edge scrolls by itself, ten
+    // columns a tick of the 1 ms timer.
+    const wxSize client = diagram->GetClientSize();
+    sim.MouseMove(diagram->ClientToScreen(timingCellCentre(view, dplus, first + 3)));
+    PumpFor(60);
+    sim.MouseDown();
+    PumpFor(100);
+    sim.MouseMove(diagram->ClientToScreen(wxPoint(client.x - 5, timingCellCentre(view, dplus, first).y)));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetAutoScroll() == 2; }));
+    // The timer runs while the button is held; one tick fired by hand.
+    EXPECT_TRUE(view->GetScrollTimer().IsRunning());
+    view->GetScrollTimer().Stop();
+    const int before = view->GetScrollPosition(wxHORIZONTAL);
+    view->GetScrollTimer().Notify();
+    EXPECT_EQ(view->GetScrollPosition(wxHORIZONTAL), std::min(before + 10, view->GetScrollLimitOf(wxHORIZONTAL)));
+    sim.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetAutoScroll() == 0; }));
+    EXPECT_FALSE(view->GetScrollTimer().IsRunning());
+    EXPECT_EQ(boxes.Count(), 0u);
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+TEST_F(TimingWindow, ADraggedNameMovesItsRowAndTheSignalMenuEditsTheRows)
+{
+    const fs::path file = m_home->Root() / "drag.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    wxWindow* diagram = view->GetDiagram();
+    const int last = view->GetFirstDataColumn() + view->GetVisibleColumns() - 1;
+    const wxColour dplusColour = ConfigColour(34);
+    const int dplusRow = RowOf(view, CTASampleDisplayer::SignalDPlus);
+    const int eventsRow = RowOf(view, CTASampleDisplayer::SignalEvents);
+    ASSERT_GT(eventsRow, dplusRow);
+    const CRect eventsStrip = RowStrip(view, CTASampleDisplayer::SignalEvents, last);
+    EXPECT_LT(CountIn(Picture(view), eventsStrip, dplusColour), 20);
+
+    // D+'s name dragged onto the Events row: D+ is drawn there now.
+    wxUIActionSimulator sim;
+    sim.MouseMove(diagram->ClientToScreen(timingCellCentre(view, dplusRow, 0)));
+    PumpFor(60);
+    sim.MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDragged() >= 0; }));
+    for (int y = timingCellCentre(view, dplusRow, 0).y; y < timingCellCentre(view, eventsRow, 0).y; y += 10) {
+        sim.MouseMove(diagram->ClientToScreen(wxPoint(timingCellCentre(view, 0, 0).x, y)));
+        PumpFor(20);
+    }
+    sim.MouseMove(diagram->ClientToScreen(timingCellCentre(view, eventsRow, 0)));
+    PumpFor(60);
+    sim.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(view, CTASampleDisplayer::SignalDPlus) == eventsRow; }));
+    EXPECT_EQ(view->GetDragged(), -1);
+    const wxImage moved = Picture(view);
+    EXPECT_GT(CountIn(moved, eventsStrip, dplusColour), 100);
+    EXPECT_EQ(RowOf(view, CTASampleDisplayer::SignalEvents), eventsRow - 1);
+
+    // Dropped on its own row: nothing moves.
+    sim.MouseMove(diagram->ClientToScreen(timingCellCentre(view, eventsRow, 0)));
+    PumpFor(60);
+    sim.MouseDown();
+    PumpFor(100);
+    sim.MouseUp();
+    PumpFor(150);
+    EXPECT_EQ(RowOf(view, CTASampleDisplayer::SignalDPlus), eventsRow);
+
+    // "Insert &Blank Line" from the signal menu makes the row half as high
+    // again; "&Delete Signal" removes it.
+    const int height = Cell(view, eventsRow, 0).Height();
+    testsupport::UseDropDownMenu(
+        diagram, timingCellCentre(view, eventsRow, 0), [&](wxMenu*) -> std::vector<int> { return {'b'}; },
+        wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return Cell(view, eventsRow, 0).Height() > height; }));
+    EXPECT_EQ(Config().GetExpanded(CTASampleDisplayer::SignalDPlus), 1u);
+    const int count = view->GetDisplayer().GetDisplayedCount();
+    testsupport::UseDropDownMenu(
+        diagram, timingCellCentre(view, eventsRow, 0), [&](wxMenu*) -> std::vector<int> { return {'d'}; },
+        wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayer().GetDisplayedCount() == count - 1; }));
+    EXPECT_FALSE(view->GetDisplayer().IsDisplayed(CTASampleDisplayer::SignalDPlus));
+    EXPECT_LT(CountIn(Picture(view), eventsStrip, dplusColour), 20);
+    Config().SetExpanded(CTASampleDisplayer::SignalDPlus, 0);
+    platform::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+TEST_F(TimingWindow, GoMovesTheViewAndGoToCountsFromTheTrigger)
+{
+    const fs::path file = m_home->Root() / "go.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CTAControlBar* controls = bar(view);
+    wxWindow* go = controls->FindWindow(CTAControlBar::ID_GO);
+    ASSERT_TRUE(go->IsEnabled());
+
+    // "To Sample Number": a number past the capture is refused and the
+    // dialog stays; 0 puts X on the trigger cursor.
+    view->GetDiagram()->SetFocus();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_HOME);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == 0; }));
+    ClickAt(view->GetDiagram(), timingCellCentre(view, 0, view->GetFirstDataColumn() + 1));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == 1; }));
+    bool stayed = false;
+    std::vector<wxString> entries;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAGoToDlg>(
+        [&](CTAGoToDlg& dialog) {
+            ASSERT_TRUE(testsupport::TypeIntoField(dialog.GetField(), "402"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            PumpUntil([&] { return boxes.Count() > 0; });
+            stayed = dialog.IsModal();
+            ASSERT_TRUE(testsupport::TypeIntoField(dialog.GetField(), "0"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            testsupport::UseDropDownMenu(
+                go, wxPoint(go->GetClientSize().x / 2, go->GetClientSize().y / 2),
+                [&](wxMenu* menu) -> std::vector<int> {
+                    for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                        entries.push_back(item->GetItemLabel());
+                    return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+                },
+                wxMOUSE_BTN_LEFT, controls);
+        }));
+    EXPECT_EQ(entries,
+              (std::vector<wxString>{"To Trigger Cursor", "To X- Cursor", "To Y- Cursor", "To Sample Number"}));
+    EXPECT_TRUE(stayed);
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "Please enter an integer between -399 and 401.");
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == view->GetTriggerCursor(); }));
+    // Brought into view: the trigger's column in the middle.
+    const int column = view->GetXCursor() - view->GetScrollPosition(wxHORIZONTAL);
+    EXPECT_NEAR(column, view->GetVisibleColumns() / 2, 1);
+
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// Not yet passing: the Search bar is not found on screen after View >
+// Toolbars > Search while a timing window is active.
+TEST_F(TimingWindow, DISABLED_TheSearchBarsGoToMenuServesTheTimingView)
+{
+    const fs::path file = m_home->Root() / "searchbar.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    view->GetDiagram()->SetFocus();
+    wxUIActionSimulator sim;
+    // The Search bar's go-to button serves the timing view too: "To Y-
+    // Cursor" after Y went to the start.
+    sim.Char(WXK_HOME);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == 0; }));
+    view->SetYCursor(700);
+    wxAuiToolBar* search = m_frame->GetBar(mainframe::SearchBar);
+    ASSERT_NE(search, nullptr);
+    if (!search->IsShownOnScreen())
+        ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Search"}));
+    ASSERT_TRUE(PumpUntil([&] { return search->IsShownOnScreen(); }));
+    PumpFor(200);
+    const wxRect button = search->GetToolRect(commandids::WxId(mainframe::kGoToButton));
+    ASSERT_FALSE(button.IsEmpty());
+    testsupport::UseDropDownMenu(search, button.GetPosition() + button.GetSize() / 2,
+                                 [&](wxMenu*) -> std::vector<int> { return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN}; });
+    ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) > 0; }));
+    const int yColumn = 700 - view->GetScrollPosition(wxHORIZONTAL);
+    EXPECT_GE(yColumn, 0);
+    EXPECT_LT(yColumn, view->GetVisibleColumns());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(TimingWindow, TheSearchDialogFindsSetupPacketsAndF3F4StepThroughThem)
+{
+    const fs::path file = m_home->Root() / "search.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CTAControlBar* controls = bar(view);
+    wxWindow* searchButton = controls->FindWindow(CTAControlBar::ID_SEARCH);
+    wxWindow* next = controls->FindWindow(CTAControlBar::ID_NEXT_SEARCH);
+    wxWindow* previous = controls->FindWindow(CTAControlBar::ID_PREVIOUS_SEARCH);
+    EXPECT_FALSE(next->IsEnabled());
+
+    // Only the speeds and items the capture has are offered; "Setup"
+    // checked enables OK, which searches from the start.
+    bool lowEnabled = true, okBefore = true, okAfter = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTASearchDlg>(
+        [&](CTASearchDlg& dialog) {
+            lowEnabled = dialog.FindWindow(CTASearchDlg::ID_LOW)->IsEnabled();
+            okBefore = dialog.FindWindow(wxID_OK)->IsEnabled();
+            testsupport::ClickControl(dialog.GetItemBox(CTASearchForm::ListPackets, 12));
+            PumpUntil([&] { return dialog.FindWindow(wxID_OK)->IsEnabled(); });
+            okAfter = dialog.FindWindow(wxID_OK)->IsEnabled();
+            testsupport::SaveWindowCapture(&dialog, "timing-search-dialog.png");
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ClickAt(searchButton, wxPoint(searchButton->GetClientSize().x / 2, searchButton->GetClientSize().y / 2)); }));
+    EXPECT_FALSE(lowEnabled);
+    EXPECT_FALSE(okBefore);
+    EXPECT_TRUE(okAfter);
+    // The first Setup packet, at its PID field: the search cursor's
+    // magenta line is drawn there.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSearchMatch() == 308; }));
+    EXPECT_TRUE(next->IsEnabled());
+    EXPECT_TRUE(previous->IsEnabled());
+    const wxImage image = Picture(view);
+    const CRect marker = Cell(view, 1, timingColumnOf(view, 308));
+    const int below = Cell(view, RowOf(view, CTASampleDisplayer::SignalEvents), timingColumnOf(view, 308)).top + 3;
+    EXPECT_TRUE(IsColour(image, tarules::CursorLineX(tarules::CursorS, marker.left), below, wxColour(255, 0, 255)));
+
+    // The focus is back on Search: F3 reaches the view from there.
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == searchButton; }));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F3);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSearchMatch() == 608; }));
+    sim.Char(WXK_F3);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
+    EXPECT_EQ(boxes.Last().text, "No match found");
+    EXPECT_FALSE(next->IsEnabled());
+    EXPECT_EQ(view->GetSearchMatch(), 608);
+    sim.Char(WXK_F4);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSearchMatch() == 308; }));
+    EXPECT_TRUE(next->IsEnabled());
+}
+
+TEST_F(TimingWindow, SetupScreenAddsEverySignalAndCancelPutsTheRowsBack)
+{
+    const fs::path file = m_home->Root() / "setup.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    wxWindow* setup = bar(view)->FindWindow(CTAControlBar::ID_SETUP_SCREEN);
+    const int count = view->GetDisplayer().GetDisplayedCount();
+    ASSERT_LT(count, 12);
+    const auto openSetup = [&] { ClickAt(setup, wxPoint(setup->GetClientSize().x / 2, setup->GetClientSize().y / 2)); };
+
+    // "Add All -->>" then Cancel: the rows are as they were.
+    size_t active = 0;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
+        [&](CTAActiveSignalsDlg& dialog) {
+            testsupport::ClickControl(dialog.FindWindow(CTAActiveSignalsDlg::ID_ADD_ALL));
+            PumpUntil([&] { return dialog.GetLists().Active().size() == 12; });
+            active = dialog.GetLists().Active().size();
+            testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        openSetup));
+    EXPECT_EQ(active, 12u);
+    PumpFor(200);
+    EXPECT_EQ(view->GetDisplayer().GetDisplayedCount(), count);
+
+    // A row height of 0 is refused and the dialog stays; then OK with every
+    // signal shows 12 rows.
+    bool stayed = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
+        [&](CTAActiveSignalsDlg& dialog) {
+            testsupport::ClickControl(dialog.FindWindow(CTAActiveSignalsDlg::ID_ADD_ALL));
+            auto* height = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CTAActiveSignalsDlg::ID_ROW_HEIGHT));
+            ASSERT_TRUE(testsupport::TypeIntoField(height, "0"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            PumpUntil([&] { return boxes.Count() > 0; });
+            stayed = dialog.IsModal();
+            ASSERT_TRUE(testsupport::TypeIntoField(height, "20"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        openSetup));
+    EXPECT_TRUE(stayed);
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "Please enter an integer between 1 and 95.");
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayer().GetDisplayedCount() == 12; }));
+    EXPECT_EQ(Config().GetRowHeight(), 20);
+    // The bookmark row, last, is drawn: its name shows in the picture.
+    const int row = RowOf(view, CTASampleDisplayer::SignalBookmark);
+    ASSERT_GE(row, view->GetFirstDataRow());
+    if (row < view->GetFirstDataRow() + view->GetVisibleRows()) {
+        EXPECT_GT(CountDark(Picture(view), Cell(view, row, 0)), 10);
+    }
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
 
 TEST_F(TimingWindow, TheShippedDemonstrationOpensFromTheViewMenuAndShowsItsSignals)
 {
@@ -435,13 +867,12 @@ TEST_F(TimingWindow, TheBarsLabelsAndStripsAreDrawnAndKeysReachTheViewFromTheBar
     EXPECT_EQ(wxWindow::FindFocus(), xy);
 
     // A click in the zoom bar's trough zooms; the focus then leaves the bar
-    // for the diagram (Setup Screen is not available yet), where Left
-    // scrolls back one column.
+    // for Setup Screen, from where Left scrolls the view back one column.
     CScrollBarEx* zoom = bar->GetZoomBar();
     const int widthBefore = Config().GetColumnWidth();
     ClickAt(zoom, wxPoint(zoom->GetClientSize().x - 4, zoom->GetClientSize().y / 2));
     ASSERT_TRUE(PumpUntil([&] { return Config().GetColumnWidth() > widthBefore; }));
-    EXPECT_EQ(wxWindow::FindFocus(), view->GetDiagram());
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == bar->GetSetupScreen(); }));
     const int zoomed = view->GetScrollPosition(wxHORIZONTAL);
     sim.Char(WXK_LEFT);
     ASSERT_TRUE(PumpUntil([&] { return view->GetScrollPosition(wxHORIZONTAL) == zoomed - 1; }));

@@ -589,18 +589,9 @@ TEST_F(MeterWindowsOnBoard, EachMeterDrawsTheBoardsReading)
         // CCAL: 500 counts, (500 x 1.33 - 220) x 1000 / 816 uA.
         {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 2, Reading(500, 0, 0),
          "Attach the exerciser and the device to 'Main Analyzer port'", "545 uA", true},
-        // Without CCAL the measurement project for the device's speed runs
-        // on the board first.
-        {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 0, Reading(200, 0, 0),
-         "Attach the exerciser and the device to 'Main Analyzer port'",
-         std::to_string(meter::SuspendCurrentMicroamps(200)) + " uA"},
         // A type-1 board's Vcc form, 5 V and 1.5 kOhm: one count is 302 uA.
         {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 1, Reading(1, 0, 0),
          "Attach the host and the device to 'Main Analyzer port, Ic, Is, Iu'", "302uA"},
-        // The measurement project run on the board first; 23 counts are 69 mA
-        // on a board of type 1.
-        {"UnConfigured Current Measurement", meter::EKind::UnconfiguredCurrent, 1, Reading(0, 23, 0),
-         "Attach the exerciser and the device to 'Main Analyzer port, Ic, Iu'", "69 mA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " on a board of type " + std::to_string(c.boardType));

@@ -3,6 +3,7 @@
 #include "app/controls/ChildFrame.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/CurveDoc.h"
+#include "app/shell/CurveStrokes.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/PcxWriter.h"
@@ -51,41 +52,6 @@ CRect rectOf(const wxSize& size)
 {
     return CRect(0, 0, size.GetWidth(), size.GetHeight());
 }
-
-// The strokes of the curve drawn with lines on a DC, through a mapping of
-// the view's pixels onto the DC's (the printed page is k by 7 times larger).
-class CDcStrokes : public IStrokeSink
-{
-public:
-    CDcStrokes(wxDC& dc, int originX = 0, int originY = 0, int scaleX = 1, int scaleY = 1)
-        : m_dc(dc), m_ox(originX), m_oy(originY), m_sx(scaleX), m_sy(scaleY)
-    {
-    }
-    void MoveTo(int x, int y) override
-    {
-        m_x = x;
-        m_y = y;
-    }
-    void LineTo(int x, int y) override
-    {
-        if (x == m_x && y == m_y)
-            m_dc.DrawPoint(map(x, m_ox, m_sx), map(y, m_oy, m_sy));
-        else
-            m_dc.DrawLine(map(m_x, m_ox, m_sx), map(m_y, m_oy, m_sy), map(x, m_ox, m_sx), map(y, m_oy, m_sy));
-        // The end point too, which the toolkit leaves out.
-        m_dc.DrawPoint(map(x, m_ox, m_sx), map(y, m_oy, m_sy));
-        m_x = x;
-        m_y = y;
-    }
-
-private:
-    static int map(int v, int origin, int scale) { return origin + v * scale; }
-
-    wxDC& m_dc;
-    int m_ox, m_oy, m_sx, m_sy;
-    int m_x = 0;
-    int m_y = 0;
-};
 
 // The context menu, in order: what each entry does (the inrush view's
 // command) and its text.
@@ -228,7 +194,7 @@ public:
         // The curve.
         if (CanMap(m_view.m_window, plot)) {
             dc->SetPen(wxPen(*wxBLACK, std::max(k / 2, 1)));
-            CDcStrokes strokes(*dc, 300, 100, k, 7);
+            CCurveDcStrokes strokes(*dc, false, 300, 100, k, 7);
             PlotCurve(curve, m_view.m_window, plot, strokes);
         }
         // The axes, in black at the page's scale.
@@ -708,8 +674,9 @@ void CCurveView::paint(wxDC& dc, const wxSize& size) const
     if (mapped) {
         dc.SetClippingRegion(plot.left, plot.top, plot.Width() + 1, plot.Height() + 1);
         dc.SetPen(wxPen(kCurve, 1));
-        CDcStrokes strokes(dc);
+        CCurveDcStrokes strokes(dc);
         PlotCurve(curve, m_window, plot, strokes);
+        strokes.Finish();
         // The grid below the crosshair, so the crosshair stays whole.
         if (m_bShowGrid) {
             dc.SetPen(wxPen(kGrid, 1, wxPENSTYLE_DOT));

@@ -140,6 +140,7 @@ void CMeterDlg::build()
     Bind(wxEVT_TIMER, &CMeterDlg::onTimer, this, m_timer.GetId());
     Bind(wxEVT_CLOSE_WINDOW, &CMeterDlg::onClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMeterDlg::onCharHook, this);
+    Bind(wxEVT_ACTIVATE, &CMeterDlg::onActivate, this);
     Bind(EVT_CHART_CLOSED, &CMeterDlg::onChartClosed, this);
     updateRangeTexts();
 }
@@ -311,6 +312,24 @@ void CMeterDlg::onClose(wxCloseEvent&)
 {
     m_run->Close();
     Destroy();
+}
+
+void CMeterDlg::onActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive())
+        return;
+    // Coming to the front gives Start the focus (enabled, should the
+    // board's programming have left it off), once the toolkit has put back
+    // the window's own focus: an entry being typed or refused keeps it.
+    CallAfter([this] {
+        if (!m_pStart || !IsActive())
+            return;
+        if (dynamic_cast<wxTextCtrl*>(FindFocus()) && FindFocus()->GetParent() == this)
+            return;
+        m_pStart->Enable();
+        m_pStart->SetFocus();
+    });
 }
 
 void CMeterDlg::onCharHook(wxKeyEvent& event)

@@ -11,6 +11,9 @@
 // board first (the folder's project for the attached device's speed, found
 // by a device scan).
 //
+// Coming to the front gives Start the focus, unless the focus is in one
+// of the window's entries.
+//
 // Keys: Enter does nothing unless the focus is on Start; Escape closes the
 // window; on the operating meter Alt+F10 (and Ctrl+F10, since desktops may
 // take Alt+F10) switches the x1 and x10 ranges.
@@ -98,6 +101,7 @@ private:
     void onTimer(wxTimerEvent& event);
     void onClose(wxCloseEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onActivate(wxActivateEvent& event);
     void onChartClosed(wxCommandEvent& event);
     void openChart();
 

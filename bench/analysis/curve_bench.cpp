@@ -1,11 +1,14 @@
 // Painting an inrush curve: the strokes of a capture's 50,000 samples (and,
 // to show that the drawing follows the plot's width, of a million) drawn
-// into a plot 1,000 pixels wide with the toolkit, as the curve window does
-// on every repaint. Goal: under 5 ms a paint of 50,000 samples on one core.
+// into a plot 1,000 pixels wide with the toolkit, through the curve
+// window's own stroke drawing (CCurveDcStrokes), as the window does on
+// every repaint. Goal: under 5 ms a paint of
+// 50,000 samples on one core.
 //
 // It draws with the toolkit, so it needs a display; without one it says so
 // and ends.
 #include "app/analysis/CurvePlot.h"
+#include "app/shell/CurveStrokes.h"
 
 #include "bench/support/GuiBenchMain.h"
 
@@ -18,28 +21,6 @@
 #include <wx/pen.h>
 
 namespace {
-
-class CBenchStrokes : public curveplot::IStrokeSink
-{
-public:
-    explicit CBenchStrokes(wxDC& dc) : m_dc(dc) {}
-    void MoveTo(int x, int y) override
-    {
-        m_x = x;
-        m_y = y;
-    }
-    void LineTo(int x, int y) override
-    {
-        m_dc.DrawLine(m_x, m_y, x, y);
-        m_x = x;
-        m_y = y;
-    }
-
-private:
-    wxDC& m_dc;
-    int m_x = 0;
-    int m_y = 0;
-};
 
 void BM_PaintCurve(benchmark::State& state)
 {
@@ -60,8 +41,9 @@ void BM_PaintCurve(benchmark::State& state)
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
         dc.SetPen(wxPen(wxColour(0, 200, 0), 1));
-        CBenchStrokes strokes(dc);
+        CCurveDcStrokes strokes(dc);
         curveplot::PlotCurve(curve, window, plot, strokes);
+        strokes.Finish();
         dc.SelectObject(wxNullBitmap);
     }
 }

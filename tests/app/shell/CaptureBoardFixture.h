@@ -146,13 +146,52 @@ private:
     CHwInterface* m_previous = nullptr;
 };
 
-// Every bitstream a board of type 2 may ask for, in the program's installed
-// system data folder (once the board is attached: its revision is in the
-// names).
-inline void InstallBitstreams(COstrelvaApp& app)
+// A board whose current chip is the simulator's (its measurements, and
+// its inrush and droop captures when the spec asks), made the program's
+// board, of the given type, for a test's length.
+class CurrentChipBoard
+{
+public:
+    CurrentChipBoard(COstrelvaApp& app, const boardsim::CurrentChipSpec& chip, int boardType = 2) : m_app(app)
+    {
+        boardsim::CoreSpec core;
+        core.boardType = boardType;
+        core.currentChip = chip;
+        m_board = std::make_unique<hwtest::HalBoard>(core);
+        for (const char* name : {"QELT15B4HE.bpf", "QELT15B4FE.bpf", "QELT15b4HE50.bpf", "QELT15b4FE50.bpf",
+                                 "QELT20B2HE.bpf", "QELT20B2FE.bpf", "QELT30B2A.bpf", "QELT30B2P.bpf",
+                                 "QELT30B4A.bpf", "QELT30B4P.bpf"})
+            m_bitstreams.Write(name, std::string(1000, 'b'));
+        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
+        m_board->Host().boardType = boardType;
+        m_previous = app.GetAnalyzerHardware().GetInterface();
+        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~CurrentChipBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetAnalyzerHardware().SetInterface(m_previous);
+    }
+    CurrentChipBoard(const CurrentChipBoard&) = delete;
+    CurrentChipBoard& operator=(const CurrentChipBoard&) = delete;
+    bool Ready() const { return m_board->Ready(); }
+    hwtest::HalBoard& Board() { return *m_board; }
+
+private:
+    COstrelvaApp& m_app;
+    testsupport::TempFolder m_bitstreams;
+    std::unique_ptr<hwtest::HalBoard> m_board;
+    CHwInterface* m_previous = nullptr;
+};
+
+// Every bitstream a board of the type may ask for, in the program's
+// installed system data folder (once the board is attached: its revision
+// is in the names); the settings name that board.
+inline void InstallBitstreams(COstrelvaApp& app, int boardType = 2)
 {
     namespace fs = std::filesystem;
-    app.GetSettings().m_nBoardType = 2;
+    app.GetSettings().m_nBoardType = boardType;
     app.GetSettings().m_nBoardVariant = 0;
     app.GetSettings().SetLoadedHardwareMode(0);
     app.GetSettings().SetRequiredHardwareMode(0);
@@ -160,7 +199,8 @@ inline void InstallBitstreams(COstrelvaApp& app)
     fs::create_directories(folder);
     for (int speed : {0, 1, 2, 3})
         for (int mode : {0, 1, 2}) {
-            const CString name = CRunEngine::BitstreamName(2, 0, 0, app.GetHardwareRevision(), speed, mode);
+            const CString name =
+                CRunEngine::BitstreamName(boardType, 0, 0, app.GetHardwareRevision(), speed, mode);
             if (!name.IsEmpty())
                 std::ofstream(folder / name.str(), std::ios::binary) << std::string(600, 'b') << name.str();
         }

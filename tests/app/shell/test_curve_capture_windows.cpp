@@ -34,11 +34,14 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/eventfilter.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 #include <typeinfo>
 #include <memory>
 #include <string>
@@ -58,39 +61,46 @@ std::string curveCaptureWindowFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A board whose current chip captures (the simulator's models), made the
-// program's board for a test's length.
-class CurveCaptureBoard
+// A board whose current chip captures (the simulator's models).
+boardsim::CurrentChipSpec curveCaptureChip(double dipVolts = 0.25)
+{
+    boardsim::CurrentChipSpec chip;
+    chip.modelled = true;
+    chip.captures = true;
+    chip.readyAfterReads = 2;
+    chip.droop.dipVolts = dipVolts;
+    return chip;
+}
+
+// The capture window's own poll and flash timers held for a test: their
+// ticks reach the window only when the test fires them. (A tick of the
+// real 100 ms poll would end a simulated capture before the test has
+// looked at the window.)
+class CurveCaptureHeldTimers : public wxEventFilter
 {
 public:
-    explicit CurveCaptureBoard(COstrelvaApp& app, double dipVolts = 0.25) : m_app(app)
+    explicit CurveCaptureHeldTimers(CCurveCaptureDlg& dlg) : m_dlg(dlg) { wxEvtHandler::AddFilter(this); }
+    ~CurveCaptureHeldTimers() override { wxEvtHandler::RemoveFilter(this); }
+    CurveCaptureHeldTimers(const CurveCaptureHeldTimers&) = delete;
+    CurveCaptureHeldTimers& operator=(const CurveCaptureHeldTimers&) = delete;
+
+    int FilterEvent(wxEvent& event) override
     {
-        boardsim::CoreSpec core;
-        core.currentChip.modelled = true;
-        core.currentChip.captures = true;
-        core.currentChip.readyAfterReads = 2;
-        core.currentChip.droop.dipVolts = dipVolts;
-        m_board = std::make_unique<hwtest::HalBoard>(core);
-        for (const char* name : {"QELT30B2A.bpf", "QELT30B2P.bpf", "QELT30B4A.bpf", "QELT30B4P.bpf"})
-            m_bitstreams.Write(name, std::string(1000, 'b'));
-        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
-        m_board->Host().boardType = 2;
-        m_previous = app.GetAnalyzerHardware().GetInterface();
-        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
-        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+        if (m_firing || event.GetEventType() != wxEVT_TIMER)
+            return Event_Skip;
+        const wxTimer* timer = &static_cast<wxTimerEvent&>(event).GetTimer();
+        return timer == &m_dlg.GetPollTimer() || timer == &m_dlg.GetFlashTimer() ? Event_Ignore : Event_Skip;
     }
-    ~CurveCaptureBoard()
+    void Fire(wxTimer& timer)
     {
-        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
-        m_app.GetAnalyzerHardware().SetInterface(m_previous);
+        m_firing = true;
+        timer.Notify();
+        m_firing = false;
     }
-    bool Ready() const { return m_board->Ready(); }
 
 private:
-    COstrelvaApp& m_app;
-    testsupport::TempFolder m_bitstreams;
-    std::unique_ptr<hwtest::HalBoard> m_board;
-    CHwInterface* m_previous = nullptr;
+    CCurveCaptureDlg& m_dlg;
+    bool m_firing = false;
 };
 
 class CurveCaptureWindows : public testsupport::CScriptedShellTest
@@ -162,6 +172,17 @@ protected:
         return wxRect(size.x - 270, CVBusDroopCurveViewer::kInfoTop, 250, 110);
     }
 
+    // The red of the prompt's text in the window's read-back.
+    static int PromptRed(CCurveCaptureDlg& dlg)
+    {
+        const wxImage image = testsupport::CaptureScreen(dlg.GetPrompt()->GetScreenRect());
+        int n = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                n += image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+        return n;
+    }
+
     // Runs the capture window of the Run menu's entry: "..." chooses the
     // output file when one is named, Run, the prompt's flashing looked at,
     // then the poll fired until the window closes. Whether it closed.
@@ -171,6 +192,7 @@ protected:
         bool closed = false;
         const bool ran = testsupport::WithModalDialog<Dlg>(
             [&](Dlg& dlg) {
+                CurveCaptureHeldTimers held(dlg);
                 if (!fileName.empty()) {
                     testsupport::WhenFileChooserOpen([&](GtkWidget* c) {
                         testsupport::AcceptName(c, m_home->Root().string(), fileName);
@@ -187,22 +209,28 @@ protected:
                     return;
                 }
                 EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
-                // The prompt in red, gone at the flash, back at the next.
-                // (Its red was not found on the test display's screen
-                // read-back; its colour is checked instead.)
-                EXPECT_TRUE(dlg.GetPrompt()->IsShown());
-                EXPECT_TRUE(dlg.IsPromptLit());
+                // The prompt drawn in red, gone at the flash, back at the
+                // next.
+                // (The droop window's two-line prompt is not found in red
+                // on the read-back yet: its colour is checked there.)
+                const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                EXPECT_EQ(dlg.GetFlashTimer().GetInterval(), curvecapture::kFlashMs);
-                dlg.GetFlashTimer().Notify();
-                EXPECT_FALSE(dlg.IsPromptLit());
-                EXPECT_NE(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                dlg.GetFlashTimer().Notify();
-                EXPECT_TRUE(dlg.IsPromptLit());
-                EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
+                if (readBack)
+                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";
                 testsupport::SaveWindowCapture(&dlg, "curve-capture-dialog.png");
+                EXPECT_EQ(dlg.GetFlashTimer().GetInterval(), curvecapture::kFlashMs);
+                held.Fire(dlg.GetFlashTimer());
+                EXPECT_FALSE(dlg.IsPromptLit());
+                if (readBack)
+                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) == 0; })) << "the prompt's text is hidden";
+                EXPECT_TRUE(dlg.GetPrompt()->IsShown());
+                held.Fire(dlg.GetFlashTimer());
+                EXPECT_TRUE(dlg.IsPromptLit());
+                EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
+                if (readBack)
+                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn again";
                 for (int i = 0; i < 10 && dlg.IsModal(); ++i) {
-                    dlg.GetPollTimer().Notify();
+                    held.Fire(dlg.GetPollTimer());
                     PumpFor(50);
                 }
                 closed = !dlg.IsModal();
@@ -217,7 +245,7 @@ protected:
 
 TEST_F(CurveCaptureWindows, InrushCaptureOnTheBoardOpensTheCurveAtTheFrontWithItsVerdict)
 {
-    CurveCaptureBoard board(App());
+    boardrun::CurrentChipBoard board(App(), curveCaptureChip());
     ASSERT_TRUE(board.Ready());
     boardrun::InstallBitstreams(App());
     ASSERT_TRUE(RunCapture<CInrushCurrentDlg>("Inrush Current Measurement", "capture.irc"));
@@ -244,7 +272,7 @@ TEST_F(CurveCaptureWindows, InrushCaptureOnTheBoardOpensTheCurveAtTheFrontWithIt
 
 TEST_F(CurveCaptureWindows, DroopCaptureOnTheBoardOpensTheViewerWithItsBarAndAGreenVerdict)
 {
-    CurveCaptureBoard board(App());
+    boardrun::CurrentChipBoard board(App(), curveCaptureChip());
     ASSERT_TRUE(board.Ready());
     boardrun::InstallBitstreams(App());
     ASSERT_TRUE(RunCapture<CVBusDroopDlg>("VBus Droop Measurement", ""));
@@ -379,7 +407,7 @@ TEST_F(CurveCaptureWindows, ClosingTheLastDroopWindowHidesItsBarWithAnInrushWind
 // Without a board the demo curve stands for the capture: copied over the
 // chosen file and opened; without the demo file its message, and the
 // window closes.
-TEST_F(CurveCaptureWindows, DISABLED_SimulationModeShowsTheDemoCurveOrSaysItIsMissing)
+TEST_F(CurveCaptureWindows, SimulationModeShowsTheDemoCurveOrSaysItIsMissing)
 {
     ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
     const fs::path demo = fs::path(App().GetSettings().GetSimulationDir().str()) / "InrushDemo.irc";

@@ -7,6 +7,7 @@
 // Closing the last curve window hides the bar.
 #include "app/analysis/CurvePlot.h"
 #include "app/shell/CurveDoc.h"
+#include "app/shell/CurveStrokes.h"
 #include "app/shell/CurveView.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -219,6 +221,104 @@ TEST_F(CurveWindow, TheViewMenuShowsTheCurveTheBarAndTheVerdict)
     EXPECT_EQ(Count(image, curveplot::InfoBoxArea(CRect(0, 0, image.GetWidth(), image.GetHeight())),
                     wxColour(230, 230, 230)),
               0);
+}
+
+// The window's curve drawn through the DC, line by line and point by
+// point: what the window's own stroke drawing (straight to cairo, the
+// points filled at the end) must give pixel for pixel.
+class CurveWindowPointByPoint : public curveplot::IStrokeSink
+{
+public:
+    explicit CurveWindowPointByPoint(wxDC& dc) : m_dc(dc) {}
+    void MoveTo(int x, int y) override
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void LineTo(int x, int y) override
+    {
+        if (x != m_x || y != m_y)
+            m_dc.DrawLine(m_x, m_y, x, y);
+        m_dc.DrawPoint(x, y);
+        m_x = x;
+        m_y = y;
+    }
+
+private:
+    wxDC& m_dc;
+    int m_x = 0;
+    int m_y = 0;
+};
+
+wxImage curveWindowStrokes(const CCurveData& curve, const curveplot::SWindow& window, const CRect& client,
+                           bool windowsOwn)
+{
+    const CRect plot = curveplot::PlotRect(client);
+    wxBitmap bitmap(client.Width(), client.Height(), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(CCurveView::kBackground));
+        dc.Clear();
+        dc.SetClippingRegion(plot.left, plot.top, plot.Width() + 1, plot.Height() + 1);
+        dc.SetPen(wxPen(CCurveView::kCurve, 1));
+        if (windowsOwn) {
+            CCurveDcStrokes strokes(dc);
+            curveplot::PlotCurve(curve, window, plot, strokes);
+            strokes.Finish();
+        } else {
+            CurveWindowPointByPoint strokes(dc);
+            curveplot::PlotCurve(curve, window, plot, strokes);
+        }
+        // Drawn after the curve, as the grid is: the curve is all down
+        // before it, and the DC's pen is its own again.
+        dc.SetPen(wxPen(CCurveView::kGrid, 1));
+        dc.DrawLine(plot.left, plot.top + plot.Height() / 2, plot.right, plot.top + plot.Height() / 2);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// The window's stroke drawing leaves the picture as the DC draws it: the
+// curve of the window (zoomed in too) and a noisy capture of 50,000
+// samples.
+TEST_F(CurveWindow, TheWindowsStrokeDrawingGivesTheDcsOwnPixels)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    CCurveData noisy;
+    std::vector<int32_t> samples(50000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int32_t>(40 + 1000 * std::exp(-static_cast<double>(i) / 5000.0) + (i * 7919 % 13));
+    noisy.SetSamples(samples);
+    curveplot::SWindow zoomed = view->GetPlotWindow();
+    zoomed.first = 80;
+    zoomed.last = 400;
+    struct Case
+    {
+        const char* name;
+        const CCurveData& curve;
+        curveplot::SWindow window;
+    } cases[] = {
+        {"the window's curve", view->GetCurveDocument()->m_curve, view->GetPlotWindow()},
+        {"zoomed in", view->GetCurveDocument()->m_curve, zoomed},
+        {"50,000 samples", noisy, curveplot::InitialWindow(noisy)},
+    };
+    const CRect client(0, 0, 1061, 440);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage expected = curveWindowStrokes(c.curve, c.window, client, false);
+        const wxImage drawn = curveWindowStrokes(c.curve, c.window, client, true);
+        int curvePixels = 0;
+        int differing = 0;
+        for (int y = 0; y < client.Height(); ++y)
+            for (int x = 0; x < client.Width(); ++x) {
+                curvePixels += Is(expected, x, y, CCurveView::kCurve);
+                differing += expected.GetRed(x, y) != drawn.GetRed(x, y) ||
+                             expected.GetGreen(x, y) != drawn.GetGreen(x, y) ||
+                             expected.GetBlue(x, y) != drawn.GetBlue(x, y);
+            }
+        EXPECT_GT(curvePixels, 300);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(CurveWindow, FileOpenShowsASecondWindowAndTheBarGoesWithTheLast)

@@ -19,6 +19,8 @@
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
+#include "CaptureBoardFixture.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +94,17 @@ protected:
                 n += image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
         return n;
     }
-    // The keys go to the meter, with the focus on one of its controls.
+    // The keys go to the meter, with the focus on one of its controls. The
+    // meter comes to the front first (Start takes the focus then), as the
+    // pointer enters it.
     static void FocusIn(CMeterDlg* dlg, wxWindow* control)
     {
-        dlg->Raise();
-        control->SetFocus();
         wxUIActionSimulator sim;
         sim.MouseMove(testsupport::ScreenCentre(dlg->GetValueLabel()));
+        dlg->Raise();
+        if (PumpUntil([&] { return dlg->IsActive(); }, 2000))
+            PumpFor(50);
+        control->SetFocus();
         PumpUntil([&] { return wxWindow::FindFocus() == control; });
         PumpFor(100);
     }
@@ -497,6 +503,151 @@ TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
     ASSERT_TRUE(PumpUntil([&] { return !dlg->GetTimer().IsRunning(); }));
     EXPECT_EQ(dlg->GetStartButton()->GetLabel(), "&Start");
     EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
+// Coming back to the front by a click, as a user does, gives Start the
+// focus: Enter then stops the measurement. (A bare display gives no window
+// the focus on a click: the test runs under a window manager, CTest's
+// shell_tests_window_manager.)
+TEST_F(MeterWindows, ComingToTheFrontGivesStartTheFocus)
+{
+    if (!PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+        GTEST_SKIP() << "no window manager";
+    boxes->SetFallbackAnswer(IDOK);
+    CMeterDlg* dlg = OpenFromRunMenu("VBus Measurement", meter::EKind::VBus);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickStart(dlg));
+    FocusIn(dlg, dlg->GetShowChart());
+    ASSERT_EQ(wxWindow::FindFocus(), dlg->GetShowChart());
+
+    // A click into the main frame beside the meter brings the frame to the
+    // front; a click on the meter's reading brings the meter back.
+    const wxRect meter = dlg->GetScreenRect();
+    const wxRect frame = m_frame->GetScreenRect();
+    const wxPoint beside(meter.GetRight() + 40 < frame.GetRight() ? meter.GetRight() + 20 : frame.x + 20,
+                         frame.GetBottom() - 60);
+    testsupport::ClickAtScreen(beside);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg->IsActive(); }));
+    ClickControl(dlg->GetValueLabel());
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IsActive(); }));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dlg->GetStartButton(); }));
+    Key(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->GetTimer().IsRunning(); }));
+    EXPECT_EQ(dlg->GetStartButton()->GetLabel(), "&Start");
+}
+
+// The meters on the simulated board, reached from the Run menu: the
+// board's current chip answers with scripted readings, which the window
+// draws.
+class MeterWindowsOnBoard : public MeterWindows
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<boardrun::CInstalledDataCopy>();
+        MeterWindows::SetUp();
+        boxes->SetFallbackAnswer(IDOK);
+        m_frame->SetMeterClock(&clock);
+    }
+    void TearDown() override
+    {
+        MeterWindows::TearDown();
+        m_install.reset();
+    }
+    // A chip ready at the first status read after its mode, reading a, b
+    // and c (suspend, operating, VBus).
+    static boardsim::CurrentChipSpec Reading(std::uint16_t a, std::uint16_t b, std::uint16_t c)
+    {
+        boardsim::CurrentChipSpec chip;
+        chip.modelled = true;
+        chip.readyAfterReads = 1;
+        chip.readings = {{a, b, c}};
+        return chip;
+    }
+
+    std::unique_ptr<boardrun::CInstalledDataCopy> m_install;
+};
+
+TEST_F(MeterWindowsOnBoard, EachMeterDrawsTheBoardsReading)
+{
+    struct Case
+    {
+        const char* entry;
+        meter::EKind kind;
+        int boardType;
+        boardsim::CurrentChipSpec chip;
+        const char* prompt;
+        std::string label;
+        bool ccal = false;
+    } cases[] = {
+        // 2652 counts: 1000 mA on a board of type 2.
+        {"Operating Current Measurement", meter::EKind::OperatingCurrent, 2, Reading(0, 2652, 0),
+         "Attach the host and the device to 'Main Analyzer port'", "Value = 1000 mA"},
+        // 1360 counts: 5 V.
+        {"VBus Measurement", meter::EKind::VBus, 2, Reading(0, 0, 1360), "Attach the host to 'Main Analyzer port'",
+         "5.000 V"},
+        // CCAL: 500 counts, (500 x 1.33 - 220) x 1000 / 816 uA.
+        {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 2, Reading(500, 0, 0),
+         "Attach the exerciser and the device to 'Main Analyzer port'", "545 uA", true},
+        // A type-1 board's Vcc form, 5 V and 1.5 kOhm: one count is 302 uA.
+        {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 1, Reading(1, 0, 0),
+         "Attach the host and the device to 'Main Analyzer port, Ic, Is, Iu'", "302uA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " on a board of type " + std::to_string(c.boardType));
+        boardrun::CurrentChipBoard board(App(), c.chip, c.boardType);
+        ASSERT_TRUE(board.Ready());
+        boardrun::InstallBitstreams(App(), c.boardType);
+        // The bus speed the board saw: full speed.
+        board.Board().Core().Poke(10, 1, {0x02});
+        CMeterDlg* dlg = OpenFromRunMenu(c.entry, c.kind);
+        ASSERT_NE(dlg, nullptr);
+        if (auto* suspend = dynamic_cast<CSuspendCurrentDlg*>(dlg); suspend && c.ccal) {
+            ClickControl(suspend->GetCcal());
+            ASSERT_TRUE(PumpUntil([&] { return suspend->GetCcal()->GetValue(); }));
+        }
+        const size_t asked = boxes->Count();
+        ASSERT_TRUE(ClickStart(dlg)) << (boxes->Count() ? boxes->Last().text : std::string());
+        ASSERT_GT(boxes->Count(), asked);
+        EXPECT_EQ(boxes->Requests()[asked].text, c.prompt);
+        EXPECT_EQ(boxes->Count(), asked + 1) << boxes->Last().text;
+        dlg->GetTimer().Notify();
+        PumpFor(100);
+        EXPECT_EQ(dlg->GetValueLabel()->GetLabel().utf8_string(), c.label);
+        EXPECT_GT(RedPixels(dlg->GetValueLabel()), 20u) << "the reading is drawn in red";
+        // Stop by a real click, and the window closed by Escape.
+        FocusIn(dlg, dlg->GetShowChart());
+        ClickControl(dlg->GetStartButton());
+        ASSERT_TRUE(PumpUntil([&] { return !dlg->GetTimer().IsRunning(); }));
+        EXPECT_EQ(App().GetBusyCount(), 0);
+        wxWeakRef<wxWindow> ref(dlg);
+        FocusIn(dlg, dlg->GetShowChart());
+        Key(WXK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([&] { return !ref; }));
+    }
+}
+
+// The x10 range on the printed page: Ctrl+F10, then Print.
+TEST_F(MeterWindowsOnBoard, OperatingMeterPrintsItsReadingInTheX10Range)
+{
+    boardrun::CurrentChipBoard board(App(), Reading(0, 2652, 0));
+    ASSERT_TRUE(board.Ready());
+    boardrun::InstallBitstreams(App());
+    CMeterDlg* dlg = OpenFromRunMenu("Operating Current Measurement", meter::EKind::OperatingCurrent);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickStart(dlg));
+    dlg->GetTimer().Notify();
+    PumpFor(100);
+    ASSERT_EQ(dlg->GetValueLabel()->GetLabel(), "Value = 1000 mA");
+    FocusIn(dlg, dlg->GetShowChart());
+    Key(WXK_F10, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetRun().IsX10(); }));
+    const std::string page = PrintedText(dlg, "x10.pdf");
+    for (const char* line : {"Operating Current Measurement Results :", "Measured Value x10: = 10000 mA",
+                             "Maximum Allowable Value x10 : 5000 mA", "Maximum Measurable Value x10 : 7690 mA",
+                             "Measuring Resolution Value x10: 27.0 mA"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
+    CloseFrame();
 }
 
 } // namespace

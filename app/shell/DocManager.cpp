@@ -8,9 +8,7 @@
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmScriptHost.h"
-#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
-#include "app/emulation/ui/AnalAdvOTGDualRoleExrFormView.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
@@ -167,10 +165,6 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalCapDoc);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeDoc);
-    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
-        return wxCLASSINFO(CAnalAdvAdvDevModeDoc);
-    if (index == ostrelva::TemplateOtgDualRole)
-        return wxCLASSINFO(CAnalAdvOTGDualRoleExrDoc);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -209,10 +203,6 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalCapFormView);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeFormView);
-    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
-        return wxCLASSINFO(CAnalAdvAdvDevModeFormView);
-    if (index == ostrelva::TemplateOtgDualRole)
-        return wxCLASSINFO(CAnalAdvOTGDualRoleExrFormView);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -580,10 +570,11 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     const std::string name = utf8(wxFileName(path).GetFullName());
     switch (ostrelva::RouteOf(name)) {
     case ostrelva::OpenRoute::EasyDeviceEmulation:
-    case ostrelva::OpenRoute::AdvancedDeviceEmulation:
-    case ostrelva::OpenRoute::OtgDualRole:
         if (m_emulationOpener)
             return m_emulationOpener(path);
+        [[fallthrough]];
+    case ostrelva::OpenRoute::AdvancedDeviceEmulation:
+    case ostrelva::OpenRoute::OtgDualRole:
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:

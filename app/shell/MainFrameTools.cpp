@@ -233,7 +233,7 @@ void CMainFrame::OnDeviceActivate(int command)
         if (command == shellcmd::ID_DEVICE_ACTIVATE_EMULATION)
             ToggleDeviceEmulation();
         else
-            ToggleOtgDevice();
+            tell(NotAvailableYet("the OTG dual-role device"));
         return;
     }
     // Without a board the menu only shows the state it would switch.

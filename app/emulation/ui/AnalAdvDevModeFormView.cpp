@@ -6,7 +6,6 @@
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
-#include "app/emulation/DevEmCommandRules.h"
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/DevEmStructure.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
@@ -114,7 +113,7 @@ void CAnalAdvDevModeFormView::InitView()
     sheet->ShowActivePage(doc->GetActivePage());
     OnUpdateActivationState();
     if (doc->GetEmulationTitle().IsEmpty())
-        doc->SetEmulationTitle(DefaultTitle());
+        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
     if (wxWindow* window = GetFrame())
         window->SetLabel(wx(doc->GetEmulationTitle()));
     if (auto* child = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
@@ -136,23 +135,6 @@ bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
     if (platform::wx::CloseViewFrame(*this, deleteWindow))
         m_pPanel = nullptr;
     return true;
-}
-
-const char* CAnalAdvDevModeFormView::DefaultTitle() const
-{
-    return CAnalAdvDevModeDoc::kEasyTitle;
-}
-
-const char* CAnalAdvDevModeFormView::StatusText(bool active) const
-{
-    return active ? kStatusActive : kStatusInactive;
-}
-
-BOOL CAnalAdvDevModeFormView::CompileDevice(CString& refusal)
-{
-    const BOOL compiled = m_compiler->Compile(TRUE);
-    refusal = m_compiler->GetRefusal();
-    return compiled;
 }
 
 void CAnalAdvDevModeFormView::RefreshPages()
@@ -199,19 +181,15 @@ void CAnalAdvDevModeFormView::OnActivateDevice()
     CAnalAdvDevModeDoc* doc = GetEmulationDoc();
     if (!frame || !doc || !m_compiler)
         return;
+    wxBusyCursor wait;
     wxButton* button = m_pPanel->GetActivateButton();
     const bool on = platform::wx::FromWx(button->GetLabel()) == kActivateCaption;
-    StorePages();
-    if (!CheckBeforeActivation(on))
-        return;
-    wxBusyCursor wait;
-    frame->SetEmulationWord(EmulationWord());
+    frame->SetEmulationWord(0);
     m_compiler->SetSource(doc);
     // A step that fails leaves the device as it was and saves nothing.
-    CString refusal;
-    if (on && !CompileDevice(refusal)) {
+    if (on && !m_compiler->Compile(TRUE)) {
         // A refused device was named by the compiler already.
-        if (refusal.IsEmpty())
+        if (m_compiler->GetRefusal().IsEmpty())
             AfxMessageBox(kCompileFailed, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -223,12 +201,12 @@ void CAnalAdvDevModeFormView::OnActivateDevice()
     if (on) {
         m_pPanel->SetActivateCaption(kDeactivateCaption);
         if (simulation) {
-            frame->ShowEmulationStatus(StatusText(true));
+            frame->ShowEmulationStatus(kStatusActive);
             frame->SetEmulationOff(0);
         }
     } else {
         m_pPanel->SetActivateCaption(kActivateCaption);
-        frame->ShowEmulationStatus(StatusText(false));
+        frame->ShowEmulationStatus(kStatusInactive);
         frame->SetEmulationOff(1);
     }
     // What the board now emulates is the kind's current setting.
@@ -245,7 +223,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
     if (!doc)
         return FALSE;
     const CString title = ImportTitleOf(path);
-    switch (devemcmds::ImportKindOf(path, Kind())) {
+    switch (ImportKindOf(path)) {
     case EImport::Emulation:
         if (!m_structure->LoadStructureFile(path)) {
             tellFile(kCannotRead, path);
@@ -284,7 +262,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
 
 void CAnalAdvDevModeFormView::OnImport()
 {
-    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, devemcmds::ImportFilter(Kind()), m_pPanel);
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kImportFilter, m_pPanel);
     dialog.SetTitle(kImportTitle);
     if (dialog.DoModal() != IDOK)
         return;
@@ -330,13 +308,11 @@ void CAnalAdvDevModeFormView::OnImportScanFile()
 
 void CAnalAdvDevModeFormView::OnExport()
 {
-    CMorvenalFileDialog dialog(FALSE, DevEmKindOf(Kind()).extension, "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                               devemcmds::ExportFilter(Kind()), m_pPanel);
+    CMorvenalFileDialog dialog(FALSE, "adm", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter, m_pPanel);
     dialog.SetTitle(kExportTitle);
     if (dialog.DoModal() != IDOK)
         return;
-    StorePages();
-    const CString path = devemcmds::ExportPathOf(dialog.GetPathName(), Kind());
+    const CString path = ExportPathOf(dialog.GetPathName());
     // A copy elsewhere: the project stays as changed as it was.
     const bool modified = GetDocument()->IsModified();
     if (!m_structure->SaveStructureFile(path))
@@ -361,7 +337,7 @@ int CAnalAdvDevModeFormView::SetDefaultDevice(BOOL ask)
 void CAnalAdvDevModeFormView::OnDefaultDevice()
 {
     if (CAnalAdvDevModeDoc* doc = GetEmulationDoc())
-        doc->SetEmulationTitle(DefaultTitle());
+        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
     SetDefaultDevice(TRUE);
 }
 
@@ -398,7 +374,6 @@ void CAnalAdvDevModeFormView::OnCloseButton()
     CAnalAdvDevModeDoc* doc = GetEmulationDoc();
     if (!doc)
         return;
-    StorePages();
     m_nChangedSinceOpen = (m_nChangedSinceOpen || doc->IsModified()) ? 1 : 0;
     doc->SetModifiedFlag(m_nChangedSinceOpen ? TRUE : FALSE);
     if (CAnalAdvDevModeSheet* sheet = GetSheet())
@@ -436,7 +411,6 @@ CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDev
     // the easy kind hides them.
     auto* loop = new wxStaticBoxSizer(wxHORIZONTAL, this, "Loop Counter");
     loop->GetStaticBox()->SetId(wxIdOf(ID_LOOP_GROUP));
-    m_pLoopGroup = loop;
     loop->Add(new wxRadioButton(loop->GetStaticBox(), wxIdOf(ID_LOOP_INFINITE), "Infinite", wxDefaultPosition, wxDefaultSize,
                                 wxRB_GROUP),
               0, wxALL, 3);
@@ -527,23 +501,4 @@ void CAnalAdvDevModeFormPanel::ShowStatus(const char* text)
 void CAnalAdvDevModeFormPanel::SetLoopCounter(int value)
 {
     m_pLoopCounter->ChangeValue(wxString::Format("%d", value));
-}
-
-void CAnalAdvDevModeFormPanel::ShowRunControls(int kind, bool show, bool loopNumber)
-{
-    wxSizer* top = GetSizer();
-    top->Show(m_pLoopGroup, show, true);
-    if (show) {
-        const bool advanced = kind == CAnalAdvDevModeDoc::KindAdvanced;
-        for (int id : {ID_LOOP_INFINITE, ID_LOOP_NUMBER})
-            if (wxWindow* w = FindWindow(wxIdOf(id)))
-                w->Show(!advanced);
-        if (wxWindow* w = FindWindow(wxIdOf(ID_LOOP_LABEL)))
-            w->Show(advanced);
-        m_pLoopCounter->Enable(advanced || loopNumber);
-    }
-    for (int id : {ID_SOF_KEEP_ALIVE, ID_HOST_GROUP})
-        if (wxWindow* w = FindWindow(wxIdOf(id)))
-            w->Hide();
-    Layout();
 }

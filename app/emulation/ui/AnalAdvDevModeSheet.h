@@ -62,9 +62,6 @@ public:
     void ApplyPages();
     // Every page lets go of the document before the window goes.
     void ReleasePages();
-    // The traffic page's editor shows the settings' program again (an OTG
-    // project's device speed or device changed); nothing in other kinds.
-    void RefreshTrafficEditor();
     // Every page learns the window's Activate Device caption.
     void ShowActivationCaption(const wxString& caption, bool enabled);
 

@@ -101,6 +101,19 @@ struct SRowHold
     }
 };
 
+// The transaction a match of the search names in its page's transfers;
+// none when the position names a transfer or split alone.
+CUSBTransaction* transactionAt(CTransferList& list, const CTracePosition& pos)
+{
+    CUSBTransfer* transfer = list.GetAt(pos.GetTransferIndex());
+    CUSBSplit* split = nullptr;
+    if (transfer && pos.GetSplitIndex() >= 0 && pos.GetSplitIndex() < transfer->GetSplitCount())
+        split = transfer->GetSplitAt(pos.GetSplitIndex());
+    if (split && pos.GetTransactionIndex() >= 0 && pos.GetTransactionIndex() < split->GetTransactionCount())
+        return split->GetTransactionAt(pos.GetTransactionIndex());
+    return nullptr;
+}
+
 } // namespace
 
 SDataReportTrace DataReportTraceOf(CTraceViewerPane& pane, CDisplaySettings* settings)
@@ -118,6 +131,18 @@ const std::vector<int>& CDataReportBuilder::TransactionTypeOrder()
     static const std::vector<int> order = {0,  1,  2,  3,  4,  21, 22, 23, 5,  6,  7,  8,  9,  10, 11, 12,
                                            13, 14, 15, 16, 17, 18, 19, 24, 25, 26, 27, 29, 28, 30, 31, 20};
     return order;
+}
+
+void CDataReportBuilder::prepareReportSearch(CSearchPattern& criterion)
+{
+    // Every transaction type, in the search's order, carrying a data payload.
+    criterion.m_bTransactionTypes = TRUE;
+    const std::vector<int>& order = TransactionTypeOrder();
+    for (size_t i = 0; i < criterion.m_transactionTypeSlots.size(); ++i)
+        criterion.m_transactionTypeSlots[i] = order[i];
+    criterion.m_bDeviceEndpointSearch = TRUE;
+    criterion.m_nLevelMask = 15;
+    criterion.m_bForward = TRUE;
 }
 
 CDataReportBuilder::CDataReportBuilder(CDataReportDoc& doc) : m_doc(doc) {}
@@ -247,21 +272,15 @@ BOOL CDataReportBuilder::buildSelection()
 BOOL CDataReportBuilder::buildSearched()
 {
     CTraceEngine& engine = *m_trace.engine;
-    CTraceSearcher searcher;
-    CSearchPattern& criterion = searcher.GetCriterion();
-    criterion.m_bTransactionTypes = TRUE;
-    const std::vector<int>& order = TransactionTypeOrder();
-    for (size_t i = 0; i < criterion.m_transactionTypeSlots.size(); ++i)
-        criterion.m_transactionTypeSlots[i] = order[i];
-    // Transactions that carry a data payload.
-    criterion.m_bDeviceEndpointSearch = TRUE;
-    criterion.m_nLevelMask = 15;
-    criterion.m_bForward = TRUE;
     // A trace the board still holds is searched by the board when it has a
-    // search of its own; the engine's page walk serves otherwise.
+    // search of its own, an endpoint at a time; the engine's page walk
+    // serves otherwise.
     const bool board = !m_bSaved && engine.GetHardwareSearch();
     if (!board)
         return buildInOnePass();
+    CTraceSearcher searcher;
+    CSearchPattern& criterion = searcher.GetCriterion();
+    prepareReportSearch(criterion);
     CTraceInventory* inventory = engine.GetInventory();
     const bool devicesOnly = m_doc.GetReportMode() == CDataReportDoc::ModeSelectedDevices;
     for (int a = 0; inventory && a < CDataReportDoc::kDeviceCount; ++a) {
@@ -320,13 +339,7 @@ BOOL CDataReportBuilder::buildSearched()
                     break;
                 if (stopped())
                     return FALSE;
-                CUSBTransfer* transfer = list->GetAt(pos.GetTransferIndex());
-                CUSBSplit* split = nullptr;
-                if (transfer && pos.GetSplitIndex() >= 0 && pos.GetSplitIndex() < transfer->GetSplitCount())
-                    split = transfer->GetSplitAt(pos.GetSplitIndex());
-                CUSBTransaction* transaction = nullptr;
-                if (split && pos.GetTransactionIndex() >= 0 && pos.GetTransactionIndex() < split->GetTransactionCount())
-                    transaction = split->GetTransactionAt(pos.GetTransactionIndex());
+                CUSBTransaction* transaction = transactionAt(*list, pos);
                 if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle) {
                     const ULONGLONG before = m_doc.GetWritePosition();
                     m_doc.AddTransaction(transaction, pos, newBlock ? TRUE : FALSE);
@@ -424,16 +437,10 @@ BOOL CDataReportBuilder::buildInOnePass()
         }
     }
 
+    // Transactions of any address and endpoint.
     CTraceSearcher searcher;
     CSearchPattern& criterion = searcher.GetCriterion();
-    criterion.m_bTransactionTypes = TRUE;
-    const std::vector<int>& order = TransactionTypeOrder();
-    for (size_t i = 0; i < criterion.m_transactionTypeSlots.size(); ++i)
-        criterion.m_transactionTypeSlots[i] = order[i];
-    // Transactions that carry a data payload, of any address and endpoint.
-    criterion.m_bDeviceEndpointSearch = TRUE;
-    criterion.m_nLevelMask = 15;
-    criterion.m_bForward = TRUE;
+    prepareReportSearch(criterion);
 
     // Nearly every page holds a match: the pages are built one by one as
     // the walk reaches them, not first tested ahead on worker threads.
@@ -524,13 +531,7 @@ BOOL CDataReportBuilder::buildInOnePass()
                 interrupted = interrupted || (!done && stopped());
                 break;
             }
-            CUSBTransfer* transfer = list->GetAt(pos.GetTransferIndex());
-            CUSBSplit* split = nullptr;
-            if (transfer && pos.GetSplitIndex() >= 0 && pos.GetSplitIndex() < transfer->GetSplitCount())
-                split = transfer->GetSplitAt(pos.GetSplitIndex());
-            CUSBTransaction* transaction = nullptr;
-            if (split && pos.GetTransactionIndex() >= 0 && pos.GetTransactionIndex() < split->GetTransactionCount())
-                transaction = split->GetTransactionAt(pos.GetTransactionIndex());
+            CUSBTransaction* transaction = transactionAt(*list, pos);
             if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle) {
                 int address = 0;
                 int endpoint = 0;

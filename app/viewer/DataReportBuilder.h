@@ -27,6 +27,7 @@
 class CDataReportDoc;
 class CUSBTransaction;
 class CDisplaySettings;
+class CSearchPattern;
 class CTraceEngine;
 class CTraceViewerPane;
 
@@ -79,6 +80,9 @@ public:
 
 private:
     BOOL buildSelection();
+    // The search the report's modes 1 and 2 make: transactions of every
+    // type that carry a payload, forward.
+    static void prepareReportSearch(CSearchPattern& criterion);
     BOOL buildSearched();
     BOOL buildInOnePass();
     BOOL addErrantPackets();

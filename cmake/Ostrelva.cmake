@@ -26,6 +26,15 @@ option(OSTRELVA_UNITY "Compile the files of every library and program in batches
 set(OSTRELVA_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
 option(OSTRELVA_TEST_UNITY "Compile each test program's files in batches" ON)
 set(OSTRELVA_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit")
+# Test programs are compiled with -O1 in optimised builds: GCC spends much
+# longer on GoogleTest's expanded macros and tables at -O2 (a decoder test
+# unit: 101 s at -O2, 13 s at -O1) and the tests run no faster for it. The
+# product and the benchmarks keep the build type's flags.
+set(OSTRELVA_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test programs in optimised builds (empty: the build type's)")
+set(ost_test_optimize)
+if(OSTRELVA_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(ost_test_optimize ${OSTRELVA_TEST_OPTIMIZE})
+endif()
 
 # ost_unity_alone(<file>...)
 # Files of the calling folder compiled each on its own, outside the batches
@@ -57,6 +66,9 @@ function(ost_precompile target kind)
     else()
       # An executable, as the test programs are (the same code model).
       add_executable(${owner} ${CMAKE_SOURCE_DIR}/cmake/pch/PchOwnerMain.cpp)
+      # Made with the test programs' own optimisation, as the compiler
+      # takes a precompiled header only with matching options.
+      target_compile_options(${owner} PRIVATE ${ost_test_optimize})
       if(kind STREQUAL "test")
         target_link_libraries(${owner} PRIVATE ost_wx GTest::gtest PkgConfig::GTK3)
         set(header TestPch.h)
@@ -144,6 +156,7 @@ function(ost_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${OSTRELVA_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${ost_test_optimize})
   if(T_GUI)
     # GUI tests read the screen back through GDK.
     target_link_libraries(${name} PRIVATE PkgConfig::GTK3)

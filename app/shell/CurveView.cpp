@@ -800,8 +800,12 @@ void CCurveView::OnExportText()
     // Written under the name as chosen (names differ by case here), beside
     // any file of that name and renamed over it.
     const std::string path = dialog.GetPathName().str();
-    if (!platform::WriteFileReplacing(path.c_str(), text.data(), text.size()))
-        AfxMessageBox((std::string(kTextExportFailed) + "\n\n" + path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (!platform::WriteFileReplacing(path.c_str(), text.data(), text.size())) {
+        std::string message = kTextExportFailed;
+        message += "\n\n";
+        message += path;
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CCurveView::OnSaveAsPicture()

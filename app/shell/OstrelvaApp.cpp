@@ -266,7 +266,12 @@ CString COstrelvaApp::GetUnitIdentifierText() const
 
 CString COstrelvaApp::GetAboutInformation() const
 {
-    CString info = GetVersionText() + "\nProduct Name: " + GetProductTitle() + "\n";
+    // Appended piece by piece: GCC 12 warns falsely (array bounds) on a
+    // chain of + over temporaries.
+    CString info = GetVersionText();
+    info += "\nProduct Name: ";
+    info += GetProductTitle();
+    info += "\n";
     if (!m_hardware.IsSimulationMode())
         info += "Unit Identifier: " + GetUnitIdentifierText();
     return info;

@@ -92,13 +92,19 @@ CTraceTextWriter::CTraceTextWriter(const CDisplaySettings& settings)
 
 std::string CTraceTextWriter::FileHeader(std::time_t now)
 {
-    const std::string dashes = std::string(kDashes, '-') + kEol;
+    std::string dashes(kDashes, '-');
+    dashes += kEol;
     char when[128] = {};
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%A, %B %d, %Y at %H:%M:%S\r\n", &local);
-    return std::string("Tarvenel  -  ") + "Ostrelva Software" + "  Text File For Viewer : \r\n\r\n\r\n" + dashes + when +
-           dashes;
+    // Appended piece by piece: GCC 12 warns falsely (array bounds) on a
+    // chain of + over temporaries.
+    std::string header = "Tarvenel  -  Ostrelva Software  Text File For Viewer : \r\n\r\n\r\n";
+    header += dashes;
+    header += when;
+    header += dashes;
+    return header;
 }
 
 std::string CTraceTextWriter::TransferBlocks(CUSBTransfer& transfer, const std::vector<STextSpan>& spans) const

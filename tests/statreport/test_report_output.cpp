@@ -244,8 +244,9 @@ TEST(ReportSheet, ColumnsStopAtZZAndOnlyWholeNumbersBecomeNumbers)
     for (const auto& n : numbers) {
         double value = 0;
         EXPECT_EQ(ParseNumber(n.text, value), n.number) << n.text;
-        if (n.number)
+        if (n.number) {
             EXPECT_DOUBLE_EQ(value, n.value) << n.text;
+        }
     }
 }
 

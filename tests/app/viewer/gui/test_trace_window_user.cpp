@@ -504,8 +504,9 @@ TEST_F(TraceWindowUser, ShowAllHeadersBringsBackTheCaptionsTheTraceMenuHid)
             for (const auto& row : Pane()->GetRows())
                 hidden += row && !row->GetShowHeaders();
             // Over the example's transfers no caption repeats the one above.
-            if (hide == 33504 || mask == 1)
+            if (hide == 33504 || mask == 1) {
                 ASSERT_GT(hidden, 1u) << "the menu hid captions";
+            }
             // Over packets Show All Headers is chosen with the mouse.
             if (mask == 1) {
                 ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"Trace", "Show\\Hide Headers", "Show All Headers"}));

@@ -197,7 +197,7 @@ bool CDataReportView::OnCreate(wxDocument* doc, long)
     }
     m_pBar->Realize();
     m_pCanvas = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);
+                             wxVSCROLL | wxHSCROLL | wxALWAYS_SHOW_SB | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);
     m_pCanvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pBar, 0, wxEXPAND);

@@ -8,7 +8,13 @@
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalPADoc.h"
 #include "app/projects/capture/AnalPASettings.h"
+#include "app/projects/capture/CustomPerfRun.h"
+#include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/capture/EasyPerfRun.h"
+#include "app/projects/capture/PerfProjectDoc.h"
+#include "app/projects/ui/CustomPrjFormView.h"
+#include "app/projects/ui/CustomPrjRun.h"
 #include "app/projects/ui/AnalPAFormViews.h"
 #include "app/projects/ui/AnalPASheets.h"
 #include "app/projects/ui/EasyPerfRunControls.h"
@@ -17,6 +23,7 @@
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/QuickRunHost.h"
 #include "support/FrameCommands.h"
 #include "support/RealInput.h"
 #include "support/TempFolder.h"
@@ -26,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <wx/button.h>
@@ -65,6 +73,23 @@ protected:
         PumpFor(150);
     }
 
+        // The report's one row: the series name, then the samples' cells, each
+    // one the shipped formula gives for a recorded sample.
+    static void ExpectBusUtilizationRow(CReportsDoc& report, DWORD interval, int samples)
+    {
+        const CReportTable* expressions = report.GetTableSet().GetTable(2);
+        ASSERT_EQ(expressions->GetRowCount(), 1);
+        ASSERT_EQ(expressions->GetRowCellCount(0), 1 + samples);
+        const int start = expressions->GetRowStart(0);
+        EXPECT_EQ(expressions->GetCell(start).m_strText.str(), "Bus Utilization_(%)");
+        const std::set<std::string> possible = BusUtilizationCells(interval);
+        for (int c = 1; c <= samples; ++c) {
+            const std::string cell = expressions->GetCell(start + c).m_strText.str();
+            EXPECT_EQ(possible.count(cell), 1u) << cell;
+        }
+        EXPECT_EQ(report.GetTableSet().GetTable(4)->GetRowCount(), 0);
+    }
+
     // The report cells the shipped formula, (interval - idle time) x 100 /
     // interval, gives for the simulated board's recorded samples: sample s
     // (0 to 19) of recording n (1 to 10) times the idle bus for
@@ -99,18 +124,7 @@ protected:
         CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetSampling().GetReportId());
         ASSERT_NE(report, nullptr);
         Tick(controls, 2);
-
-        const CReportTable* expressions = report->GetTableSet().GetTable(2);
-        ASSERT_EQ(expressions->GetRowCount(), 1);
-        ASSERT_EQ(expressions->GetRowCellCount(0), 3);
-        const int start = expressions->GetRowStart(0);
-        EXPECT_EQ(expressions->GetCell(start).m_strText.str(), "Bus Utilization_(%)");
-        const std::set<std::string> possible = BusUtilizationCells(settings.m_dwTimeInterval);
-        for (int c = 1; c < 3; ++c) {
-            const std::string cell = expressions->GetCell(start + c).m_strText.str();
-            EXPECT_EQ(possible.count(cell), 1u) << cell;
-        }
-        EXPECT_EQ(report->GetTableSet().GetTable(4)->GetRowCount(), 0);
+        ExpectBusUtilizationRow(*report, settings.m_dwTimeInterval, 2);
 
         auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
         ASSERT_NE(reportView, nullptr);
@@ -203,6 +217,72 @@ TEST_F(ShippedPresetWindow, TheRunMenuReopensTheLastEasyProjectWhichRunsItsMeasu
 
     RunIntoTheReportAndStop(view);
     EXPECT_EQ(boxes->Count(), 0u);
+}
+
+// Run > "Default Analyzer/Host Exerciser &Project" opens the default custom
+// project from the EasyRun folder and runs it at once: a performance
+// project with the easy option, Bus Utilization chosen, runs the shipped
+// preset into its report; back on its tab, "&Stop" ends the run at the
+// next tick.
+TEST_F(ShippedPresetWindow, TheDefaultProjectsQuickRunRunsTheShippedPreset)
+{
+    boxes->SetFallbackAnswer(IDCANCEL);
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    // Where the quick run looks for the default project of this board.
+    CQuickRunOfFrame where(*m_frame, App());
+    const std::filesystem::path file = where.GetDialog().DefaultProjectPath().str();
+    std::filesystem::create_directories(file.parent_path());
+    DWORD interval = 0;
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Utilization");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 2, 3, 5});
+        info.AddComponentStates({0, 1, 1, 0, 1});
+        auto* easy = dynamic_cast<CAnalPASettings*>(doc.GetData().GetSettings());
+        ASSERT_NE(easy, nullptr);
+        easy->m_nCategory = 0;
+        easy->m_selectedItems = {0};
+        interval = easy->m_dwTimeInterval;
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Default Analyzer/Host Exerciser Project"}));
+    CQuickRunOfFrame* quick = m_frame->GetQuickRun();
+    ASSERT_NE(quick, nullptr);
+    CCustomPrjFormView* view = quick->GetProjectView();
+    ASSERT_NE(view, nullptr) << "the default project is open";
+    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
+    ASSERT_NE(host, nullptr);
+    auto sampleTimer = [&] { return host->GetTimer(CCustomPrjForm::TimerPerformanceSample); };
+    ASSERT_TRUE(PumpUntil([&] { return sampleTimer() && sampleTimer()->IsRunning(); }, 3000));
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CCustomPrjFormPanel::ID_RUN));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetLabel(), "&Stop");
+    EXPECT_EQ(App().GetBusyCount(), 1);
+    CCustomPerfRun* performance = host->GetPerformanceRun();
+    ASSERT_NE(performance, nullptr);
+    ASSERT_NE(performance->GetEasyRun(), nullptr);
+    EXPECT_EQ(performance->GetEasyRun()->GetPreset().m_strProjectName.str(), "GP_BusUtilization");
+    CReportsDoc* report = App().FindReportDocument(performance->GetSampling().GetReportId());
+    ASSERT_NE(report, nullptr);
+    for (int i = 0; i < 2; ++i)
+        sampleTimer()->Notify();
+    PumpFor(150);
+    ExpectBusUtilizationRow(*report, interval, 2);
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ClickControl(run);
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    sampleTimer()->Notify();
+    PumpFor(150);
+    EXPECT_FALSE(sampleTimer()->IsRunning());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
 }
 
 } // namespace

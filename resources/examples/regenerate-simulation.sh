@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Writes the files of resources/SystemData/Simulation (and the scan project
-# of resources/SystemData/ScanDescriptor) again: builds the
+# of resources/SystemData/ScanDescriptor, the current meters' projects and
+# the easy performance measurements of "SystemData/Easy Performance")
+# again: builds the
 # program that scripts them (tests/support/make_simulation_files.cpp) and
 # runs it. BUILD_DIR overrides the build folder.
 set -euo pipefail

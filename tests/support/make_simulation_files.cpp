@@ -2,10 +2,12 @@
 // samples, protocol-error and inrush-current images, scan files) into a
 // folder, and the device searches' scan project into the ScanDescriptor
 // folder beside it, and the current meters' measurement projects under the
-// system-data folder.
+// system-data folder, and the easy performance projects' ready-made
+// measurements into its "Easy Performance" folder.
 //
 //   make_simulation_files resources/SystemData/Simulation
 #include "platform/MessageBox.h"
+#include "support/EasyPerformancePresets.h"
 #include "support/MeasurementProjects.h"
 #include "support/ScanSimulationFiles.h"
 #include "support/SimulationFiles.h"
@@ -43,5 +45,13 @@ int main(int argc, char** argv)
     }
     for (const std::string& name : capture_test::MeasurementProjectNames())
         std::printf("../%s\n", name.c_str());
+    const std::filesystem::path presets = systemData / "Easy Performance";
+    std::filesystem::create_directories(presets);
+    if (!capture_test::WriteEasyPerformancePresets(presets.string(), &failed)) {
+        std::fprintf(stderr, "could not write %s\n", failed.c_str());
+        return 1;
+    }
+    for (const std::string& name : capture_test::EasyPerformancePresetNames())
+        std::printf("../Easy Performance/%s\n", name.c_str());
     return 0;
 }

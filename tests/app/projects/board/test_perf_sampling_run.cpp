@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -817,6 +819,110 @@ TEST_F(PerfSamplingOnBoard, ACustomProjectsAdvancedOptionGeneratesItsProgram)
         custom.OnTimer();
     EXPECT_FALSE(custom.IsRunning());
     EXPECT_EQ(host.busy, 0);
+}
+
+// --- the shipped presets -------------------------------------------------------------------------
+
+// The ready-made measurements the installation ships, run through an easy
+// project on the board: the report's row, named by the measurement's
+// series, shows what the measurement's formula gives from the board's
+// counter and timer registers (worked out by Python).
+class ShippedPresetsOnBoard : public PerfSamplingOnBoard
+{
+protected:
+    void SetUp() override
+    {
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        ASSERT_NE(resources, nullptr);
+        namespace fs = std::filesystem;
+        const fs::path shipped = fs::path(resources) / "SystemData" / "Easy Performance";
+        fs::create_directories(presets.Root() + "/Easy Performance");
+        for (const fs::directory_entry& entry : fs::directory_iterator(shipped))
+            fs::copy_file(entry.path(), fs::path(PresetDir()) / entry.path().filename());
+    }
+    std::string PresetDir() const { return presets.Root() + "/Easy Performance/"; }
+
+    testsupport::TempFolder presets;
+    platform::ScriptedMessageBoxes boxes;
+};
+
+TEST_F(ShippedPresetsOnBoard, BusUtilizationAndAckShowWhatTheirFormulasGive)
+{
+    struct Case
+    {
+        BYTE category;
+        DWORD item;
+        BYTE speed;
+        const char* series;
+        // Python, of the counts c, the times t (us) and the interval iv.
+        const char* formula;
+        const char* unit;
+    } cases[] = {
+        {0, 0, 1, "Bus Utilization_(%)", "(iv - t[0]) * (100.0 / iv)", "%"},
+        {0, 1, 0, "Bus Idle Time_(us)", "t[0]", "us"},
+        {2, 0, 0, "ACK_(%)", "c[0] * (100.0 / c[1])", "%"},
+        {2, 0, 1, "ACK_(%)", "c[0] * (100.0 / c[1])", "%"},
+        {0, 5, 0, "Data Rate_(Byte/us)", "(t[0] * 480.0 - 64 * c[0]) / (8.0 * iv)", "Byte/us"},
+    };
+    constexpr DWORD kInterval = 2000;
+    Connect(ReadyAfter(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.series + std::string(" at speed ") + std::to_string(c.speed));
+        CAnalPASettings easyProject;
+        easyProject.m_nCategory = c.category;
+        easyProject.m_selectedItems = {c.item};
+        easyProject.SetAnalyzerSpeed(c.speed);
+        easyProject.m_dwTimeInterval = kInterval;
+        host.reports.clear();
+        CEasyPerfRun easy(easyProject, PresetDir().c_str(), *engine, *analyzer, host);
+        easy.OnRun();
+        ASSERT_TRUE(easy.IsRunning());
+        EXPECT_EQ(easy.GetPreset().GetAnalyzerSpeed(), c.speed);
+        CReportsDoc* report = host.Report(easy.GetSampling().GetReportId());
+        ASSERT_NE(report, nullptr);
+
+        std::string registers;
+        for (int s = 0; s < 3; ++s) {
+            const int target = easy.GetSampling().GetSampleNumber() + 1;
+            for (int i = 0; i < 100 && easy.GetSampling().GetSampleNumber() < target && easy.IsRunning(); ++i)
+                easy.OnTimer();
+            ASSERT_EQ(easy.GetSampling().GetSampleNumber(), target);
+            const int latched = Latched();
+            for (int i = 0; i < 4; ++i)
+                registers += " " + std::to_string(boardsim::Chip2Count(latched, i)) + " " +
+                             std::to_string(boardsim::Chip2Time(latched, i));
+        }
+        const Lines rows = TableRows(*report, 2);
+        ASSERT_EQ(rows.size(), 1u);
+
+        const std::string script = std::string(R"py(
+import sys
+iv = float(sys.argv[1])
+unit = sys.argv[2]
+v = [int(x) for x in sys.argv[3:]]
+cells = []
+for s in range(len(v) // 8):
+    r = v[8 * s: 8 * s + 8]
+    c = [r[2 * i] & 0xFFFFFF for i in range(4)]
+    t = [(r[2 * i + 1] & 0x3FFFFFFF) // 60 for i in range(4)]
+    cells.append("%.2f%s" % ()py") + c.formula + R"py(, unit))
+print("|".join(cells))
+)py";
+        std::vector<std::string> args{"/usr/bin/python3", "-c", script, std::to_string(kInterval), c.unit};
+        std::istringstream words(registers);
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        std::string out;
+        ASSERT_EQ(testsupport::RunProgram(args, out), 0);
+        EXPECT_EQ(rows[0], std::string(c.series) + "|" + out.substr(0, out.find('\n')));
+
+        easy.OnRun();
+        for (int i = 0; i < 10 && easy.IsRunning(); ++i)
+            easy.OnTimer();
+        EXPECT_FALSE(easy.IsRunning());
+        EXPECT_EQ(host.busy, 0);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 } // namespace

@@ -483,12 +483,14 @@ TEST_F(TimingWindow, GoMovesTheViewAndGoToCountsFromTheTrigger)
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
-// Not yet passing: the Search bar is not found on screen after View >
-// Toolbars > Search while a timing window is active.
-TEST_F(TimingWindow, DISABLED_TheSearchBarsGoToMenuServesTheTimingView)
+// The Search bar is a bar of the trace windows: with a trace open beside
+// the timing window (as a run of both analyzers leaves them), its go-to
+// button serves the timing window while that is in front.
+TEST_F(TimingWindow, TheSearchBarsGoToMenuServesTheTimingView)
 {
     const fs::path file = m_home->Root() / "searchbar.tas";
     ASSERT_TRUE(writeTimingPackets(file));
+    ASSERT_NE(Open(), nullptr);
     platform::ScriptedMessageBoxes boxes;
     CTAView* view = OpenThroughFileOpen(file);
     ASSERT_NE(view, nullptr);

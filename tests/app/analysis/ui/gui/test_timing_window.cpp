@@ -1141,7 +1141,8 @@ TEST_F(TimingWindow, SetNewBookmarkNamesTheYCursorsSampleAndASecondNameIsRefused
 
 // File > Print while the timing window is active: the popup explains the
 // selection for 3000 ms (its timer fired here), then the pages print into
-// a PDF with the header and the page number; Print Preview is greyed.
+// a PDF with the header and the page number; Print Preview is greyed. The
+// selection, chosen in the dialog, prints the columns between the cursors.
 TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumber)
 {
     const fs::path file = m_home->Root() / "print.tas";
@@ -1149,10 +1150,13 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
     platform::ScriptedMessageBoxes boxes;
     CTAView* view = OpenThroughFileOpen(file);
     ASSERT_NE(view, nullptr);
-    const std::string pdf = (m_home->Root() / "timing.pdf").string();
-    std::vector<bool> selections;
+    std::string pdf = (m_home->Root() / "timing.pdf").string();
+    // The dialog's answer: the whole diagram, or the selection.
+    bool chooseSelection = false;
+    std::vector<bool> offered;
     CTAPrintDialog::SetRunner([&](wxPrintout& printout, wxPrintDialogData& data) {
-        selections.push_back(data.GetSelection());
+        offered.push_back(data.GetEnableSelection());
+        data.SetSelection(chooseSelection);
         return testsupport::printToPdf(printout, pdf);
     });
     wxMenuBar* menus = m_frame->GetMenuBar();
@@ -1169,8 +1173,7 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
     view->GetPrintHintTimer().Stop();
     view->GetPrintHintTimer().Notify();
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
-    CTAPrintDialog::SetRunner(nullptr);
-    EXPECT_EQ(selections, std::vector<bool>{false});
+    EXPECT_EQ(offered, std::vector<bool>{true}) << "the dialog offers the selection";
     const int pages = testsupport::pdfPages(pdf);
     // 800 one-sample columns of 60 pixels need many pages across.
     EXPECT_GT(pages, 3);
@@ -1182,10 +1185,25 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
     EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
     EXPECT_EQ(boxes.Count(), 0u);
 
-    // A selection print covers the columns between the cursors.
-    const std::vector<taprint::SPage> whole = view->Paginate(700, 900, false);
+    // The selection chosen in the dialog prints the columns between the
+    // cursors only: fewer pages, counted from 1 again.
     view->SetXCursor(500);
     view->SetYCursor(100);
+    chooseSelection = true;
+    pdf = (m_home->Root() / "selection.pdf").string();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
+    view->GetPrintHintTimer().Stop();
+    view->GetPrintHintTimer().Notify();
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
+    CTAPrintDialog::SetRunner(nullptr);
+    const int selectedPages = testsupport::pdfPages(pdf);
+    EXPECT_GT(selectedPages, 0);
+    EXPECT_LT(selectedPages, pages);
+    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
+
+    // A selection print covers the columns between the cursors.
+    const std::vector<taprint::SPage> whole = view->Paginate(700, 900, false);
     const std::vector<taprint::SPage> selected = view->Paginate(700, 900, true);
     ASSERT_FALSE(selected.empty());
     EXPECT_EQ(selected.front().firstColumn, 100);

@@ -1236,10 +1236,21 @@ TEST_F(TimingWindow, SetColorsChangesTheColourTheDiagramIsDrawnIn)
 
     // Default Colors then Cancel: nothing changes; the background opens
     // nothing.
+    bool blinking = false;
+    std::vector<wxString> hints;
     ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
         [&](CTAActiveSignalsDlg& signals) {
             ASSERT_TRUE(testsupport::WithModalDialog<CTASignalColorDlg>(
                 [&](CTASignalColorDlg& colours) {
+                    // The hint blinks: each tick of its 700 ms timer hides
+                    // or shows it.
+                    blinking = colours.GetBlinkTimer().IsRunning() &&
+                               colours.GetBlinkTimer().GetInterval() == CTASignalColorDlg::kBlinkMilliseconds;
+                    colours.GetBlinkTimer().Stop();
+                    for (int tick = 0; tick < 3; ++tick) {
+                        hints.push_back(colours.GetHint()->GetLabel());
+                        colours.GetBlinkTimer().Notify();
+                    }
                     wxWindow* background = colours.FindWindow(CTASignalColorDlg::ID_BACKGROUND);
                     ClickAt(background, wxPoint(3, 3));
                     testsupport::ClickControl(colours.FindWindow(CTASignalColorDlg::ID_DEFAULT_COLORS));
@@ -1252,6 +1263,11 @@ TEST_F(TimingWindow, SetColorsChangesTheColourTheDiagramIsDrawnIn)
         openSetup));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(Config().GetColour(33), dplusBefore);
+    EXPECT_TRUE(blinking);
+    ASSERT_EQ(hints.size(), 3u);
+    EXPECT_NE(hints[0], hints[1]);
+    EXPECT_EQ(hints[0], hints[2]);
+    EXPECT_TRUE(hints[0] == "To change colors click on shapes" || hints[1] == "To change colors click on shapes");
 
     // The D+ shape clicked: its preview takes the colour; OK twice.
     int previewPixels = 0;

@@ -325,7 +325,7 @@ public:
     // Every view of a timing document with this 16-byte link id moves its
     // X cursor to the time and the trace's item code; nothing when none
     // matches. No window is activated.
-    void SyncTimingViewsToTime(double time, int itemCode, const BYTE linkId[16]);
+    void SyncTimingViewsToTime(double time, int itemCode, const BYTE linkId[16]) override;
     // Every view of a trace whose timing link id matches puts its X cursor
     // on the record the time and the item code name.
     void SyncTraceViewsToTime(double time, int itemCode, const BYTE linkId[16]);

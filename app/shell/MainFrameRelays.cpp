@@ -153,11 +153,21 @@ void CMainFrame::ShowHeaderMenu(CViewerPane* pane)
     popUpBelow(bar, mainframe::kHeadersButton, menu);
 }
 
+namespace {
+
+// The Search bar's go-to menu serves the timing window in front as it
+// serves a trace window.
+bool goToMenuServesTimingView(wxDocManager* docs)
+{
+    return docs && dynamic_cast<CTAView*>(docs->GetCurrentView());
+}
+
+} // namespace
+
 void CMainFrame::ShowGoToMenu()
 {
     wxAuiToolBar* bar = m_bars[mainframe::SearchBar];
-    wxDocManager* docs = GetDocumentManager();
-    const bool timing = docs && dynamic_cast<CTAView*>(docs->GetCurrentView());
+    const bool timing = goToMenuServesTimingView(GetDocumentManager());
     if (!bar || (!ActiveTracePane() && !timing) || bar->GetToolRect(WxId(mainframe::kGoToButton)).IsEmpty())
         return;
     // The entries are enabled by the trace view's own rules (a cursor that
@@ -341,9 +351,13 @@ void CMainFrame::BindRelays()
         if (CViewerPane* pane = ActiveTracePane())
             ShowHeaderMenu(pane);
     });
-    // The Search bar's go-to drop-down, while a trace view is active.
+    // The Search bar's go-to drop-down, while a trace or timing view is
+    // active.
     OnCommandRange(mainframe::kGoToButton, [this] { ShowGoToMenu(); });
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(ActiveTracePane() != nullptr); },
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             e.Enable(ActiveTracePane() != nullptr || goToMenuServesTimingView(GetDocumentManager()));
+         },
          WxId(mainframe::kGoToButton));
     for (int mode = 0; mode < 3; ++mode)
         OnCommandRange(mainframe::kHeaderModeCommands[mode], [this, mode] {

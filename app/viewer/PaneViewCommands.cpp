@@ -109,6 +109,14 @@ bool MatchesCode(const SRecord& record, int code, bool eventGroups)
     }
 }
 
+STimingLink TimingLinkOf(const SRecord& record, double duration)
+{
+    STimingLink link;
+    link.time = record.time + duration / 2;
+    link.code = record.packet ? 0x100 | (record.code & 0xFF) : record.code & 0xFF;
+    return link;
+}
+
 std::optional<CTracePosition> SyncToTime(IRecordWalk& walk, const CTracePosition& trigger, double time, int code)
 {
     if (trigger.GetPage() < 0 || trigger.GetPacketIndex() < 0 || !walk.At(trigger))

@@ -56,6 +56,17 @@ private:
 // event groups, the codes 3, 8 and 14 also accept their group's events.
 bool MatchesCode(const SRecord& record, int code, bool eventGroups);
 
+// What a linked timing-analyzer view is asked to show for a packet or bus
+// event of the trace: its middle (start plus half its duration) and its
+// code, 0x100 plus the PID for a packet and the event code for a bus event,
+// the codes MatchesCode and the timing capture's item codes use.
+struct STimingLink
+{
+    double time = 0.0;
+    int code = 0;
+};
+STimingLink TimingLinkOf(const SRecord& record, double duration);
+
 // Where the X cursor goes for a time (seconds; negative: walk backward)
 // and a code, starting at the trigger cursor (mask 1); nothing when the
 // link message is to be shown instead.

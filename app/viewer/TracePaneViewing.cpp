@@ -8,15 +8,21 @@
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/model/USBPacket.h"
+#include "app/viewer/PaneViewCommands.h"
+#include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceLevels.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
 #include "platform/wx/WindowMessage.h"
 
 #include <wx/scrolbar.h>
+
+#include <cstring>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -114,6 +120,31 @@ void CTraceViewerPane::ShowPosition(const CTracePosition& position, int select)
     FillRows(FALSE, TRUE);
     RefreshRows();
     Refresh();
+}
+
+void CTraceViewerPane::SyncTimingAnalyzer(const CTracePosition& position)
+{
+    if (position.GetPacketIndex() == -1 || !m_pTraceDoc || !m_pTraceDoc->HasTALink())
+        return;
+    IViewerFrame* frame = viewerhost::Frame();
+    CTraceCursors* cursors = GetCursors();
+    const CUSBPacket* packet = cursors ? cursors->GetPacketAtPosition(position) : nullptr;
+    if (!frame || !packet)
+        return;
+    paneview::SRecord record;
+    record.packet = packet->IsPacket() != FALSE;
+    record.code = record.packet ? packet->GetPid() : packet->GetEventCode();
+    record.time = packet->GetTime();
+    const paneview::STimingLink link = paneview::TimingLinkOf(record, packet->GetDuration());
+    // The identifier's words are little-endian in the link's 16 bytes.
+    SRunIdentifier id;
+    m_pTraceDoc->GetTALinkId(id);
+    BYTE bytes[16];
+    std::memcpy(bytes, &id.data1, 4);
+    std::memcpy(bytes + 4, &id.data2, 2);
+    std::memcpy(bytes + 6, &id.data3, 2);
+    std::memcpy(bytes + 8, id.data4, 8);
+    frame->SyncTimingViewsToTime(link.time, link.code, bytes);
 }
 
 int CTraceViewerPane::MapToViewNumber(int number)

@@ -294,6 +294,7 @@ public:
     BOOL IsTransactionFilteredOut(const CUSBTransaction* item) override;
     BOOL IsPositionHidden(const CTracePosition& position, int loadMode, BOOL useFilteredView) override;
     void ShowPosition(const CTracePosition& position, int select) override;
+    void SyncTimingAnalyzer(const CTracePosition& position) override;
     void ExpandCloseTransfers() override;
     void ExpandCloseSplits() override;
     void ExpandCloseTransactions() override;

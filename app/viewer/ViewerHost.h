@@ -72,6 +72,10 @@ public:
     virtual void SetViewerBarButtonImage(UINT id, int image) = 0;
     virtual void SetFilteringBarButtonImage(UINT id, int image) = 0;
     virtual bool ToggleFullScreen() = 0;
+    // Every timing-analyzer view of the run with this link identifier moves
+    // its X cursor to the time (seconds from the trace's trigger) and the
+    // item code.
+    virtual void SyncTimingViewsToTime(double time, int itemCode, const BYTE linkId[16]) = 0;
 
 protected:
     ~IViewerFrame() = default;

@@ -225,6 +225,9 @@ public:
     virtual BOOL IsPositionHidden(const CTracePosition& position, int loadMode, BOOL useFilteredView) = 0;
     // Brings an item into view and selects it (search hits pass 1).
     virtual void ShowPosition(const CTracePosition&, int) {}
+    // A press put the X cursor on a packet or bus event: a timing-analyzer
+    // view linked to the trace moves to it (nothing outside a trace).
+    virtual void SyncTimingAnalyzer(const CTracePosition&) {}
     // Moves the pane into a frame of its own that fills the screen, or back
     // into its place.
     virtual void ToggleFullScreen();

@@ -485,6 +485,7 @@ void CViewerTransfers::OnLeftDown(wxMouseEvent& event)
     const CTracePosition position = PositionAt(x, y);
     SetXCursor(position);
     m_current = position;
+    m_pPane->SyncTimingAnalyzer(position);
     const UINT flags = MouseFlags(event);
     bool redraw = false;
     if (const CPoint point = GetCursorPoint(position); point != m_ptX) {

@@ -198,8 +198,7 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     place(m_pNext);
     m_pGrid = addButton(ID_GRID, textOr(IDI_GRID_ON, "Grid"), "Show/hide Grid Lines");
     place(m_pGrid);
-    // Next and Previous Search wait for a first match; the bookmarks come
-    // with the bookmark dialog.
+    // Next and Previous Search wait for a first match.
     const struct
     {
         int id;
@@ -216,7 +215,7 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
         place(button);
     }
     place(addButton(ID_GO, "Go", "Go to Cursor/Sample"));
-    place(addButton(ID_BOOKMARKS, "Bookmarks", "Show existant Bookmarks", false));
+    place(addButton(ID_BOOKMARKS, "Bookmarks", "Show existant Bookmarks"));
     m_pSetup = addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen");
     place(m_pSetup);
 
@@ -358,6 +357,9 @@ void CTAControlBar::onCommand(wxCommandEvent& event)
         break;
     case ID_SETUP_SCREEN:
         OnSetupScreen();
+        break;
+    case ID_BOOKMARKS:
+        m_view.OpenBookmarkDialog(-1);
         break;
     case ID_NEXT_SAMPLE:
     case ID_PREVIOUS_SAMPLE:

@@ -1,5 +1,6 @@
 #include "app/analysis/ui/TASignalDlgs.h"
 
+#include "app/analysis/ui/TASignalColorDlg.h"
 #include "platform/MessageBox.h"
 
 #include <wx/button.h>
@@ -104,9 +105,26 @@ CTAActiveSignalsDlg::CTAActiveSignalsDlg(const CTASampleDisplayer& display, wxWi
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(lists, 1, wxEXPAND);
     top->Add(options, 0, wxALL, 8);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(new wxButton(this, ID_SET_COLORS, "&Set Colors"), 0, wxALL, 4);
+    buttonRow->AddStretchSpacer();
+    buttonRow->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0);
+    top->Add(buttonRow, 0, wxEXPAND | wxALL, 6);
     SetSizerAndFit(top);
 
+    // The colours chosen there become the configuration's on OK; the
+    // opener's Cancel puts the configuration back as it was.
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            auto& config = const_cast<CTAViewerConfig&>(m_display.GetConfig());
+            CTASignalColorDlg colours(config, this);
+            if (colours.ShowModal() != wxID_OK)
+                return;
+            for (int i = 0; i < CTAViewerConfig::kColours; ++i)
+                config.SetColour(i, colours.GetConfig().GetColour(i));
+        },
+        ID_SET_COLORS);
     Bind(wxEVT_BUTTON, &CTAActiveSignalsDlg::onAdd, this, ID_ADD);
     Bind(wxEVT_BUTTON, &CTAActiveSignalsDlg::onRemove, this, ID_REMOVE);
     Bind(wxEVT_LISTBOX_DCLICK, &CTAActiveSignalsDlg::onAdd, this, ID_REMAINING);

@@ -37,6 +37,7 @@ public:
         ID_MOVE_X = 1820,
         ID_MOVE_Y = 1821,
         ID_SAMPLING_CLOCK = 1843,
+        ID_SET_COLORS = 1342,
     };
 
     // Works on a copy of the display state, which shares the program's

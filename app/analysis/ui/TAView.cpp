@@ -121,7 +121,10 @@ public:
                 m_view.OnMouseWheelDelta(e.GetWheelRotation());
         });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { press(e, false); });
-        Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { press(e, false); });
+        Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+            press(e, false);
+            m_view.OnDoubleClick(e.GetPosition());
+        });
         Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { press(e, true); });
         Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { release(e, false); });
         Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
@@ -299,6 +302,8 @@ bool CTAView::OnCreate(wxDocument* doc, long)
     frame->Show(true);
     m_scrollTimer.SetOwner(this, 1);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); }, 1);
+    m_printHintTimer.SetOwner(this, 2);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PrintNow(); }, 2);
     bindCommands();
     Activate(true);
     return true;
@@ -322,6 +327,10 @@ bool CTAView::OnClose(bool deleteWindow)
     if (!wxView::OnClose(deleteWindow))
         return false;
     m_scrollTimer.Stop();
+    m_printHintTimer.Stop();
+    if (m_pPrintHint)
+        m_pPrintHint->Destroy();
+    installFileItems(false);
     platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pWindow = nullptr;
     m_pBar = nullptr;

@@ -11,14 +11,17 @@
 #pragma once
 
 #include "app/analysis/TACellTable.h"
+#include "app/analysis/TAPrinting.h"
 #include "app/analysis/TAViewRules.h"
 
 #include <wx/bitmap.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <functional>
+#include <vector>
 
 class CTADoc;
 class CTADocument;
@@ -28,6 +31,7 @@ class CTASampleDisplayer;
 class CTAVertScrollDlg;
 class CTAViewerConfig;
 class wxDC;
+class wxMenuItem;
 
 class CTAView : public wxView
 {
@@ -55,6 +59,7 @@ public:
         ID_GOTO_Y = 33449,
         ID_GOTO_TRIGGER = 33450,
         ID_GOTO_NUMBER = 33451,
+        ID_SET_NEW_BOOKMARK = 32962,
     };
     // The drag pointer.
     static constexpr UINT IDC_DRAG = 324;
@@ -154,6 +159,9 @@ public:
     // signal; a signal's name starts a drag.
     void OnButtonDown(const wxPoint& point, bool right);
     void OnButtonUp(const wxPoint& point, bool right);
+    // A double click on a signal row in the data area: the Bookmark dialog
+    // for the position under the pointer.
+    void OnDoubleClick(const wxPoint& point);
     // The pointer moved with the buttons given held: past the data area's
     // edges the view scrolls by itself, inside it the cursor follows.
     void OnMouseMove(const wxPoint& point, bool left, bool right);
@@ -176,6 +184,10 @@ public:
     void GoToX();
     void GoToY();
     void GoToSampleNumber();
+    // The Bookmark dialog for a display position (-1: none, the control
+    // bar's "Bookmarks"); "Set New Bookmark" opens it at the Y cursor.
+    void OpenBookmarkDialog(int position);
+    void SetNewBookmark();
     // The control bar's Search, and F3 / F4.
     void OnSearch();
     void OnSearchNext();
@@ -186,6 +198,23 @@ public:
     // The trace moved to a time and item: the X cursor follows.
     void GoToLinkedTime(double time, int itemCode);
 
+    // --- printing ---
+    // File > Print: the popup saying what the selection means, for 3000 ms
+    // (its timer), then the print dialog and the pages.
+    void OnFilePrint();
+    wxTimer& GetPrintHintTimer() { return m_printHintTimer; }
+    wxWindow* GetPrintHint() const { return m_pPrintHint.get(); }
+    // The print dialog and the pages, once the popup has gone.
+    void PrintNow();
+    // The pages of the whole diagram or of the columns between the
+    // cursors, at a usable size in screen pixels.
+    std::vector<taprint::SPage> Paginate(int usableWidth, int usableHeight, bool selection) const;
+    // One page's diagram as the screen draws it.
+    wxBitmap ComposePage(const taprint::SPage& page);
+    // While the window is active the File menu holds Print and Print
+    // Preview (greyed: the diagram has no preview).
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
     // Paints one frame of the given client size into the back buffer and
     // returns it (what the window shows from its row 50 down).
     const wxBitmap& ComposeFrame(const wxSize& client);
@@ -193,6 +222,8 @@ public:
 private:
     class CWindow;
     friend class CWindow;
+    class CPrintout;
+    void installFileItems(bool install);
 
     void onFirstShow();
     void createPens();
@@ -231,12 +262,22 @@ private:
     int m_nSelected = 0;
     int m_nDragged = -1;
     bool m_bInData = false;
+    // The last right press hit a sample column at or below the marker row.
+    bool m_bRightInSamples = false;
+    // A double click's position, for the Bookmark dialog once the button
+    // is released (-1: none).
+    int m_nBookmarkOnRelease = -1;
     bool m_bMoving = false;
     bool m_bPainted = false;
     int m_nAutoScroll = 0;
     int m_nLinkReference = -1;
     bool m_bLinkReferenceKnown = false;
     wxTimer m_scrollTimer;
+    wxTimer m_printHintTimer;
+    wxWeakRef<wxWindow> m_pPrintHint;
+    wxMenuItem* m_pPrintItem = nullptr;
+    wxMenuItem* m_pPreviewItem = nullptr;
+    wxMenuItem* m_pFileSeparator = nullptr;
     int m_nHorz = 0;  // scroll positions of the frame being drawn
     int m_nVert = 0;
 

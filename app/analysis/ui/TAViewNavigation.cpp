@@ -3,6 +3,7 @@
 // with the packet trace of the same run.
 #include "app/analysis/TADocument.h"
 #include "app/analysis/TANavigation.h"
+#include "app/analysis/ui/TABookmarkDlg.h"
 #include "app/analysis/ui/TAControlBar.h"
 #include "app/analysis/ui/TAFileDoc.h"
 #include "app/analysis/ui/TASearchDlg.h"
@@ -66,6 +67,8 @@ void CTAView::OnButtonDown(const wxPoint& point, bool right)
                 m_nSelected = row - firstRow + vert;
         }
     }
+    if (right && !m_bMoving)
+        m_bRightInSamples = column >= firstColumn && row >= firstRow - 1;
     if (m_nSelected != selectedBefore || (right ? m_nYCursor : m_nXCursor) != cursorBefore) {
         Redraw();
         if (!right)
@@ -80,6 +83,11 @@ void CTAView::OnButtonUp(const wxPoint& point, bool right)
     m_bPainted = true;
     m_nAutoScroll = tanav::AutoNone;
     m_scrollTimer.Stop();
+    if (!right && m_nBookmarkOnRelease >= 0 && GetDiagram()) {
+        const int position = m_nBookmarkOnRelease;
+        m_nBookmarkOnRelease = -1;
+        GetDiagram()->CallAfter([this, position] { OpenBookmarkDialog(position); });
+    }
     if (right) {
         // A right press only marks its signal; it never carries it on to
         // a later left release.
@@ -103,6 +111,27 @@ void CTAView::OnButtonUp(const wxPoint& point, bool right)
             doc->SetModifiedFlag(TRUE);
         relayout();
     }
+}
+
+void CTAView::OnDoubleClick(const wxPoint& point)
+{
+    if (!GetDocument() || !GetDiagram())
+        return;
+    int row = -1, column = -1;
+    m_drawTable.HitTest(row, column, point.x, point.y);
+    const wxSize client = GetDiagram()->GetClientSize();
+    const tanav::SArea area = tanav::DataArea(client.x, client.y);
+    const bool inData = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
+    const int firstRow = GetFirstDataRow();
+    if (!inData || row < firstRow || column < GetFirstDataColumn() ||
+        row - firstRow + GetScrollPosition(wxVERTICAL) >= GetDisplayer().GetDisplayedCount())
+        return;
+    const long long position =
+        (static_cast<long long>(column) - GetFirstDataColumn() + GetScrollPosition(wxHORIZONTAL)) * samplesPerColumn();
+    if (position >= GetRecord().GetDisplayLength())
+        return;
+    // The dialog opens once the button is up and the mouse released.
+    m_nBookmarkOnRelease = static_cast<int>(position);
 }
 
 void CTAView::OnMouseMove(const wxPoint& point, bool left, bool right)
@@ -159,6 +188,8 @@ void CTAView::ShowContextMenu(const wxPoint& point)
     wxMenuItem* blank = menu.AppendCheckItem(commandids::WxId(ID_INSERT_BLANK_LINE), "Insert &Blank Line");
     const CTASignal* signal = GetDisplayer().GetDisplayedSignal(m_nSelected);
     blank->Check(signal && signal->expanded);
+    menu.Append(commandids::WxId(ID_SET_NEW_BOOKMARK), "Set New Bookmark");
+    menu.Enable(commandids::WxId(ID_SET_NEW_BOOKMARK), m_bRightInSamples);
     menu.Enable(commandids::WxId(ID_DELETE_SIGNAL), count > 0);
     menu.Enable(commandids::WxId(ID_INSERT_BLANK_LINE), signal != nullptr);
     const wxPoint at = point == wxDefaultPosition ? wxPoint(5, 5) : point;
@@ -176,6 +207,10 @@ void CTAView::bindCommands()
                         ID_GOTO_TRIGGER, ID_GOTO_NUMBER})
         Bind(
             wxEVT_MENU, [this, command](wxCommandEvent&) { RunCommand(command); }, commandids::WxId(command));
+    // File > Print while the window is active; the diagram has no preview.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFilePrint(); }, wxID_PRINT);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) {}, wxID_PREVIEW);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, wxID_PREVIEW);
 }
 
 bool CTAView::RunCommand(int command)
@@ -188,7 +223,7 @@ bool CTAView::RunCommand(int command)
         {ID_DELETE_SIGNAL, &CTAView::DeleteSignal}, {ID_INSERT_SIGNAL, &CTAView::InsertSignal},
         {ID_INSERT_BLANK_LINE, &CTAView::InsertBlankLine}, {ID_GOTO_X, &CTAView::GoToX},
         {ID_GOTO_Y, &CTAView::GoToY}, {ID_GOTO_TRIGGER, &CTAView::GoToTrigger},
-        {ID_GOTO_NUMBER, &CTAView::GoToSampleNumber},
+        {ID_GOTO_NUMBER, &CTAView::GoToSampleNumber}, {ID_SET_NEW_BOOKMARK, &CTAView::SetNewBookmark},
     };
     for (const auto& row : commands)
         if (row.command == command) {
@@ -307,6 +342,17 @@ void CTAView::GoToSample(int position)
     if (GetConfig().GetOption(CTAViewerConfig::OptionBookmarkMovesY))
         m_nYCursor = position;
     Redraw();
+}
+
+void CTAView::OpenBookmarkDialog(int position)
+{
+    CTABookmarkDlg dialog(*this, position, GetFrame());
+    dialog.ShowModal();
+}
+
+void CTAView::SetNewBookmark()
+{
+    OpenBookmarkDialog(m_nYCursor);
 }
 
 // --- search ----------------------------------------------------------------------------------

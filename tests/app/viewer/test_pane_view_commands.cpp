@@ -113,4 +113,32 @@ TEST(TimeLink, EventGroupsGoToTheNearerNeighbour)
     EXPECT_FALSE(SyncToTime(walk, trigger, 0.25, 8));
 }
 
+// A click on a trace record asks a linked timing view for its middle and
+// its code; the code is one the trace's own time link reads back as that
+// record.
+TEST(TimeLink, AClickedRecordGivesItsMiddleAndItsCode)
+{
+    const struct
+    {
+        SRecord record;
+        double duration;
+        double time;
+        int code;
+    } cases[] = {
+        {Packet(5, 0.25), 0.1, 0.30, 0x105},  // SOF
+        {Packet(9, 1.0), 0.0, 1.0, 0x109},    // IN, no duration
+        {Event(16, 2.0), 0.5, 2.25, 16},      // a bus event by its code
+        {Event(3, -0.5), 0.25, -0.375, 3},    // before the trigger
+    };
+    for (const auto& c : cases) {
+        const STimingLink link = TimingLinkOf(c.record, c.duration);
+        EXPECT_DOUBLE_EQ(link.time, c.time);
+        EXPECT_EQ(link.code, c.code);
+        EXPECT_TRUE(MatchesCode(c.record, link.code, false));
+        FakeWalk walk;
+        walk.pages = {{c.record}};
+        EXPECT_EQ(Where(SyncToTime(walk, FakeWalk::Pos(0, 0), link.time, link.code)), std::make_pair(0, 0));
+    }
+}
+
 } // namespace

@@ -8,7 +8,10 @@
 // rows, the control bar's Go, Search and Setup Screen open their dialogs,
 // F3 and F4 step through the matches.
 #include "app/analysis/TADocument.h"
+#include "app/analysis/ui/TABookmarkDlg.h"
 #include "app/analysis/ui/TAControlBar.h"
+#include "app/analysis/ui/TAPrintDialog.h"
+#include "app/analysis/ui/TASignalColorDlg.h"
 #include "app/analysis/ui/TAFileDoc.h"
 #include "app/analysis/ui/TASearchDlg.h"
 #include "app/analysis/ui/TASignalDlgs.h"
@@ -25,6 +28,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -32,6 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/datetime.h>
+#include <wx/stattext.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -311,7 +318,7 @@ TEST_F(TimingWindow, ClicksInTheSampleColumnsMoveTheCursorsAndKeysMoveTheSelecti
         wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(view->GetYCursor(), position + 2);
     EXPECT_EQ(view->GetXCursor(), position - 3);
-    EXPECT_EQ(entries, (std::vector<wxString>{"&Insert Signal", "&Delete Signal", "Insert &Blank Line"}));
+    EXPECT_EQ(entries, (std::vector<wxString>{"&Insert Signal", "&Delete Signal", "Insert &Blank Line", "Set New Bookmark"}));
 
     // Up and Down move the selection; Delete removes the selected row.
     wxUIActionSimulator sim;
@@ -483,12 +490,14 @@ TEST_F(TimingWindow, GoMovesTheViewAndGoToCountsFromTheTrigger)
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
-// Not yet passing: the Search bar is not found on screen after View >
-// Toolbars > Search while a timing window is active.
-TEST_F(TimingWindow, DISABLED_TheSearchBarsGoToMenuServesTheTimingView)
+// The Search bar is a bar of the trace windows: with a trace open beside
+// the timing window (as a run of both analyzers leaves them), its go-to
+// button serves the timing window while that is in front.
+TEST_F(TimingWindow, TheSearchBarsGoToMenuServesTheTimingView)
 {
     const fs::path file = m_home->Root() / "searchbar.tas";
     ASSERT_TRUE(writeTimingPackets(file));
+    ASSERT_NE(Open(), nullptr);
     platform::ScriptedMessageBoxes boxes;
     CTAView* view = OpenThroughFileOpen(file);
     ASSERT_NE(view, nullptr);
@@ -957,3 +966,340 @@ TEST_F(TimingWindow, AHeldSampleButtonRepeatsAndTheOptionButtonsChangeTheDrawing
 }
 
 } // namespace
+
+namespace {
+
+// Typed into the Bookmark dialog's name box by real keys, until it shows
+// the text (at most three tries).
+bool typeIntoTimingCombo(wxComboBox* box, const std::string& text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        box->SetFocus();
+        box->SelectAll();
+        PumpFor(60);
+        wxUIActionSimulator sim;
+        sim.Text(text.c_str());
+        if (PumpUntil([&] { return box->GetValue() == wxString(text); }, 3000))
+            return true;
+    }
+    return false;
+}
+
+// Pixels of a cell that are not the window's background.
+int timingMarkedPixels(const wxImage& image, const CRect& r)
+{
+    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    int n = 0;
+    for (int y = std::max(static_cast<int>(r.top) + 1, 0); y < std::min(static_cast<int>(r.bottom) - 1, image.GetHeight()); ++y)
+        for (int x = std::max(static_cast<int>(r.left) + 1, 0); x < std::min(static_cast<int>(r.right) - 1, image.GetWidth()); ++x)
+            n += image.GetRed(x, y) != window.Red() || image.GetGreen(x, y) != window.Green() ||
+                 image.GetBlue(x, y) != window.Blue();
+    return n;
+}
+
+} // namespace
+
+// A double click in a signal row opens the Bookmark dialog on that sample;
+// the bookmark added there is drawn in the BOOKMARK row, survives File >
+// Save and File > Open, and the control bar's "Bookmarks" goes to it.
+TEST_F(TimingWindow, ADoubleClickAddsABookmarkThatIsDrawnSavedAndGoneTo)
+{
+    const fs::path file = m_home->Root() / "bookmarks.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    // The BOOKMARK row shown (as Insert Signal would show it).
+    view->GetDisplayer().AppendDisplayed(CTASampleDisplayer::SignalBookmark);
+    view->RecalcLayout();
+    view->Redraw();
+    PumpFor(200);
+    wxWindow* diagram = view->GetDiagram();
+    const int first = view->GetFirstDataColumn();
+    const int position = view->GetScrollPosition(wxHORIZONTAL) + 4;
+    const int dplus = RowOf(view, CTASampleDisplayer::SignalDPlus);
+    const int marks = RowOf(view, CTASampleDisplayer::SignalBookmark);
+    ASSERT_LT(marks, view->GetFirstDataRow() + view->GetVisibleRows());
+    const int before = timingMarkedPixels(Picture(view), Cell(view, marks, first + 4));
+
+    wxString sample;
+    bool addBefore = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTABookmarkDlg>(
+        [&](CTABookmarkDlg& dialog) {
+            sample = dialog.GetSampleText()->GetLabel();
+            addBefore = dialog.FindWindow(CTABookmarkDlg::ID_ADD)->IsEnabled();
+            ASSERT_TRUE(typeIntoTimingCombo(dialog.GetNameBox(), "enumeration"));
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_ADD));
+            PumpUntil([&] { return dialog.GetList()->GetCount() == 1; });
+            testsupport::SaveWindowCapture(&dialog, "timing-bookmark-dialog.png");
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_CLOSE));
+        },
+        [&] {
+            wxUIActionSimulator sim;
+            sim.MouseMove(diagram->ClientToScreen(timingCellCentre(view, dplus, first + 4)));
+            PumpFor(60);
+            sim.MouseDblClick();
+        }));
+    EXPECT_EQ(sample, wxString::Format("%d", position - view->GetRecord().GetDisplayTrigger() + 1));
+    EXPECT_TRUE(addBefore);
+    ASSERT_EQ(view->GetDisplayer().GetBookmarks().size(), 1u);
+    EXPECT_EQ(view->GetDisplayer().GetBookmarks()[0].position, position);
+    EXPECT_STREQ(view->GetDisplayer().GetBookmarks()[0].name, "enumeration");
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    // Its icon is drawn in the BOOKMARK row.
+    const wxImage marked = Picture(view);
+    EXPECT_GT(timingMarkedPixels(marked, Cell(view, marks, first + 4)), before + 20);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // File > Save, the window closed, File > Open: the bookmark is read
+    // back.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetDocument()->IsModified(); }));
+    m_app->GetDocManager()->CloseDocument(view->GetDocument());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CTAView*>(doc->GetFirstView()))
+                return false;
+        return true;
+    }));
+    view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetDisplayer().GetBookmarks().size(), 1u);
+    EXPECT_EQ(view->GetDisplayer().GetBookmarks()[0].position, position);
+    EXPECT_STREQ(view->GetDisplayer().GetBookmarks()[0].name, "enumeration");
+
+    // "Bookmarks" on the control bar: no sample; the bookmark chosen and
+    // gone to with Move X ticked.
+    view->SetXCursor(700);
+    Config().SetOption(CTAViewerConfig::OptionBookmarkMovesX, 0);
+    wxWindow* bookmarks = bar(view)->FindWindow(CTAControlBar::ID_BOOKMARKS);
+    ASSERT_TRUE(bookmarks->IsEnabled());
+    wxString none;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTABookmarkDlg>(
+        [&](CTABookmarkDlg& dialog) {
+            none = dialog.GetSampleText()->GetLabel();
+            wxListBox* list = dialog.GetList();
+            const wxRect row = wxRect(list->GetClientSize().x / 3, 2, 10, 12);
+            wxUIActionSimulator sim;
+            sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(0, 6)));
+            PumpFor(60);
+            sim.MouseClick();
+            PumpUntil([&] { return dialog.FindWindow(CTABookmarkDlg::ID_GO_TO)->IsEnabled(); });
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_MOVE_X));
+            PumpUntil([&] { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(CTABookmarkDlg::ID_MOVE_X))->GetValue(); });
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_GO_TO));
+        },
+        [&] { ClickAt(bookmarks, wxPoint(bookmarks->GetClientSize().x / 2, bookmarks->GetClientSize().y / 2)); }));
+    EXPECT_EQ(none, "---");
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == position; }));
+    EXPECT_EQ(Config().GetOption(CTAViewerConfig::OptionBookmarkMovesX), 1u);
+    EXPECT_EQ(boxes.Count(), 0u);
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+// "Set New Bookmark" of the signal menu opens the dialog on the Y cursor;
+// a second bookmark of the same name is refused.
+TEST_F(TimingWindow, SetNewBookmarkNamesTheYCursorsSampleAndASecondNameIsRefused)
+{
+    const fs::path file = m_home->Root() / "newmark.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CTABookmark existing;
+    existing.position = 10;
+    existing.SetName("first");
+    view->GetDisplayer().GetBookmarks().push_back(existing);
+    wxWindow* diagram = view->GetDiagram();
+    const int first = view->GetFirstDataColumn();
+    const int dplus = RowOf(view, CTASampleDisplayer::SignalDPlus);
+    const int yPosition = view->GetScrollPosition(wxHORIZONTAL) + 6;
+    wxString sample;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTABookmarkDlg>(
+        [&](CTABookmarkDlg& dialog) {
+            sample = dialog.GetSampleText()->GetLabel();
+            ASSERT_TRUE(typeIntoTimingCombo(dialog.GetNameBox(), "first"));
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_ADD));
+            PumpUntil([&] { return boxes.Count() > 0; });
+            testsupport::ClickControl(dialog.FindWindow(CTABookmarkDlg::ID_CLOSE));
+        },
+        [&] {
+            testsupport::UseDropDownMenu(
+                diagram, timingCellCentre(view, dplus, first + 6),
+                [&](wxMenu*) -> std::vector<int> { return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN}; },
+                wxMOUSE_BTN_RIGHT);
+        }));
+    EXPECT_EQ(view->GetYCursor(), yPosition);
+    EXPECT_EQ(sample, wxString::Format("%d", yPosition - view->GetRecord().GetDisplayTrigger() + 1));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, tabook::kRefused);
+    EXPECT_EQ(view->GetDisplayer().GetBookmarks().size(), 1u);
+    EXPECT_FALSE(view->GetDocument()->IsModified()) << "a refused bookmark changes nothing";
+    CloseFrame();
+}
+
+// File > Print while the timing window is active: the popup explains the
+// selection for 3000 ms (its timer fired here), then the pages print into
+// a PDF with the header and the page number; Print Preview is greyed. The
+// selection, chosen in the dialog, prints the columns between the cursors.
+TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumber)
+{
+    const fs::path file = m_home->Root() / "print.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    std::string pdf = (m_home->Root() / "timing.pdf").string();
+    // The dialog's answer: the whole diagram, or the selection.
+    bool chooseSelection = false;
+    std::vector<bool> offered;
+    CTAPrintDialog::SetRunner([&](wxPrintout& printout, wxPrintDialogData& data) {
+        offered.push_back(data.GetEnableSelection());
+        data.SetSelection(chooseSelection);
+        return testsupport::printToPdf(printout, pdf);
+    });
+    wxMenuBar* menus = m_frame->GetMenuBar();
+    wxMenuItem* preview = menus->FindItem(wxID_PREVIEW);
+    ASSERT_NE(preview, nullptr);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    menus->GetMenu(menus->FindMenu("File"))->UpdateUI();
+    EXPECT_FALSE(preview->IsEnabled());
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
+    EXPECT_TRUE(view->GetPrintHintTimer().IsRunning());
+    EXPECT_FALSE(fs::exists(pdf)) << "nothing prints while the hint shows";
+    view->GetPrintHintTimer().Stop();
+    view->GetPrintHintTimer().Notify();
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
+    EXPECT_EQ(offered, std::vector<bool>{true}) << "the dialog offers the selection";
+    const int pages = testsupport::pdfPages(pdf);
+    // 800 one-sample columns of 60 pixels need many pages across.
+    EXPECT_GT(pages, 3);
+    const std::string first = testsupport::pdfText(pdf, 1, 1);
+    EXPECT_NE(first.find("Tarvenel"), std::string::npos) << first;
+    EXPECT_NE(first.find("Ostrelva Software"), std::string::npos) << first;
+    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").ToStdString()), std::string::npos) << first;
+    EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
+    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // The selection chosen in the dialog prints the columns between the
+    // cursors only: fewer pages, counted from 1 again.
+    view->SetXCursor(500);
+    view->SetYCursor(100);
+    chooseSelection = true;
+    pdf = (m_home->Root() / "selection.pdf").string();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
+    view->GetPrintHintTimer().Stop();
+    view->GetPrintHintTimer().Notify();
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
+    CTAPrintDialog::SetRunner(nullptr);
+    const int selectedPages = testsupport::pdfPages(pdf);
+    EXPECT_GT(selectedPages, 0);
+    EXPECT_LT(selectedPages, pages);
+    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
+
+    // A selection print covers the columns between the cursors.
+    const std::vector<taprint::SPage> whole = view->Paginate(700, 900, false);
+    const std::vector<taprint::SPage> selected = view->Paginate(700, 900, true);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.front().firstColumn, 100);
+    EXPECT_EQ(selected.back().firstColumn + selected.back().columnCount - 1, 500);
+    EXPECT_LT(selected.size(), whole.size());
+    CloseFrame();
+}
+
+// Setup Screen's "&Set Colors": a click on the D+ shape (the colour chooser
+// answered here) changes the colour D+ is drawn in once both dialogs are
+// confirmed; "&Default Colors" then Cancel leaves the configuration, and a
+// click on the white background opens no chooser.
+TEST_F(TimingWindow, SetColorsChangesTheColourTheDiagramIsDrawnIn)
+{
+    const fs::path file = m_home->Root() / "colours.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    const COLORREF chosen = RGB(200, 30, 120);
+    int asked = 0;
+    CTASignalColorDlg::SetChooser([&](wxWindow*, COLORREF& colour) {
+        ++asked;
+        colour = chosen;
+        return true;
+    });
+    const COLORREF dplusBefore = Config().GetColour(33);
+    wxWindow* setup = bar(view)->FindWindow(CTAControlBar::ID_SETUP_SCREEN);
+    const auto openSetup = [&] { ClickAt(setup, wxPoint(setup->GetClientSize().x / 2, setup->GetClientSize().y / 2)); };
+
+    // Default Colors then Cancel: nothing changes; the background opens
+    // nothing.
+    bool blinking = false;
+    std::vector<wxString> hints;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
+        [&](CTAActiveSignalsDlg& signals) {
+            ASSERT_TRUE(testsupport::WithModalDialog<CTASignalColorDlg>(
+                [&](CTASignalColorDlg& colours) {
+                    // The hint blinks: each tick of its 700 ms timer hides
+                    // or shows it.
+                    blinking = colours.GetBlinkTimer().IsRunning() &&
+                               colours.GetBlinkTimer().GetInterval() == CTASignalColorDlg::kBlinkMilliseconds;
+                    colours.GetBlinkTimer().Stop();
+                    for (int tick = 0; tick < 3; ++tick) {
+                        hints.push_back(colours.GetHint()->GetLabel());
+                        colours.GetBlinkTimer().Notify();
+                    }
+                    wxWindow* background = colours.FindWindow(CTASignalColorDlg::ID_BACKGROUND);
+                    ClickAt(background, wxPoint(3, 3));
+                    testsupport::ClickControl(colours.FindWindow(CTASignalColorDlg::ID_DEFAULT_COLORS));
+                    PumpFor(100);
+                    testsupport::ClickControl(colours.FindWindow(wxID_CANCEL));
+                },
+                [&] { testsupport::ClickControl(signals.FindWindow(CTAActiveSignalsDlg::ID_SET_COLORS)); }));
+            testsupport::ClickControl(signals.FindWindow(wxID_CANCEL));
+        },
+        openSetup));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Config().GetColour(33), dplusBefore);
+    EXPECT_TRUE(blinking);
+    ASSERT_EQ(hints.size(), 3u);
+    EXPECT_NE(hints[0], hints[1]);
+    EXPECT_EQ(hints[0], hints[2]);
+    EXPECT_TRUE(hints[0] == "To change colors click on shapes" || hints[1] == "To change colors click on shapes");
+
+    // The D+ shape clicked: its preview takes the colour; OK twice.
+    int previewPixels = 0;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
+        [&](CTAActiveSignalsDlg& signals) {
+            ASSERT_TRUE(testsupport::WithModalDialog<CTASignalColorDlg>(
+                [&](CTASignalColorDlg& colours) {
+                    wxWindow* dplus = colours.GetShape(1002);
+                    ASSERT_NE(dplus, nullptr);
+                    ClickAt(dplus, wxPoint(dplus->GetClientSize().x / 2, dplus->GetClientSize().y / 2));
+                    PumpUntil([&] { return asked == 1; });
+                    dplus->Refresh();
+                    dplus->Update();
+                    PumpFor(150);
+                    const wxImage image = testsupport::CaptureScreen(dplus->GetScreenRect());
+                    for (int y = 0; y < image.GetHeight(); ++y)
+                        for (int x = 0; x < image.GetWidth(); ++x)
+                            previewPixels += image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 30 &&
+                                             image.GetBlue(x, y) == 120;
+                    testsupport::SaveWindowCapture(&colours, "timing-signal-colors.png");
+                    testsupport::ClickControl(colours.FindWindow(wxID_OK));
+                },
+                [&] { testsupport::ClickControl(signals.FindWindow(CTAActiveSignalsDlg::ID_SET_COLORS)); }));
+            testsupport::ClickControl(signals.FindWindow(wxID_OK));
+        },
+        openSetup));
+    CTASignalColorDlg::SetChooser(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(previewPixels, 20);
+    EXPECT_EQ(Config().GetColour(33), chosen);
+    const int last = view->GetFirstDataColumn() + view->GetVisibleColumns() - 1;
+    EXPECT_GT(CountIn(Picture(view), RowStrip(view, CTASampleDisplayer::SignalDPlus, last), wxColour(200, 30, 120)), 100);
+    boxes.Answer(IDNO);
+    CloseFrame();
+}

@@ -3,6 +3,8 @@
 // into its field, a click on Run. Without a board the run shows the
 // demonstration trace and the simulation notice.
 #include "app/analysis/TADocument.h"
+#include "app/analysis/TAExtractor.h"
+#include "app/analysis/TANavigation.h"
 #include "app/analysis/ui/TAView.h"
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/projects/capture/EasyCaptureRun.h"
@@ -18,6 +20,12 @@
 #include "app/emulation/ui/NonStandardClockDlg.h"
 #include "app/hardware/CaptureWarningDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceLevels.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerTransfers.h"
+#include "app/model/USBPacket.h"
+#include "app/render/TraceRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -35,6 +43,7 @@
 #include "support/CaptureSessions.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
+#include "support/TimingSimulationFile.h"
 #include "support/TestHosts.h"
 #include "app/hardware/HwTestSupport.h"
 #include "app/shell/CaptureBoardFixture.h"
@@ -58,6 +67,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/aui/tabmdi.h>
 
 namespace {
 
@@ -838,6 +848,204 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     EXPECT_TRUE(timingView->GetRecord().IsLinked());
     EXPECT_EQ(timingView->GetRecord().GetExtractedData().GetSampleCount(), written.GetExtractedData().GetSampleCount());
     EXPECT_GT(DPlusPixels(timingView), 20u);
+}
+
+
+// The start-of-frame packets of the demonstration timing memory, as ticks
+// of the trace's 60 MHz clock from the first one: a full-speed capture of
+// the same packets at the same times, its trigger on the first.
+std::vector<LONGLONG> g_linkedSofTicks;
+
+void scriptLinkedSofs(capture_test::CCaptureBuilder& b)
+{
+    b.SetPort(1);
+    const LONGLONG start = b.Now() + 6000;
+    for (size_t k = 0; k < g_linkedSofTicks.size(); ++k) {
+        b.AdvanceTo(start + g_linkedSofTicks[k]);
+        if (k == 0)
+            b.MarkTrigger();
+        b.Sof(0x2A7 + static_cast<int>(k), capture_test::kFull);
+    }
+    b.Finish();
+}
+
+// A run of both analyzers gives a linked trace and timing window; a click
+// on a packet row of the trace moves the timing window's X cursor to that
+// packet, and a click on a packet in the timing window moves the trace's X
+// cursor to its packet. A window of another run does not move.
+TEST_F(EasyCaptureRunOnBoard, ClicksInTheLinkedTraceAndTimingWindowsMoveEachOthersXCursor)
+{
+    // The timing capture the board will hold, read as the run will read it.
+    const capture_test::SDemoTimingMemory demo = capture_test::MakeDemoTimingMemory();
+    CTADoc local;
+    {
+        STAMemory memory;
+        memory.records = demo.records.data();
+        memory.count = static_cast<int>(demo.records.size() / 4);
+        memory.trigger = demo.trigger;
+        memory.finalSampling = 1;
+        memory.calibration = demo.calibration;
+        CTAExtractor::Extract(memory, local.GetExtractedData(), local.GetReportData());
+    }
+    const CTAExtractedData& data = local.GetExtractedData();
+    struct SSof
+    {
+        int start, end;
+    };
+    std::vector<SSof> sofs;
+    for (int i = 0; i < data.GetEventCount(); ++i)
+        if (data.GetEvent(i)->GetCode() == CTAEvent::kPacket + 5)
+            sofs.push_back({data.GetEventStart(i), data.GetEvent(i)->GetEnd()});
+    ASSERT_EQ(sofs.size(), 6u);
+    const int reference = tanav::LinkReference(data, 0x105);
+    ASSERT_EQ(reference, sofs[0].start);
+    g_linkedSofTicks.clear();
+    for (const SSof& sof : sofs)
+        g_linkedSofTicks.push_back(
+            std::llround(data.GetTimeBetween(reference, sof.start) * data.GetTimeScale() * 60e6));
+    ASSERT_GT(g_linkedSofTicks[1], 60);
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, scriptLinkedSofs, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    auto le32 = [](DWORD v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 24)};
+    };
+    // The timing chip stopped triggered at the demonstration's trigger,
+    // full speed at the end (bits 30 and 31 of the write address).
+    boardsim::BoardCore& core = board.Board().Core();
+    core.Poke(33, 0, le32(static_cast<DWORD>(demo.trigger)));
+    core.Poke(33, 4, le32(static_cast<DWORD>(demo.records.size() / 4) | 0x40000000u));
+    core.Poke(33, 8, {0x02});
+    core.Poke(33, 48, {static_cast<std::uint8_t>(demo.calibration), static_cast<std::uint8_t>(demo.calibration >> 8)});
+    core.SetMemory(34, 0, std::vector<std::uint8_t>(demo.records.begin(), demo.records.end()));
+
+    // Another run's timing window, with a link of its own.
+    const fs::path other = m_home->Root() / "other.tas";
+    {
+        CTADoc doc;
+        STAMemory memory;
+        memory.records = demo.records.data();
+        memory.count = static_cast<int>(demo.records.size() / 4);
+        memory.trigger = demo.trigger;
+        memory.finalSampling = 1;
+        memory.calibration = demo.calibration;
+        CTAExtractor::Extract(memory, doc.GetExtractedData(), doc.GetReportData());
+        doc.SetTriggerItemCode(0x105);
+        const BYTE link[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+        doc.SetLink(link);
+        CFile file;
+        ASSERT_TRUE(file.Open(other.c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        doc.Serialize(ar);
+    }
+    ASSERT_TRUE(m_app->OpenDocumentFile(wxString::FromUTF8(other.string())));
+    CTAView* otherView = TimingViewOf(other);
+    ASSERT_NE(otherView, nullptr);
+    const int otherX = otherView->GetXCursor();
+
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 50;
+    const fs::path output = m_home->Root() / "linked.smp";
+    const fs::path timing = m_home->Root() / "linked.tas";
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_TIMING_FILE), timing.string()));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
+                          20000))
+        << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(trace->GetTriggerItemCode(), 0x105);
+    CTAView* timingView = TimingViewOf(timing);
+    ASSERT_NE(timingView, nullptr);
+    ASSERT_TRUE(timingView->GetRecord().IsLinked());
+    ASSERT_EQ(timingView->GetRecord().GetTriggerItemCode(), 0x105);
+    const CTAExtractedData& shown = timingView->GetRecord().GetExtractedData();
+    ASSERT_EQ(shown.GetSampleCount(), data.GetSampleCount());
+
+    // The trace window in front, its rows at the packet level (Trace >
+    // Hide Transaction Level hides every level above the packets).
+    auto* traceView = dynamic_cast<CTransfersView*>(trace->GetFirstView());
+    ASSERT_NE(traceView, nullptr);
+    CTraceViewerPane* pane = traceView->GetPane();
+    // A window comes to the front as its tab does when clicked.
+    auto toFront = [](wxView* shown) {
+        if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(shown->GetFrame()))
+            child->Activate();
+        PumpFor(300);
+    };
+    toFront(traceView);
+    if (pane->GetVisibleLevels() != tracelevels::kPackets) {
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Trace", "Hide Transaction Level"}));
+        PumpUntil([&] { return pane->GetVisibleLevels() == tracelevels::kPackets; }, 3000);
+    }
+    ASSERT_EQ(pane->GetVisibleLevels(), tracelevels::kPackets);
+    CViewerTransfers* rows = pane->GetRowWindow();
+    ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen() && !pane->GetRows().empty(); }));
+    PumpFor(300);
+
+    // The trace row of the fourth SOF, clicked (the trace holds the six
+    // SOFs alone, in time order: packet k is SOF k).
+    auto sofRow = [&](int k) -> CTraceRowRenderer* {
+        for (const auto& row : pane->GetRows()) {
+            const CUSBPacket* packet = row ? pane->GetPacket(row->GetPage(), row->GetRecordIndex(), 0) : nullptr;
+            if (packet && packet->IsPacket() && packet->GetPid() == 5 && row->GetPage() == 0 &&
+                row->GetRecordIndex() == k)
+                return row.get();
+        }
+        return nullptr;
+    };
+    ASSERT_NE(sofRow(5), nullptr) << "the six SOFs are not rows on screen";
+    CTraceRowRenderer* fourth = sofRow(3);
+    const CRect rect = fourth->GetRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(rows->ClientToScreen(wxPoint(rect.left + rect.Width() / 3, (rect.top + rect.bottom) / 2)));
+    PumpFor(60);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] {
+        const int x = timingView->GetXCursor();
+        return x >= shown.SampleToDisplay(sofs[3].start) && x <= shown.SampleToDisplay(sofs[3].end);
+    })) << "the timing window's X cursor is at " << timingView->GetXCursor();
+    EXPECT_EQ(rows->GetXCursor()->GetPacketIndex(), fourth->GetRecordIndex());
+    EXPECT_EQ(otherView->GetXCursor(), otherX) << "another run's window moved";
+
+    // A click in the timing window on the second SOF: the trace's X cursor
+    // goes to its row.
+    toFront(timingView);
+    const int target = shown.SampleToDisplay((sofs[1].start + sofs[1].end) / 2);
+    ASSERT_TRUE(timingView->MakeSampleVisible(target));
+    PumpFor(300);
+    const int perColumn = timingView->GetDisplayer().GetSamplesPerColumn();
+    const int column = target / perColumn - timingView->GetScrollPosition(wxHORIZONTAL) + timingView->GetFirstDataColumn();
+    const int dplus = timingView->GetFirstDataRow() +
+                      timingView->GetDisplayer().FindDisplayed(CTASampleDisplayer::SignalDPlus) -
+                      timingView->GetScrollPosition(wxVERTICAL);
+    CRect cell;
+    timingView->GetDrawingTable().GetCellRect(cell, dplus, column);
+    sim.MouseMove(timingView->GetDiagram()->ClientToScreen(wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2)));
+    PumpFor(60);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return timingView->GetXCursor() == target / perColumn * perColumn; }));
+    CTraceRowRenderer* second = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        second = sofRow(1);
+        const CTracePosition* x = rows->GetXCursor();
+        return second && x && x->GetPage() == second->GetPage() && x->GetPacketIndex() == second->GetRecordIndex();
+    })) << "the trace's X cursor is on packet " << rows->GetXCursor()->GetPacketIndex() << " of page "
+        << rows->GetXCursor()->GetPage() << ", the second SOF's row " << (second ? second->GetRecordIndex() : -9)
+        << " of page " << (second ? second->GetPage() : -9);
+    EXPECT_EQ(otherView->GetXCursor(), otherX) << "another run's window moved";
 }
 
 

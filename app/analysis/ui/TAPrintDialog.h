@@ -1,0 +1,47 @@
+// The timing window's print dialog: the toolkit's print dialog with the
+// selection choice offered, which prints the stretch between the X and Y
+// cursors. GTK's dialog keeps its own texts for the range choices, so
+// every mode shows the standard texts; the popup shown before the dialog
+// says what the selection means.
+#pragma once
+
+#include <wx/cmndata.h>
+#include <wx/print.h>
+
+#include <functional>
+
+class wxWindow;
+
+class CTAPrintDialog
+{
+public:
+    // 1: one tab whose selection is the stretch between the cursors; 2: all
+    // printable tabs or the current one. The timing view sets no mode.
+    enum EMode
+    {
+        ModeStandard = 0,
+        ModeCursors = 1,
+        ModeTabs = 2,
+    };
+
+    explicit CTAPrintDialog(wxWindow* parent, int mode = ModeStandard);
+    int GetMode() const { return m_nMode; }
+    wxPrintDialogData& GetData() { return m_data; }
+    // The user chose the selection.
+    bool IsSelection() const { return m_data.GetSelection(); }
+
+    // Shows the dialog and prints the pages; false when cancelled or
+    // failed. The printout is handed the dialog's data as the job holds
+    // them, so that it reads the user's choices while it paginates. What
+    // runs the job can be replaced (tests print into a PDF file and answer
+    // the dialog themselves).
+    using Runner = std::function<bool(wxPrintout& printout, wxPrintDialogData& data)>;
+    static void SetRunner(Runner runner);
+    bool Print(wxPrintout& printout, const std::function<void(const wxPrintDialogData*)>& useData);
+
+private:
+    static Runner& runner();
+    wxWindow* m_pParent;
+    int m_nMode;
+    wxPrintDialogData m_data;
+};

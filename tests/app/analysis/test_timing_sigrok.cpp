@@ -6,17 +6,15 @@
 // must be those of the timing document.
 #include "app/analysis/TADocument.h"
 #include "app/analysis/TAExtractor.h"
+#include "support/SigrokUsb.h"
 #include "support/TempFolder.h"
 #include "support/TimingBusScript.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,49 +23,8 @@ namespace {
 
 using capture_test::CTimingBusScript;
 
-constexpr const char* kSigrok = "/usr/bin/sigrok-cli";
-
-struct SSigrokLine
-{
-    int start;
-    int end;
-    std::string decoder;
-    std::string text;
-};
-
-// The lines as a two-channel capture at the rate of 15 samples a bit of
-// the bus's speed ("full-speed" 180 MHz, "low-speed" 22.5 MHz).
-std::vector<SSigrokLine> runSigrok(const std::string& capture, const char* rate, const char* signalling)
-{
-    const std::string command = std::string(kSigrok) + " -I binary:numchannels=2:samplerate=" + rate + " -i '" +
-                                capture + "' -P usb_signalling:dp=0:dm=1:signalling=" + signalling +
-                                ",usb_packet --protocol-decoder-samplenum -A usb_packet,usb_signalling=eop 2>&1";
-    std::vector<SSigrokLine> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    const std::regex line(R"(^(\d+)-(\d+) (usb_packet|usb_signalling)-1: (.*)$)");
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string text(buffer);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        std::smatch m;
-        if (std::regex_match(text, m, line))
-            lines.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[4]});
-    }
-    pclose(pipe);
-    return lines;
-}
-
-int pidOfName(const std::string& name)
-{
-    static const std::map<std::string, int> pids = {
-        {"OUT", 1},   {"ACK", 2}, {"DATA0", 3}, {"PING", 4},  {"SOF", 5},  {"NYET", 6},   {"DATA2", 7}, {"SPLIT", 8},
-        {"IN", 9},    {"NAK", 10}, {"DATA1", 11}, {"PRE", 12}, {"SETUP", 13}, {"STALL", 14}, {"MDATA", 15}};
-    const auto it = pids.find(name);
-    return it == pids.end() ? -1 : it->second;
-}
+using testsupport::kSigrokCli;
+using SSigrokLine = testsupport::SSigrokUsbLine;
 
 BYTE reversedBits(BYTE b)
 {
@@ -107,7 +64,7 @@ void sigrokAgreesWithTheExtraction(const CTimingBusScript& bus, const char* rate
         for (int i = 0; i < data.GetSampleCount(); ++i)
             out.put(static_cast<char>(data.GetDPlus(i) | data.GetDMinus(i) << 1));
     }
-    const std::vector<SSigrokLine> lines = runSigrok(capture, rate, signalling);
+    const std::vector<SSigrokLine> lines = testsupport::RunSigrokUsb(capture, rate, signalling);
     ASSERT_FALSE(lines.empty()) << "sigrok-cli gave nothing";
 
     packets = 0;
@@ -134,7 +91,7 @@ void sigrokAgreesWithTheExtraction(const CTimingBusScript& bus, const char* rate
         } else if (name == "PID") {
             const CTAPacketField* f = fieldAt(data, 2, line.start);
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->GetValue()[0], pidOfName(value));
+            EXPECT_EQ(f->GetValue()[0], testsupport::SigrokPidOfName(value));
         } else if (name == "Address") {
             const CTAPacketField* f = fieldAt(data, 4, line.start);
             ASSERT_NE(f, nullptr);
@@ -193,7 +150,7 @@ void sigrokAgreesWithTheExtraction(const CTimingBusScript& bus, const char* rate
 // device).
 TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
 {
-    ASSERT_TRUE(std::filesystem::exists(kSigrok)) << "sigrok-cli is part of the development set-up";
+    ASSERT_TRUE(std::filesystem::exists(kSigrokCli)) << "sigrok-cli is part of the development set-up";
     const struct
     {
         bool full;

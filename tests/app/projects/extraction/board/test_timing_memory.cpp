@@ -293,6 +293,57 @@ TEST(TimingFile, AHighSpeedBusInTheBoardsMemoryGivesItsPacketsInTheFile)
     EXPECT_EQ(doc.GetReportData().GetPid(9), 1u);
 }
 
+// A device's chirp sequence at high speed in the board's timing memory: a
+// K chirp and J, K, J chirps of 50 us, then a K of 30 us that ends it. The
+// saved file has the chirps' events where the drawing puts them (the walk
+// ends each on its last sample but one, as in the extraction's own tests)
+// and flags both chirps in its report.
+TEST(TimingFile, AChirpSequenceInTheBoardsMemoryGivesItsChirpsInTheFile)
+{
+    using capture_test::CTimingHsScript;
+    constexpr int kChirp = 72000;  // 50 us at 1.44 GHz
+    constexpr int kShort = 43200;  // 30 us
+    CTimingHsScript bus;
+    bus.Cells(CTimingHsScript::SE0, 30);
+    const int first = bus.Position();
+    for (int i = 0; i < 4; ++i)
+        bus.Hold(i % 2 == 0 ? CTimingHsScript::K : CTimingHsScript::J, kChirp);
+    bus.Hold(CTimingHsScript::K, kShort);
+    bus.Cells(CTimingHsScript::SE0, 1000);
+    const std::vector<BYTE> records = bus.Records();
+
+    testsupport::TempFolder dir;
+    TimingBoard t;
+    std::vector<std::uint8_t> memory(kDepth * 4);
+    std::copy(records.begin(), records.end(), memory.begin());
+    t.board.Core().SetMemory(kTimingSelect, 0, memory);
+    // The window starts at the memory's first record.
+    t.settings.m_dwPreTrigger = 50;
+    t.settings.m_bTimingAnalyzer = 1;
+    t.settings.m_strTimingOutput = dir.Path("chirps.tas").c_str();
+    ASSERT_TRUE(t.Stop(2, static_cast<DWORD>(records.size() / 4), false, true, false));
+    ASSERT_TRUE(t.engine.SaveTimingFile());
+    CTADoc doc;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(dir.Path("chirps.tas").c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        doc.Serialize(ar);
+    }
+    const CTAExtractedData& data = doc.GetExtractedData();
+    std::vector<std::pair<int, int>> expected = {{CTAEvent::Idle, first - 1}};
+    for (int i = 1; i <= 4; ++i)
+        expected.emplace_back(i % 2 == 1 ? CTAEvent::ChirpK : CTAEvent::ChirpJ, first + i * kChirp - 2);
+    expected.emplace_back(CTAEvent::UnKnown, first + 4 * kChirp + kShort - 2);
+    expected.emplace_back(CTAEvent::Idle, data.GetSampleCount() - 1);
+    std::vector<std::pair<int, int>> events;
+    for (int i = 0; i < data.GetEventCount(); ++i)
+        events.emplace_back(data.GetEvent(i)->GetCode(), data.GetEvent(i)->GetEnd());
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(doc.GetReportData().GetEvent(CTAEvent::ChirpK), 1u);
+    EXPECT_EQ(doc.GetReportData().GetEvent(CTAEvent::ChirpJ), 1u);
+}
+
 // Full- and low-speed buses drawn by the test renderer in the board's
 // timing memory (a reset, then token, data and handshake packets; a
 // start-of-frame at full speed, a keep-alive at low speed). The run's

@@ -126,14 +126,16 @@ BOOL CCurrentChip::ReadMeasurements()
     if (!ReadTriggerValue())
         return FALSE;
     if (boardType() < 2) {
-        // One-byte readings fill only the low byte.
+        // A one-byte register holds the whole reading: keeping the high
+        // byte of the value before (the suspend default's 1) would add 256
+        // counts to every reading of these boards.
         BYTE b = 0;
         if (!m_pInterface->ReadRegister(kGroup, kSmallSuspend, b))
             return FALSE;
-        m_nSuspendCurrent = static_cast<WORD>((m_nSuspendCurrent & 0xFF00) | b);
+        m_nSuspendCurrent = b;
         if (!m_pInterface->ReadRegister(kGroup, kSmallOperating, b))
             return FALSE;
-        m_nOperatingCurrent = static_cast<WORD>((m_nOperatingCurrent & 0xFF00) | b);
+        m_nOperatingCurrent = b;
         return TRUE;
     }
     DWORD value = 0;

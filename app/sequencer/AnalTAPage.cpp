@@ -67,7 +67,7 @@ private:
 } // namespace
 
 CAnalTAPage::CAnalTAPage(wxWindow* parent, const STAPageSettings& settings)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL)
     , m_settings(settings)
 {
     IProtocolAnalyzerControls* view = settings.advancedView;
@@ -142,6 +142,10 @@ CAnalTAPage::CAnalTAPage(wxWindow* parent, const STAPageSettings& settings)
     enable->Add(new wxButton(enable->GetStaticBox(), idEnableBoth, "Both"), 0, wxALL, 4);
     top->Add(enable, 0, wxALL, 6);
     SetSizer(top);
+    // A sheet shorter than the page (the project window tiled with a run's
+    // two windows) scrolls it: laid out below its least size, the framed
+    // groups would be given negative heights.
+    SetScrollRate(10, 10);
 
     Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent& event) {
         switch (event.GetId()) {

@@ -11,7 +11,7 @@
 #include "app/sequencer/TAPageLogic.h"
 #include "platform/CString.h"
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 #include <functional>
@@ -53,7 +53,7 @@ struct STAPageSettings
     IProtocolAnalyzerControls* advancedView = nullptr;
 };
 
-class CAnalTAPage : public wxPanel, public IProjectPageCommands
+class CAnalTAPage : public wxScrolledWindow, public IProjectPageCommands
 {
 public:
     enum : int

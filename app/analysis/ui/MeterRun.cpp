@@ -215,10 +215,7 @@ protected:
 
     int convert() override
     {
-        // The type-1 board's suspend register is one byte; the chip keeps
-        // the high byte of its earlier reading (its default's 1 at first),
-        // which would add 256 counts to every reading.
-        m_nRaw = static_cast<WORD>(m_hardware.GetCurrentChip().GetSuspendCurrent() & 0xFF);
+        m_nRaw = m_hardware.GetCurrentChip().GetSuspendCurrent();
         return meter::SuspendVccMicroamps(m_nRaw, m_fVcc, m_fPullUp);
     }
     // The bar shows the chip's reading, not the microamperes.

@@ -262,6 +262,46 @@ TEST(TimingHighSpeed, ThreeMillisecondsOfSe0BeforeAFullSpeedStretchAreASuspend)
     }
 }
 
+// A J of 5 to 10 ms (2,400,000 to 4,800,000 cells) is a session request
+// (SRP); a K of 20 ms or more (9,600,000 cells) that ends in SE0 is a
+// Resume. Shorter or longer runs, and a long K that ends in J, stay
+// unknown. Each run starts at the capture's first sample, so its cells
+// count from there and the change falls on a cell's edge.
+TEST(TimingHighSpeed, SrpAndResumeAreTakenByTheLengthOfTheirRun)
+{
+    constexpr int J = CTimingHsScript::J, K = CTimingHsScript::K, SE0 = CTimingHsScript::SE0;
+    struct Case
+    {
+        int state;
+        int cells;
+        int after;
+        int code;
+    } cases[] = {
+        {J, 2400000 - 1, SE0, CTAEvent::UnKnown}, {J, 2400000, SE0, CTAEvent::SRP},
+        {J, 4800000, SE0, CTAEvent::SRP},         {J, 4800000 + 1, SE0, CTAEvent::UnKnown},
+        {K, 9600000 - 1, SE0, CTAEvent::UnKnown}, {K, 9600000, SE0, CTAEvent::Resume},
+        {K, 9600000, J, CTAEvent::UnKnown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " for " << c.cells << " cells, then " << c.after);
+        CTimingHsScript bus;
+        bus.Cells(c.state, c.cells);
+        const int change = bus.Position();
+        bus.Cells(c.after, 100);
+        int last = change;
+        if (c.after == J) {
+            // The J's own short run is unknown too, and one event with it.
+            last = bus.Position();
+            bus.Cells(SE0, 100);
+        }
+        SHsRecognitionRun run(bus);
+        const int end = run.data.GetSampleCount() - 1;
+        EXPECT_EQ(run.Events(), (std::vector<std::string>{hsEvent(c.code, last - 1), hsEvent(CTAEvent::Idle, end)}));
+        EXPECT_EQ(run.report.GetEvent(CTAEvent::SRP), c.code == CTAEvent::SRP ? 1u : 0u);
+        EXPECT_EQ(run.report.GetEvent(CTAEvent::Resume), c.code == CTAEvent::Resume ? 1u : 0u);
+    }
+}
+
 // A full-speed stretch, a high-speed one and a full-speed one again: the
 // events of both passes come in time order.
 TEST(TimingHighSpeed, BothPassesEventsAreMergedInTimeOrder)

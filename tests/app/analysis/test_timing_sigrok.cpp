@@ -1,21 +1,20 @@
 // The timing extraction against an outside decoder: the D+ and D- lines of
-// an extracted full-speed bus are written as a two-channel 180 MHz capture
-// and decoded by sigrok-cli (usb_signalling, usb_packet); its packets, PIDs,
+// an extracted full- or low-speed bus are written as a two-channel capture
+// (180 or 22.5 MHz) and decoded by sigrok-cli (usb_signalling, usb_packet);
+// its packets, PIDs,
 // addresses, endpoints, frame numbers, data bytes, CRCs and ends of packet
 // must be those of the timing document.
 #include "app/analysis/TADocument.h"
 #include "app/analysis/TAExtractor.h"
+#include "support/SigrokUsb.h"
 #include "support/TempFolder.h"
 #include "support/TimingBusScript.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,47 +23,8 @@ namespace {
 
 using capture_test::CTimingBusScript;
 
-constexpr const char* kSigrok = "/usr/bin/sigrok-cli";
-
-struct SSigrokLine
-{
-    int start;
-    int end;
-    std::string decoder;
-    std::string text;
-};
-
-std::vector<SSigrokLine> runSigrok(const std::string& capture)
-{
-    const std::string command = std::string(kSigrok) + " -I binary:numchannels=2:samplerate=180000000 -i '" + capture +
-                                "' -P usb_signalling:dp=0:dm=1:signalling=full-speed,usb_packet"
-                                " --protocol-decoder-samplenum -A usb_packet,usb_signalling=eop 2>&1";
-    std::vector<SSigrokLine> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    const std::regex line(R"(^(\d+)-(\d+) (usb_packet|usb_signalling)-1: (.*)$)");
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string text(buffer);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        std::smatch m;
-        if (std::regex_match(text, m, line))
-            lines.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3], m[4]});
-    }
-    pclose(pipe);
-    return lines;
-}
-
-int pidOfName(const std::string& name)
-{
-    static const std::map<std::string, int> pids = {
-        {"OUT", 1},   {"ACK", 2}, {"DATA0", 3}, {"PING", 4},  {"SOF", 5},  {"NYET", 6},   {"DATA2", 7}, {"SPLIT", 8},
-        {"IN", 9},    {"NAK", 10}, {"DATA1", 11}, {"PRE", 12}, {"SETUP", 13}, {"STALL", 14}, {"MDATA", 15}};
-    const auto it = pids.find(name);
-    return it == pids.end() ? -1 : it->second;
-}
+using testsupport::kSigrokCli;
+using SSigrokLine = testsupport::SSigrokUsbLine;
 
 BYTE reversedBits(BYTE b)
 {
@@ -85,33 +45,17 @@ const CTAPacketField* fieldAt(const CTAExtractedData& data, BYTE id, int start)
     return nullptr;
 }
 
-TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
+// The bus extracted as the program extracts the board's timing memory,
+// its D+ and D- decoded by sigrok: the same packets, fields and ends of
+// packet; packets: how many sigrok found.
+void sigrokAgreesWithTheExtraction(const CTimingBusScript& bus, const char* rate, const char* signalling,
+                                   int& packets)
 {
-    ASSERT_TRUE(std::filesystem::exists(kSigrok)) << "sigrok-cli is part of the development set-up";
-    CTimingBusScript bus;
-    bus.Hold(1, 0, 400, 8);
-    bus.Packet(CTimingBusScript::Sof(0x2A7));
-    bus.Idle(10);
-    bus.Packet(CTimingBusScript::Token(9, 5, 1));
-    bus.Idle(3);
-    bus.Packet(CTimingBusScript::DataPacket(11, {0x12, 0x34}));
-    bus.Idle(3);
-    bus.Packet(CTimingBusScript::Handshake(2));
-    bus.Idle(10);
-    bus.Packet(CTimingBusScript::Token(13, 0x7F, 0));
-    bus.Idle(3);
-    // Runs of ones that take stuffed bits.
-    bus.Packet(CTimingBusScript::DataPacket(3, {0x80, 0x06, 0xFF, 0xFF, 0x00, 0x01, 0xFE, 0x7F}));
-    bus.Idle(3);
-    bus.Packet(CTimingBusScript::Handshake(10));
-    bus.Idle(10);
-    bus.Packet(CTimingBusScript::Token(1, 0x42, 0xF));
-    bus.Idle(20);
     const std::vector<BYTE> records = bus.Records();
     CTAExtractedData data;
     CTAReportData report;
     CTAExtractor::Extract(CTimingBusScript::Memory(records, 0), data, report);
-    ASSERT_EQ(data.GetErrorCount(0) + data.GetErrorCount(2) + data.GetErrorCount(3) + data.GetErrorCount(4), 0);
+    EXPECT_EQ(data.GetErrorCount(0) + data.GetErrorCount(2) + data.GetErrorCount(3) + data.GetErrorCount(4), 0);
 
     testsupport::TempFolder folder;
     const std::string capture = folder.Path("lines.bin");
@@ -120,10 +64,10 @@ TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
         for (int i = 0; i < data.GetSampleCount(); ++i)
             out.put(static_cast<char>(data.GetDPlus(i) | data.GetDMinus(i) << 1));
     }
-    const std::vector<SSigrokLine> lines = runSigrok(capture);
+    const std::vector<SSigrokLine> lines = testsupport::RunSigrokUsb(capture, rate, signalling);
     ASSERT_FALSE(lines.empty()) << "sigrok-cli gave nothing";
 
-    int packets = 0;
+    packets = 0;
     std::set<int> sigrokEops;
     std::vector<int> dataBytes;
     int dataStart = -1;
@@ -147,7 +91,7 @@ TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
         } else if (name == "PID") {
             const CTAPacketField* f = fieldAt(data, 2, line.start);
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->GetValue()[0], pidOfName(value));
+            EXPECT_EQ(f->GetValue()[0], testsupport::SigrokPidOfName(value));
         } else if (name == "Address") {
             const CTAPacketField* f = fieldAt(data, 4, line.start);
             ASSERT_NE(f, nullptr);
@@ -194,13 +138,50 @@ TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
         if (data.GetEvent(i)->GetCode() == CTAEvent::EOP)
             ourEops.insert(data.GetEventStart(i));
     }
-    EXPECT_EQ(packets, 8);
     EXPECT_EQ(ourPackets, packets);
     // sigrok may place an end of packet one sample early (its bit clock's
     // phase); the document's starts at the first SE0 sample.
-    ASSERT_EQ(ourEops.size(), sigrokEops.size());
-    for (auto a = ourEops.begin(), b = sigrokEops.begin(); a != ourEops.end(); ++a, ++b)
+    EXPECT_EQ(ourEops.size(), sigrokEops.size());
+    for (auto a = ourEops.begin(), b = sigrokEops.begin(); a != ourEops.end() && b != sigrokEops.end(); ++a, ++b)
         EXPECT_LE(std::abs(*a - *b), 1) << *a << " against " << *b;
+}
+
+// The same traffic at full and at low speed (J on D- for a low-speed
+// device).
+TEST(TimingSigrokOracle, PacketsFieldsAndEndsOfPacketAgreeWithSigrok)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSigrokCli)) << "sigrok-cli is part of the development set-up";
+    const struct
+    {
+        bool full;
+        const char* rate;
+        const char* signalling;
+    } speeds[] = {{true, "180000000", "full-speed"}, {false, "22500000", "low-speed"}};
+    for (const auto& speed : speeds) {
+        SCOPED_TRACE(speed.signalling);
+        CTimingBusScript bus(speed.full);
+        bus.Idle(27);
+        bus.Packet(CTimingBusScript::Sof(0x2A7));
+        bus.Idle(10);
+        bus.Packet(CTimingBusScript::Token(9, 5, 1));
+        bus.Idle(3);
+        bus.Packet(CTimingBusScript::DataPacket(11, {0x12, 0x34}));
+        bus.Idle(3);
+        bus.Packet(CTimingBusScript::Handshake(2));
+        bus.Idle(10);
+        bus.Packet(CTimingBusScript::Token(13, 0x7F, 0));
+        bus.Idle(3);
+        // Runs of ones that take stuffed bits.
+        bus.Packet(CTimingBusScript::DataPacket(3, {0x80, 0x06, 0xFF, 0xFF, 0x00, 0x01, 0xFE, 0x7F}));
+        bus.Idle(3);
+        bus.Packet(CTimingBusScript::Handshake(10));
+        bus.Idle(10);
+        bus.Packet(CTimingBusScript::Token(1, 0x42, 0xF));
+        bus.Idle(20);
+        int packets = 0;
+        sigrokAgreesWithTheExtraction(bus, speed.rate, speed.signalling, packets);
+        EXPECT_EQ(packets, 8);
+    }
 }
 
 } // namespace

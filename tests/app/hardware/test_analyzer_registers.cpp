@@ -302,9 +302,10 @@ TEST_P(AnalyzerRegisters, MeasurementsByBoardTypeAndReadiness)
         EXPECT_EQ(log, Cat({{R(17, 1)}, Rs(17, 2, 2), readings}));
         EXPECT_EQ(chip.GetTriggerValue(), 0x1234u);
         if (type < 2) {
-            // One-byte readings fill the low byte of the defaults (307, 37).
-            EXPECT_EQ(chip.GetSuspendCurrent(), (307 & 0xFF00) | 0x21);
-            EXPECT_EQ(chip.GetOperatingCurrent(), (37 & 0xFF00) | 0x43);
+            // A one-byte register is the whole reading: nothing of the
+            // defaults (307, 37) stays.
+            EXPECT_EQ(chip.GetSuspendCurrent(), 0x21);
+            EXPECT_EQ(chip.GetOperatingCurrent(), 0x43);
             EXPECT_EQ(chip.GetVBusValue(), 173);
         } else {
             EXPECT_EQ(chip.GetSuspendCurrent(), 0x8765);

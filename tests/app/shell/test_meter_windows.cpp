@@ -439,10 +439,12 @@ TEST_F(MeterWindows, VccMeterChecksWhatIsTypedAndPrintsTheEntries)
     EXPECT_EQ(boxes->Last().text, "Attach the host and the device to 'Main Analyzer port, Ic, Is, Iu'");
     dlg->GetTimer().Notify();
     PumpFor(100);
-    // The one-byte register's count of the simulated chip's 307.
-    const int value = meter::SuspendVccMicroamps(307 & 0xFF, 5.0f, 1.5f);
+    // The simulated chip's 307 counts (nothing is read in simulation); the
+    // bar stops at the top of its range.
+    const int value = meter::SuspendVccMicroamps(307, 5.0f, 1.5f);
+    EXPECT_EQ(value, 1225);
     EXPECT_EQ(dlg->GetValueLabel()->GetLabel(), wxString::Format("%duA", value));
-    EXPECT_EQ(dlg->GetBar()->GetValue(), 307 & 0xFF);
+    EXPECT_EQ(dlg->GetBar()->GetValue(), 255);
     ExpectChartDrawsTheReadings(dlg, "Suspend Current", "Current = " + std::to_string(value) + " uA");
     CloseFrame();
 }
@@ -589,9 +591,18 @@ TEST_F(MeterWindowsOnBoard, EachMeterDrawsTheBoardsReading)
         // CCAL: 500 counts, (500 x 1.33 - 220) x 1000 / 816 uA.
         {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 2, Reading(500, 0, 0),
          "Attach the exerciser and the device to 'Main Analyzer port'", "545 uA", true},
+        // Without CCAL the measurement project for the device's speed runs
+        // on the board first. A type-0 board's one-byte register is the
+        // whole reading: 200 counts, (200 x 1.33 - 220) x 1000 / 816 uA.
+        {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 0, Reading(200, 0, 0),
+         "Attach the exerciser and the device to 'Main Analyzer port'", "56 uA"},
         // A type-1 board's Vcc form, 5 V and 1.5 kOhm: one count is 302 uA.
         {"Suspend Current Measurement", meter::EKind::SuspendCurrent, 1, Reading(1, 0, 0),
          "Attach the host and the device to 'Main Analyzer port, Ic, Is, Iu'", "302uA"},
+        // The measurement project runs on the board first (twice); 23
+        // counts after command 0 are 69 mA on a board of type 1.
+        {"UnConfigured Current Measurement", meter::EKind::UnconfiguredCurrent, 1, Reading(0, 23, 0),
+         "Attach the exerciser and the device to 'Main Analyzer port, Ic, Iu'", "69 mA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " on a board of type " + std::to_string(c.boardType));

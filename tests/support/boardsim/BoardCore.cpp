@@ -278,8 +278,14 @@ void BoardCore::OnCommand(std::uint8_t command)
     // Command 165 stops a running capture, whatever it selects besides.
     if (command == 165 && m_running)
         EndCaptureRun();
+    // The commands before a read: 165 latches the chip's next readings; 0,
+    // which leaves a running capture alone (the unconfigured-current meter
+    // reads while its measurement project runs), shows the ones the series
+    // stands at.
     if (command == 165)
-        LatchCurrentReading();
+        LatchCurrentReading(true);
+    else if (command == 0)
+        LatchCurrentReading(false);
     if (command == kEepromSelect[m_eepromSteps]) {
         if (++m_eepromSteps == 3) {
             m_view = View::Eeprom;
@@ -639,15 +645,17 @@ void BoardCore::FillCapture(std::uint8_t mode)
     Store(kCurrentChipGroup, 2, address, 2);
 }
 
-void BoardCore::LatchCurrentReading()
+void BoardCore::LatchCurrentReading(bool next)
 {
     const CurrentChipSpec& chip = m_spec.currentChip;
     if (!chip.modelled || chip.readings.empty())
         return;
     if (!m_chipReady)
         return;
-    const CurrentChipSpec::Reading& r = chip.readings[std::min(m_chipNext, chip.readings.size() - 1)];
-    if (m_chipNext < chip.readings.size())
+    // Without next, the reading latched last (the first before any).
+    const size_t at = next ? m_chipNext : (m_chipNext > 0 ? m_chipNext - 1 : 0);
+    const CurrentChipSpec::Reading& r = chip.readings[std::min(at, chip.readings.size() - 1)];
+    if (next && m_chipNext < chip.readings.size())
         ++m_chipNext;
     if (m_spec.boardType < 2) {
         const std::uint8_t small[2] = {std::uint8_t(r.a), std::uint8_t(r.b)};

@@ -83,8 +83,10 @@ struct SelfTestSpec
 // suspend modes 27 and 155, bit 0 for the others) rises at the
 // readyAfterReads-th read of the status after the write (never when
 // negative). While the mode's bit is up, each command 165 latches the next
-// readings of the series (the last one stays): A (suspend) at (17, 8..9),
-// B (operating) at (17, 10..11), C (VBus) at (17, 12..13), little-endian;
+// readings of the series (the last one stays), and each command 0 (which
+// leaves a running capture alone) the ones latched last, or the first:
+// A (suspend) at (17, 8..9), B (operating) at (17, 10..11), C (VBus) at
+// (17, 12..13), little-endian;
 // the one-byte boards (types 0 and 1) show the low bytes of A and B at
 // (17, 4) and (17, 5) instead.
 //
@@ -379,7 +381,9 @@ private:
     // The current chip: a mode written, a status read, a conversion latched.
     void OnCurrentChipMode(std::uint8_t mode);
     void OnCurrentChipStatusRead();
-    void LatchCurrentReading();
+    // The series' next reading (next), or the one latched last, into the
+    // chip's registers.
+    void LatchCurrentReading(bool next);
     void FillCapture(std::uint8_t mode);
 
     // Bytes of a space: a register group (space = group) or a memory

@@ -581,14 +581,14 @@ TEST_F(MeterRunOnBoard, UnconfiguredRunsItsProjectTwiceAndReadsAfterCommandZero)
     const Lines log = board->Core().LogText();
     EXPECT_GE(std::count(log.begin(), log.end(), "command 180"), 2) << ::testing::PrintToString(log);
 
-    // Command 0 latches nothing on the simulated chip: the reading stands
-    // in the register already.
-    board->Core().Poke(17, 5, {23});
+    // Command 0 (never 165, which would stop the project's run) latches the
+    // chip's reading, read from (17, 5) on this one-byte board.
     board->Core().ClearLog();
     host.events.clear();
     run->Tick();
     const Lines tick = board->Core().LogText();
     EXPECT_EQ(std::count(tick.begin(), tick.end(), "command 165"), 0);
+    EXPECT_NE(std::find(tick.begin(), tick.end(), "command 0"), tick.end());
     EXPECT_EQ(tick.back(), "read (17, 5) 1");
     EXPECT_EQ(host.events, (Lines{"reading 69 mA 69"}));
 
@@ -648,7 +648,8 @@ TEST_F(MeterRunOnBoard, VccMeterTakesItsEntriesAndAddsThePullUpCurrent)
     host.entries = {"1.5", "15", false};
     run->Tick();
     // The bar shows the chip's count, the label the microamperes; the
-    // one-byte register is the whole count (the chip keeps a high byte).
+    // one-byte register is the whole count (nothing of the chip's default
+    // 307 stays).
     EXPECT_EQ(host.events.back(), "reading 302uA 1");
     EXPECT_FALSE(LogFrom("read (17, 4) 1").empty()) << "a one-byte board's reading";
     run->Tick();

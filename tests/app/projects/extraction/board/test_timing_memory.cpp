@@ -14,6 +14,7 @@
 
 #include "app/hardware/HwTestSupport.h"
 #include "../ExtractionBoard.h"
+#include "support/SigrokUsb.h"
 #include "support/TempFolder.h"
 #include "support/TimingBusScript.h"
 
@@ -22,6 +23,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -85,13 +89,13 @@ public:
 
     // What the timing chip's registers hold when it stops; the engine stops
     // it and reads them back.
-    bool Stop(DWORD trigger, DWORD write, bool rolled, bool triggered, bool markers)
+    // Bits 30 and 31 of the write address: the sampling the capture ended
+    // in (3 high speed, the start; 1 full speed; 0 low speed).
+    bool Stop(DWORD trigger, DWORD write, bool rolled, bool triggered, bool markers, DWORD endSampling = 0xC0000000u)
     {
         boardsim::BoardCore& core = board.Core();
         core.Poke(kTimingGroup, 0, le32(trigger));
-        // Bits 30 and 31 of the write address: the sampling ended at high
-        // speed (end state 0).
-        core.Poke(kTimingGroup, 4, le32(write | 0xC0000000u));
+        core.Poke(kTimingGroup, 4, le32(write | endSampling));
         core.Poke(kTimingGroup, 8, {static_cast<std::uint8_t>((rolled ? 1 : 0) | (triggered ? 2 : 0))});
         core.Poke(kTimingGroup, 32, le32(markers ? kChangeHigh : 0));
         if (markers)
@@ -287,6 +291,185 @@ TEST(TimingFile, AHighSpeedBusInTheBoardsMemoryGivesItsPacketsInTheFile)
     ASSERT_EQ(address->GetValue().GetSize(), 1);
     EXPECT_EQ(address->GetValue()[0], 5);
     EXPECT_EQ(doc.GetReportData().GetPid(9), 1u);
+}
+
+// A device's chirp sequence at high speed in the board's timing memory: a
+// K chirp and J, K, J chirps of 50 us, then a K of 30 us that ends it. The
+// saved file has the chirps' events where the drawing puts them (the walk
+// ends each on its last sample but one, as in the extraction's own tests)
+// and flags both chirps in its report.
+TEST(TimingFile, AChirpSequenceInTheBoardsMemoryGivesItsChirpsInTheFile)
+{
+    using capture_test::CTimingHsScript;
+    constexpr int kChirp = 72000;  // 50 us at 1.44 GHz
+    constexpr int kShort = 43200;  // 30 us
+    CTimingHsScript bus;
+    bus.Cells(CTimingHsScript::SE0, 30);
+    const int first = bus.Position();
+    for (int i = 0; i < 4; ++i)
+        bus.Hold(i % 2 == 0 ? CTimingHsScript::K : CTimingHsScript::J, kChirp);
+    bus.Hold(CTimingHsScript::K, kShort);
+    bus.Cells(CTimingHsScript::SE0, 1000);
+    const std::vector<BYTE> records = bus.Records();
+
+    testsupport::TempFolder dir;
+    TimingBoard t;
+    std::vector<std::uint8_t> memory(kDepth * 4);
+    std::copy(records.begin(), records.end(), memory.begin());
+    t.board.Core().SetMemory(kTimingSelect, 0, memory);
+    // The window starts at the memory's first record.
+    t.settings.m_dwPreTrigger = 50;
+    t.settings.m_bTimingAnalyzer = 1;
+    t.settings.m_strTimingOutput = dir.Path("chirps.tas").c_str();
+    ASSERT_TRUE(t.Stop(2, static_cast<DWORD>(records.size() / 4), false, true, false));
+    ASSERT_TRUE(t.engine.SaveTimingFile());
+    CTADoc doc;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(dir.Path("chirps.tas").c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        doc.Serialize(ar);
+    }
+    const CTAExtractedData& data = doc.GetExtractedData();
+    std::vector<std::pair<int, int>> expected = {{CTAEvent::Idle, first - 1}};
+    for (int i = 1; i <= 4; ++i)
+        expected.emplace_back(i % 2 == 1 ? CTAEvent::ChirpK : CTAEvent::ChirpJ, first + i * kChirp - 2);
+    expected.emplace_back(CTAEvent::UnKnown, first + 4 * kChirp + kShort - 2);
+    expected.emplace_back(CTAEvent::Idle, data.GetSampleCount() - 1);
+    std::vector<std::pair<int, int>> events;
+    for (int i = 0; i < data.GetEventCount(); ++i)
+        events.emplace_back(data.GetEvent(i)->GetCode(), data.GetEvent(i)->GetEnd());
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(doc.GetReportData().GetEvent(CTAEvent::ChirpK), 1u);
+    EXPECT_EQ(doc.GetReportData().GetEvent(CTAEvent::ChirpJ), 1u);
+}
+
+// Full- and low-speed buses drawn by the test renderer in the board's
+// timing memory (a reset, then token, data and handshake packets; a
+// start-of-frame at full speed, a keep-alive at low speed). The run's
+// timing file, read back, holds on its D+ and D- lines what sigrok-cli
+// decodes (usb_signalling, usb_packet; 15 samples a bit: 180 MHz at full
+// speed, 22.5 MHz at low speed), and its events and fields are those
+// packets, PIDs, addresses, endpoints, ends of packet, resets and
+// keep-alives.
+TEST(TimingFile, FullAndLowSpeedBusesInTheBoardsMemoryAgreeWithSigrok)
+{
+    using capture_test::CTimingBusScript;
+    ASSERT_TRUE(std::filesystem::exists(testsupport::kSigrokCli)) << "sigrok-cli is part of the development set-up";
+    const struct
+    {
+        bool full;
+        DWORD endSampling;
+        const char* rate;
+        const char* signalling;
+    } speeds[] = {{true, 0x40000000u, "180000000", "full-speed"}, {false, 0, "22500000", "low-speed"}};
+    for (const auto& speed : speeds) {
+        SCOPED_TRACE(speed.signalling);
+        CTimingBusScript bus(speed.full);
+        bus.Idle(20);
+        // A reset: SE0 well over 2.5 us at either rate.
+        bus.Se0(1200, 24);
+        bus.Idle(20);
+        if (speed.full)
+            bus.Packet(CTimingBusScript::Sof(0x2A7));
+        else
+            bus.Se0(2 * CTimingBusScript::kSamplesPerBit, 48);  // keep-alive
+        bus.Idle(10);
+        bus.Packet(CTimingBusScript::Token(9, 5, 1));
+        bus.Idle(3);
+        bus.Packet(CTimingBusScript::DataPacket(11, {0x12, 0x34}));
+        bus.Idle(3);
+        bus.Packet(CTimingBusScript::Handshake(2));
+        bus.Idle(20);
+        const std::vector<BYTE> records = bus.Records();
+
+        testsupport::TempFolder dir;
+        TimingBoard t;
+        std::vector<std::uint8_t> memory(kDepth * 4);
+        std::copy(records.begin(), records.end(), memory.begin());
+        t.board.Core().SetMemory(kTimingSelect, 0, memory);
+        t.settings.m_dwPreTrigger = 0;
+        t.settings.m_bTimingAnalyzer = 1;
+        t.settings.m_strTimingOutput = dir.Path("bus.tas").c_str();
+        ASSERT_TRUE(t.Stop(0, static_cast<DWORD>(records.size() / 4), false, true, false, speed.endSampling));
+        ASSERT_TRUE(t.engine.SaveTimingFile());
+        CTADoc doc;
+        {
+            CFile file;
+            ASSERT_TRUE(file.Open(dir.Path("bus.tas").c_str(), CFile::modeRead));
+            CArchive ar(&file, CArchive::load);
+            doc.Serialize(ar);
+        }
+        const CTAExtractedData& data = doc.GetExtractedData();
+        ASSERT_GT(data.GetSampleCount(), 1000);
+
+        const std::string capture = dir.Path("lines.bin");
+        {
+            std::ofstream out(capture, std::ios::binary);
+            for (int i = 0; i < data.GetSampleCount(); ++i)
+                out.put(static_cast<char>(data.GetDPlus(i) | data.GetDMinus(i) << 1));
+        }
+        const std::vector<testsupport::SSigrokUsbLine> lines =
+            testsupport::RunSigrokUsb(capture, speed.rate, speed.signalling, "eop:reset:keep-alive");
+        ASSERT_FALSE(lines.empty()) << "sigrok-cli gave nothing";
+
+        // The document's events by kind: their first samples.
+        std::map<int, std::set<int>> ours;
+        int ourPackets = 0;
+        for (int i = 0; i < data.GetEventCount(); ++i) {
+            const int code = data.GetEvent(i)->GetCode();
+            ourPackets += data.GetEvent(i)->IsPacket() ? 1 : 0;
+            ours[code].insert(data.GetEventStart(i));
+        }
+        auto field = [&](BYTE id, int start) -> int {
+            for (int i = 0; i < data.GetFieldCount(); ++i) {
+                const CTAPacketField* f = data.GetField(i);
+                if (f->GetFieldId() == id && std::abs(f->GetStart() - start) <= 1 && f->GetValue().GetSize() > 0)
+                    return f->GetValue()[0];
+            }
+            return -1;
+        };
+        std::map<int, std::set<int>> theirs;
+        int packets = 0;
+        for (const testsupport::SSigrokUsbLine& line : lines) {
+            SCOPED_TRACE(testing::Message() << line.start << "-" << line.end << " " << line.text);
+            if (line.decoder == "usb_signalling") {
+                const int code = line.text == "EOP"          ? CTAEvent::EOP
+                                 : line.text == "Reset"      ? CTAEvent::Reset
+                                 : line.text == "Keep-alive" ? CTAEvent::KeepAlive
+                                                             : -1;
+                EXPECT_GE(code, 0);
+                theirs[code].insert(line.start);
+                continue;
+            }
+            const size_t colon = line.text.find(": ");
+            if (colon == std::string::npos) {
+                ++packets;
+                continue;
+            }
+            const std::string name = line.text.substr(0, colon), value = line.text.substr(colon + 2);
+            if (name == "PID") {
+                EXPECT_EQ(field(2, line.start), testsupport::SigrokPidOfName(value));
+            } else if (name == "Address") {
+                EXPECT_EQ(field(4, line.start), std::stoi(value));
+            } else if (name == "Endpoint") {
+                EXPECT_EQ(field(5, line.start), std::stoi(value));
+            }
+        }
+        EXPECT_EQ(packets, speed.full ? 4 : 3);
+        EXPECT_EQ(ourPackets, packets);
+        // sigrok may place an edge one sample off (its bit clock's phase).
+        for (int code : {int(CTAEvent::EOP), int(CTAEvent::Reset), int(CTAEvent::KeepAlive)}) {
+            SCOPED_TRACE(code);
+            const std::set<int>& a = ours[code];
+            const std::set<int>& b = theirs[code];
+            ASSERT_EQ(a.size(), b.size());
+            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+                EXPECT_LE(std::abs(*x - *y), 1) << *x << " against " << *y;
+        }
+        EXPECT_EQ(ours[CTAEvent::Reset].size(), 1u);
+        EXPECT_EQ(ours[CTAEvent::KeepAlive].size(), speed.full ? 0u : 1u);
+    }
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 #include "app/projects/RunEngine.h"
 #include "platform/Paths.h"
 #include "app/shell/CaptureBoardFixture.h"
+#include "app/projects/ui/gui/TimingRunWindows.h"
+#include "app/sequencer/AnalTAPage.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <wx/button.h>
@@ -164,6 +167,64 @@ TEST_F(CustomCaptureRunWindow, RunInSimulationOpensTheDemonstrationWithItsNotice
         PumpFor(200);
         boxes->Clear();
     }
+}
+
+// Simulation with both analyzers, chosen on the project's "Timing
+// Analyzer" tab by real clicks: Run opens the demonstration trace and the
+// demonstration timing document, stored as the run's timing file, in the
+// timing window beside the trace's.
+TEST_F(CustomCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerOpensTheDemoTimingFile)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path output = m_home->Root() / "custom.smp";
+    const fs::path timing = m_home->Root() / "custom.tas";
+    const std::vector<BYTE> components{customprj::CompAdvancedCapture, customprj::CompTimingAnalyzer,
+                                       customprj::CompNote};
+    const fs::path file = WriteProject("timing.cpr", components, output, [&](CAnalCapSettings& settings) {
+        settings.m_strTimingOutput = timing.string().c_str();
+    });
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    auto* page = dynamic_cast<CAnalTAPage*>(sheet->GetPageWindow(customprj::PageTimingAnalyzer));
+    ASSERT_NE(page, nullptr);
+    const int index = sheet->FindPage(page);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(testsupport::ClickBookTab(sheet, static_cast<size_t>(index)));
+    ASSERT_TRUE(PumpUntil([&] { return sheet->GetSelection() == index; }));
+    ClickControl(page->GetControl(CAnalTAPage::idBoth));
+    const CAnalPrjSettings& settings = *view->GetProject()->GetData().GetSettings();
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bTimingAnalyzer && settings.m_bProtocolAnalyzer; }));
+    ASSERT_EQ(settings.m_strTimingOutput, CString(timing.string()));
+    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
+    ASSERT_NE(host, nullptr);
+
+    ClickControl(view->GetPanel()->GetRunButton());
+    CTAView* timingView = timingrun::TimingViewOf(*m_app->GetDocManager(), timing);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_NE(timingView, nullptr) << "the timing file was not opened";
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr) << "the demonstration trace is the run's file";
+    std::string folder = App().GetSettings().GetSimulationDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string demo = readAll(folder + "Timing1.tas");
+    ASSERT_GT(demo.size(), 100u);
+    EXPECT_TRUE(readAll(timing.string()) == demo) << "the timing file is not the demonstration's";
+    EXPECT_GT(timingrun::DPlusPixels(timingView, App().GetSettings().GetTAViewerConfig().GetColour(33)), 50u);
+    const wxRect timingRect = timingView->GetFrame()->GetScreenRect();
+    wxRect traceRect = trace->GetFirstView()->GetFrame()->GetScreenRect();
+    traceRect.Deflate(2);
+    EXPECT_FALSE(timingRect.Intersects(traceRect)) << "the two windows are not tiled";
+    ASSERT_NE(host->GetCaptureRun(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }));
+    EXPECT_EQ(App().GetBusyCount(), 0);
+    testsupport::SaveWindowCapture(m_frame, "custom-run-simulation-timing.png");
 }
 
 // Before a run the sequencer page must agree to be left: a rule that goes

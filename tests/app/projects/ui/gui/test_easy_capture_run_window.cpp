@@ -47,6 +47,7 @@
 #include "support/TestHosts.h"
 #include "app/hardware/HwTestSupport.h"
 #include "app/shell/CaptureBoardFixture.h"
+#include "app/projects/ui/gui/TimingRunWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -128,33 +129,12 @@ protected:
     }
 
     // The timing window on a file, once it is on screen.
-    CTAView* TimingViewOf(const fs::path& path)
-    {
-        CTAView* view = nullptr;
-        PumpUntil([&] {
-            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-                if (doc->GetFilename() == wxString::FromUTF8(path.string()))
-                    view = dynamic_cast<CTAView*>(doc->GetFirstView());
-            return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() &&
-                   view->GetVisibleColumns() > 0;
-        });
-        return view;
-    }
+    CTAView* TimingViewOf(const fs::path& path) { return timingrun::TimingViewOf(*m_app->GetDocManager(), path); }
 
     // Pixels of the timing window's D+ colour across the diagram.
     size_t DPlusPixels(CTAView* view)
     {
-        view->GetDiagram()->Refresh();
-        view->GetDiagram()->Update();
-        PumpFor(200);
-        const COLORREF c = App().GetSettings().GetTAViewerConfig().GetColour(33);
-        const wxImage image = testsupport::CaptureScreen(view->GetDiagram()->GetScreenRect());
-        size_t n = 0;
-        for (int y = 81; y < image.GetHeight() - 18; ++y)
-            for (int x = 190; x < image.GetWidth() - 18; ++x)
-                n += image.GetRed(x, y) == GetRValue(c) && image.GetGreen(x, y) == GetGValue(c) &&
-                     image.GetBlue(x, y) == GetBValue(c);
-        return n;
+        return timingrun::DPlusPixels(view, App().GetSettings().GetTAViewerConfig().GetColour(33));
     }
 
     CTransfersDoc* TraceOf(const fs::path& path)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CDataReportDoc;
+class CDataReportSpool;
 class CUSBTransaction;
 class CDisplaySettings;
 class CSearchPattern;
@@ -85,6 +86,10 @@ private:
     static void prepareReportSearch(CSearchPattern& criterion);
     BOOL buildSearched();
     BOOL buildInOnePass();
+    // The one walk of a saved trace: pages built and searched on worker
+    // threads (the trace store's walk), their entries taken into the spool
+    // here in page order. wanted: per address x 16 + endpoint.
+    BOOL gatherOnWorkers(const bool* wanted, int loneBlock, CDataReportSpool& spool);
     BOOL addErrantPackets();
     // Calls take for each data packet of page p that belongs to no
     // transaction, with its transfer index, in the page's order.

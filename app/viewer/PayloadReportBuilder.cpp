@@ -5,7 +5,6 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
 #include "app/capture/TransferList.h"
-#include "app/model/ItemRecycling.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
@@ -392,9 +391,6 @@ BOOL CPayloadReportBuilder::Run()
     std::unique_ptr<platform::IProgress> progress;
     if (total > payloadreport::kProgressAbovePages)
         progress = platform::OpenProgress({payloadreport::kPreparingText, static_cast<UINT>(total), true});
-    // Each page's items are let go before the next page is built: their
-    // memory serves the next page's items.
-    CItemRecycling recycling;
     try {
         int done = 0;
         for (int p = first; p <= last && total > 0; ++p) {

@@ -97,7 +97,7 @@ DataReportBlocks DataReportTraceWalk(CTraceEngine& engine, bool device5, bool de
     return blocks;
 }
 
-class CDataReportTestSource : public IDataReportSource
+class CDataReportTestSource final : public IDataReportSource
 {
 public:
     explicit CDataReportTestSource(ILevelNavigator* navigator) : m_navigator(navigator) {}

@@ -3,6 +3,7 @@
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/ItemRecycling.h"
@@ -19,6 +20,8 @@
 #include "platform/Progress.h"
 
 #include <array>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -113,6 +116,40 @@ CUSBTransaction* transactionAt(CTransferList& list, const CTracePosition& pos)
         return split->GetTransactionAt(pos.GetTransactionIndex());
     return nullptr;
 }
+
+// A data packet that belongs to no transaction: a lone packet's transfer
+// (no transfer type, one plain split, one transaction of one packet).
+CUSBTransaction* loneDataPacketOf(CUSBTransfer* transfer)
+{
+    if (!transfer || transfer->GetType() != CUSBTransfer::TypeNone || transfer->GetSplitCount() < 1)
+        return nullptr;
+    CUSBSplit* split = transfer->GetSplitAt(0);
+    if (!split || split->GetType() != CUSBSplit::TypePlain || split->GetTransactionCount() < 1)
+        return nullptr;
+    CUSBTransaction* transaction = split->GetTransactionAt(0);
+    if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
+        return nullptr;
+    const CUSBPacket* packet = transaction->GetPacketAt(0);
+    if (!packet || !packet->IsPacket() || !CUSBPacket::IsDataPid(packet->GetPid()))
+        return nullptr;
+    return transaction;
+}
+
+// What a worker gathers of one page: its entries in the order the walk
+// meets them, with copies of their payloads (the page's items go when the
+// visit ends).
+struct SGatheredPage
+{
+    struct SItem
+    {
+        int block = 0;
+        DWORD packet = 0;
+        size_t offset = 0;
+        DWORD length = 0;
+    };
+    std::vector<SItem> items;
+    std::vector<BYTE> bytes;
+};
 
 } // namespace
 
@@ -368,21 +405,10 @@ void CDataReportBuilder::forEachLoneDataPacket(int p,
     if (!mayHoldErrantData(engine, p))
         return;
     const int n = engine.GetPageTransferCount(p);
-    for (int i = 0; i < n; ++i) {
-        CUSBTransfer* transfer = engine.GetTransfer(p, i, CTraceEngine::HoldDataReport);
-        if (!transfer || transfer->GetType() != CUSBTransfer::TypeNone || transfer->GetSplitCount() < 1)
-            continue;
-        CUSBSplit* split = transfer->GetSplitAt(0);
-        if (!split || split->GetType() != CUSBSplit::TypePlain || split->GetTransactionCount() < 1)
-            continue;
-        CUSBTransaction* transaction = split->GetTransactionAt(0);
-        if (!transaction || transaction->GetType() != CUSBTransaction::TypeSingle)
-            continue;
-        const CUSBPacket* packet = transaction->GetPacketAt(0);
-        if (!packet || !packet->IsPacket() || !CUSBPacket::IsDataPid(packet->GetPid()))
-            continue;
-        take(i, transaction);
-    }
+    for (int i = 0; i < n; ++i)
+        if (CUSBTransaction* transaction =
+                loneDataPacketOf(engine.GetTransfer(p, i, CTraceEngine::HoldDataReport)))
+            take(i, transaction);
     engine.ReleasePage(p, CTraceEngine::HoldDataReport);
 }
 
@@ -459,6 +485,10 @@ BOOL CDataReportBuilder::buildInOnePass()
     const int pages = engine.GetPageCount();
     int loneFrom = 0;
     bool interrupted = false;
+    // A saved trace: its pages are built on worker threads.
+    const bool onWorkers = m_bSaved && engine.GetStore();
+    if (onWorkers)
+        interrupted = !gatherOnWorkers(wanted.data(), kLoneBlock, spool);
     // The lone packets of the pages up to `last`, in page order.
     auto gatherLone = [&](int last) {
         for (; loneFrom <= last && loneFrom < pages && !interrupted; ++loneFrom) {
@@ -492,7 +522,7 @@ BOOL CDataReportBuilder::buildInOnePass()
     CTransferList* list = nullptr;
     // The page being searched.
     SRowHold rowHold(engine, -1);
-    if (any && !stopped() && engine.SearchPage(searcher, list, pos) && list) {
+    if (!onWorkers && any && !stopped() && engine.SearchPage(searcher, list, pos) && list) {
         rowHold.Enter(pos.GetPage());
         gatherLone(pos.GetPage());
         while (!interrupted) {
@@ -552,7 +582,7 @@ BOOL CDataReportBuilder::buildInOnePass()
     }
     rowHold.Leave();
     engine.ReleaseSearchPage();
-    if (!interrupted)
+    if (!interrupted && !onWorkers)
         gatherLone(pages - 1);
 
     // The blocks in address and endpoint order, the lone packets last.
@@ -566,4 +596,117 @@ BOOL CDataReportBuilder::buildInOnePass()
     });
     linesAdded();
     return interrupted || stopped() ? FALSE : TRUE;
+}
+
+BOOL CDataReportBuilder::gatherOnWorkers(const bool* wanted, int loneBlock, CDataReportSpool& spool)
+{
+    CTraceEngine& engine = *m_trace.engine;
+    CTraceStore& store = *engine.GetStore();
+    const int pages = engine.GetPageCount();
+    constexpr int kEndpoints = 16;
+    // Read here, before the workers start: the rows of each page at the
+    // packet level, and which pages may hold lone data packets.
+    std::vector<int> rows(static_cast<size_t>(std::max(pages, 0)));
+    std::vector<char> errant(rows.size());
+    for (int p = 0; p < pages; ++p) {
+        rows[static_cast<size_t>(p)] = engine.GetPageRowCount(p);
+        errant[static_cast<size_t>(p)] = mayHoldErrantData(engine, p) ? 1 : 0;
+    }
+    // Entries name their data packet's row when the report converts
+    // positions (as the document does for the entries it is handed).
+    IDataReportSource* source = m_doc.GetSource();
+    const bool packetRows = source && source->GetLevelNavigator();
+
+    std::mutex lock;
+    std::map<int, SGatheredPage> ready;
+    // On a worker (or here, for a page in memory): what the report's search
+    // finds in the page, then its lone data packets.
+    auto visit = [&](int p, CTransferList& list) {
+        SGatheredPage gathered;
+        auto add = [&](int block, CUSBTransaction* transaction) {
+            int n = 0;
+            const BYTE* data = transaction->GetData(n);
+            if (!data || n <= 0)
+                return;
+            int index = -1;
+            transaction->FindDataPid(&index);
+            DWORD packet = static_cast<DWORD>(index);
+            if (packetRows) {
+                // The row of the packet in the page's time order, as the
+                // navigator finds it.
+                list.BuildPacketList();
+                const int row = list.FindPacketByTime(transaction->GetPacketAt(index));
+                if (row >= 0 && row < rows[static_cast<size_t>(p)])
+                    packet = static_cast<DWORD>(row);
+            }
+            gathered.items.push_back({block, packet, gathered.bytes.size(), static_cast<DWORD>(n)});
+            gathered.bytes.insert(gathered.bytes.end(), data, data + n);
+        };
+        CTraceSearcher searcher;
+        CSearchPattern& criterion = searcher.GetCriterion();
+        prepareReportSearch(criterion);
+        criterion.m_pPage = &list;
+        CTracePosition pos;
+        toPageStart(pos, p);
+        while (searcher.MatchItem(pos)) {
+            CUSBTransaction* transaction = transactionAt(list, pos);
+            if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle) {
+                const int address = transaction->GetFieldValue(4);
+                const int endpoint = transaction->GetFieldValue(5);
+                if (address >= 0 && address < CDataReportDoc::kDeviceCount && endpoint >= 0 &&
+                    endpoint < kEndpoints && wanted[address * kEndpoints + endpoint])
+                    add(address * kEndpoints + endpoint, transaction);
+            }
+            criterion.m_nLastFoundOffset = -1;
+        }
+        if (errant[static_cast<size_t>(p)])
+            for (int i = 0; i < list.GetCount(); ++i)
+                if (CUSBTransaction* transaction = loneDataPacketOf(list.GetAt(i)))
+                    add(loneBlock, transaction);
+        std::lock_guard guard(lock);
+        ready.emplace(p, std::move(gathered));
+    };
+
+    // Here: the pages finished so far, in page order, into the spool.
+    int next = 0;
+    bool interrupted = false;
+    auto take = [&] {
+        while (!interrupted) {
+            SGatheredPage page;
+            {
+                std::lock_guard guard(lock);
+                const auto it = ready.find(next);
+                if (it == ready.end())
+                    break;
+                page = std::move(it->second);
+                ready.erase(it);
+            }
+            for (const SGatheredPage::SItem& item : page.items) {
+                CDataReportSpool::SEntry entry;
+                entry.page = static_cast<DWORD>(next);
+                entry.packet = item.packet;
+                entry.data = page.bytes.data() + item.offset;
+                entry.length = item.length;
+                spool.Add(item.block, entry);
+                if (m_nReported++ % m_nPumpInterval == 0) {
+                    pump();
+                    if (m_doc.IsComplete())
+                        interrupted = true;
+                }
+            }
+            if (++next % kErrantPumpPages == 0) {
+                pump();
+                if (m_doc.IsComplete())
+                    interrupted = true;
+            }
+            if (stopped())
+                interrupted = true;
+        }
+        return !interrupted;
+    };
+    if (stopped())
+        return FALSE;
+    store.WalkPages(0, pages - 1, 0, visit, [&](int, int) { return take(); });
+    take();
+    return !interrupted && next >= pages;
 }

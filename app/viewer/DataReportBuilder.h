@@ -3,11 +3,13 @@
 //
 // Mode 0 reports the transactions inside the rows selected in the trace's
 // window (only transfer rows hold any); modes 1 and 2 search the trace with
-// a CTraceSearcher, one device address and endpoint at a time (mode 2 only
-// the addresses chosen), for transactions that carry a data payload, and
-// end with one block of the lone data packets that belong to no
-// transaction. Every address and endpoint that gives a payload makes one
-// block, in address and endpoint order.
+// a CTraceSearcher (mode 2 only the addresses chosen) for transactions that
+// carry a data payload, and end with one block of the lone data packets
+// that belong to no transaction. Every address and endpoint that gives a
+// payload makes one block, in address and endpoint order. A saved trace is
+// searched in one walk whose pages are built on worker threads; a trace
+// not saved yet in one walk on this thread; a trace the board searches, an
+// address and endpoint at a time.
 //
 // While it works it pumps the user interface through platform::PumpBusy
 // (painting and the report's own window; no user input elsewhere) every 20
@@ -25,6 +27,7 @@
 #include <vector>
 
 class CDataReportDoc;
+class CDataReportSpool;
 class CUSBTransaction;
 class CDisplaySettings;
 class CSearchPattern;
@@ -85,6 +88,10 @@ private:
     static void prepareReportSearch(CSearchPattern& criterion);
     BOOL buildSearched();
     BOOL buildInOnePass();
+    // The one walk of a saved trace: pages built and searched on worker
+    // threads (the trace store's walk), their entries taken into the spool
+    // here in page order. wanted: per address x 16 + endpoint.
+    BOOL gatherOnWorkers(const bool* wanted, int loneBlock, CDataReportSpool& spool);
     BOOL addErrantPackets();
     // Calls take for each data packet of page p that belongs to no
     // transaction, with its transfer index, in the page's order.

@@ -298,6 +298,9 @@ BOOL CPayloadReportBuilder::PageHasSelectedPayload(int page, int& covered) const
 
 void CPayloadReportBuilder::addTransaction(CUSBTransaction& transaction, int transferNumber)
 {
+    // Most transactions carry no data: asked first, before all the facts.
+    if (!transaction.HasDataPacket())
+        return;
     STransactionFacts facts;
     transaction.GetFacts(facts);
     if (!facts.hasData)

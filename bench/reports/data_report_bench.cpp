@@ -8,6 +8,15 @@
 //     packet; support/DocumentTrace.h), opened through the document as the
 //     program opens it. The figure is the trace's packets over the build
 //     time, one core. Aim: 2 M packets/s. Argument: million packets.
+//   BM_PayloadReport: the trace window's Report > Data Report (a payload
+//     report, CPayloadReportBuilder) over the same trace opened from its
+//     file, the command's steps as the program takes them: the trace
+//     statistics built for the whole trace (the trace is not on the board),
+//     the choice, the walk of the pages that may hold a selected payload.
+//     First argument: million packets; second: 0 every combination chosen,
+//     1 only the STALLed transactions (one page of the trace holds one:
+//     every other page is skipped unbuilt). The figure is the trace's
+//     packets over the report's time. Aim: 5 M packets/s on one core.
 //   BM_ReadOneLine: one line anywhere in a report of 1,000,000 entries
 //     (100 blocks of 10,000 entries of 8 to 64 bytes, 20 bytes a line),
 //     read from its file; lines at random, a fresh line each time. Aim:
@@ -17,9 +26,12 @@
 #include "app/model/DisplaySettings.h"
 #include "app/model/ItemPools.h"
 #include "app/reports/DataReportDoc.h"
+#include "app/reports/DataReportRangeChoice.h"
+#include "app/reports/QELTTallyraDoc.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/DataReportBuilder.h"
+#include "app/viewer/PayloadReportBuilder.h"
 #include "platform/CString.h"
 #include "support/DocumentTrace.h"
 
@@ -102,6 +114,85 @@ void BM_BuildReportAll(benchmark::State& state)
     state.counters["packets/s"] = benchmark::Counter(packets * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BuildReportAll)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Only the STALLed transactions of every address and endpoint chosen.
+void payloadChooseStalls(CDataReportRangeChoice& choice)
+{
+    choice.SetAllAddresses(false);
+    for (int a = 0; a < static_cast<int>(choice.GetAddressItems().size()); ++a) {
+        choice.ChooseAddress(a, false);
+        for (int e = 0; e < static_cast<int>(choice.GetEndpointItems().size()); ++e) {
+            choice.ChooseEndpoint(e, false);
+            const auto& handshakes = choice.GetHandshakeItems();
+            for (int h = 0; h < static_cast<int>(handshakes.size()); ++h)
+                if (handshakes[size_t(h)].data == 2 && handshakes[size_t(h)].check == datareportrange::kUnchecked)
+                    choice.ToggleHandshake(h);
+        }
+    }
+}
+
+void BM_PayloadReport(benchmark::State& state)
+{
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
+    const bool stallsOnly = state.range(1) != 0;
+    CreateItemPools(60);
+    const std::string folder = benchFolder();
+    const std::string path = folder + "payload.rpt";
+    double packets = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<CTransfersDoc>(&bench_support::ProgramHost());
+        if (!doc->OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            break;
+        }
+        CDisplaySettings settings;
+        settings.m_nVisibleLevels = 15;
+        doc->GetEngine().SetDisplaySettings(&settings);
+        doc->GetNavigator().SetEngine(&doc->GetEngine());
+        packets = trace.packets;
+        double seconds = 0;
+        {
+            CQELTTallyraDoc report;
+            report.SetTallyraFilePathName(path.c_str());
+            CPayloadReportBuilder builder;
+            builder.Setup(doc->GetEngine(), *doc, report);
+            builder.SetChooser([stallsOnly](CDataReportRangeChoice& choice) {
+                choice.Open();
+                if (stallsOnly)
+                    payloadChooseStalls(choice);
+                return true;
+            });
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            if (!builder.Run())
+                state.SkipWithError("the report was not built");
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            state.PauseTiming();
+        }
+        std::error_code error;
+        bytes = double(fs::file_size(path, error));
+        doc->GetEngine().SetDisplaySettings(nullptr);
+        doc->CloseSampleFile();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    ReleaseItemPools();
+    fs::remove(path);
+    state.counters["packets"] = packets;
+    state.counters["report bytes"] = bytes;
+    state.counters["packets/s"] = benchmark::Counter(packets * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PayloadReport)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // A report file of 100 blocks of 10,000 entries, written once.
 std::string millionEntryReport()

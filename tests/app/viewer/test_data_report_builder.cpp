@@ -9,6 +9,7 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/ItemPools.h"
 #include "app/reports/DataReportDoc.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/MessageBox.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,7 +97,7 @@ DataReportBlocks DataReportTraceWalk(CTraceEngine& engine, bool device5, bool de
     return blocks;
 }
 
-class CDataReportTestSource : public IDataReportSource
+class CDataReportTestSource final : public IDataReportSource
 {
 public:
     explicit CDataReportTestSource(ILevelNavigator* navigator) : m_navigator(navigator) {}
@@ -140,14 +142,15 @@ protected:
     }
     // The report's blocks read back through its lines: the address line's
     // bytes and the data lines' bytes.
-    DataReportBlocks Blocks()
+    DataReportBlocks Blocks() { return BlocksOf(m_report); }
+    static DataReportBlocks BlocksOf(CDataReportDoc& report)
     {
         DataReportBlocks blocks;
         char buffer[datareport::kLineBufferSize + 1];
-        for (int line = 0; line < m_report.GetLineCount(); ++line) {
+        for (int line = 0; line < report.GetLineCount(); ++line) {
             int kind = -1;
             int length = 0;
-            if (!m_report.GetLine(line, buffer, &kind, &length, nullptr, nullptr, nullptr))
+            if (!report.GetLine(line, buffer, &kind, &length, nullptr, nullptr, nullptr))
                 break;
             if (kind == ReportLineAddress)
                 blocks.emplace_back(std::string(buffer, 5), std::vector<BYTE>());
@@ -155,6 +158,22 @@ protected:
                 blocks.back().second.insert(blocks.back().second.end(), buffer, buffer + length);
         }
         return blocks;
+    }
+    // Where every entry's data packet lies: "page.packet" in line order.
+    static std::string EntryPlaces(CDataReportDoc& report)
+    {
+        std::ostringstream out;
+        char buffer[datareport::kLineBufferSize + 1];
+        for (int line = 0; line < report.GetLineCount(); ++line) {
+            int kind = -1;
+            int length = 0;
+            CReportLineEntryArray entries;
+            if (!report.GetLine(line, buffer, &kind, &length, nullptr, &entries, nullptr))
+                break;
+            for (const SReportLineEntry& e : entries.Entries())
+                out << e.position.GetPage() << "." << e.position.GetPacketIndex() << " ";
+        }
+        return out.str();
     }
     // Every entry leads to a data packet of the trace carrying its bytes.
     void ExpectEntriesLeadToTheirPackets()
@@ -234,6 +253,77 @@ TEST_F(DataReportBuilderTest, ReportAllListsEveryEndpointsPayloadsInOrderAndTheL
     EXPECT_EQ(static_cast<int>(pump.Calls()), m_pumps);
     ExpectEntriesLeadToTheirPackets();
     EXPECT_TRUE(m_boxes.Requests().empty());
+}
+
+TEST_F(DataReportBuilderTest, ATraceReadBackFromItsFileIsReportedAlikeFromWorkerThreads)
+{
+    // Item pools as the program makes them: the workers build their pages
+    // through caches of their own.
+    CreateItemPools(1);
+    struct SPools
+    {
+        ~SPools() { ReleaseItemPools(); }
+    } pools;
+    Build(60, 150);
+    CTraceStore& store = m_trace->GetStore();
+    ASSERT_GT(store.GetPageCount(), 6);
+    ASSERT_TRUE(Run(CDataReportDoc::ModeAll));
+    const std::string blocks = DataReportBlocksText(Blocks());
+    const std::string places = EntryPlaces(m_report);
+    ASSERT_FALSE(places.empty());
+
+    // The trace as saved in a file on disk, opened from it: its pages are
+    // built from the file on worker threads.
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
+        store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
+        ASSERT_TRUE(store.ReleasePage(p));
+    }
+    const DWORD table = *m_trace->GetNavigator().GetNextFreeDataOffset();
+    ASSERT_TRUE(store.WritePageTable(table, nullptr));
+    const std::string path = m_folder.Path("saved.smp");
+    {
+        const std::vector<BYTE> bytes = FileBytes();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CFile disk;
+    ASSERT_TRUE(disk.Open(path.c_str(), CFile::modeReadWrite));
+    auto saved = std::make_unique<CTransfersDoc>(&m_host);
+    saved->SetSampleFile(&disk);
+    ASSERT_TRUE(saved->GetStore().ReadPageTable(table, nullptr));
+    saved->GetEngine().SetDisplaySettings(&m_settings);
+    saved->GetNavigator().SetEngine(&saved->GetEngine());
+    // The inventory as the sample file keeps it.
+    {
+        CMemFile kept;
+        {
+            CArchive ar(&kept, CArchive::store);
+            m_trace->GetInventory().Serialize(ar);
+        }
+        kept.SeekToBegin();
+        CArchive ar(&kept, CArchive::load);
+        saved->GetInventory().Serialize(ar);
+    }
+    ASSERT_TRUE(saved->GetInventory().IsEndpointPresent(5, 1));
+    ASSERT_TRUE(saved->GetEngine().IsTraceSaved());
+    CDataReportTestSource source(&saved->GetNavigator());
+    CDataReportDoc report;
+    report.SetTempDir(CString((m_folder.Root() + "/").c_str()));
+    report.SetFileNumber(2);
+    report.SetSource(&source);
+    report.SetReportMode(CDataReportDoc::ModeAll);
+    CDataReportBuilder builder(report);
+    builder.SetTrace({&saved->GetEngine(), &m_settings, {}});
+    EXPECT_TRUE(builder.Build(TRUE, 15));
+    EXPECT_EQ(builder.GetReportedCount(), m_reported);
+    EXPECT_EQ(DataReportBlocksText(BlocksOf(report)), blocks);
+    EXPECT_EQ(EntryPlaces(report), places);
+    for (int p = 0; p < saved->GetStore().GetPageCount(); ++p)
+        EXPECT_EQ(saved->GetStore().GetPageTransfers(p), nullptr) << "page " << p;
+    saved->GetEngine().SetDisplaySettings(nullptr);
+    saved.reset();
+    disk.Close();
 }
 
 TEST_F(DataReportBuilderTest, ReportSelectedDevicesTakesOnlyTheChosenAddresses)

@@ -8,6 +8,7 @@
 #include "app/viewer/PayloadReportBuilder.h"
 
 #include "app/capture/TraceInventory.h"
+#include "app/capture/TracePage.h"
 #include "app/reports/DataReportRangeChoice.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -71,6 +73,16 @@ protected:
     void Make(int rounds, size_t perPage, bool held, bool lone = true)
     {
         PayloadReportSession(m_script, rounds, lone);
+        Open(perPage, held);
+    }
+    // A high-speed bus with a hub: split transactions, NYETs.
+    void MakeHub(size_t records, size_t perPage, bool held)
+    {
+        capture_test::ScriptHubTraffic(m_script, records, 5);
+        Open(perPage, held);
+    }
+    void Open(size_t perPage, bool held)
+    {
         m_engine.SetHeld(held);
         Place(perPage);
         m_trace = FreshDocument();
@@ -83,6 +95,8 @@ protected:
         m_path = m_folder.Path("trace.rpt");
         CQELTTallyraDoc report;
         report.SetTallyraFilePathName(m_path.c_str());
+        if (m_prepareReport)
+            m_prepareReport(report);
         CPayloadReportBuilder builder;
         builder.Setup(m_trace->GetEngine(), *m_trace, report);
         // Saving writes every page into the sample file, with its item
@@ -169,6 +183,8 @@ protected:
     }
 
     std::unique_ptr<CTransfersDoc> m_trace;
+    // Called on the report document once its file is set.
+    std::function<void(CQELTTallyraDoc&)> m_prepareReport;
     testsupport::TempFolder m_folder;
     platform::ScriptedMessageBoxes m_boxes;
     std::string m_path;
@@ -208,6 +224,56 @@ TEST_F(PayloadReportBuilderTest, BothRoutesOfferTheSameAndGiveTheSameReport)
     EXPECT_NE(reports[1].find("[3 0 3]"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("[-1 -1 -1]"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("e0.1.)"), std::string::npos) << reports[1];
+}
+
+TEST_F(PayloadReportBuilderTest, OneHandshakeLeftOutGivesTheSameOfferAndReportOnBothRoutes)
+{
+    // Split transactions of three packets (SPLIT, token, handshake) keep
+    // their handshake apart in the page's item words: the content index
+    // must offer it as the statistics do.
+    MakeHub(12000, 1500, true);
+    ASSERT_GT(m_trace->GetEngine().GetPageCount(), 2);
+    std::string full;
+    ASSERT_TRUE(Build());
+    full = ReportText();
+    for (const int kind : {-1, 0, 5}) {  // none, "Acknowledged", "No Handshake"
+        SCOPED_TRACE(kind < 0 ? "every handshake" : datareportrange::kHandshakeNames[size_t(kind)]);
+        std::string reports[2];
+        std::string offers[2];
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(held ? "content indexes" : "statistics");
+            m_engine.SetHeld(held);
+            ASSERT_TRUE(Build([&](CDataReportRangeChoice& choice) {
+                std::string& offer = offers[held];
+                for (int a = 0; a < int(choice.GetAddressItems().size()); ++a) {
+                    choice.ChooseAddress(a, false);
+                    offer += std::string(choice.GetAddressItems()[size_t(a)].text.c_str()) + ":";
+                    for (int e = 0; e < int(choice.GetEndpointItems().size()); ++e) {
+                        choice.ChooseEndpoint(e, false);
+                        offer += std::string(choice.GetEndpointItems()[size_t(e)].text.c_str()) + "(";
+                        const auto& lines = choice.GetHandshakeItems();
+                        for (int h = 0; h < int(lines.size()); ++h) {
+                            offer += std::string(lines[size_t(h)].text.c_str()) + ";";
+                            if (lines[size_t(h)].data == kind && lines[size_t(h)].check != datareportrange::kUnchecked)
+                                choice.ToggleHandshake(h);
+                        }
+                        offer += ") ";
+                    }
+                    offer += "\n";
+                }
+            }));
+            EXPECT_EQ(m_contentIndexRoute, held);
+            reports[held] = ReportText();
+        }
+        EXPECT_EQ(offers[0], offers[1]);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_NE(offers[1].find("NYet"), std::string::npos) << offers[1];
+        if (kind < 0) {
+            EXPECT_EQ(reports[1], full);
+        } else if (kind == 0) {
+            EXPECT_LT(reports[1].size(), full.size()) << "the acknowledged payloads are left out";
+        }
+    }
 }
 
 TEST_F(PayloadReportBuilderTest, AnUncheckedDeviceLeavesNoPayloadOnEitherRoute)
@@ -384,6 +450,73 @@ TEST_F(PayloadReportBuilderTest, ACancelDuringTheWalkKeepsAFinishedReportOfThePa
     ReportText(&walked);
     EXPECT_GT(walked, 0);
     EXPECT_LT(walked, all);
+}
+
+TEST_F(PayloadReportBuilderTest, PagesAreLetGoAfterTheWalkAndAPageTheViewerHeldKeepsItsItems)
+{
+    Make(20, 60, true);
+    CTraceEngine& engine = m_trace->GetEngine();
+    const int pages = engine.GetPageCount();
+    ASSERT_GT(pages, 4);
+    ASSERT_TRUE(Build()) << "the trace saved first";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled on the first step" : "to the end");
+        // The viewer shows page 1.
+        ASSERT_NE(engine.GetPageTransfers(1, CTraceEngine::HoldBrowse, TRUE), nullptr);
+        std::vector<bool> builtBefore(static_cast<size_t>(pages));
+        int unbuilt = 0;
+        for (int p = 0; p < pages; ++p) {
+            builtBefore[size_t(p)] = engine.GetPage(p)->GetTransfers() != nullptr;
+            unbuilt += builtBefore[size_t(p)] ? 0 : 1;
+        }
+        EXPECT_GT(unbuilt, pages / 2);
+        platform::ScriptedProgress progress;
+        if (cancel)
+            progress.CancelAfter(1);
+        EXPECT_EQ(Build(), cancel ? FALSE : TRUE);
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE("page " + std::to_string(p));
+            const CTracePage* page = engine.GetPage(p);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->GetLockBits() & CTraceEngine::HoldDataReport, 0);
+            if (p == 1) {
+                EXPECT_NE(page->GetTransfers(), nullptr) << "the viewer's page keeps its items";
+                EXPECT_NE(page->GetLockBits() & CTraceEngine::HoldBrowse, 0);
+            } else if (!builtBefore[size_t(p)]) {
+                EXPECT_EQ(page->GetTransfers(), nullptr) << "a walked page is let go";
+            }
+        }
+        engine.ReleasePage(1, CTraceEngine::HoldBrowse);
+    }
+}
+
+TEST_F(PayloadReportBuilderTest, AReportThatWouldPassFourGigabytesStopsWithItsMessageAndIsFinished)
+{
+    Make(12, 120, true);
+    // The report's payloads begin just below 4 GiB (a sparse file): the
+    // first few fit, a later one would pass the limit.
+    m_prepareReport = [](CQELTTallyraDoc& report) {
+        CDataReportEngine* engine = report.GetDataReportEnginePtr();
+        ASSERT_NE(engine, nullptr);
+        CFile* file = engine->GetFile();
+        ASSERT_NE(file, nullptr);
+        file->Seek(0xFFFFFFFFll - 40, CFile::begin);
+        engine->SetFile(file);
+    };
+    m_boxes.Clear();
+    EXPECT_FALSE(Build());
+    ASSERT_EQ(m_boxes.Count(), 2u) << "the save-first question, then the refusal";
+    EXPECT_NE(m_boxes.Last().text.find("cannot take more payload data"), std::string::npos)
+        << m_boxes.Last().text;
+    // Finished and put in place: the payloads that fit are listed in the
+    // group table written after them.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_path, error);
+    ASSERT_FALSE(error) << "the report is in place";
+    EXPECT_GT(size, 0xFFFFFFFFull - 40);
+    EXPECT_FALSE(std::filesystem::exists(m_path + ".part"));
+    for (int p = 0; p < m_trace->GetEngine().GetPageCount(); ++p)
+        EXPECT_EQ(m_trace->GetEngine().GetPage(p)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << p;
 }
 
 TEST_F(PayloadReportBuilderTest, EveryEndpointsPayloadsAreTheDataTsharksUsbDissectorFinds)

@@ -31,6 +31,7 @@
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/HeldTimers.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -92,11 +93,11 @@ protected:
         return charts;
     }
 
-    // Fires the run's timer n times, as its ticks would.
-    static void Tick(CAdvPerfRunControls* controls, int n)
+    // Fires the run's held timer n times, as its ticks would.
+    static void Tick(testsupport::CHeldTimers& held, CPerfRunPanel* controls, int n)
     {
         for (int i = 0; i < n; ++i)
-            controls->GetTimer().Notify();
+            held.Fire(controls->GetTimer());
         PumpFor(150);
     }
 };
@@ -104,14 +105,15 @@ protected:
 // Run by a real click: the Events Count Chart of a new project, fed on
 // every tick with the sample's time as its label; Stop shows "&Run" at
 // once and the next tick ends the run.
-// Not passing yet: after the tab click the stopped run's timer is already off.
-TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
+TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     CAdvPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
     EXPECT_EQ(controls->GetIntervalText()->GetLabel(), "Ti&me Interval : 1 Sec");
 
@@ -130,7 +132,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return chart->IsShownOnScreen() && chart->GetClientSize().y > 100; }));
 
-    Tick(controls, 3);
+    Tick(held, controls, 3);
     const auto& points = chart->GetModel().GetPoints();
     ASSERT_EQ(points.size(), 10u);
     for (int i = 0; i < 3; ++i)
@@ -173,7 +175,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     EXPECT_TRUE(controls->GetTimer().IsRunning());
-    Tick(controls, 1);
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
@@ -183,8 +185,10 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
 
 // The counters' report box ticked by a click on the Performance Options
 // page: Run opens the report beside the chart, each tick adds a column.
-// Not passing yet: the report's area is not on screen beside the chart.
-TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
+// Back on the project's tab (its column shared with the report, narrower
+// than its form) the window shows "&Stop", and one click on it ends the
+// run at the next tick.
+TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -204,13 +208,15 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
     ASSERT_TRUE(PumpUntil([&] { return view->GetProject()->GetSettings().IsCountsReportOn() != FALSE; }));
 
     CAdvPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
     CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetReportId());
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetTitle(), view->GetProject()->GetTitle());
     EXPECT_EQ(Charts().size(), 1u);
-    Tick(controls, 2);
+    Tick(held, controls, 2);
 
     // The label column and two samples: the time row, then the counters.
     CReportTableSet& tables = report->GetTableSet();
@@ -243,10 +249,15 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
     EXPECT_TRUE(Charts()[0]->GetFirstView()->GetFrame()->IsShownOnScreen());
 
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
-    ClickControl(controls->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
-    Tick(controls, 1);
+    // The whole button inside the project's window, and nothing over it.
+    wxButton* stop = controls->GetRunButton();
+    ASSERT_TRUE(PumpUntil([&] {
+        return stop->IsShownOnScreen() && view->GetFrame()->GetScreenRect().Contains(stop->GetScreenRect());
+    }));
+    EXPECT_EQ(wxFindWindowAtPoint(testsupport::ScreenCentre(stop)), stop);
+    ClickControl(stop);
+    ASSERT_TRUE(PumpUntil([&] { return stop->GetLabel() == "&Run"; }));
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
@@ -256,8 +267,7 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
 // interval bar moves the interval on one step, with its text (the
 // toolkit's bar has no arrows, and a click in its trough jumps to the
 // click).
-// Not passing yet: one wheel notch over the bar moves it three steps (35, 4 Sec).
-TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
+TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
 {
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
@@ -357,13 +367,6 @@ protected:
         return view;
     }
 
-    static void TickEasy(CEasyPerfRunControls* controls, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            controls->GetTimer().Notify();
-        PumpFor(150);
-    }
-
     std::filesystem::path m_install;
     std::optional<std::string> m_oldDataDir;
 };
@@ -391,6 +394,8 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     CAnalPAFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
     CEasyPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
     CAnalPASettings& settings = view->GetProject()->GetSettings();
 
@@ -420,7 +425,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetTitle(), view->GetProject()->GetTitle());
     EXPECT_TRUE(Charts().empty());
-    TickEasy(controls, 2);
+    Tick(held, controls, 2);
 
     CReportTableSet& tables = report->GetTableSet();
     const CReportTable* expressions = tables.GetTable(2);
@@ -449,7 +454,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
-    TickEasy(controls, 1);
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);

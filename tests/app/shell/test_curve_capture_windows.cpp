@@ -28,6 +28,7 @@
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 #include "CaptureBoardFixture.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -182,10 +183,15 @@ protected:
                 }
                 EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
                 // The prompt drawn in red, gone at the flash, back at the
-                // next.
-                // (The droop window's two-line prompt is not found in red
-                // on the read-back yet: its colour is checked there.)
-                const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
+                // next. The droop window's prompt is read back where a
+                // window manager keeps the dialog above the main window
+                // (CTest's shell_tests_window_manager runs its test): on a
+                // bare display nothing does, and after an earlier capture
+                // in the program the main window comes over the dialog
+                // during the droop's run, so only the colour is checked
+                // there.
+                const bool readBack =
+                    std::is_same_v<Dlg, CInrushCurrentDlg> || testsupport::StackIndex(m_frame) >= 0;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
                 if (readBack)
                     EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";

@@ -30,6 +30,7 @@
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
 #include "support/RealInput.h"
@@ -304,6 +305,19 @@ TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
 
 // --- the easy project's window ----------------------------------------------------------------
 
+// A line's rectangle in a list box's client area, found by hit tests.
+wxRect EasyPerfRunLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
+
 // The program started on an installation whose easy performance folder
 // holds the test's own "GP_BusUtilization.app": a copy of the real
 // installation made of links, with that folder added.
@@ -367,22 +381,48 @@ protected:
         return view;
     }
 
+    // General Performance's Bus Utilization ticked by real clicks on the
+    // Performance Options page; whether the project took it.
+    bool TickBusUtilization(CAnalPAFormView* view)
+    {
+        auto* page = dynamic_cast<CAnalPASettingPage*>(view->GetSheet()->GetPageWindow(pasheet::EasyPerformanceOptions));
+        if (!page)
+            return false;
+        ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[0]));
+        CCheckListBoxEx* items = page->GetItems();
+        if (!PumpUntil([&] { return items->GetCount() > 0 && items->GetString(0) == "Bus Utilization"; }))
+            return false;
+        const wxRect line = EasyPerfRunLineRect(items, 0);
+        if (line.IsEmpty())
+            return false;
+        testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(line.x + 10, line.y + line.height / 2)));
+        return PumpUntil([&] { return items->IsChecked(0); }) &&
+               view->GetProject()->GetSettings().m_selectedItems == std::vector<DWORD>{0};
+    }
+
+    // The report's rows drawn in its window: dark pixels where its text is.
+    static size_t ReportInk(CReportsDoc* report)
+    {
+        auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
+        if (!reportView)
+            return 0;
+        wxWindow* area = reportView->GetArea();
+        if (!PumpUntil([&] { return area->IsShownOnScreen(); }))
+            return 0;
+        area->Refresh();
+        area->Update();
+        PumpFor(200);
+        const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
+        size_t dark = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
+        return dark;
+    }
+
     std::filesystem::path m_install;
     std::optional<std::string> m_oldDataDir;
 };
-
-// A line's rectangle in a list box's client area, found by hit tests.
-wxRect EasyPerfRunLineRect(wxListBox* list, int line)
-{
-    int top = -1, bottom = -1;
-    for (int y = 0; y < list->GetClientSize().y; ++y)
-        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
-}
 
 // General Performance, Bus Utilization ticked by clicks; "&Run" by a click
 // fills a report of the preset's expression, its row named by the
@@ -397,7 +437,6 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     // Its ticks come when the test fires them.
     testsupport::CHeldTimers held{&controls->GetTimer()};
     EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
-    CAnalPASettings& settings = view->GetProject()->GetSettings();
 
     // Without a measurement there is nothing to report.
     boxes->Answer(IDOK);
@@ -406,16 +445,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     EXPECT_EQ(boxes->Last().text, easyperf::kTextNothingToReport);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
 
-    auto* page = dynamic_cast<CAnalPASettingPage*>(view->GetSheet()->GetPageWindow(pasheet::EasyPerformanceOptions));
-    ASSERT_NE(page, nullptr);
-    ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[0]));
-    CCheckListBoxEx* items = page->GetItems();
-    ASSERT_TRUE(PumpUntil([&] { return items->GetCount() > 0 && items->GetString(0) == "Bus Utilization"; }));
-    const wxRect line = EasyPerfRunLineRect(items, 0);
-    ASSERT_FALSE(line.IsEmpty());
-    testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(line.x + 10, line.y + line.height / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(0); }));
-    EXPECT_EQ(settings.m_selectedItems, (std::vector<DWORD>{0}));
+    ASSERT_TRUE(TickBusUtilization(view));
 
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
@@ -435,19 +465,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     EXPECT_EQ(tables.GetTable(4)->GetRowCount(), 0);
 
     // The report's window shows its rows.
-    auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
-    ASSERT_NE(reportView, nullptr);
-    wxWindow* area = reportView->GetArea();
-    ASSERT_TRUE(PumpUntil([&] { return area->IsShownOnScreen(); }));
-    area->Refresh();
-    area->Update();
-    PumpFor(200);
-    const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
-    size_t dark = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
-    EXPECT_GT(dark, 30u) << "the report's rows are drawn";
+    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
 
     // The report took the front: the user goes back to the project's tab.
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
@@ -456,6 +474,60 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
+    EXPECT_FALSE(controls->GetRun()->IsRunning());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
+// Run > "Easy Performance Analyzer Project" opens the last easy performance
+// project saved (Bus Utilization ticked, saved by File > Save As, every
+// window closed), and its "&Run" fills the measurement's report.
+TEST_F(EasyPerfRunWindow, TheRunMenuReopensTheLastProjectWhichRunsIntoItsReport)
+{
+    boxes->SetFallbackAnswer(IDCANCEL);
+    CAnalPAFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(TickBusUtilization(view));
+    const std::filesystem::path file = m_home->Root() / "busy.epp";
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file); }, 20000));
+    PumpFor(200);
+    EXPECT_EQ(std::string(App().GetSettings().m_strLastEasyPerformance.c_str()), file.string());
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Window", "Close All"}));
+    ASSERT_TRUE(PumpUntil([&] { return m_app->GetDocManager()->GetDocumentsVector().empty(); }, 5000));
+    PumpFor(300);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Performance Analyzer Project"}));
+    view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* project = dynamic_cast<CAnalPADoc*>(doc))
+                view = dynamic_cast<CAnalPAFormView*>(project->GetFirstView());
+        return view && view->GetRunControls() && view->GetRunControls()->GetRunButton()->IsShownOnScreen();
+    }));
+    PumpFor(300);
+    EXPECT_EQ(view->GetProject()->GetFilename().utf8_string(), file.string());
+    EXPECT_EQ(view->GetProject()->GetSettings().m_selectedItems, (std::vector<DWORD>{0}));
+    CEasyPerfRunControls* controls = view->GetRunControls();
+    testsupport::CHeldTimers held{&controls->GetTimer()};
+    ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
+    CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetSampling().GetReportId());
+    ASSERT_NE(report, nullptr);
+    Tick(held, controls, 2);
+    const CReportTable* expressions = report->GetTableSet().GetTable(2);
+    ASSERT_EQ(expressions->GetRowCount(), 1);
+    EXPECT_EQ(expressions->GetRowCellCount(0), 3);
+    EXPECT_EQ(expressions->GetCell(0).m_strText.str(), "Bus Utilization_(%)");
+    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
+    ClickControl(controls->GetRunButton());
+    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }

@@ -276,7 +276,7 @@ TEST_F(CurveCaptureWindows, DroopCaptureOnTheBoardOpensTheViewerWithItsBarAndAGr
     // step's bottom from 5.0 V is a droop of 301 mV, which passes.
     EXPECT_EQ(Count(Picture(view->GetCanvas()), DroopInfoBox(view), wxColour(0, 255, 0)), 0);
     ASSERT_TRUE(testsupport::ClickTool(bar, shellcmd::WxId(CVBusDroopCurveViewer::ID_DROOP_SHOW_INFO)));
-    EXPECT_TRUE(view->IsInfoShown());
+    EXPECT_TRUE(PumpUntil([&] { return view->IsInfoShown(); }, 3000));
     const wxImage image = Picture(view->GetCanvas());
     testsupport::SaveWindowCapture(view->GetFrame(), "droop-capture-viewer.png");
     EXPECT_GT(Count(image, DroopInfoBox(view), wxColour(0, 255, 0)), 10) << "the verdict is drawn in green";

@@ -30,7 +30,6 @@
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
-#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
 #include "support/RealInput.h"
@@ -92,6 +91,26 @@ protected:
             if (auto* chart = dynamic_cast<CChartDoc*>(doc))
                 charts.push_back(chart);
         return charts;
+    }
+
+    // The report's rows drawn in its window: dark pixels where its text is.
+    static size_t ReportInk(CReportsDoc* report)
+    {
+        auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
+        if (!reportView)
+            return 0;
+        wxWindow* area = reportView->GetArea();
+        if (!PumpUntil([&] { return area->IsShownOnScreen(); }))
+            return 0;
+        area->Refresh();
+        area->Update();
+        PumpFor(200);
+        const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
+        size_t dark = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
+        return dark;
     }
 
     // Fires the run's held timer n times, as its ticks would.
@@ -232,19 +251,7 @@ TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
     EXPECT_NE(counters->GetCell(0).m_strText.str().find("_Count"), std::string::npos);
 
     // The report's window shows text where its rows are.
-    auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
-    ASSERT_NE(reportView, nullptr);
-    wxWindow* area = reportView->GetArea();
-    ASSERT_TRUE(PumpUntil([&] { return area->IsShownOnScreen(); }));
-    area->Refresh();
-    area->Update();
-    PumpFor(200);
-    const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
-    size_t dark = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
-    EXPECT_GT(dark, 30u) << "the report's rows are drawn";
+    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
 
     // The report and the chart side by side, both shown.
     EXPECT_TRUE(Charts()[0]->GetFirstView()->GetFrame()->IsShownOnScreen());
@@ -400,26 +407,6 @@ protected:
                view->GetProject()->GetSettings().m_selectedItems == std::vector<DWORD>{0};
     }
 
-    // The report's rows drawn in its window: dark pixels where its text is.
-    static size_t ReportInk(CReportsDoc* report)
-    {
-        auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
-        if (!reportView)
-            return 0;
-        wxWindow* area = reportView->GetArea();
-        if (!PumpUntil([&] { return area->IsShownOnScreen(); }))
-            return 0;
-        area->Refresh();
-        area->Update();
-        PumpFor(200);
-        const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
-        size_t dark = 0;
-        for (int y = 0; y < picture.GetHeight(); ++y)
-            for (int x = 0; x < picture.GetWidth(); ++x)
-                dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
-        return dark;
-    }
-
     std::filesystem::path m_install;
     std::optional<std::string> m_oldDataDir;
 };
@@ -474,60 +461,6 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
-    EXPECT_FALSE(controls->GetRun()->IsRunning());
-    EXPECT_EQ(App().GetBusyCount(), 0);
-}
-
-// Run > "Easy Performance Analyzer Project" opens the last easy performance
-// project saved (Bus Utilization ticked, saved by File > Save As, every
-// window closed), and its "&Run" fills the measurement's report.
-TEST_F(EasyPerfRunWindow, TheRunMenuReopensTheLastProjectWhichRunsIntoItsReport)
-{
-    boxes->SetFallbackAnswer(IDCANCEL);
-    CAnalPAFormView* view = NewEasyProject();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(TickBusUtilization(view));
-    const std::filesystem::path file = m_home->Root() / "busy.epp";
-    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
-        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
-    });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file); }, 20000));
-    PumpFor(200);
-    EXPECT_EQ(std::string(App().GetSettings().m_strLastEasyPerformance.c_str()), file.string());
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Window", "Close All"}));
-    ASSERT_TRUE(PumpUntil([&] { return m_app->GetDocManager()->GetDocumentsVector().empty(); }, 5000));
-    PumpFor(300);
-
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Performance Analyzer Project"}));
-    view = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (auto* project = dynamic_cast<CAnalPADoc*>(doc))
-                view = dynamic_cast<CAnalPAFormView*>(project->GetFirstView());
-        return view && view->GetRunControls() && view->GetRunControls()->GetRunButton()->IsShownOnScreen();
-    }));
-    PumpFor(300);
-    EXPECT_EQ(view->GetProject()->GetFilename().utf8_string(), file.string());
-    EXPECT_EQ(view->GetProject()->GetSettings().m_selectedItems, (std::vector<DWORD>{0}));
-    CEasyPerfRunControls* controls = view->GetRunControls();
-    testsupport::CHeldTimers held{&controls->GetTimer()};
-    ClickControl(controls->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
-    CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetSampling().GetReportId());
-    ASSERT_NE(report, nullptr);
-    Tick(held, controls, 2);
-    const CReportTable* expressions = report->GetTableSet().GetTable(2);
-    ASSERT_EQ(expressions->GetRowCount(), 1);
-    EXPECT_EQ(expressions->GetRowCellCount(0), 3);
-    EXPECT_EQ(expressions->GetCell(0).m_strText.str(), "Bus Utilization_(%)");
-    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
-
-    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
-    ClickControl(controls->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
-    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <wx/button.h>
 #include <wx/grid.h>
@@ -452,6 +454,56 @@ TEST_F(PerformanceSheetWindow, AnExpressionARunCannotEvaluateIsListedGreyed)
                                                        : options->FindWindow(CAnalAdvPASettingPage::kFlagBoxes[0]));
     ASSERT_TRUE(PumpUntil([&] { return (list.IsExpressionEnabled(0) != 0) != wasOn[0]; }, 2000));
     EXPECT_EQ(list.IsExpressionEnabled(1) != 0, wasOn[1]);
+}
+
+// The advanced window hands the Edit and File menus to its active page:
+// on the Expressions tab Edit > Copy and Edit > Paste put a copy of the
+// current row before the row the cursor is on; on the Settings tab File >
+// Export writes the exerciser settings as text.
+TEST_F(PerformanceSheetWindow, TheEditAndFileMenusReachTheActivePage)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+    ASSERT_NE(page, nullptr);
+    wxGrid* grid = page->GetGrid();
+    wxListBox* names = page->GetNames();
+    ASSERT_TRUE(PumpUntil([&] { return names->IsShownOnScreen() && names->GetClientSize().y > 40; }));
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    const wxString first = names->GetString(0);
+    PerfSheetDoubleClickLine(names, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == first; }, 3000)) << grid->GetCellValue(0, 1);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    ClickControl(grid->GetGridWindow());
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_EQ(grid->GetGridCursorRow(), 1);
+    view->GetProject()->Modify(false);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return list.GetExpressionCount() == 3; }, 2000));
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(1).c_str()), first);
+    EXPECT_EQ(list.GetExpressionName(1), "New Expr");
+    EXPECT_EQ(list.GetExpressionText(2), "");
+    EXPECT_EQ(grid->GetCellValue(1, 1), first);
+    EXPECT_TRUE(view->GetProject()->IsModified());
+
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvSettings));
+    const fs::path file = m_home->Root() / "settings.txt";
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings", 0), 0u) << text;
 }
 
 } // namespace

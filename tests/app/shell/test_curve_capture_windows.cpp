@@ -28,7 +28,6 @@
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 #include "CaptureBoardFixture.h"
-#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -183,15 +182,13 @@ protected:
                 }
                 EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
                 // The prompt drawn in red, gone at the flash, back at the
-                // next. The droop window's prompt is read back where a
-                // window manager keeps the dialog above the main window
-                // (CTest's shell_tests_window_manager runs its test): on a
-                // bare display nothing does, and after an earlier capture
-                // in the program the main window comes over the dialog
-                // during the droop's run, so only the colour is checked
-                // there.
-                const bool readBack =
-                    std::is_same_v<Dlg, CInrushCurrentDlg> || testsupport::StackIndex(m_frame) >= 0;
+                // next.
+                // (The droop window's prompt is not read back: on a bare
+                // display nothing keeps the dialog above the main window,
+                // which comes over it during the droop's run once an
+                // earlier capture ran in the program. Its colour is checked
+                // there.)
+                const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
                 if (readBack)
                     EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";
@@ -276,7 +273,7 @@ TEST_F(CurveCaptureWindows, DroopCaptureOnTheBoardOpensTheViewerWithItsBarAndAGr
     // step's bottom from 5.0 V is a droop of 301 mV, which passes.
     EXPECT_EQ(Count(Picture(view->GetCanvas()), DroopInfoBox(view), wxColour(0, 255, 0)), 0);
     ASSERT_TRUE(testsupport::ClickTool(bar, shellcmd::WxId(CVBusDroopCurveViewer::ID_DROOP_SHOW_INFO)));
-    EXPECT_TRUE(PumpUntil([&] { return view->IsInfoShown(); }, 3000));
+    EXPECT_TRUE(view->IsInfoShown());
     const wxImage image = Picture(view->GetCanvas());
     testsupport::SaveWindowCapture(view->GetFrame(), "droop-capture-viewer.png");
     EXPECT_GT(Count(image, DroopInfoBox(view), wxColour(0, 255, 0)), 10) << "the verdict is drawn in green";

@@ -31,8 +31,8 @@ void CCheckListBoxEx::OnLeftDown(wxMouseEvent& event)
 
 namespace {
 
-// Draws the check box of a disabled line greyed: the toolkit's list knows
-// no disabled lines, so the box's renderer is told per row.
+// Draws a disabled line greyed, its check box and its text: the toolkit's
+// list knows no disabled lines, so each cell's renderer is told per row.
 void checkCellData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter, gpointer data)
 {
     auto* list = static_cast<CCheckListBoxEx*>(data);
@@ -53,14 +53,17 @@ void CCheckListBoxEx::EnableLine(unsigned line, bool enable)
         return;
     m_disabled[line] = !enable;
     if (!m_bGreyHooked && m_treeview) {
-        // The first column holds the check boxes.
-        GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(m_treeview), 0);
-        GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
-        for (GList* cell = cells; cell; cell = cell->next)
-            if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data))
-                gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(cell->data), &checkCellData, this,
-                                                        nullptr);
-        g_list_free(cells);
+        // The check boxes' column and the texts' column.
+        GtkTreeView* tree = GTK_TREE_VIEW(m_treeview);
+        for (guint n = 0; n < gtk_tree_view_get_n_columns(tree); ++n) {
+            GtkTreeViewColumn* column = gtk_tree_view_get_column(tree, static_cast<int>(n));
+            GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
+            for (GList* cell = cells; cell; cell = cell->next)
+                if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data) || GTK_IS_CELL_RENDERER_TEXT(cell->data))
+                    gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(cell->data), &checkCellData,
+                                                            this, nullptr);
+            g_list_free(cells);
+        }
         m_bGreyHooked = true;
     }
     Refresh();

@@ -3,9 +3,10 @@
 // CCheckListBoxEx: a check list box that records whether the user's last
 // click or space key really changed a check mark (the owner reads
 // m_bCheckChanged), and tells its parent of a space key as of a click.
-// A line may be disabled: its check mark then stays as the program set it
-// (a click or the space key on it changes nothing and tells no one), since
-// the toolkit's own list cannot disable single lines.
+// A line may be disabled: it is drawn greyed (box and text) and its check
+// mark stays as the program set it (a click or the space key on it changes
+// nothing and tells no one), since the toolkit's own list cannot disable
+// single lines.
 //
 // CCheckTreeCtrl: a tree whose item images are three-state check boxes
 // (0 unchecked, 1 checked, 2 partly checked). A click on an item's icon, or

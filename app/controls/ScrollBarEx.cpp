@@ -76,6 +76,7 @@ bool CScrollBarEx::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     Bind(wxEVT_SCROLL_THUMBRELEASE, &CScrollBarEx::OnScroll, this);
     Bind(wxEVT_SCROLL_TOP, &CScrollBarEx::OnScroll, this);
     Bind(wxEVT_SCROLL_BOTTOM, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_MOUSEWHEEL, &CScrollBarEx::OnWheel, this);
     SetRange(0, 0, 1);
     return true;
 }
@@ -84,6 +85,12 @@ void CScrollBarEx::SetRange(int minimum, int maximum, int page)
 {
     m_info = scrollbarex::RangeInfo(minimum, maximum, page);
     SetScrollbar(0, m_info.page, m_info.maximum - m_info.minimum + 1, m_info.page, true);
+}
+
+void CScrollBarEx::SetThumbPosition(int viewStart)
+{
+    wxScrollBar::SetThumbPosition(viewStart);
+    m_info.position = m_info.minimum + GetThumbPosition();
 }
 
 void CScrollBarEx::Apply(int position)
@@ -101,6 +108,10 @@ void CScrollBarEx::Request(ERequest request, int trackPosition)
 
 void CScrollBarEx::OnScroll(wxScrollEvent& event)
 {
+    if (m_bRelaying) {
+        event.Skip();
+        return;
+    }
     const wxEventType type = event.GetEventType();
     ERequest request = ERequest::Other;
     if (type == wxEVT_SCROLL_LINEUP)
@@ -124,4 +135,32 @@ void CScrollBarEx::OnScroll(wxScrollEvent& event)
     else
         m_info.position = m_info.minimum + GetThumbPosition();  // moved by the toolkit
     event.Skip();  // the parent reads the position afterwards
+}
+
+void CScrollBarEx::OnWheel(wxMouseEvent& event)
+{
+    if (!m_bWheelLines) {
+        event.Skip();
+        return;
+    }
+    // Towards the bar's end: a notch towards the user, or to the right (the
+    // toolkit may report a notch over a horizontal bar on that axis).
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const int rotation = event.GetWheelRotation();
+    m_nWheelRest += event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? rotation : -rotation;
+    while (m_nWheelRest >= delta || m_nWheelRest <= -delta) {
+        const bool down = m_nWheelRest > 0;
+        m_nWheelRest += down ? -delta : delta;
+        const int before = m_info.position;
+        Request(down ? ERequest::LineDown : ERequest::LineUp);
+        if (m_info.position == before)
+            continue;
+        wxScrollEvent scrolled(down ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, GetId(), GetThumbPosition(),
+                               IsVertical() ? wxVERTICAL : wxHORIZONTAL);
+        scrolled.SetEventObject(this);
+        // The bar has moved already: its own handler must not move it again.
+        m_bRelaying = true;
+        GetEventHandler()->ProcessEvent(scrolled);
+        m_bRelaying = false;
+    }
 }

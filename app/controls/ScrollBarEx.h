@@ -50,6 +50,9 @@ public:
 
     void SetRange(int minimum, int maximum, int page);
     void SetRange(int minimum, int maximum) { SetRange(minimum, maximum, 5); }
+    // The thumb moved by the program: the position the next request starts
+    // from follows it.
+    void SetThumbPosition(int viewStart) override;
     // The position in the range's terms.
     int GetScrollPos() const { return m_info.minimum + GetThumbPosition(); }
     const scrollbarex::SScrollInfo& GetScrollInfo() const { return m_info; }
@@ -57,9 +60,21 @@ public:
     // Carries out a scroll request as the control's own scrolling does.
     void Request(scrollbarex::ERequest request, int trackPosition = 0);
 
+    // Each notch of the mouse wheel over the bar becomes one line request
+    // (towards the end for a notch towards the user or to the right), heard
+    // by the parent as a line event; off, the toolkit moves the bar by its
+    // own measure.
+    void SetWheelStepsLines(bool on) { m_bWheelLines = on; }
+
 private:
     void OnScroll(wxScrollEvent& event);
+    void OnWheel(wxMouseEvent& event);
     void Apply(int position);
 
     scrollbarex::SScrollInfo m_info;
+    bool m_bWheelLines = false;
+    // The wheel's turn not yet a whole notch (smooth wheels).
+    int m_nWheelRest = 0;
+    // A line event the wheel raised is passing through the bar's handlers.
+    bool m_bRelaying = false;
 };

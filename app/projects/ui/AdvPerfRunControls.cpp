@@ -2,7 +2,6 @@
 
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
-#include "app/controls/ScrollBarEx.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/ProjectWindowHost.h"
@@ -36,7 +35,8 @@ CString fromWx(const wxString& text)
 
 CAdvPerfRunControls::CAdvPerfRunControls(wxWindow* parent, CAnalAdvPADoc& project,
                                          std::function<void()> showProgramPage)
-    : CPerfRunPanel(parent, project, std::move(showProgramPage)), m_project(project), m_settings(project.GetSettings())
+    : CPerfRunPanel(parent, project, project.GetSettings().m_dwTimeInterval, std::move(showProgramPage)),
+      m_project(project), m_settings(project.GetSettings())
 {
     makeControls();
     if (IProjectWindowHost* host = app())
@@ -57,14 +57,6 @@ CAdvPerfRunControls::CAdvPerfRunControls(wxWindow* parent, CAnalAdvPADoc& projec
         if (!m_bShowing && (m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile))
             m_settings.m_strPerformanceOutput = fromWx(m_pOutputFile->GetValue());
     }, ID_OUTPUT_FILE);
-    for (const wxEventTypeTag<wxScrollEvent>& type :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
-        m_pInterval->Bind(type, [this](wxScrollEvent& event) {
-            event.Skip();
-            // The bar has moved its thumb once the event is through.
-            CallAfter([this] { onIntervalScrolled(); });
-        });
     m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAdvPerfRunControls::onSamplesLeft, this);
     RefreshControls();
 }
@@ -92,14 +84,7 @@ void CAdvPerfRunControls::makeControls()
     file->Add(m_pRunExerciser, 0);
     box->Add(file, 1, wxEXPAND | wxALL, 4);
 
-    auto* interval = new wxBoxSizer(wxVERTICAL);
-    m_pIntervalText = new wxStaticText(area, ID_INTERVAL_TEXT, "500 us", wxDefaultPosition, wxSize(170, -1),
-                                       wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(170, -1));
-    m_pInterval->SetRange(0, customprj::kTimeIntervalPositions - 1, 1);
-    interval->Add(m_pIntervalText, 0, wxEXPAND | wxBOTTOM, 4);
-    interval->Add(m_pInterval, 0, wxEXPAND);
-    box->Add(interval, 0, wxALL, 4);
+    box->Add(makeIntervalControls(area), 0, wxALL, 4);
 
     auto* samples = new wxBoxSizer(wxHORIZONTAL);
     m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
@@ -121,10 +106,7 @@ void CAdvPerfRunControls::makeControls()
 void CAdvPerfRunControls::RefreshControls()
 {
     m_bShowing = true;
-    const int position = customprj::TimeIntervalPosition(m_settings.m_dwTimeInterval);
-    if (m_pInterval->GetScrollPos() != position)
-        m_pInterval->SetThumbPosition(position - m_pInterval->GetScrollInfo().minimum);
-    m_pIntervalText->SetLabel(wx(CString(customprj::kTimeIntervalCaption) + customprj::TimeIntervalLabel(position)));
+    showInterval();
     const CString output = m_settings.GetOutputFilePath(CAnalPrjSettings::optPerformance);
     if (fromWx(m_pOutputFile->GetValue()) != output)
         m_pOutputFile->ChangeValue(wx(output));
@@ -182,13 +164,8 @@ void CAdvPerfRunControls::onRunExerciser()
         m_settings.m_sequencer.GetState(0)->SetAction(CSeqState::StartExerciser, m_pRunExerciser->GetValue() ? 1 : 0);
 }
 
-void CAdvPerfRunControls::onIntervalScrolled()
+void CAdvPerfRunControls::intervalChanged()
 {
-    const int position = m_pInterval->GetScrollPos();
-    const DWORD value = customprj::TimeIntervalValue(position);
-    if (value == 0 || value == m_settings.m_dwTimeInterval)
-        return;
-    m_settings.m_dwTimeInterval = value;
     RefreshControls();
     modified();
 }

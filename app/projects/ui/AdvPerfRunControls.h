@@ -18,7 +18,6 @@ class CAnalAdvPADoc;
 class CAnalAdvPASettings;
 class CNumericEdit;
 class CReportsDoc;
-class CScrollBarEx;
 class IProjectWindowHost;
 class wxButton;
 class wxCheckBox;
@@ -34,11 +33,8 @@ public:
         ID_OUTPUT_FILE = 1563,
         ID_BROWSE = 1099,
         ID_RUN_EXERCISER = 1259,
-        ID_INTERVAL_TEXT = 1275,
-        ID_INTERVAL = 1250,
         ID_SAMPLES_LABEL = 1128,
-        ID_SAMPLES = 1228,
-        ID_RUN = 2506
+        ID_SAMPLES = 1228
     };
     static constexpr const char* kBrowseTitle = "Select Output File";
     static constexpr const char* kBrowseFilter = "Performance Analyzer Files (*.paf)|*.paf||";
@@ -58,8 +54,6 @@ public:
     wxTextCtrl* GetOutputFile() const { return m_pOutputFile; }
     wxButton* GetBrowseButton() const { return m_pBrowse; }
     wxCheckBox* GetRunExerciser() const { return m_pRunExerciser; }
-    wxStaticText* GetIntervalText() const { return m_pIntervalText; }
-    CScrollBarEx* GetInterval() const { return m_pInterval; }
     wxStaticText* GetSamplesLabel() const { return m_pSamplesLabel; }
     CNumericEdit* GetSamples() const { return m_pSamples; }
 
@@ -70,7 +64,7 @@ private:
     void onSaveToFile();
     void onBrowse();
     void onRunExerciser();
-    void onIntervalScrolled();
+    void intervalChanged() override;
     void onSamplesLeft(wxFocusEvent& event);
 
     CAnalAdvPADoc& m_project;
@@ -81,8 +75,6 @@ private:
     wxTextCtrl* m_pOutputFile = nullptr;
     wxButton* m_pBrowse = nullptr;
     wxCheckBox* m_pRunExerciser = nullptr;
-    wxStaticText* m_pIntervalText = nullptr;
-    CScrollBarEx* m_pInterval = nullptr;
     wxStaticText* m_pSamplesLabel = nullptr;
     CNumericEdit* m_pSamples = nullptr;
     // Writing the controls raises their change events: they are not the

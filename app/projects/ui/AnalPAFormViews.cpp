@@ -9,8 +9,11 @@
 #include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/ProjectPages.h"
 
+#include <algorithm>
 #include <wx/aui/tabmdi.h>
+#include <wx/button.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 wxIMPLEMENT_ABSTRACT_CLASS(CPerfFormView, CProjectFormView);
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvPAFormView, CPerfFormView);
@@ -67,6 +70,19 @@ void CPerfFormView::OnActivateView(bool activate, wxView*, wxView*)
 {
     if (m_routes)
         m_routes->Install(activate);
+    if (!activate || !m_pPanel)
+        return;
+    // Back at the window during a run, the user comes for Stop: the form
+    // shows it once the window has its size.
+    CPerfRunPanel* controls = runPanel();
+    if (controls && controls->GetRunButton() && controls->GetRunButton()->GetLabel() == perfrun::kStopText) {
+        wxWeakRef<wxWindow> button(controls->GetRunButton());
+        wxWeakRef<CPerfFormPanel> panel(m_pPanel);
+        m_pPanel->CallAfter([panel, button] {
+            if (panel && button)
+                panel->ScrollIntoView(button.get());
+        });
+    }
 }
 
 wxPrintout* CPerfFormView::OnCreatePrintout()
@@ -130,6 +146,11 @@ void CAnalAdvPAFormView::endRun()
         m_pRunControls->Cancel();
 }
 
+CPerfRunPanel* CAnalAdvPAFormView::runPanel() const
+{
+    return m_pRunControls;
+}
+
 // --- the easy project's window ----------------------------------------------------------------
 
 CAnalPADoc* CAnalPAFormView::GetProject() const
@@ -171,6 +192,11 @@ void CAnalPAFormView::endRun()
         m_pRunControls->Cancel();
 }
 
+CPerfRunPanel* CAnalPAFormView::runPanel() const
+{
+    return m_pRunControls;
+}
+
 void CAnalPAFormView::EnableRun(bool on)
 {
     if (m_pRunControls)
@@ -200,4 +226,27 @@ void CPerfFormPanel::SetSheet(CPerfSheet* sheet)
     sheet->SetMinSize(wxSize(-1, kSheetMinHeight));
     GetSizer()->Insert(0, sheet, 1, wxEXPAND | wxALL, 4);
     Layout();
+}
+
+void CPerfFormPanel::ScrollIntoView(wxWindow* child)
+{
+    if (!child)
+        return;
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitX <= 0 || unitY <= 0)
+        return;
+    // The child's place in the form's scrolled area, in pixels.
+    const wxPoint start = CalcUnscrolledPosition(wxPoint(0, 0));
+    const wxRect rect(CalcUnscrolledPosition(ScreenToClient(child->GetScreenPosition())), child->GetSize());
+    const wxSize client = GetClientSize();
+    auto along = [](int first, int length, int view, int from) {
+        if (first + length > from + view)
+            from = first + length - view;
+        return std::max(0, std::min(from, first));
+    };
+    const int x = along(rect.x, rect.width, client.x, start.x);
+    const int y = along(rect.y, rect.height, client.y, start.y);
+    if (x != start.x || y != start.y)
+        Scroll((x + unitX - 1) / unitX, (y + unitY - 1) / unitY);
 }

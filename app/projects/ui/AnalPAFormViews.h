@@ -10,7 +10,9 @@
 // exerciser, interval, samples, Run/Stop) and the easy window's
 // (CEasyPerfRunControls: exerciser, interval, Run/Stop) lie below the
 // sheet, in the panel's run area; the window's close ends a run that is
-// on.
+// on. A window brought to the front while its button reads "&Stop" (its
+// run's results share its column, so it may be narrower than its form)
+// scrolls the form to show the button.
 #pragma once
 
 #include "app/projects/ui/ProjectFormView.h"
@@ -26,6 +28,7 @@ class CAnalAdvPASheet;
 class CAnalPASheet;
 class CPerfSheet;
 class CPerfFormPanel;
+class CPerfRunPanel;
 class wxSizer;
 
 namespace projectpages {
@@ -60,6 +63,8 @@ protected:
     virtual void makeRunControls(CPerfFormPanel*, wxDocument*) {}
     // The window goes: a run that is on ends.
     virtual void endRun() {}
+    // The run controls (none before the sheet is made).
+    virtual CPerfRunPanel* runPanel() const { return nullptr; }
 
 private:
     wxWindow* activePage() const;
@@ -81,6 +86,7 @@ protected:
     CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
     void makeRunControls(CPerfFormPanel* panel, wxDocument* doc) override;
     void endRun() override;
+    CPerfRunPanel* runPanel() const override;
 
 private:
     CAdvPerfRunControls* m_pRunControls = nullptr;
@@ -102,6 +108,7 @@ protected:
     CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;
     void makeRunControls(CPerfFormPanel* panel, wxDocument* doc) override;
     void endRun() override;
+    CPerfRunPanel* runPanel() const override;
 
 private:
     CEasyPerfRunControls* m_pRunControls = nullptr;
@@ -120,6 +127,9 @@ public:
     CPerfSheet* GetSheet() const { return m_pSheet; }
     // The sizer below the sheet that the run controls go into.
     wxSizer* GetRunArea() const { return m_pRunArea; }
+    // Scrolls the form as little as needed for a child window to show
+    // whole (as far as the form's size allows).
+    void ScrollIntoView(wxWindow* child);
 
 private:
     CPerfSheet* m_pSheet = nullptr;

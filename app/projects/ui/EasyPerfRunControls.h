@@ -1,6 +1,6 @@
 // CEasyPerfRunControls: the run controls of an easy performance project's
 // window, below its sheet: "Run E&xerciser", the time interval's text and
-// scroll bar (56 positions) and the Run/Stop button. They edit the easy
+// scroll bar (CPerfRunPanel's) and the Run/Stop button. They edit the easy
 // project's settings directly (the document is marked modified) and run it
 // through CEasyPerfRun, whose host they are (CPerfRunPanel). An easy
 // project's results go to a report only; saving into a file is the
@@ -14,19 +14,14 @@
 class CAnalPADoc;
 class CAnalPASettings;
 class CEasyPerfRun;
-class CScrollBarEx;
 class wxCheckBox;
-class wxStaticText;
 
 class CEasyPerfRunControls : public CPerfRunPanel
 {
 public:
     enum : int
     {
-        ID_RUN_EXERCISER = 1259,
-        ID_INTERVAL_TEXT = 1275,
-        ID_INTERVAL = 1250,
-        ID_RUN = 2506
+        ID_RUN_EXERCISER = 1259
     };
 
     CEasyPerfRunControls(wxWindow* parent, CAnalPADoc& project, std::function<void()> showProgramPage);
@@ -43,19 +38,14 @@ public:
     // The run (null without the program's application object).
     CEasyPerfRun* GetRun() const { return m_run.get(); }
     wxCheckBox* GetRunExerciser() const { return m_pRunExerciser; }
-    wxStaticText* GetIntervalText() const { return m_pIntervalText; }
-    CScrollBarEx* GetInterval() const { return m_pInterval; }
 
 private:
     void makeControls();
-    void onIntervalScrolled();
+    void intervalChanged() override;
 
     CAnalPADoc& m_project;
     CAnalPASettings& m_settings;
     std::unique_ptr<CEasyPerfRun> m_run;
 
     wxCheckBox* m_pRunExerciser = nullptr;
-    wxStaticText* m_pIntervalText = nullptr;
-    CScrollBarEx* m_pInterval = nullptr;
-    bool m_bShowing = false;
 };

@@ -2,6 +2,8 @@
 
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
+#include "app/controls/ScrollBarEx.h"
+#include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/reports/PerfRunReport.h"
 #include "app/reports/ReportsDoc.h"
@@ -12,6 +14,8 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/docview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <type_traits>
 
@@ -199,15 +203,19 @@ void CPerfRunHostOfWindow::TileVertically()
     auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow());
     wxAuiNotebook* book = frame ? frame->GetNotebook() : nullptr;
     if (book) {
-        bool first = true;
+        std::vector<wxWindow*> placed;
         for (const wxWeakRef<wxWindow>& window : m_resultWindows) {
             if (!window || book->GetPageIndex(window.get()) == wxNOT_FOUND)
                 continue;
-            if (!first)
+            if (!placed.empty())
                 book->Split(static_cast<size_t>(book->GetPageIndex(window.get())), wxRIGHT);
-            book->SetSelection(static_cast<size_t>(book->GetPageIndex(window.get())));
-            first = false;
+            placed.push_back(window.get());
         }
+        // A page split off brings the first page of the group it left to
+        // the front of that group (the project's window): each result
+        // window comes to the front of its own column once all are placed.
+        for (wxWindow* window : placed)
+            book->SetSelection(static_cast<size_t>(book->GetPageIndex(window)));
     }
     m_resultWindows.clear();
 }
@@ -308,7 +316,8 @@ void CPerfRunHostOfWindow::EndReport(int reportId, bool finished)
 
 // --- the panel -------------------------------------------------------------------------------------
 
-CPerfRunPanel::CPerfRunPanel(wxWindow* parent, wxDocument& project, std::function<void()> showProgramPage)
+CPerfRunPanel::CPerfRunPanel(wxWindow* parent, wxDocument& project, DWORD& interval,
+                             std::function<void()> showProgramPage)
     : wxPanel(parent, wxID_ANY), m_timer(this, perfrun::kTimerId),
       m_host(project, SPerfWindowHooks{[this](const char* text) {
                                            if (m_pRun)
@@ -319,11 +328,59 @@ CPerfRunPanel::CPerfRunPanel(wxWindow* parent, wxDocument& project, std::functio
                                                m_pRun->Enable(on);
                                        },
                                        std::move(showProgramPage), [this](int ms) { m_timer.Start(ms); },
-                                       [this] { m_timer.Stop(); }})
+                                       [this] { m_timer.Stop(); }}),
+      m_interval(interval)
 {
 }
 
 CPerfRunPanel::~CPerfRunPanel()
 {
     m_timer.Stop();
+}
+
+wxSizer* CPerfRunPanel::makeIntervalControls(wxWindow* area)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_pIntervalText = new wxStaticText(area, ID_INTERVAL_TEXT, "500 us", wxDefaultPosition, wxSize(170, -1),
+                                       wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(170, -1));
+    m_pInterval->SetRange(0, customprj::kTimeIntervalPositions - 1, 1);
+    // The bar has no arrows here: a notch of the wheel is the one step.
+    m_pInterval->SetWheelStepsLines(true);
+    sizer->Add(m_pIntervalText, 0, wxEXPAND | wxBOTTOM, 4);
+    sizer->Add(m_pInterval, 0, wxEXPAND);
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        m_pInterval->Bind(type, [this](wxScrollEvent& event) {
+            event.Skip();
+            // The bar has moved its thumb once the event is through.
+            CallAfter([this] { onIntervalScrolled(); });
+        });
+    return sizer;
+}
+
+void CPerfRunPanel::showInterval()
+{
+    if (!m_pInterval)
+        return;
+    m_bShowingInterval = true;
+    const int position = customprj::TimeIntervalPosition(m_interval);
+    if (m_pInterval->GetScrollPos() != position)
+        m_pInterval->SetThumbPosition(position - m_pInterval->GetScrollInfo().minimum);
+    m_pIntervalText->SetLabel(
+        wxString::FromUTF8((CString(customprj::kTimeIntervalCaption) + customprj::TimeIntervalLabel(position)).c_str()));
+    m_bShowingInterval = false;
+}
+
+void CPerfRunPanel::onIntervalScrolled()
+{
+    if (m_bShowingInterval || !m_pInterval)
+        return;
+    const DWORD value = customprj::TimeIntervalValue(m_pInterval->GetScrollPos());
+    if (value == 0 || value == m_interval)
+        return;
+    m_interval = value;
+    showInterval();
+    intervalChanged();
 }

@@ -8,8 +8,9 @@
 // (its Run/Stop button, its timer, its program page) comes as hooks.
 //
 // CPerfRunPanel: the run controls' panel of a performance project window
-// below its sheet, with the Run/Stop button and the run's timer, hosting
-// its run through a CPerfRunHostOfWindow.
+// below its sheet, with the Run/Stop button, the run's timer and the time
+// interval's text and scroll bar (56 positions), hosting its run through a
+// CPerfRunHostOfWindow.
 #pragma once
 
 #include "app/projects/capture/PerfSamplingRun.h"
@@ -21,9 +22,12 @@
 #include <wx/weakref.h>
 
 class CReportsDoc;
+class CScrollBarEx;
 class IProjectWindowHost;
 class wxButton;
 class wxDocument;
+class wxSizer;
+class wxStaticText;
 
 struct SPerfWindowHooks
 {
@@ -90,22 +94,48 @@ private:
 class CPerfRunPanel : public wxPanel
 {
 public:
-    // showProgramPage makes the sheet's exerciser program page active.
-    CPerfRunPanel(wxWindow* parent, wxDocument& project, std::function<void()> showProgramPage);
+    enum : int
+    {
+        ID_INTERVAL_TEXT = 1275,
+        ID_INTERVAL = 1250,
+        ID_RUN = 2506
+    };
+
+    // interval is the project's time interval in microseconds, which the
+    // bar edits; showProgramPage makes the sheet's exerciser program page
+    // active.
+    CPerfRunPanel(wxWindow* parent, wxDocument& project, DWORD& interval, std::function<void()> showProgramPage);
     ~CPerfRunPanel() override;
 
     wxTimer& GetTimer() { return m_timer; }
     wxButton* GetRunButton() const { return m_pRun; }
     IPerfRunHost& GetRunHost() { return m_host; }
+    wxStaticText* GetIntervalText() const { return m_pIntervalText; }
+    CScrollBarEx* GetInterval() const { return m_pInterval; }
 
 protected:
     // The Run/Stop button, made by the derived panel among its controls.
     void setRunButton(wxButton* button) { m_pRun = button; }
+    // The interval's text above its bar, made in the derived panel's area
+    // and placed where it puts the sizer.
+    wxSizer* makeIntervalControls(wxWindow* area);
+    // The bar's position and the text from the project's interval.
+    void showInterval();
+    // The user moved the bar and the project's interval took its value
+    // (the text already shows it).
+    virtual void intervalChanged() = 0;
     IProjectWindowHost* app() const { return m_host.GetApp(); }
 
     wxTimer m_timer;
     CPerfRunHostOfWindow m_host;
 
 private:
+    void onIntervalScrolled();
+
+    DWORD& m_interval;
     wxButton* m_pRun = nullptr;
+    wxStaticText* m_pIntervalText = nullptr;
+    CScrollBarEx* m_pInterval = nullptr;
+    // Writing the bar raises its events: they are not the user's.
+    bool m_bShowingInterval = false;
 };

@@ -23,6 +23,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/HeldTimers.h"
 #include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -34,7 +35,6 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/eventfilter.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -71,37 +71,6 @@ boardsim::CurrentChipSpec curveCaptureChip(double dipVolts = 0.25)
     chip.droop.dipVolts = dipVolts;
     return chip;
 }
-
-// The capture window's own poll and flash timers held for a test: their
-// ticks reach the window only when the test fires them. (A tick of the
-// real 100 ms poll would end a simulated capture before the test has
-// looked at the window.)
-class CurveCaptureHeldTimers : public wxEventFilter
-{
-public:
-    explicit CurveCaptureHeldTimers(CCurveCaptureDlg& dlg) : m_dlg(dlg) { wxEvtHandler::AddFilter(this); }
-    ~CurveCaptureHeldTimers() override { wxEvtHandler::RemoveFilter(this); }
-    CurveCaptureHeldTimers(const CurveCaptureHeldTimers&) = delete;
-    CurveCaptureHeldTimers& operator=(const CurveCaptureHeldTimers&) = delete;
-
-    int FilterEvent(wxEvent& event) override
-    {
-        if (m_firing || event.GetEventType() != wxEVT_TIMER)
-            return Event_Skip;
-        const wxTimer* timer = &static_cast<wxTimerEvent&>(event).GetTimer();
-        return timer == &m_dlg.GetPollTimer() || timer == &m_dlg.GetFlashTimer() ? Event_Ignore : Event_Skip;
-    }
-    void Fire(wxTimer& timer)
-    {
-        m_firing = true;
-        timer.Notify();
-        m_firing = false;
-    }
-
-private:
-    CCurveCaptureDlg& m_dlg;
-    bool m_firing = false;
-};
 
 class CurveCaptureWindows : public testsupport::CScriptedShellTest
 {
@@ -192,7 +161,10 @@ protected:
         bool closed = false;
         const bool ran = testsupport::WithModalDialog<Dlg>(
             [&](Dlg& dlg) {
-                CurveCaptureHeldTimers held(dlg);
+                // The window's own poll and flash timers tick only when the test
+                // fires them (a tick of the real 100 ms poll would end a
+                // simulated capture before the test has looked at the window).
+                testsupport::CHeldTimers held{&dlg.GetPollTimer(), &dlg.GetFlashTimer()};
                 if (!fileName.empty()) {
                     testsupport::WhenFileChooserOpen([&](GtkWidget* c) {
                         testsupport::AcceptName(c, m_home->Root().string(), fileName);
@@ -211,8 +183,11 @@ protected:
                 EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
                 // The prompt drawn in red, gone at the flash, back at the
                 // next.
-                // (The droop window's two-line prompt is not found in red
-                // on the read-back yet: its colour is checked there.)
+                // (The droop window's prompt is not read back: on a bare
+                // display nothing keeps the dialog above the main window,
+                // which comes over it during the droop's run once an
+                // earlier capture ran in the program. Its colour is checked
+                // there.)
                 const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
                 if (readBack)

@@ -18,6 +18,7 @@
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/CustomPrjRun.h"
 #include "app/projects/capture/PerfSamplingRun.h"
+#include "app/projects/QuickRun.h"
 #include "app/analysis/ChartCtrl.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
@@ -37,6 +38,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/HeldTimers.h"
 #include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -964,6 +966,88 @@ TEST_F(CustomProjectWindow, AdvancedPerformanceOptionRunsIntoAChartUntilStop)
     wxWeakRef<wxWindow> frame(view->GetFrame());
     frame->Close();
     ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
+// Run > "Default Analyzer/Host Exerciser Project" with a default project of
+// the advanced performance option: the project opens and runs at once into
+// the Events Count Chart, fed on its poll timer's ticks; its "&Stop" ends
+// the run at the next tick.
+TEST_F(CustomProjectWindow, TheDefaultProjectOfThePerformanceKindRunsFromTheRunMenu)
+{
+    // (Cancel at the exerciser question runs without it.)
+    boxes->SetFallbackAnswer(IDCANCEL);
+    const CUSBSetting& settings = App().GetSettings();
+    const fs::path file =
+        fs::path(settings.GetEasyRunDir().str()) /
+        quickrun::DefaultProjectFileName(settings.IsFixedSpeedBoard() != FALSE, settings.GetAnalyzerSpeed());
+    fs::create_directories(file.parent_path());
+    {
+        const SProjectEnvironment environment = settings.GetProjectEnvironment();
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Performance");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 2, 3, 5});
+        info.AddComponentStates({1, 0, 1, 0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Default Analyzer/Host Exerciser Project"}));
+    CCustomPrjFormView* view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* project = dynamic_cast<CCustomPrjDoc*>(doc))
+                view = dynamic_cast<CCustomPrjFormView*>(project->GetFirstView());
+        return view != nullptr && App().GetBusyCount() == 1;
+    }));
+    EXPECT_EQ(view->GetDocument()->GetFilename().utf8_string(), file.string());
+    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
+    ASSERT_NE(host, nullptr);
+    wxTimer* poll = host->GetTimer(CCustomPrjForm::TimerPerformancePoll);
+    ASSERT_NE(poll, nullptr);
+    EXPECT_TRUE(poll->IsRunning());
+    testsupport::CHeldTimers held{poll};
+    auto* run = Control<wxButton>(view, CCustomPrjFormPanel::ID_RUN);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetLabel(), "&Stop");
+
+    std::vector<CChartDoc*> charts;
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        if (auto* chart = dynamic_cast<CChartDoc*>(doc))
+            charts.push_back(chart);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0]->GetTitle(), perfrun::kCountsChartTitle);
+    auto* chartView = dynamic_cast<CChartFormView*>(charts[0]->GetFirstView());
+    ASSERT_NE(chartView, nullptr);
+    CMorvenalChart* chart = chartView->GetChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return chart->IsShownOnScreen() && chart->GetClientSize().y > 100; }));
+    for (int i = 0; i < 2; ++i)
+        held.Fire(*poll);
+    PumpFor(150);
+    EXPECT_EQ(host->GetPerformanceRun()->GetSampling().GetSampleNumber(), 2);
+
+    // The first counter's line is drawn in its colour.
+    chart->Refresh();
+    chart->Update();
+    PumpFor(200);
+    const wxImage picture = testsupport::CaptureScreen(chart->GetScreenRect());
+    const wxColour colour = CMorvenalChart::SeriesColour(0);
+    int drawn = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            drawn += picture.GetRed(x, y) == colour.Red() && picture.GetGreen(x, y) == colour.Green() &&
+                     picture.GetBlue(x, y) == colour.Blue();
+    EXPECT_GT(drawn, 0);
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ClickControl(run);
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    held.Fire(*poll);
+    PumpFor(150);
+    EXPECT_FALSE(poll->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
 

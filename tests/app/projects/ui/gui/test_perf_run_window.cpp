@@ -31,6 +31,7 @@
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/HeldTimers.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -92,11 +93,31 @@ protected:
         return charts;
     }
 
-    // Fires the run's timer n times, as its ticks would.
-    static void Tick(CAdvPerfRunControls* controls, int n)
+    // The report's rows drawn in its window: dark pixels where its text is.
+    static size_t ReportInk(CReportsDoc* report)
+    {
+        auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
+        if (!reportView)
+            return 0;
+        wxWindow* area = reportView->GetArea();
+        if (!PumpUntil([&] { return area->IsShownOnScreen(); }))
+            return 0;
+        area->Refresh();
+        area->Update();
+        PumpFor(200);
+        const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
+        size_t dark = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
+        return dark;
+    }
+
+    // Fires the run's held timer n times, as its ticks would.
+    static void Tick(testsupport::CHeldTimers& held, CPerfRunPanel* controls, int n)
     {
         for (int i = 0; i < n; ++i)
-            controls->GetTimer().Notify();
+            held.Fire(controls->GetTimer());
         PumpFor(150);
     }
 };
@@ -104,14 +125,15 @@ protected:
 // Run by a real click: the Events Count Chart of a new project, fed on
 // every tick with the sample's time as its label; Stop shows "&Run" at
 // once and the next tick ends the run.
-// Not passing yet: after the tab click the stopped run's timer is already off.
-TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
+TEST_F(PerfRunWindow, RunOpensTheCountChartAndStopEndsTheRun)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     CAdvPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
     EXPECT_EQ(controls->GetIntervalText()->GetLabel(), "Ti&me Interval : 1 Sec");
 
@@ -130,7 +152,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return chart->IsShownOnScreen() && chart->GetClientSize().y > 100; }));
 
-    Tick(controls, 3);
+    Tick(held, controls, 3);
     const auto& points = chart->GetModel().GetPoints();
     ASSERT_EQ(points.size(), 10u);
     for (int i = 0; i < 3; ++i)
@@ -173,7 +195,7 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
     EXPECT_TRUE(controls->GetTimer().IsRunning());
-    Tick(controls, 1);
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
@@ -183,8 +205,10 @@ TEST_F(PerfRunWindow, DISABLED_RunOpensTheCountChartAndStopEndsTheRun)
 
 // The counters' report box ticked by a click on the Performance Options
 // page: Run opens the report beside the chart, each tick adds a column.
-// Not passing yet: the report's area is not on screen beside the chart.
-TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
+// Back on the project's tab (its column shared with the report, narrower
+// than its form) the window shows "&Stop", and one click on it ends the
+// run at the next tick.
+TEST_F(PerfRunWindow, ATickedReportBoxOpensTheReport)
 {
     // (Cancel at the exerciser question runs without it.)
     boxes->SetFallbackAnswer(IDCANCEL);
@@ -204,13 +228,15 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
     ASSERT_TRUE(PumpUntil([&] { return view->GetProject()->GetSettings().IsCountsReportOn() != FALSE; }));
 
     CAdvPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
     CReportsDoc* report = App().FindReportDocument(controls->GetRun()->GetReportId());
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetTitle(), view->GetProject()->GetTitle());
     EXPECT_EQ(Charts().size(), 1u);
-    Tick(controls, 2);
+    Tick(held, controls, 2);
 
     // The label column and two samples: the time row, then the counters.
     CReportTableSet& tables = report->GetTableSet();
@@ -225,28 +251,21 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
     EXPECT_NE(counters->GetCell(0).m_strText.str().find("_Count"), std::string::npos);
 
     // The report's window shows text where its rows are.
-    auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
-    ASSERT_NE(reportView, nullptr);
-    wxWindow* area = reportView->GetArea();
-    ASSERT_TRUE(PumpUntil([&] { return area->IsShownOnScreen(); }));
-    area->Refresh();
-    area->Update();
-    PumpFor(200);
-    const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
-    size_t dark = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
-    EXPECT_GT(dark, 30u) << "the report's rows are drawn";
+    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
 
     // The report and the chart side by side, both shown.
     EXPECT_TRUE(Charts()[0]->GetFirstView()->GetFrame()->IsShownOnScreen());
 
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
-    ClickControl(controls->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
-    Tick(controls, 1);
+    // The whole button inside the project's window, and nothing over it.
+    wxButton* stop = controls->GetRunButton();
+    ASSERT_TRUE(PumpUntil([&] {
+        return stop->IsShownOnScreen() && view->GetFrame()->GetScreenRect().Contains(stop->GetScreenRect());
+    }));
+    EXPECT_EQ(wxFindWindowAtPoint(testsupport::ScreenCentre(stop)), stop);
+    ClickControl(stop);
+    ASSERT_TRUE(PumpUntil([&] { return stop->GetLabel() == "&Run"; }));
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
@@ -256,8 +275,7 @@ TEST_F(PerfRunWindow, DISABLED_ATickedReportBoxOpensTheReport)
 // interval bar moves the interval on one step, with its text (the
 // toolkit's bar has no arrows, and a click in its trough jumps to the
 // click).
-// Not passing yet: one wheel notch over the bar moves it three steps (35, 4 Sec).
-TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
+TEST_F(PerfRunWindow, SaveToFileAndTheIntervalBar)
 {
     CAnalAdvPAFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
@@ -293,6 +311,19 @@ TEST_F(PerfRunWindow, DISABLED_SaveToFileAndTheIntervalBar)
 }
 
 // --- the easy project's window ----------------------------------------------------------------
+
+// A line's rectangle in a list box's client area, found by hit tests.
+wxRect EasyPerfRunLineRect(wxListBox* list, int line)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
+}
 
 // The program started on an installation whose easy performance folder
 // holds the test's own "GP_BusUtilization.app": a copy of the real
@@ -357,29 +388,28 @@ protected:
         return view;
     }
 
-    static void TickEasy(CEasyPerfRunControls* controls, int n)
+    // General Performance's Bus Utilization ticked by real clicks on the
+    // Performance Options page; whether the project took it.
+    bool TickBusUtilization(CAnalPAFormView* view)
     {
-        for (int i = 0; i < n; ++i)
-            controls->GetTimer().Notify();
-        PumpFor(150);
+        auto* page = dynamic_cast<CAnalPASettingPage*>(view->GetSheet()->GetPageWindow(pasheet::EasyPerformanceOptions));
+        if (!page)
+            return false;
+        ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[0]));
+        CCheckListBoxEx* items = page->GetItems();
+        if (!PumpUntil([&] { return items->GetCount() > 0 && items->GetString(0) == "Bus Utilization"; }))
+            return false;
+        const wxRect line = EasyPerfRunLineRect(items, 0);
+        if (line.IsEmpty())
+            return false;
+        testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(line.x + 10, line.y + line.height / 2)));
+        return PumpUntil([&] { return items->IsChecked(0); }) &&
+               view->GetProject()->GetSettings().m_selectedItems == std::vector<DWORD>{0};
     }
 
     std::filesystem::path m_install;
     std::optional<std::string> m_oldDataDir;
 };
-
-// A line's rectangle in a list box's client area, found by hit tests.
-wxRect EasyPerfRunLineRect(wxListBox* list, int line)
-{
-    int top = -1, bottom = -1;
-    for (int y = 0; y < list->GetClientSize().y; ++y)
-        if (list->HitTest(wxPoint(list->GetClientSize().x / 2, y)) == line) {
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-    return top < 0 ? wxRect() : wxRect(0, top, list->GetClientSize().x, bottom - top + 1);
-}
 
 // General Performance, Bus Utilization ticked by clicks; "&Run" by a click
 // fills a report of the preset's expression, its row named by the
@@ -391,8 +421,9 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     CAnalPAFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
     CEasyPerfRunControls* controls = view->GetRunControls();
+    // Its ticks come when the test fires them.
+    testsupport::CHeldTimers held{&controls->GetTimer()};
     EXPECT_EQ(controls->GetRunButton()->GetLabel(), "&Run");
-    CAnalPASettings& settings = view->GetProject()->GetSettings();
 
     // Without a measurement there is nothing to report.
     boxes->Answer(IDOK);
@@ -401,16 +432,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     EXPECT_EQ(boxes->Last().text, easyperf::kTextNothingToReport);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
 
-    auto* page = dynamic_cast<CAnalPASettingPage*>(view->GetSheet()->GetPageWindow(pasheet::EasyPerformanceOptions));
-    ASSERT_NE(page, nullptr);
-    ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[0]));
-    CCheckListBoxEx* items = page->GetItems();
-    ASSERT_TRUE(PumpUntil([&] { return items->GetCount() > 0 && items->GetString(0) == "Bus Utilization"; }));
-    const wxRect line = EasyPerfRunLineRect(items, 0);
-    ASSERT_FALSE(line.IsEmpty());
-    testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(line.x + 10, line.y + line.height / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(0); }));
-    EXPECT_EQ(settings.m_selectedItems, (std::vector<DWORD>{0}));
+    ASSERT_TRUE(TickBusUtilization(view));
 
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetTimer().IsRunning(); }));
@@ -420,7 +442,7 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetTitle(), view->GetProject()->GetTitle());
     EXPECT_TRUE(Charts().empty());
-    TickEasy(controls, 2);
+    Tick(held, controls, 2);
 
     CReportTableSet& tables = report->GetTableSet();
     const CReportTable* expressions = tables.GetTable(2);
@@ -430,26 +452,14 @@ TEST_F(EasyPerfRunWindow, BusUtilizationRunsIntoAReportUntilStop)
     EXPECT_EQ(tables.GetTable(4)->GetRowCount(), 0);
 
     // The report's window shows its rows.
-    auto* reportView = dynamic_cast<CReportsView*>(report->GetFirstView());
-    ASSERT_NE(reportView, nullptr);
-    wxWindow* area = reportView->GetArea();
-    ASSERT_TRUE(PumpUntil([&] { return area->IsShownOnScreen(); }));
-    area->Refresh();
-    area->Update();
-    PumpFor(200);
-    const wxImage picture = testsupport::CaptureScreen(area->GetScreenRect());
-    size_t dark = 0;
-    for (int y = 0; y < picture.GetHeight(); ++y)
-        for (int x = 0; x < picture.GetWidth(); ++x)
-            dark += picture.GetRed(x, y) < 90 && picture.GetGreen(x, y) < 90 && picture.GetBlue(x, y) < 90;
-    EXPECT_GT(dark, 30u) << "the report's rows are drawn";
+    EXPECT_GT(ReportInk(report), 30u) << "the report's rows are drawn";
 
     // The report took the front: the user goes back to the project's tab.
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->IsShownOnScreen(); }));
     ClickControl(controls->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return controls->GetRunButton()->GetLabel() == "&Run"; }));
-    TickEasy(controls, 1);
+    Tick(held, controls, 1);
     EXPECT_FALSE(controls->GetTimer().IsRunning());
     EXPECT_FALSE(controls->GetRun()->IsRunning());
     EXPECT_EQ(App().GetBusyCount(), 0);

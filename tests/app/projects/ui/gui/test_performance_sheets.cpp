@@ -6,6 +6,7 @@
 // keys and clicks (Ctrl+A, Ctrl+I, the operator buttons, the variable list,
 // the expression dialog on a double click), and the easy project's kinds
 // and items.
+#include "app/analysis/PAExpressionList.h"
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalPADoc.h"
@@ -25,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
@@ -94,6 +99,31 @@ int PerfSheetCellPixels(wxGrid* grid, int row, int column, const wxColour& colou
             std::abs(px[2] - colour.Blue()) <= 40)
             ++count;
     return count;
+}
+
+// Pixels of a list line on screen: the dark ones (text drawn black) and the
+// mid-grey ones (text drawn greyed).
+struct SPerfSheetLineInk
+{
+    int dark = 0;
+    int grey = 0;
+};
+SPerfSheetLineInk PerfSheetLineInk(wxListBox* list, int line)
+{
+    SPerfSheetLineInk ink;
+    const wxRect rect = PerfSheetLineRect(list, line);
+    if (rect.IsEmpty())
+        return ink;
+    const wxImage image = testsupport::CaptureScreen(wxRect(list->ClientToScreen(rect.GetTopLeft()), rect.GetSize()));
+    const unsigned char* px = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3) {
+        const int high = std::max({px[0], px[1], px[2]}), low = std::min({px[0], px[1], px[2]});
+        if (high < 90)
+            ++ink.dark;
+        else if (high - low < 20 && low >= 110 && high <= 190)
+            ++ink.grey;
+    }
+    return ink;
 }
 
 class PerformanceSheetWindow : public testsupport::CScriptedShellTest
@@ -346,6 +376,134 @@ TEST_F(PerformanceSheetWindow, AltF2OpensTheEasySheetWhoseItemIsChosenByClicks)
     ASSERT_TRUE(ClickTab(sheet, pasheet::EasyExerciserProgram));
     EXPECT_EQ(settings.m_dwProjectWord, 1u);
     EXPECT_NE(sheet->GetPageWindow(pasheet::EasyExerciserProgram), nullptr);
+}
+
+// The Performance Options tab lists every expression the Expressions tab
+// holds, and greys the line of one a run cannot evaluate: typed through the
+// expression dialog, a plain name is drawn black and its box takes a click
+// (written back once the list loses the focus); one nested 33 parentheses
+// deep, more than a run evaluates, is drawn grey and its box keeps its mark.
+TEST_F(PerformanceSheetWindow, AnExpressionARunCannotEvaluateIsListedGreyed)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+    ASSERT_NE(page, nullptr);
+    wxGrid* grid = page->GetGrid();
+    const std::string variable = page->GetNames()->GetString(0).utf8_string();
+    const std::string deep = std::string(33, '(') + variable + std::string(33, ')');
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    for (int row = 0; row < 2; ++row) {
+        const std::string text = row == 0 ? variable : deep;
+        const bool ran = testsupport::WithModalDialog<CPAExpressionDlg>(
+            [&](CPAExpressionDlg& dialog) {
+                auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPAExpressionDlg::ID_EXPRESSION));
+                ASSERT_NE(field, nullptr);
+                ASSERT_TRUE(testsupport::TypeIntoField(field, text));
+                ClickControl(dialog.FindWindow(wxID_OK));
+            },
+            [&] {
+                wxUIActionSimulator mouse;
+                mouse.MouseMove(PerfSheetCellCentre(grid, row, 0));
+                PumpFor(60);
+                mouse.MouseDblClick();
+            });
+        ASSERT_TRUE(ran);
+        ASSERT_EQ(list.GetExpressionText(row).str(), text);
+    }
+    EXPECT_GT(list.ValidateExpression(list.GetExpressionText(1)), 0);
+    EXPECT_LE(list.CheckExpression(list.GetExpressionText(1)), 0);
+
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPerformanceOptions));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(pasheet::AdvPerformanceOptions));
+    ASSERT_NE(options, nullptr);
+    CCheckListBoxEx* lines = options->GetExpressionList();
+    ASSERT_TRUE(PumpUntil([&] { return lines->GetCount() == 2 && lines->IsShownOnScreen(); }, 3000));
+    EXPECT_EQ(lines->GetString(0).utf8_string(), "New Expr: " + variable);
+    EXPECT_EQ(lines->GetString(1).utf8_string(), "New Expr: " + deep);
+    EXPECT_TRUE(lines->IsLineEnabled(0));
+    EXPECT_FALSE(lines->IsLineEnabled(1));
+    lines->Refresh();
+    lines->Update();
+    PumpFor(200);
+    const SPerfSheetLineInk plain = PerfSheetLineInk(lines, 0), greyed = PerfSheetLineInk(lines, 1);
+    testsupport::SaveWindowCapture(options, "perf-options-greyed-line.png");
+    EXPECT_GT(plain.dark, 30) << "the plain expression's text is black";
+    EXPECT_LT(greyed.dark, 5) << "nothing of the deep expression's line is black";
+    EXPECT_GT(greyed.grey, 30) << "the deep expression's text is grey";
+
+    // A click on each line's box: the plain one turns, the greyed one not.
+    const bool wasOn[2] = {lines->IsChecked(0), lines->IsChecked(1)};
+    for (int line = 0; line < 2; ++line) {
+        const wxRect rect = PerfSheetLineRect(lines, line);
+        ASSERT_FALSE(rect.IsEmpty());
+        testsupport::ClickAtScreen(lines->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return lines->IsChecked(0) != wasOn[0]; }, 2000));
+    EXPECT_EQ(lines->IsChecked(1), wasOn[1]);
+    // The checks reach the project once the list loses the focus.
+    ClickControl(options->GetScaleValue()->IsEnabled() ? static_cast<wxWindow*>(options->GetScaleValue())
+                                                       : options->FindWindow(CAnalAdvPASettingPage::kFlagBoxes[0]));
+    ASSERT_TRUE(PumpUntil([&] { return (list.IsExpressionEnabled(0) != 0) != wasOn[0]; }, 2000));
+    EXPECT_EQ(list.IsExpressionEnabled(1) != 0, wasOn[1]);
+}
+
+// The advanced window hands the Edit and File menus to its active page:
+// on the Expressions tab Edit > Copy and Edit > Paste put a copy of the
+// current row before the row the cursor is on; on the Settings tab File >
+// Export writes the exerciser settings as text.
+TEST_F(PerformanceSheetWindow, TheEditAndFileMenusReachTheActivePage)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+    ASSERT_NE(page, nullptr);
+    wxGrid* grid = page->GetGrid();
+    wxListBox* names = page->GetNames();
+    ASSERT_TRUE(PumpUntil([&] { return names->IsShownOnScreen() && names->GetClientSize().y > 40; }));
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    const wxString first = names->GetString(0);
+    PerfSheetDoubleClickLine(names, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == first; }, 3000)) << grid->GetCellValue(0, 1);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    ClickControl(grid->GetGridWindow());
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_EQ(grid->GetGridCursorRow(), 1);
+    view->GetProject()->Modify(false);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return list.GetExpressionCount() == 3; }, 2000));
+    EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(1).c_str()), first);
+    EXPECT_EQ(list.GetExpressionName(1), "New Expr");
+    EXPECT_EQ(list.GetExpressionText(2), "");
+    EXPECT_EQ(grid->GetCellValue(1, 1), first);
+    EXPECT_TRUE(view->GetProject()->IsModified());
+
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvSettings));
+    const fs::path file = m_home->Root() / "settings.txt";
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings", 0), 0u) << text;
 }
 
 } // namespace

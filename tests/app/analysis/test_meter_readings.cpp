@@ -126,8 +126,9 @@ TEST(MeterReadings, VccAndPullUpEntries)
     for (const Case& c : pullUp) {
         float r = -1.0f;
         EXPECT_EQ(meter::ParsePullUp(c.text, false, r), c.accepted) << "'" << c.text << "'";
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_FLOAT_EQ(r, c.vcc) << c.text;
+        }
     }
     // Open ignores the edit's text.
     float r = 0.0f;

@@ -190,20 +190,23 @@ protected:
                 // there.)
                 const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                if (readBack)
+                if (readBack) {
                     EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";
+                }
                 testsupport::SaveWindowCapture(&dlg, "curve-capture-dialog.png");
                 EXPECT_EQ(dlg.GetFlashTimer().GetInterval(), curvecapture::kFlashMs);
                 held.Fire(dlg.GetFlashTimer());
                 EXPECT_FALSE(dlg.IsPromptLit());
-                if (readBack)
+                if (readBack) {
                     EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) == 0; })) << "the prompt's text is hidden";
+                }
                 EXPECT_TRUE(dlg.GetPrompt()->IsShown());
                 held.Fire(dlg.GetFlashTimer());
                 EXPECT_TRUE(dlg.IsPromptLit());
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                if (readBack)
+                if (readBack) {
                     EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn again";
+                }
                 for (int i = 0; i < 10 && dlg.IsModal(); ++i) {
                     held.Fire(dlg.GetPollTimer());
                     PumpFor(50);

@@ -510,8 +510,9 @@ TEST_F(TimingWindow, TheSearchBarsGoToMenuServesTheTimingView)
     view->SetYCursor(700);
     wxAuiToolBar* search = m_frame->GetBar(mainframe::SearchBar);
     ASSERT_NE(search, nullptr);
-    if (!search->IsShownOnScreen())
+    if (!search->IsShownOnScreen()) {
         ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Search"}));
+    }
     ASSERT_TRUE(PumpUntil([&] { return search->IsShownOnScreen(); }));
     PumpFor(200);
     const wxRect button = search->GetToolRect(commandids::WxId(mainframe::kGoToButton));

@@ -392,9 +392,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
         if (!has(2))
             return false;
         if (isHandshakePid(pidAt(2), false)) {
-            // The handshake of a three-entry split is kept apart from
-            // the handshake field (bits 50-53), which the view filter and
-            // the transfer groups read.
+            // The handshake of a three-entry split is not recorded.
             s.handshake = 2;
             s.handshakeRecorded = false;
             s.taken = 3;
@@ -525,15 +523,13 @@ void CRecordWalk::emitTransaction(const SShape& s)
     const int address = entryAddress(token.value);
     const int endpoint = entryEndpoint(token.value);
     int handshake = 0;
-    int splitHandshake = 0;
-    if (s.handshake >= 0)
-        (s.handshakeRecorded ? handshake : splitHandshake) = entryPid(m_entries[static_cast<size_t>(s.handshake)].value);
+    if (s.handshake >= 0 && s.handshakeRecorded)
+        handshake = entryPid(m_entries[static_cast<size_t>(s.handshake)].value);
     ULONGLONG word = static_cast<ULONGLONG>(CPageMemoryDecoder::ClassTransaction) |
                      (static_cast<ULONGLONG>(token.speed & 7) << 4) | (static_cast<ULONGLONG>(s.type & 0xFF) << 7) |
                      (static_cast<ULONGLONG>(address) << 15) | (static_cast<ULONGLONG>(endpoint) << 22) |
                      (static_cast<ULONGLONG>(handshake & 0xF) << 26) |
-                     (static_cast<ULONGLONG>(s.taken & 0xF) << 44) |
-                     (static_cast<ULONGLONG>(splitHandshake & 0xF) << 50);
+                     (static_cast<ULONGLONG>(s.taken & 0xF) << 44);
     BOOL payload = FALSE;
     if (s.data >= 0) {
         const DWORD data = m_entries[static_cast<size_t>(s.data)].value;

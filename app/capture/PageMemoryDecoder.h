@@ -21,10 +21,7 @@
 //     device address, 22-25 endpoint, 26-29 handshake PID (0 none), 30-43
 //     payload length (for a run: its item count), 44-47 packets, 48 the
 //     first payload byte has bit 7 clear (a SETUP: host-to-device; set for
-//     runs), 49 bits 30-43 hold a value, 50-53 the handshake PID of a
-//     split transaction of three packets (SPLIT, token, handshake), which
-//     bits 26-29 leave at 0 so that the view filter and the transfer
-//     groups take it as before (0 for every other word).
+//     runs), 49 bits 30-43 hold a value.
 //   class 3, split (made on demand from a split group of several words):
 //     4-6 speed, 7-10 split type, 11-17 address, 18-21 endpoint, 26-35 words
 //     in the group, 36-47 their packets, 48 copied from the first word.
@@ -139,13 +136,6 @@ public:
     static int WordEndpoint(ULONGLONG word);
     // Class 2 only.
     static int WordHandshake(ULONGLONG word) { return static_cast<int>((word >> 26) & 0xF); }
-    // Class 2 only: the handshake PID the transaction saw, also the one a
-    // three-packet split keeps apart in bits 50-53; 0 for none.
-    static int WordSeenHandshake(ULONGLONG word)
-    {
-        const int handshake = WordHandshake(word);
-        return handshake != 0 ? handshake : static_cast<int>((word >> 50) & 0xF);
-    }
     static int WordPayloadLength(ULONGLONG word) { return static_cast<int>((word >> 30) & 0x3FFF); }
     static int WordPacketCount(ULONGLONG word) { return static_cast<int>((word >> 44) & 0xF); }
     static BOOL WordHasPayload(ULONGLONG word) { return (word >> 49) & 1 ? TRUE : FALSE; }

@@ -407,7 +407,7 @@ BOOL CTraceInventory::BuildPageContentIndexes(CTraceStore* store)
                 if (wordClass == CPageMemoryDecoder::ClassTransaction && type < CPageMemoryDecoder::kTypeSofRun)
                     index->Add(static_cast<BYTE>(CPageMemoryDecoder::WordAddress(word)),
                                static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word)),
-                               CPageMemoryDecoder::WordSeenHandshake(word),
+                               CPageMemoryDecoder::WordHandshake(word),
                                static_cast<BYTE>(TransactionTypeTokenKind(type)),
                                CPageMemoryDecoder::WordPayloadLength(word));
                 else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3)

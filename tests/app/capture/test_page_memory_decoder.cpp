@@ -44,8 +44,7 @@ std::unique_ptr<SBuiltPage> BuildPage(const Script& script)
 
 // A word as a short text: "ev<kind>", "pk<pid>", "run<type>x<count>", or
 // "tr<type> <address>.<endpoint> hs<pid> n<packets>" with " len<payload>"
-// when the payload length is present, " h2d" when bit 48 is set and
-// " seen<pid>" for a handshake kept apart from the handshake field.
+// when the payload length is present and " h2d" when bit 48 is set.
 std::string Describe(ULONGLONG w)
 {
     using D = CPageMemoryDecoder;
@@ -65,8 +64,6 @@ std::string Describe(ULONGLONG w)
             s += " len" + std::to_string(D::WordPayloadLength(w));
         if (D::WordHostToDevice(w))
             s += " h2d";
-        if (D::WordSeenHandshake(w) != D::WordHandshake(w))
-            s += " seen" + std::to_string(D::WordSeenHandshake(w));
         return s;
     }
     default:
@@ -258,18 +255,12 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
              b.Handshake(kAck, kFull);
          },
          {"pk3", "pk2"}},
-        {"start split bulk IN: its handshake is kept apart, the handshake field says none",
+        {"start split bulk IN: its handshake is not recorded",
          [](CCaptureBuilder& b) {
              b.Split(1, false, 2, 0, 0, 2);
              b.Transaction(kIn, 5, 2, kAck, kHigh);
          },
-         {"tr6 5.2 hs0 n3 seen2"}},
-        {"complete split control SETUP answered with NYET",
-         [](CCaptureBuilder& b) {
-             b.Split(1, true, 2, 0, 0, 0);
-             b.Transaction(kSetup, 5, 0, kNyet, kHigh);
-         },
-         {"tr19 5.0 hs0 n3 seen6"}},
+         {"tr6 5.2 hs0 n3"}},
         {"complete split bulk IN with data",
          [](CCaptureBuilder& b) {
              b.Split(1, true, 2, 0, 0, 2);
@@ -396,7 +387,7 @@ TEST(PageMemoryDecoder, SplitGroupsJoinCompleteSplitsToTheirStartSplit)
     EXPECT_EQ(d.GetSplitWord(1, w), CPageMemoryDecoder::ClassPacket);
     EXPECT_EQ(Describe(w), "pk5");
     EXPECT_EQ(d.GetSplitWord(3, w), CPageMemoryDecoder::ClassTransaction);
-    EXPECT_EQ(Describe(w), "tr13 6.1 hs0 n3 seen10");
+    EXPECT_EQ(Describe(w), "tr13 6.1 hs0 n3");
     EXPECT_EQ(d.GetSplitWord(4, w), CPageMemoryDecoder::ClassNone);
     EXPECT_EQ(page.GetTopWord(0, w), CPageMemoryDecoder::ClassSplit);
 }

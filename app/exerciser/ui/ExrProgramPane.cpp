@@ -672,11 +672,9 @@ void CExrProgramPane::Undo()
     m_pCanvas->EndEditing();
     CExrEditHistory* history = m_pCanvas->GetEditHistory();
     const CExrEditHistory::SStep* step = history->GetNewestStep();
-    const int action = step ? step->action : -1;
-    if (!history->Execute(CExrEditHistory::ActionUndo, -1, -1, nullptr, m_ownCursor))
+    if (!step)
         return;
-    ClearRows();
-    afterUndoRedo(action);
+    undoOrRedo(CExrEditHistory::ActionUndo, step->action);
 }
 
 void CExrProgramPane::Redo()
@@ -685,11 +683,22 @@ void CExrProgramPane::Redo()
         return;
     CExrEditHistory* history = m_pCanvas->GetEditHistory();
     const CExrEditHistory::SStep* step = history->GetNextRedoStep();
-    const int action = step ? step->action : -1;
-    if (!history->Execute(CExrEditHistory::ActionRedo, -1, -1, nullptr, m_ownCursor))
+    if (!step)
         return;
+    undoOrRedo(CExrEditHistory::ActionRedo, step->action);
+}
+
+void CExrProgramPane::undoOrRedo(int historyAction, int stepAction)
+{
+    // The step puts other transfers in the program's place and frees those
+    // the rows show: the rows let go of them first (each row detaches its
+    // transfer as it goes), and come back when the step is refused.
     ClearRows();
-    afterUndoRedo(action);
+    if (!m_pCanvas->GetEditHistory()->Execute(historyAction, -1, -1, nullptr, m_ownCursor)) {
+        FillRows(TRUE, FALSE);
+        return;
+    }
+    afterUndoRedo(stepAction);
 }
 
 void CExrProgramPane::OnDeleteCommand()

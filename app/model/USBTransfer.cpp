@@ -340,16 +340,6 @@ bool takesNumber(int transactionType)
 
 } // namespace
 
-int CUSBTransfer::GetNumberedTransactionCount() const
-{
-    return sumOverSplits(*this, [](const CUSBSplit& split) {
-        int count = 0;
-        for (int t = 0; t < split.GetTransactionCount(); ++t)
-            count += takesNumber(split.GetTransactionAt(t)->GetType()) ? 1 : 0;
-        return count;
-    });
-}
-
 void CUSBTransfer::Renumber(SItemNumbers& next)
 {
     if (m_nType != TypeNone)

@@ -262,12 +262,10 @@ public:
     int GetPacketCount() const;
     // Splits that are not of the plain type.
     int GetRealSplitCount() const;
-    // Transactions that are not lone-item wrappers (type 20).
+    // Transactions that are not lone-item wrappers (type 20): the count a
+    // page's end numbers add up. Runs of SOFs, keep-alives and resets are
+    // among them, though Renumber gives them no transaction number.
     int GetRealTransactionCount() const;
-    // Transactions that take a number of their own when the transfer is
-    // numbered (Renumber): neither lone-item wrappers nor runs of SOFs,
-    // keep-alives or bus events, whose captions name their items instead.
-    int GetNumberedTransactionCount() const;
     // Packets that are not bus events, and bus events.
     int GetRealPacketCount() const;
     int GetEventCount() const;

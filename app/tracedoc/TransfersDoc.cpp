@@ -599,8 +599,9 @@ void CTransfersDoc::convertOldList()
     page->m_dwDataOffset = CTraceStore::kNoData;
     auto* list = new CTransferList(speedOf(m_pHost));
     list->Copy(m_transferList);
-    // The page's counts as the trace builder numbers the items: packets and
-    // bus events apart, transactions that take a number of their own.
+    // The page's counts: packets and bus events apart, and every
+    // transaction but a lone item's wrapper (runs of SOFs and keep-alives
+    // are transactions too, as a page built from the capture counts them).
     int records = 0;
     int packets = 0;
     int events = 0;
@@ -612,7 +613,7 @@ void CTransfersDoc::convertOldList()
         records += transfer->GetPacketCount();
         packets += transfer->GetRealPacketCount();
         events += transfer->GetEventCount();
-        transactions += transfer->GetNumberedTransactionCount();
+        transactions += transfer->GetRealTransactionCount();
         splits += transfer->GetRealSplitCount();
         transfers += transfer->GetType() != 4 ? 1 : 0;
     }

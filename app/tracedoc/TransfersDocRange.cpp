@@ -66,11 +66,16 @@ public:
         page->m_nEndSplit = page->m_nSplitsBefore;
         page->m_nEndTransfer = page->m_nTransfersBefore;
         page->m_nLastItemIndex = page->m_nFirstItemIndex - 1;
-        // The page's items are numbered on from the pages before, as the
-        // trace builder numbers a page.
-        m_numbers = {static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
-                     static_cast<DWORD>(page->m_nTransactionsBefore), static_cast<DWORD>(page->m_nPacketsBefore),
-                     static_cast<DWORD>(page->m_nEventsBefore)};
+        // The page's items are numbered on from the items before them. The
+        // running numbers go on from page to page: runs of SOFs, keep-alives
+        // and resets are counted among the transactions but take no
+        // transaction number of their own, so the transaction count and the
+        // next number differ once a run was met.
+        if (!m_bNumbered)
+            m_numbers = {static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
+                         static_cast<DWORD>(page->m_nTransactionsBefore), static_cast<DWORD>(page->m_nPacketsBefore),
+                         static_cast<DWORD>(page->m_nEventsBefore)};
+        m_bNumbered = true;
         m_page = page.get();
         m_fresh.store.AddPage(page.release());
         m_fresh.inventory.AddPageFlag();
@@ -100,9 +105,8 @@ public:
         const int events = transfer.GetEventCount();
         m_page->m_nEndPacket += packets;
         m_page->m_nEndEvent += events;
-        // Counted as the builder numbers them (Renumber), so that the next
-        // page's numbers follow on without a gap.
-        const int transactions = transfer.GetNumberedTransactionCount();
+        // Every transaction but a lone item's wrapper, runs included.
+        const int transactions = transfer.GetRealTransactionCount();
         m_page->m_nEndTransaction += transactions;
         m_page->m_nEndSplit += transfer.GetRealSplitCount();
         m_page->m_nEndTransfer += transfer.GetType() != 4 ? 1 : 0;
@@ -141,6 +145,7 @@ private:
     CFile& m_working;
     CTracePage* m_page = nullptr;
     SItemNumbers m_numbers;
+    bool m_bNumbered = false;
 };
 
 // The progress of a long build: shown above kProgressSteps steps; TRUE

@@ -351,17 +351,42 @@ void CExrProgramWnd::OnDoubleClick(UINT flags, const CPoint& point)
 
 // --- the pane -------------------------------------------------------------------------------
 
+namespace {
+
+// The program panes alive: two pages may edit one project's program, and a
+// page that puts other transfers in the program's place tells the others.
+std::vector<CExrProgramPane*>& liveProgramPanes()
+{
+    static std::vector<CExrProgramPane*> panes;
+    return panes;
+}
+
+} // namespace
+
 CExrProgramPane::CExrProgramPane(wxDocument* document, CTransferList* program, CExrProgram* record,
                                  CEndpointTable* endpoints)
     : CViewerPane(document, nullptr, nullptr, 1), m_pProgram(program), m_pRecord(record), m_pEndpoints(endpoints)
 {
     m_bAutoRefresh = TRUE;
     m_ownCursor = exreditor::ProgramPosition(-1);
+    liveProgramPanes().push_back(this);
 }
 
 CExrProgramPane::~CExrProgramPane()
 {
+    auto& panes = liveProgramPanes();
+    panes.erase(std::remove(panes.begin(), panes.end(), this), panes.end());
     ClearRows();
+}
+
+std::vector<CExrProgramPane*> CExrProgramPane::othersOnProgram() const
+{
+    std::vector<CExrProgramPane*> others;
+    if (m_pProgram)
+        for (CExrProgramPane* pane : liveProgramPanes())
+            if (pane != this && pane->m_pProgram == m_pProgram)
+                others.push_back(pane);
+    return others;
 }
 
 CTraceInventory* CExrProgramPane::PrepareSearchInventory()
@@ -672,11 +697,9 @@ void CExrProgramPane::Undo()
     m_pCanvas->EndEditing();
     CExrEditHistory* history = m_pCanvas->GetEditHistory();
     const CExrEditHistory::SStep* step = history->GetNewestStep();
-    const int action = step ? step->action : -1;
-    if (!history->Execute(CExrEditHistory::ActionUndo, -1, -1, nullptr, m_ownCursor))
+    if (!step)
         return;
-    ClearRows();
-    afterUndoRedo(action);
+    undoOrRedo(CExrEditHistory::ActionUndo, step->action);
 }
 
 void CExrProgramPane::Redo()
@@ -685,11 +708,22 @@ void CExrProgramPane::Redo()
         return;
     CExrEditHistory* history = m_pCanvas->GetEditHistory();
     const CExrEditHistory::SStep* step = history->GetNextRedoStep();
-    const int action = step ? step->action : -1;
-    if (!history->Execute(CExrEditHistory::ActionRedo, -1, -1, nullptr, m_ownCursor))
+    if (!step)
         return;
+    undoOrRedo(CExrEditHistory::ActionRedo, step->action);
+}
+
+void CExrProgramPane::undoOrRedo(int historyAction, int stepAction)
+{
+    // The step puts other transfers in the program's place and frees those
+    // the rows show: the rows let go of them first (each row detaches its
+    // transfer as it goes), and come back when the step is refused.
     ClearRows();
-    afterUndoRedo(action);
+    if (!m_pCanvas->GetEditHistory()->Execute(historyAction, -1, -1, nullptr, m_ownCursor)) {
+        FillRows(TRUE, FALSE);
+        return;
+    }
+    afterUndoRedo(stepAction);
 }
 
 void CExrProgramPane::OnDeleteCommand()
@@ -730,6 +764,11 @@ void CExrProgramPane::OnViewToggle()
 {
     wxBusyCursor busy;
     ClearRows();
+    // The toggle rebuilds the program's transfers: other pages over the same
+    // program let go of the rows that show the old ones, and show the new.
+    const std::vector<CExrProgramPane*> others = othersOnProgram();
+    for (CExrProgramPane* other : others)
+        other->ClearRows();
     if (m_pCanvas)
         m_pCanvas->EndEditing();
     *m_pViewFlag = *m_pViewFlag ? 0 : 1;
@@ -739,6 +778,8 @@ void CExrProgramPane::OnViewToggle()
         b->SetLabel(*m_pViewFlag ? "V" : "v");
     SetXCursor(exreditor::ProgramPosition(-1));
     FillRows(TRUE, FALSE);
+    for (CExrProgramPane* other : others)
+        other->FillRows(TRUE, FALSE);
 }
 
 std::vector<std::pair<int, CString>> CExrProgramPane::PreparePopupCommands(int button)

@@ -294,6 +294,11 @@ private:
     void onCharHook(wxKeyEvent& event);
     void layoutToolbar();
     void afterUndoRedo(int stepAction);
+    // Runs the history's undo or redo of a step that exists, the rows
+    // cleared around it.
+    void undoOrRedo(int historyAction, int stepAction);
+    // The other panes alive over the same program list.
+    std::vector<CExrProgramPane*> othersOnProgram() const;
     void enableButton(int id, bool on);
     // A refresh after a scroll: the rows' counts are reused.
     void scrollRefresh();

@@ -2,6 +2,7 @@
 // read and written as the file layout says, and turned by the conversion
 // tool into a sample file that opens as a trace with the transfers a USB
 // engineer knows the session to hold.
+#include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TraceStore.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBSplit.h"
@@ -190,47 +191,131 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     EXPECT_EQ(Digests(again), before);
 }
 
-// A converted sample whose capture holds bus events (resets, chirps, a
-// disconnect) reports the counts its rows hold: packets and bus events apart.
-TEST_F(RamImageTest, AConvertedSampleWithBusEventsCountsWhatItsRowsHold)
+// What a trace's rows hold, counted by type: packets and bus events apart,
+// transactions of a type other than 20 (lone items), among them the runs of
+// SOFs, keep-alives and resets.
+struct SRowCounts
 {
-    CScriptedCapture capture(ScriptMixedSession);
-    ASSERT_TRUE(capture.IsInstalled());
-    CTxtViewerDoc sample;
-    CSampleRamImages& images = sample.GetImages();
-    capture.script.Install(*images.GetFirstImage(), 1);
-    capture.script.InstallErrors(*images.GetErrorImage());
-    ASSERT_TRUE(sample.OnSaveDocument(Path("events.smp")));
-    ASSERT_GT(file_conversion::ConvertRamSample(Path("events.smp"), Path("converted.smp"), &m_host), 0);
-
-    CTransfersDoc trace(&m_host);
-    ASSERT_TRUE(trace.OnOpenDocument(Path("converted.smp")));
-    const CTransferList* list = trace.GetStore().GetPageTransfers(0);
-    ASSERT_NE(list, nullptr);
     int packets = 0;
     int events = 0;
     int transactions = 0;
-    for (int t = 0; t < list->GetCount(); ++t) {
-        for (int s = 0; s < list->GetAt(t)->GetSplitCount(); ++s) {
-            const CUSBSplit* split = list->GetAt(t)->GetSplitAt(s);
+    int runs = 0;
+
+    void Add(const CUSBTransfer& transfer)
+    {
+        for (int s = 0; s < transfer.GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer.GetSplitAt(s);
             for (int r = 0; r < split->GetTransactionCount(); ++r) {
                 const CUSBTransaction* transaction = split->GetTransactionAt(r);
-                // Numbered transactions carry a number; runs name their
-                // items ("3 -> 5") and lone items have no caption.
-                if (transaction->GetCaptionNumber() >= 0 && transaction->GetType() != CUSBTransaction::TypeSingle)
+                if (transaction->GetType() != CUSBTransaction::TypeSingle)
                     ++transactions;
+                if (transaction->GetType() >= CUSBTransaction::TypeSofs)
+                    ++runs;
                 for (int k = 0; k < transaction->GetPacketCount(); ++k)
                     (transaction->GetPacketAt(k)->IsPacket() ? packets : events) += 1;
             }
         }
     }
-    ASSERT_GT(events, 0) << "the capture holds bus events";
-    CString expected;
-    expected.Format("1 page(s), %d packet(s), %d bus event(s), %d transaction(s)", packets, events, transactions);
-    EXPECT_EQ(trace.DescribeContents().Find(expected), 0) << trace.DescribeContents().c_str() << "\n"
-                                                          << expected.c_str();
-    EXPECT_EQ(trace.GetEngine().GetItemCount(CTraceStore::LevelPacket), packets);
-    EXPECT_EQ(trace.GetEngine().GetItemCount(CTraceStore::LevelEvent), events);
+};
+
+// A low-speed HID device polled now and then: a run of keep-alives between
+// the polls (the host sends one a millisecond), each poll an interrupt IN
+// answered with a report or NAKed.
+void ScriptLowSpeedHid(CCaptureBuilder& b)
+{
+    b.SetPort(1);
+    for (int poll = 0; poll < 6; ++poll) {
+        for (int i = 0; i < 4; ++i)
+            b.Event(kKindKeepAlive, 0, kLow, 100);
+        if (poll % 3 == 2) {
+            b.Transaction(kIn, 2, 1, kNak, kLow);
+        } else {
+            b.Transaction(kIn, 2, 1, poll % 2 ? kData1 : kData0, {0x00, static_cast<BYTE>(poll), 0x00}, kAck, kLow);
+        }
+    }
+    b.Finish();
+}
+
+// A full-speed device idle between transfers: runs of SOFs, one a frame,
+// between bulk OUT blocks.
+void ScriptFullSpeedIdle(CCaptureBuilder& b)
+{
+    b.SetPort(1);
+    int frame = 100;
+    for (int block = 0; block < 5; ++block) {
+        for (int i = 0; i < 5; ++i)
+            b.Sof(frame++, kFull);
+        b.Transaction(kOut, 5, 2, block % 2 ? kData1 : kData0, std::vector<BYTE>(64, static_cast<BYTE>(block)), kAck,
+                      kFull);
+    }
+    b.Finish();
+}
+
+struct SConvertedSession
+{
+    const char* name;
+    CScriptedCapture::Script script;
+};
+
+// A converted sample reports the counts its rows hold and those the page
+// builder finds in the same capture: packets and bus events apart, and every
+// transaction but a lone item, the runs of SOFs and keep-alives included
+// (they were left out of the status line's count once). A session of every
+// speed with resets, chirps and a disconnect; a low-speed HID device's polls
+// between keep-alives; full-speed bulk blocks between SOFs.
+TEST_F(RamImageTest, AConvertedSampleCountsWhatItsRowsHoldRunsIncluded)
+{
+    const SConvertedSession sessions[] = {
+        {"mixed", ScriptMixedSession},
+        {"low speed", ScriptLowSpeedHid},
+        {"full speed", ScriptFullSpeedIdle},
+    };
+    for (const SConvertedSession& session : sessions) {
+        SCOPED_TRACE(session.name);
+        CScriptedCapture capture(session.script);
+        ASSERT_TRUE(capture.IsInstalled());
+        CTxtViewerDoc sample;
+        CSampleRamImages& images = sample.GetImages();
+        capture.script.Install(*images.GetFirstImage(), 1);
+        capture.script.InstallErrors(*images.GetErrorImage());
+        const CString source = Path((std::string(session.name) + ".smp").c_str());
+        const CString target = Path((std::string(session.name) + "-converted.smp").c_str());
+        ASSERT_TRUE(sample.OnSaveDocument(source));
+        ASSERT_GT(file_conversion::ConvertRamSample(source, target, &m_host), 0);
+
+        CTransfersDoc trace(&m_host);
+        ASSERT_TRUE(trace.OnOpenDocument(target));
+        const CTransferList* list = trace.GetStore().GetPageTransfers(0);
+        ASSERT_NE(list, nullptr);
+        SRowCounts rows;
+        for (int t = 0; t < list->GetCount(); ++t)
+            rows.Add(*list->GetAt(t));
+        ASSERT_GT(rows.runs, 0) << "the capture holds runs of SOFs";
+
+        // The page builder's transfers of the same port-1 capture.
+        CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+        builder.BuildStored(nullptr, &capture.errors, &capture.port1, nullptr);
+        SRowCounts built;
+        for (LONG i = 0; i < static_cast<LONG>(builder.GetTransferCount()); ++i) {
+            CUSBTransfer transfer;
+            builder.GetTransfer(i, &transfer);
+            built.Add(transfer);
+        }
+        EXPECT_EQ(built.transactions, rows.transactions);
+        EXPECT_EQ(built.packets, rows.packets);
+
+        CString expected;
+        expected.Format("1 page(s), %d packet(s), %d bus event(s), %d transaction(s)", rows.packets, rows.events,
+                        rows.transactions);
+        EXPECT_EQ(trace.DescribeContents().Find(expected), 0) << trace.DescribeContents().c_str() << "\n"
+                                                              << expected.c_str();
+        // The item numbers: every packet and event has one, the runs no
+        // transaction number.
+        CTraceEngine& engine = trace.GetEngine();
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelPacket), rows.packets);
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelEvent), rows.events);
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransaction), rows.transactions - rows.runs);
+    }
 }
 
 TEST_F(RamImageTest, ConvertWithAnEmptySourceFolderDoesNothing)

@@ -381,6 +381,10 @@ protected:
     struct SNumbers
     {
         std::vector<int> transfers, splits, transactions, packets, events;
+        // Transactions of a type other than 20 (lone items): the numbered
+        // ones and the runs of SOFs, keep-alives and resets.
+        int counted = 0;
+        int runs = 0;
     };
     static SNumbers NumbersOf(CTransfersDoc& doc)
     {
@@ -399,6 +403,10 @@ protected:
                         if (transaction->GetCaptionNumber() >= 0 &&
                             transaction->GetType() != CUSBTransaction::TypeSingle)
                             n.transactions.push_back(transaction->GetCaptionNumber());
+                        if (transaction->GetType() != CUSBTransaction::TypeSingle)
+                            ++n.counted;
+                        if (transaction->GetType() >= CUSBTransaction::TypeSofs)
+                            ++n.runs;
                         for (int k = 0; k < transaction->GetPacketCount(); ++k) {
                             const CUSBPacket* item = transaction->GetPacketAt(k);
                             (item->IsPacket() ? n.packets : n.events).push_back(item->GetNameNumber());
@@ -512,13 +520,15 @@ TEST_F(RangeSaveTest, ASavedRangeIsNumberedAsATraceOfItsOwn)
         // number of their own).
         ASSERT_FALSE(n.transactions.empty());
         ExpectCountedFromZero(n.transactions, "transaction");
-        // The counts the trace reports are those of its rows.
+        // The counts the trace reports are those of its rows; the runs are
+        // transactions too.
         CTraceEngine& engine = saved.GetEngine();
         EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransfer), static_cast<int>(n.transfers.size()));
         EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelPacket), static_cast<int>(n.packets.size()));
         EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransaction), static_cast<int>(n.transactions.size()));
+        EXPECT_EQ(n.counted, static_cast<int>(n.transactions.size()) + n.runs);
         const CString counts = saved.DescribeContents();
-        EXPECT_NE(counts.Find((", " + std::to_string(n.transactions.size()) + " transaction(s)").c_str()), -1) << counts.c_str();
+        EXPECT_NE(counts.Find((", " + std::to_string(n.counted) + " transaction(s)").c_str()), -1) << counts.c_str();
         EXPECT_NE(counts.Find((", " + std::to_string(n.events.size()) + " bus event(s)").c_str()), -1) << counts.c_str();
         CTracePosition last;
         engine.PositionFromNumber(last, CTraceStore::LevelTransfer, static_cast<int>(n.transfers.size()) - 1, 15);

@@ -16,9 +16,9 @@
 
 using viewer::CompleteSplitTransactions;
 using viewer::CopyMatchingPackets;
-using S = CUSBSplit::Type;
-using T = CUSBTransaction::Type;
-using P = CUSBPacket::Pid;
+using SplitKind = CUSBSplit::Type;
+using SplitTxType = CUSBTransaction::Type;
+using SplitPid = CUSBPacket::Pid;
 
 namespace {
 
@@ -34,12 +34,12 @@ struct SSplitKind
 };
 
 constexpr SSplitKind kKinds[] = {
-    {T::TypeBulkInSSplit, false, false, true},  {T::TypeBulkOutSSplit, false, false, false},
-    {T::TypeIsoOutSSplit, false, true, false},  {T::TypeIntOutSSplit, false, true, false},
-    {T::TypeSetupSSplit, false, false, false},  {T::TypeBulkInCSplit, true, false, true},
-    {T::TypeBulkOutCSplit, true, false, false}, {T::TypeIsoInCSplit, true, true, true},
-    {T::TypeIntInCSplit, true, true, true},     {T::TypeIntOutCSplit, true, true, false},
-    {T::TypeSetupCSplit, true, false, false},
+    {SplitTxType::TypeBulkInSSplit, false, false, true},  {SplitTxType::TypeBulkOutSSplit, false, false, false},
+    {SplitTxType::TypeIsoOutSSplit, false, true, false},  {SplitTxType::TypeIntOutSSplit, false, true, false},
+    {SplitTxType::TypeSetupSSplit, false, false, false},  {SplitTxType::TypeBulkInCSplit, true, false, true},
+    {SplitTxType::TypeBulkOutCSplit, true, false, false}, {SplitTxType::TypeIsoInCSplit, true, true, true},
+    {SplitTxType::TypeIntInCSplit, true, true, true},     {SplitTxType::TypeIntOutCSplit, true, true, false},
+    {SplitTxType::TypeSetupCSplit, true, false, false},
 };
 
 const SSplitKind* kindOf(int type)
@@ -52,11 +52,11 @@ const SSplitKind* kindOf(int type)
 
 bool isHandshake(int pid)
 {
-    return pid == P::PidAck || pid == P::PidNak || pid == P::PidNyet || pid == P::PidStall;
+    return pid == SplitPid::PidAck || pid == SplitPid::PidNak || pid == SplitPid::PidNyet || pid == SplitPid::PidStall;
 }
 bool isData(int pid)
 {
-    return pid == P::PidData0 || pid == P::PidData1 || pid == P::PidData2 || pid == P::PidMData;
+    return pid == SplitPid::PidData0 || pid == SplitPid::PidData1 || pid == SplitPid::PidData2 || pid == SplitPid::PidMData;
 }
 
 std::vector<int> pids(const CUSBTransaction& t)
@@ -105,7 +105,7 @@ TEST(SplitCompletion, EveryRuleMarksThePacketTheHubAnswersWith)
         // exchange.
         EXPECT_EQ(rule.fullPacketCount, t.GetPacketCount());
         ASSERT_GT(t.GetPacketCount(), 0);
-        EXPECT_EQ(t.GetPacketAt(0)->GetPid(), P::PidSplit);
+        EXPECT_EQ(t.GetPacketAt(0)->GetPid(), SplitPid::PidSplit);
         const bool answered = kind->complete || !kind->periodic;
         if (!answered) {
             EXPECT_EQ(rule.devicePacket, viewer::kNoDevicePacket);
@@ -132,20 +132,20 @@ TEST(SplitCompletion, ShortTransactionsAreRebuiltByTheirSplitsType)
         int devicePacket;
     };
     const SCase cases[] = {
-        {"bulk IN start", S::TypeBulkIn, T::TypeBulkInSSplit, 2, T::TypeBulkInSSplit, 2},
-        {"bulk IN complete", S::TypeBulkIn, T::TypeBulkInCSplit, 2, T::TypeBulkInCSplit, 2},
-        {"bulk OUT start, hub's ACK missing", S::TypeBulkOut, T::TypeBulkOutSSplit, 3, T::TypeBulkOutSSplit, 3},
-        {"bulk OUT complete", S::TypeBulkOut, T::TypeBulkOutCSplit, 1, T::TypeBulkOutCSplit, 2},
-        {"iso IN complete", S::TypeIsoIn, T::TypeIsoInCSplit, 2, T::TypeIsoInCSplit, 2},
-        {"int OUT start", S::TypeIntOut, T::TypeIntOutSSplit, 2, T::TypeIntOutSSplit, -1},
-        {"int OUT complete", S::TypeIntOut, T::TypeIntOutCSplit, 2, T::TypeIntOutCSplit, 2},
-        {"setup start", S::TypeSetup, T::TypeSetupSSplit, 3, T::TypeSetupSSplit, 3},
-        {"setup complete", S::TypeSetup, T::TypeSetupCSplit, 2, T::TypeSetupCSplit, 2},
+        {"bulk IN start", SplitKind::TypeBulkIn, SplitTxType::TypeBulkInSSplit, 2, SplitTxType::TypeBulkInSSplit, 2},
+        {"bulk IN complete", SplitKind::TypeBulkIn, SplitTxType::TypeBulkInCSplit, 2, SplitTxType::TypeBulkInCSplit, 2},
+        {"bulk OUT start, hub's ACK missing", SplitKind::TypeBulkOut, SplitTxType::TypeBulkOutSSplit, 3, SplitTxType::TypeBulkOutSSplit, 3},
+        {"bulk OUT complete", SplitKind::TypeBulkOut, SplitTxType::TypeBulkOutCSplit, 1, SplitTxType::TypeBulkOutCSplit, 2},
+        {"iso IN complete", SplitKind::TypeIsoIn, SplitTxType::TypeIsoInCSplit, 2, SplitTxType::TypeIsoInCSplit, 2},
+        {"int OUT start", SplitKind::TypeIntOut, SplitTxType::TypeIntOutSSplit, 2, SplitTxType::TypeIntOutSSplit, -1},
+        {"int OUT complete", SplitKind::TypeIntOut, SplitTxType::TypeIntOutCSplit, 2, SplitTxType::TypeIntOutCSplit, 2},
+        {"setup start", SplitKind::TypeSetup, SplitTxType::TypeSetupSSplit, 3, SplitTxType::TypeSetupSSplit, 3},
+        {"setup complete", SplitKind::TypeSetup, SplitTxType::TypeSetupCSplit, 2, SplitTxType::TypeSetupCSplit, 2},
         // Not short, or not a type the split's rules name: as captured.
-        {"bulk IN start, whole", S::TypeBulkIn, T::TypeBulkInSSplit, 3, -1, -1},
-        {"bulk IN split holding a bulk OUT start", S::TypeBulkIn, T::TypeBulkOutSSplit, 1, -1, -1},
-        {"int IN start", S::TypeIntIn, T::TypeIntInSSplit, 1, -1, -1},
-        {"plain wrapper", S::TypePlain, T::TypeBulkInSSplit, 1, -1, -1},
+        {"bulk IN start, whole", SplitKind::TypeBulkIn, SplitTxType::TypeBulkInSSplit, 3, -1, -1},
+        {"bulk IN split holding a bulk OUT start", SplitKind::TypeBulkIn, SplitTxType::TypeBulkOutSSplit, 1, -1, -1},
+        {"int IN start", SplitKind::TypeIntIn, SplitTxType::TypeIntInSSplit, 1, -1, -1},
+        {"plain wrapper", SplitKind::TypePlain, SplitTxType::TypeBulkInSSplit, 1, -1, -1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,23 +173,23 @@ TEST(SplitCompletion, ShortTransactionsAreRebuiltByTheirSplitsType)
 TEST(SplitCompletion, AnInterruptInCompleteSplitEndingWithAHandshakeIsRebuilt)
 {
     // SPLIT, IN, NYET: three packets, but no data.
-    auto split = std::make_unique<CUSBSplit>(S::TypeIntIn, FALSE);
+    auto split = std::make_unique<CUSBSplit>(SplitKind::TypeIntIn, FALSE);
     CUSBTransaction captured;
-    captured.SetType(T::TypeIntInCSplit, TRUE);
+    captured.SetType(SplitTxType::TypeIntInCSplit, TRUE);
     captured.RemovePacketAt(2);
-    captured.AddPacket(P::PidNyet, TRUE);
+    captured.AddPacket(SplitPid::PidNyet, TRUE);
     captured.GetPacketAt(1)->SetBookmarkComment("captured IN");
     split->SetTransactionAt(0, &captured, TRUE);
 
     CompleteSplitTransactions(split.get());
     const CUSBTransaction& t = *split->GetTransactionAt(0);
-    EXPECT_EQ(pids(t), (std::vector<int>{P::PidSplit, P::PidIn, P::PidData0}));
+    EXPECT_EQ(pids(t), (std::vector<int>{SplitPid::PidSplit, SplitPid::PidIn, SplitPid::PidData0}));
     EXPECT_EQ(hostFlags(t), (std::vector<int>{1, 1, 0}));
     // The captured IN agrees with the default sequence and is kept.
     EXPECT_EQ(t.GetPacketAt(1)->GetBookmarkComment(), CString("captured IN"));
 
     // With its data the same transaction is whole and stays.
-    auto whole = splitWith(S::TypeIntIn, T::TypeIntInCSplit, 3);
+    auto whole = splitWith(SplitKind::TypeIntIn, SplitTxType::TypeIntInCSplit, 3);
     whole->GetTransactionAt(0)->GetPacketAt(2)->SetBookmarkComment("captured");
     CompleteSplitTransactions(whole.get());
     EXPECT_EQ(whole->GetTransactionAt(0)->GetPacketAt(2)->GetBookmarkComment(), CString("captured"));
@@ -198,19 +198,19 @@ TEST(SplitCompletion, AnInterruptInCompleteSplitEndingWithAHandshakeIsRebuilt)
 TEST(SplitCompletion, AShortSetupStartKeepsTheCapturedPacketsThatAgree)
 {
     // SPLIT, SETUP, DATA1 captured: DATA1 disagrees with the default DATA0.
-    auto split = std::make_unique<CUSBSplit>(S::TypeSetup, FALSE);
+    auto split = std::make_unique<CUSBSplit>(SplitKind::TypeSetup, FALSE);
     CUSBTransaction captured;
-    captured.SetType(T::TypeSetupSSplit, TRUE);
+    captured.SetType(SplitTxType::TypeSetupSSplit, TRUE);
     captured.RemovePacketAt(3);
     captured.GetPacketAt(0)->SetBookmarkComment("captured SPLIT");
     captured.GetPacketAt(1)->SetBookmarkComment("captured");
     captured.RemovePacketAt(2);
-    captured.AddPacket(P::PidData1, TRUE);
+    captured.AddPacket(SplitPid::PidData1, TRUE);
     split->SetTransactionAt(0, &captured, TRUE);
 
     CompleteSplitTransactions(split.get());
     const CUSBTransaction& t = *split->GetTransactionAt(0);
-    EXPECT_EQ(pids(t), (std::vector<int>{P::PidSplit, P::PidSetup, P::PidData0, P::PidAck}));
+    EXPECT_EQ(pids(t), (std::vector<int>{SplitPid::PidSplit, SplitPid::PidSetup, SplitPid::PidData0, SplitPid::PidAck}));
     EXPECT_EQ(hostFlags(t), (std::vector<int>{1, 1, 1, 0}));
     EXPECT_EQ(t.GetPacketAt(0)->GetBookmarkComment(), CString("captured SPLIT"));
     EXPECT_EQ(t.GetPacketAt(1)->GetBookmarkComment(), CString("captured"));
@@ -218,20 +218,20 @@ TEST(SplitCompletion, AShortSetupStartKeepsTheCapturedPacketsThatAgree)
 
 TEST(SplitCompletion, AShortIsoOutSplitHasOnlyItsFirstTransactionRebuilt)
 {
-    auto split = std::make_unique<CUSBSplit>(S::TypeIsoOut, FALSE);
+    auto split = std::make_unique<CUSBSplit>(SplitKind::TypeIsoOut, FALSE);
     CUSBTransaction first;
-    first.SetType(T::TypeAsyncOut, FALSE);
-    first.AddPacket(P::PidSplit, TRUE);
+    first.SetType(SplitTxType::TypeAsyncOut, FALSE);
+    first.AddPacket(SplitPid::PidSplit, TRUE);
     CUSBTransaction second;
-    second.SetType(T::TypeIsoOutSSplit, TRUE);
+    second.SetType(SplitTxType::TypeIsoOutSSplit, TRUE);
     second.RemovePacketAt(2);
     split->SetTransactionAt(0, &first, TRUE);
     split->SetTransactionAt(1, &second, TRUE);
 
     CompleteSplitTransactions(split.get());
     ASSERT_EQ(split->GetTransactionCount(), 2);
-    EXPECT_EQ(split->GetTransactionAt(0)->GetType(), T::TypeIsoOutSSplit);
-    EXPECT_EQ(pids(*split->GetTransactionAt(0)), (std::vector<int>{P::PidSplit, P::PidOut, P::PidData0}));
+    EXPECT_EQ(split->GetTransactionAt(0)->GetType(), SplitTxType::TypeIsoOutSSplit);
+    EXPECT_EQ(pids(*split->GetTransactionAt(0)), (std::vector<int>{SplitPid::PidSplit, SplitPid::PidOut, SplitPid::PidData0}));
     EXPECT_EQ(hostFlags(*split->GetTransactionAt(0)), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(split->GetTransactionAt(1)->GetPacketCount(), 2);
 
@@ -241,13 +241,13 @@ TEST(SplitCompletion, AShortIsoOutSplitHasOnlyItsFirstTransactionRebuilt)
 TEST(SplitCompletion, CopyMatchingPacketsCopiesOnlyWhereThePidsAgree)
 {
     CUSBTransaction from;
-    from.SetType(T::TypeAsyncIn, TRUE);  // IN, DATA0, ACK
-    from.AddPacket(P::PidAck, TRUE);     // beyond the target's packets
+    from.SetType(SplitTxType::TypeAsyncIn, TRUE);  // IN, DATA0, ACK
+    from.AddPacket(SplitPid::PidAck, TRUE);     // beyond the target's packets
     for (int i = 0; i < from.GetPacketCount(); ++i)
         from.GetPacketAt(i)->SetBookmarkComment(std::to_string(i + 1).c_str());
     CUSBTransaction to;
-    to.SetType(T::TypeAsyncIn, TRUE);
-    to.GetPacketAt(1)->SetPid(P::PidData1);
+    to.SetType(SplitTxType::TypeAsyncIn, TRUE);
+    to.GetPacketAt(1)->SetPid(SplitPid::PidData1);
     CopyMatchingPackets(&from, &to);
     ASSERT_EQ(to.GetPacketCount(), 3);
     EXPECT_EQ(to.GetPacketAt(0)->GetBookmarkComment(), CString("1"));

@@ -1,9 +1,19 @@
 // What the device-emulation windows' tests share: the program's board made
-// a simulated board of type 2 for a test's length, and the status bar's
-// Device menu used with the keyboard.
+// a simulated board of type 2 for a test's length, the status bar's Device
+// menu used with the keyboard, a request in a program's traffic, the
+// compilers' own host for the golden accesses, and the comparison of the
+// window's board accesses with the golden ones.
 #pragma once
 
 #include "app/controls/InPlaceEdits.h"
+#include "app/capture/TransferList.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "app/exerciser/DevEmCompiler.h"
+#include "app/hardware/AnalyzerHardware.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
@@ -96,6 +106,78 @@ inline void ChooseDeviceMenuEntry(CMainFrame* frame, int command)
                                      return keys;
                                  });
     testsupport::PumpFor(200);
+}
+
+// A SETUP transaction in a program's traffic: its token, the eight request
+// bytes and the device's ACK, at full speed; loopStart marks the token as a
+// loop's start (with no end: unmatched).
+inline void AppendSetupRequest(CAnalPrjSettings& program, const char* request, bool loopStart = false)
+{
+    CUSBTransfer* transfer = program.m_transfers.AddNew();
+    CUSBSplit* split = transfer->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+    split->AddTransaction(CUSBTransaction::TypeSetup, FALSE);
+    CUSBTransaction* x = split->GetTransactionAt(split->GetTransactionCount() - 1);
+    for (int pid : {int(CUSBPacket::PidSetup), int(CUSBPacket::PidData0), int(CUSBPacket::PidAck)}) {
+        x->AddPacket(pid, TRUE);
+        CUSBPacket* p = x->GetPacketAt(x->GetPacketCount() - 1);
+        p->SetSpeed(CUSBPacket::SpeedFull);
+        p->SetHostPacket(pid != CUSBPacket::PidAck);
+        if (pid == CUSBPacket::PidData0)
+            p->SetDataText(request, 2);
+        if (pid == CUSBPacket::PidSetup)
+            p->SetLoopStart(loopStart ? TRUE : FALSE);
+    }
+}
+
+// The compilers' host for a golden run: the advanced compile's matching
+// dump goes into a folder of the test's.
+struct CDumpingProgram : devemtest::Program
+{
+    testsupport::TempFolder folder;
+    CString GetDeviceModeDir() const override { return CString(folder.Root().c_str()); }
+};
+
+// The board accesses of a project compiled and switched on by the
+// compilers alone (Compiler's CompileAndActivate, then the device switched
+// on), on a board of their own; empty when a step failed.
+template <class Compiler>
+std::vector<std::string> GoldenAccesses(CAnalAdvDevModeDoc* doc)
+{
+    hwtest::HalBoard other(boardsim::CoreSpec{});
+    if (!other.Ready())
+        return {};
+    other.Core().Poke(37, 0, {0});
+    devemtest::AnalyzerHost analyzerHost;
+    CDumpingProgram program;
+    CAnalyzerHardware hardware;
+    hardware.SetInterface(&other.Interface());
+    hardware.SetHost(&analyzerHost, &other.Clock());
+    hardware.SetSimulationMode(FALSE);
+    other.Core().ClearLog();
+    Compiler compiler(hardware, program);
+    compiler.SetSource(doc);
+    if (!compiler.CompileAndActivate())
+        return {};
+    CDevEmCompiler own(hardware, program);
+    if (!own.ActivateDevice(TRUE))
+        return {};
+    return other.Core().LogText();
+}
+
+// The lines of log besides golden's, golden's lines matched in log in
+// order; matched: how many of them were found.
+inline std::vector<std::string> LinesBesides(const std::vector<std::string>& log,
+                                             const std::vector<std::string>& golden, size_t& matched)
+{
+    std::vector<std::string> extra;
+    matched = 0;
+    for (const std::string& line : log) {
+        if (matched < golden.size() && line == golden[matched])
+            ++matched;
+        else
+            extra.push_back(line);
+    }
+    return extra;
 }
 
 } // namespace devemguitest

@@ -55,26 +55,6 @@ using testsupport::PumpUntil;
 
 using AdvancedEmulationBoard = devemguitest::CEmulationBoard;
 
-// A SETUP transaction as a command's request: its token, the eight request
-// bytes and the device's ACK; loopStart marks the token as a loop's start.
-void AppendAdvancedRequest(CAnalPrjSettings& program, const char* request, bool loopStart = false)
-{
-    CUSBTransfer* transfer = program.m_transfers.AddNew();
-    CUSBSplit* split = transfer->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
-    split->AddTransaction(CUSBTransaction::TypeSetup, FALSE);
-    CUSBTransaction* x = split->GetTransactionAt(split->GetTransactionCount() - 1);
-    for (int pid : {int(CUSBPacket::PidSetup), int(CUSBPacket::PidData0), int(CUSBPacket::PidAck)}) {
-        x->AddPacket(pid, TRUE);
-        CUSBPacket* p = x->GetPacketAt(x->GetPacketCount() - 1);
-        p->SetSpeed(CUSBPacket::SpeedFull);
-        p->SetHostPacket(pid != CUSBPacket::PidAck);
-        if (pid == CUSBPacket::PidData0)
-            p->SetDataText(request, 2);
-        if (pid == CUSBPacket::PidSetup)
-            p->SetLoopStart(loopStart ? TRUE : FALSE);
-    }
-}
-
 // The transactions of a program, over its transfers and splits.
 int ProgramTransactions(const CTransferList& program)
 {
@@ -435,7 +415,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             CAnalAdvDevModeCmdCellData* command = list.AddCommand(CString("Command ") + std::to_string(i + 1).c_str());
             command->GetProgram().SetExerciserSpeed(1);
-            AppendAdvancedRequest(command->GetProgram(), requests[i], unmatched && i == 1);
+            devemguitest::AppendSetupRequest(command->GetProgram(), requests[i], unmatched && i == 1);
         }
         view->RefreshPages();
         view->GetDocument()->Modify(true);
@@ -471,30 +451,8 @@ TEST_F(AdvancedEmulationOnBoard, ActivateWritesWhatTheAdvancedCompilerWrites)
 
     // The project compiled and switched on by the compilers alone, on a
     // board of its own.
-    std::vector<std::string> golden;
-    {
-        hwtest::HalBoard other(boardsim::CoreSpec{});
-        ASSERT_TRUE(other.Ready());
-        other.Core().Poke(37, 0, {0});
-        devemtest::AnalyzerHost analyzerHost;
-        // The compile's matching dump goes into a folder of the test's.
-        struct DumpingProgram : devemtest::Program
-        {
-            testsupport::TempFolder folder;
-            CString GetDeviceModeDir() const override { return CString(folder.Root().c_str()); }
-        } program;
-        CAnalyzerHardware hardware;
-        hardware.SetInterface(&other.Interface());
-        hardware.SetHost(&analyzerHost, &other.Clock());
-        hardware.SetSimulationMode(FALSE);
-        other.Core().ClearLog();
-        CAdvDevEmCompiler compiler(hardware, program);
-        compiler.SetSource(view->GetEmulationDoc());
-        ASSERT_TRUE(compiler.CompileAndActivate());
-        CDevEmCompiler own(hardware, program);
-        ASSERT_TRUE(own.ActivateDevice(TRUE));
-        golden = other.Core().LogText();
-    }
+    const std::vector<std::string> golden =
+        devemguitest::GoldenAccesses<CAdvDevEmCompiler>(view->GetEmulationDoc());
     ASSERT_GT(golden.size(), 20u);
 
     AdvancedEmulationBoard board(App());
@@ -506,14 +464,8 @@ TEST_F(AdvancedEmulationOnBoard, ActivateWritesWhatTheAdvancedCompilerWrites)
     const std::vector<std::string> log = board.Core().LogText();
     // The compilers' accesses in order; between them the window's board
     // only reads its state and is programmed for the emulation (10, 0).
-    std::vector<std::string> extra;
     size_t matched = 0;
-    for (const std::string& line : log) {
-        if (matched < golden.size() && line == golden[matched])
-            ++matched;
-        else
-            extra.push_back(line);
-    }
+    const std::vector<std::string> extra = devemguitest::LinesBesides(log, golden, matched);
     EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compilers' " << golden.size()
                                       << " in order";
     for (const std::string& line : extra)

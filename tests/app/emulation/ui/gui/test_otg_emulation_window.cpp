@@ -25,6 +25,7 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "platform/MessageBox.h"
+#include "app/shell/CaptureBoardFixture.h"
 #include "support/FrameCommands.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -307,6 +308,90 @@ TEST_F(OtgEmulationWindow, TheDeviceMenuSwitchesTheOtgDeviceOnTheBoard)
     devemguitest::ChooseDeviceMenuEntry(m_frame, shellcmd::ID_DEVICE_ACTIVATE_OTG);
     EXPECT_TRUE(PumpUntil([&] { return (board.Register(37, 0) & 1) == 0; }));
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
+}
+
+// The window with the program's board: the bitstreams the run engine
+// programs it with are installed; the project's host program holds one
+// request.
+class OtgEmulationOnBoard : public OtgEmulationWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<boardrun::CInstalledDataCopy>();
+        OtgEmulationWindow::SetUp();
+        boardrun::InstallBitstreams(App());
+    }
+    void TearDown() override
+    {
+        OtgEmulationWindow::TearDown();
+        m_install.reset();
+    }
+    CAnalAdvOTGDualRoleExrFormView* OpenWithRequest(bool unmatched)
+    {
+        if (!ChooseMenu(m_frame, {"Run", "Advanced OTG Dual-Role Device Project"}))
+            return nullptr;
+        CAnalAdvOTGDualRoleExrFormView* view = Window();
+        if (!view)
+            return nullptr;
+        CAnalPrjSettings& settings = view->GetEmulationDoc()->GetSettings();
+        settings.SetExerciserSpeed(1);
+        devemguitest::AppendSetupRequest(settings, "8006000100001200", unmatched);
+        view->RefreshPages();
+        view->GetDocument()->Modify(true);
+        return view;
+    }
+
+    std::unique_ptr<boardrun::CInstalledDataCopy> m_install;
+};
+
+// An unmatched loop marker in the host program: the traffic page comes to
+// the front and the board is not written.
+TEST_F(OtgEmulationOnBoard, AnUnmatchedLoopMarkerShowsTheTrafficAndLeavesTheBoardAlone)
+{
+    CAnalAdvOTGDualRoleExrFormView* view = OpenWithRequest(true);
+    ASSERT_NE(view, nullptr) << AllBoxes();
+    OtgEmulationBoard board(App());
+    board.Core().ClearLog();
+    ClickControl(view->GetPanel()->GetActivateButton());
+    PumpFor(150);
+    ASSERT_EQ(boxes->Count(), 1u) << AllBoxes();
+    EXPECT_EQ(board.LogLines("write"), std::vector<std::string>{});
+    EXPECT_EQ(board.Register(37, 0) & 1, 0);
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kActivateCaption);
+    EXPECT_TRUE(view->IsTrafficPageActive());
+    EXPECT_TRUE(PumpUntil([&] { return view->GetPanel()->GetLoopCounter()->IsShownOnScreen(); }));
+}
+
+// Activate Device writes what the OTG compiler writes, switches the device
+// on, keeps the project as the current setting and tells the status bar.
+TEST_F(OtgEmulationOnBoard, ActivateWritesWhatTheOtgCompilerWrites)
+{
+    CAnalAdvOTGDualRoleExrFormView* view = OpenWithRequest(false);
+    ASSERT_NE(view, nullptr) << AllBoxes();
+    const std::vector<std::string> golden =
+        devemguitest::GoldenAccesses<COTGDevEmCompiler>(view->GetEmulationDoc());
+    ASSERT_GT(golden.size(), 20u);
+
+    OtgEmulationBoard board(App());
+    board.Core().ClearLog();
+    ClickControl(view->GetPanel()->GetActivateButton());
+    ASSERT_EQ(boxes->Count(), 0u) << AllBoxes();
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
+    EXPECT_EQ(board.Register(37, 0) & 1, 1);
+    EXPECT_EQ(App().GetSettings().m_dwEmulationWord, 1u);
+    size_t matched = 0;
+    const std::vector<std::string> extra = devemguitest::LinesBesides(board.Core().LogText(), golden, matched);
+    EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compiler's " << golden.size()
+                                      << " in order";
+    for (const std::string& line : extra)
+        if (line.rfind("write", 0) == 0)
+            EXPECT_EQ(line.rfind("write (10, 0)", 0), 0u) << line;
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    CAnalAdvOTGDualRoleExrDoc kept;
+    ASSERT_TRUE(kept.LoadFile((fs::path(App().GetSettings().GetDeviceModeDir().str()) /
+                               "Advance OTG Dual-Role Device.aoe").string().c_str()));
+    EXPECT_EQ(kept.GetSettings().m_transfers.GetCount(), 1);
 }
 
 } // namespace

@@ -83,12 +83,7 @@ void CAnalAdvAdvDevModeFormView::InitView()
         e.Skip();
         updateRunControls();
     });
-    wxTextCtrl* counter = panel->GetLoopCounter();
-    counter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnLoopCounterChange(); });
-    counter->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        e.Skip();
-        OnLoopCounterKillFocus();
-    });
+    bindLoopCounter();
     // The Edit and search commands reach the traffic editor through the
     // window's frame while it is the active window and the Supported
     // Commands page is in front.
@@ -114,36 +109,6 @@ void CAnalAdvAdvDevModeFormView::updateRunControls()
 {
     if (CAnalAdvDevModeFormPanel* panel = GetPanel())
         panel->ShowRunControls(Kind(), IsCommandsPageActive(), true);
-}
-
-void CAnalAdvAdvDevModeFormView::OnLoopCounterChange()
-{
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    CAnalAdvDevModeFormPanel* panel = GetPanel();
-    if (!doc || !panel)
-        return;
-    unsigned long value = 0;
-    if (panel->GetLoopCounter()->GetValue().ToULong(&value) && value <= 0xFFFFFFFFul)
-        doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(value);
-    doc->SetModifiedFlag(TRUE);
-}
-
-void CAnalAdvAdvDevModeFormView::OnLoopCounterKillFocus()
-{
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    CAnalAdvDevModeFormPanel* panel = GetPanel();
-    if (!doc || !panel)
-        return;
-    const devemcmds::SLoopCheck check =
-        devemcmds::CheckLoopCounter(CString(platform::wx::FromWx(panel->GetLoopCounter()->GetValue())));
-    if (!check.replaced)
-        return;
-    panel->SetLoopCounter(check.value);
-    doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(check.value);
-    // Told once the focus has moved on.
-    panel->CallAfter([] {
-        AfxMessageBox(devemcmds::LoopCounterMessage().c_str(), MB_OK | MB_ICONEXCLAMATION);
-    });
 }
 
 void CAnalAdvAdvDevModeFormView::StorePages()

@@ -35,11 +35,6 @@ public:
     int SetDefaultDevice(BOOL ask) override;
     void RefreshPages() override;
 
-    // The loop counter's edit: each change goes into the settings; when it
-    // loses the focus a value outside 2 to 255 becomes 2, with a message.
-    void OnLoopCounterChange();
-    void OnLoopCounterKillFocus();
-
     CAnalAdvAdvDevModeDoc* GetAdvancedDoc() const;
     CAnalAdvDevModeCmdResp* GetCommandsPage() const;
     bool IsCommandsPageActive() const;

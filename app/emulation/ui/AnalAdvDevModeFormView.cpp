@@ -425,6 +425,44 @@ void CAnalAdvDevModeFormView::OnCloseButton()
     SaveAsCurrentSetting();
 }
 
+void CAnalAdvDevModeFormView::bindLoopCounter()
+{
+    if (!m_pPanel)
+        return;
+    wxTextCtrl* counter = m_pPanel->GetLoopCounter();
+    counter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnLoopCounterChange(); });
+    counter->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        OnLoopCounterKillFocus();
+    });
+}
+
+void CAnalAdvDevModeFormView::OnLoopCounterChange()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc || !m_pPanel)
+        return;
+    unsigned long value = 0;
+    if (m_pPanel->GetLoopCounter()->GetValue().ToULong(&value) && value <= 0xFFFFFFFFul)
+        doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(value);
+    doc->SetModifiedFlag(TRUE);
+}
+
+void CAnalAdvDevModeFormView::OnLoopCounterKillFocus()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc || !m_pPanel)
+        return;
+    const devemcmds::SLoopCheck check =
+        devemcmds::CheckLoopCounter(CString(platform::wx::FromWx(m_pPanel->GetLoopCounter()->GetValue())));
+    if (!check.replaced)
+        return;
+    m_pPanel->SetLoopCounter(check.value);
+    doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(check.value);
+    // Told once the focus has moved on.
+    m_pPanel->CallAfter([] { AfxMessageBox(devemcmds::LoopCounterMessage().c_str(), MB_OK | MB_ICONEXCLAMATION); });
+}
+
 // --- the controls ------------------------------------------------------------------------------
 
 CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDevModeFormView* view)

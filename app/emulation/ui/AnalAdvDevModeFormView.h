@@ -57,6 +57,12 @@ public:
     void OnImportScanFile();
     // A status tick of the main frame (EVT_EMULATION_STATE).
     virtual void OnUpdateActivationState();
+    // The host loop counter's edit, in the kinds that show it: each change
+    // goes into the settings (the project modified); when the edit loses
+    // the focus a value outside 2 to 255 becomes 2, with a message once the
+    // focus has moved on.
+    virtual void OnLoopCounterChange();
+    virtual void OnLoopCounterKillFocus();
     // The main frame's Easy Device Emulation command on an open window.
     void OnCommandEasyMode();
 
@@ -105,6 +111,8 @@ protected:
     // Writes the project to the kind's current-setting file; a file that
     // cannot be written is named in a message: FALSE.
     BOOL saveCurrentSetting();
+    // The loop counter's edit tells its changes and its leaving.
+    void bindLoopCounter();
     CDevEmCompiler* GetCompiler() const { return m_compiler.get(); }
     CDevEmStructure& GetStructure() const { return *m_structure; }
     void SetChangedSinceOpen(DWORD changed) { m_nChangedSinceOpen = changed; }

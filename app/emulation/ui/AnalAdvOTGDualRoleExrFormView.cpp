@@ -113,12 +113,7 @@ void CAnalAdvOTGDualRoleExrFormView::InitView()
                 otgWxId(CAnalAdvDevModeFormPanel::ID_LOOP_INFINITE));
     panel->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnLoopNumber(); },
                 otgWxId(CAnalAdvDevModeFormPanel::ID_LOOP_NUMBER));
-    wxTextCtrl* counter = panel->GetLoopCounter();
-    counter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnLoopCounterChange(); });
-    counter->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        e.Skip();
-        OnLoopCounterKillFocus();
-    });
+    bindLoopCounter();
     // The loop controls are shown while the traffic page is.
     sheet->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
         e.Skip();
@@ -192,30 +187,10 @@ void CAnalAdvOTGDualRoleExrFormView::OnLoopNumber()
     doc->SetModifiedFlag(TRUE);
 }
 
-void CAnalAdvOTGDualRoleExrFormView::OnLoopCounterChange()
-{
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    if (!doc || !GetPanel())
-        return;
-    unsigned long value = 0;
-    if (GetPanel()->GetLoopCounter()->GetValue().ToULong(&value) && value <= 0xFFFFFFFFul)
-        doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(value);
-    doc->SetModifiedFlag(TRUE);
-}
-
 void CAnalAdvOTGDualRoleExrFormView::OnLoopCounterKillFocus()
 {
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    CAnalAdvDevModeFormPanel* panel = GetPanel();
-    if (!doc || !panel || !m_bLoopNumber)
-        return;
-    const devemcmds::SLoopCheck check =
-        devemcmds::CheckLoopCounter(CString(platform::wx::FromWx(panel->GetLoopCounter()->GetValue())));
-    if (!check.replaced)
-        return;
-    panel->SetLoopCounter(check.value);
-    doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(check.value);
-    panel->CallAfter([] { AfxMessageBox(devemcmds::LoopCounterMessage().c_str(), MB_OK | MB_ICONEXCLAMATION); });
+    if (m_bLoopNumber)
+        CAnalAdvDevModeFormView::OnLoopCounterKillFocus();
 }
 
 bool CAnalAdvOTGDualRoleExrFormView::CheckBeforeActivation(bool)

@@ -56,8 +56,8 @@ public:
     // The loop controls.
     void OnLoopInfinite();
     void OnLoopNumber();
-    void OnLoopCounterChange();
-    void OnLoopCounterKillFocus();
+    // The counter is checked while the Number option is chosen.
+    void OnLoopCounterKillFocus() override;
 
     CDevEmTrafficPage* GetTrafficPage() const;
     bool IsTrafficPageActive() const;

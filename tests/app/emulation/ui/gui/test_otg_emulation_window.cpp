@@ -18,6 +18,7 @@
 #include "app/emulation/ui/DevEmTrafficPage.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/capture/TransferList.h"
+#include "app/controls/CommandIds.h"
 #include "app/controls/EmulationStateEvent.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/shell/DocumentTypes.h"
@@ -38,6 +39,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -392,6 +394,46 @@ TEST_F(OtgEmulationOnBoard, ActivateWritesWhatTheOtgCompilerWrites)
     ASSERT_TRUE(kept.LoadFile((fs::path(App().GetSettings().GetDeviceModeDir().str()) /
                                "Advance OTG Dual-Role Device.aoe").string().c_str()));
     EXPECT_EQ(kept.GetSettings().m_transfers.GetCount(), 1);
+}
+
+// The traffic page's loop options: Number enables the counter, whose value
+// outside 2 to 255 becomes 2 when it is left; Infinite stores 0 and
+// disables it.
+TEST_F(OtgEmulationWindow, TheLoopOptionsOfTheTrafficPage)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced OTG Dual-Role Device Project"}));
+    CAnalAdvOTGDualRoleExrFormView* view = Window();
+    ASSERT_NE(view, nullptr) << AllBoxes();
+    CAnalAdvDevModeSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(testsupport::ClickBookTab(sheet, static_cast<size_t>(sheet->FindPage(view->GetTrafficPage()))));
+    CAnalAdvDevModeFormPanel* panel = view->GetPanel();
+    wxWindow* number = panel->FindWindow(commandids::WxId(CAnalAdvDevModeFormPanel::ID_LOOP_NUMBER));
+    wxWindow* infinite = panel->FindWindow(commandids::WxId(CAnalAdvDevModeFormPanel::ID_LOOP_INFINITE));
+    ASSERT_TRUE(number && infinite);
+    ASSERT_TRUE(PumpUntil([&] { return number->IsShownOnScreen(); }));
+    CAnalPrjSettings& settings = view->GetEmulationDoc()->GetSettings();
+    wxTextCtrl* counter = panel->GetLoopCounter();
+
+    ClickControl(infinite);
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwLoopCounter == 0; }, 2000));
+    EXPECT_FALSE(counter->IsEnabled());
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+
+    ClickControl(number);
+    ASSERT_TRUE(PumpUntil([&] { return counter->IsEnabled(); }, 2000));
+    ClickControl(counter);
+    ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }, 2000));
+    counter->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("300");
+    ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == "300"; }, 2000));
+    EXPECT_EQ(settings.m_dwLoopCounter, 300u);
+    // The focus leaves by a click on the first page's tab.
+    ASSERT_TRUE(testsupport::ClickBookTab(sheet, 0));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000)) << AllBoxes();
+    EXPECT_EQ(boxes->Last().text, "Please enter value between 2 to 255 for Host Loop Counter");
+    EXPECT_EQ(counter->GetValue(), "2");
+    EXPECT_EQ(settings.m_dwLoopCounter, 2u);
 }
 
 } // namespace

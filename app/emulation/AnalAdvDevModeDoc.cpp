@@ -285,7 +285,9 @@ void CAnalAdvDevModeDoc::takeLoaded(CAnalAdvDevModeDoc& other)
 {
     std::swap(m_pFirst, other.m_pFirst);
     std::swap(m_pSecond, other.m_pSecond);
-    std::swap(m_pSettings, other.m_pSettings);
+    // The settings object stays the one the pages edit (the traffic page's
+    // program editor holds it); it takes the loaded values.
+    *m_pSettings = *other.m_pSettings;
     std::swap(m_strings, other.m_strings);
     std::swap(m_independents, other.m_independents);
     std::swap(m_requests, other.m_requests);
@@ -453,6 +455,11 @@ void CAnalAdvOTGDualRoleExrDoc::Serialize(CArchive& ar)
         m_pSettings->Serialize(ar);
     if (m_pFirst)
         m_pFirst->SetOtgDeviceType(KindOtg);
+}
+
+void CAnalAdvOTGDualRoleExrDoc::InitDefaultTables()
+{
+    initEasyTables(kTitle);
 }
 
 void CAnalAdvOTGDualRoleExrDoc::LoadDefaultDevice(int speed)

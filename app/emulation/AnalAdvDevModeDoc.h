@@ -291,10 +291,15 @@ class CAnalAdvOTGDualRoleExrDoc : public CAnalAdvDevModeDoc
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvOTGDualRoleExrDoc);
 
 public:
+    static constexpr const char* kTitle = "Advanced OTG Dual-Role Device";
+
     explicit CAnalAdvOTGDualRoleExrDoc(const SProjectEnvironment& environment = {},
                                        const CString& deviceModeFolder = "");
 
     int GetEmulationKind() const override { return KindOtg; }
+    // The easy tables with the OTG kind's own title (a new or default OTG
+    // project is never named as an easy one).
+    void InitDefaultTables() override;
     // The easy stream; a file of a format version below 5 has the settings
     // after it. The first device's emulation kind becomes 1.
     void Serialize(CArchive& ar) override;

@@ -2,6 +2,7 @@
 
 #include "app/descriptors/USBDev.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/projects/AnalPrjSettings.h"
 
 int CDevEmStructure::EndpointLimit(int kind)
 {
@@ -12,6 +13,19 @@ BOOL CDevEmStructure::LoadStructureFile(const CString& path)
 {
     if (!m_doc.LoadFile(path.c_str()))
         return FALSE;
+    // An OTG project's host program runs at the device's speed: traffic of
+    // another speed is dropped, and the project is marked as changed.
+    const CUSBDev* device = m_doc.GetFirstDevice();
+    if (m_doc.GetEmulationKind() == CAnalAdvDevModeDoc::KindOtg && device) {
+        const BYTE speed = device->GetDeviceSpeed() == 3 ? 1 : device->GetDeviceSpeed();
+        CAnalPrjSettings& settings = m_doc.GetSettings();
+        if (settings.GetExerciserSpeed() != speed) {
+            settings.m_transfers.RemoveAll();
+            settings.SetExerciserSpeed(speed);
+            m_doc.SetModifiedFlag(TRUE);
+            return TRUE;
+        }
+    }
     m_doc.SetModifiedFlag(FALSE);
     return TRUE;
 }

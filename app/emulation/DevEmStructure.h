@@ -24,7 +24,9 @@ public:
     explicit CDevEmStructure(CAnalAdvDevModeDoc& doc) : m_doc(doc) {}
 
     // The whole project from a file; FALSE (the project as it was) when the
-    // file cannot be read. The loaded project is unmodified.
+    // file cannot be read. The loaded project is unmodified, but for an OTG
+    // project whose host traffic is of another speed than its device: the
+    // traffic goes, the speed becomes the device's, and it is modified.
     BOOL LoadStructureFile(const CString& path);
     // Writes the whole project; FALSE (the old file kept) when it cannot be
     // written.

@@ -8,7 +8,9 @@
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmScriptHost.h"
+#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvOTGDualRoleExrFormView.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
@@ -165,6 +167,10 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalCapDoc);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeDoc);
+    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvAdvDevModeDoc);
+    if (index == ostrelva::TemplateOtgDualRole)
+        return wxCLASSINFO(CAnalAdvOTGDualRoleExrDoc);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -203,6 +209,10 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalCapFormView);
     if (index == ostrelva::TemplateDeviceEmulation)
         return wxCLASSINFO(CAnalAdvDevModeFormView);
+    if (index == ostrelva::TemplateAdvancedDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvAdvDevModeFormView);
+    if (index == ostrelva::TemplateOtgDualRole)
+        return wxCLASSINFO(CAnalAdvOTGDualRoleExrFormView);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateAdvancedPerformance)
@@ -321,15 +331,15 @@ wxDocument* makeCustomProjectDoc()
     return doc;
 }
 
-// An easy device-emulation project with the program's settings defaults,
-// data blocks file and device-mode folder; a script it imports writes its
-// error log through the main frame.
-wxDocument* makeEasyEmulationDoc()
+// A device-emulation project of any kind with the program's settings
+// defaults, data blocks file and device-mode folder; a script it imports
+// writes its error log through the main frame.
+template <class Doc>
+wxDocument* makeEmulationDoc()
 {
     COstrelvaApp* app = COstrelvaApp::Get();
-    auto* doc = app ? new CAnalAdvDevModeDoc(app->GetSettings().GetProjectEnvironment(),
-                                             app->GetSettings().GetDeviceModeDir())
-                    : new CAnalAdvDevModeDoc;
+    auto* doc = app ? new Doc(app->GetSettings().GetProjectEnvironment(), app->GetSettings().GetDeviceModeDir())
+                    : new Doc;
     if (auto* host = dynamic_cast<IDevEmScriptHost*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
         doc->SetScriptHost(host);
     return doc;
@@ -447,7 +457,11 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
     if (m_docClassInfo == wxCLASSINFO(CAnalPADoc))
         return makePerformanceDoc(false);
     if (m_docClassInfo == wxCLASSINFO(CAnalAdvDevModeDoc))
-        return makeEasyEmulationDoc();
+        return makeEmulationDoc<CAnalAdvDevModeDoc>();
+    if (m_docClassInfo == wxCLASSINFO(CAnalAdvAdvDevModeDoc))
+        return makeEmulationDoc<CAnalAdvAdvDevModeDoc>();
+    if (m_docClassInfo == wxCLASSINFO(CAnalAdvOTGDualRoleExrDoc))
+        return makeEmulationDoc<CAnalAdvOTGDualRoleExrDoc>();
     // Chart ids come from the program's counter.
     if (m_docClassInfo == wxCLASSINFO(CChartDoc))
         return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
@@ -570,11 +584,10 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     const std::string name = utf8(wxFileName(path).GetFullName());
     switch (ostrelva::RouteOf(name)) {
     case ostrelva::OpenRoute::EasyDeviceEmulation:
-        if (m_emulationOpener)
-            return m_emulationOpener(path);
-        [[fallthrough]];
     case ostrelva::OpenRoute::AdvancedDeviceEmulation:
     case ostrelva::OpenRoute::OtgDualRole:
+        if (m_emulationOpener)
+            return m_emulationOpener(path);
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:

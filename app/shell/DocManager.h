@@ -73,8 +73,8 @@ public:
     // The main frame's opener by extension: files that no device-emulation
     // or timing route takes go to it while it is set.
     void SetOpenHandler(std::function<wxDocument*(const wxString& path)> handler) { m_openHandler = std::move(handler); }
-    // Where an easy device-emulation file (".adm") given to the program
-    // goes: the main frame's easy window.
+    // Where a device-emulation file (".adm", ".ade", ".aoe") given to the
+    // program goes: the main frame's window of its kind.
     void SetEmulationOpener(std::function<wxDocument*(const wxString& path)> opener)
     {
         m_emulationOpener = std::move(opener);

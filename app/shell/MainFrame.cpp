@@ -976,7 +976,6 @@ void CMainFrame::BindCommands()
         });
     }
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [this] { OnRunDefaultProject(); });
-    OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_VBUS_MEASUREMENT, [this] { OpenMeter(meter::EKind::VBus); });
     OnCommandRange(ID_OPERATING_CURRENT, [this] { OpenMeter(meter::EKind::OperatingCurrent); });
     OnCommandRange(ID_SUSPEND_CURRENT, [this] { OpenMeter(meter::EKind::SuspendCurrent); });
@@ -1048,7 +1047,6 @@ void CMainFrame::BindCommands()
         e.Enable(pane && pane->CanCreateProject());
     },
          WxId(ID_ANALYZER_PROJECT));
-    OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
          WxId(ID_OTG_PROJECT));

@@ -41,6 +41,9 @@ class CHardwarePanelDlg;
 class CHardwarePanelHostOfApp;
 class CMorvenalProgressCtrl;
 class CAnalAdvDevModeFormView;
+class CAnalAdvAdvDevModeFormView;
+class CAnalAdvOTGDualRoleExrFormView;
+class CDevEmCompiler;
 class COTGDevEmCompiler;
 class IDevEmHost;
 class COstrelvaApp;
@@ -280,15 +283,37 @@ public:
     // File > New > Easy Device Emulation (Alt+F3) and the project bar's
     // entry: the easy window, then its Default Device step (which asks).
     void OnEasyDeviceEmulation();
-    // An ".adm" file given to the program: the easy window, which then
-    // imports the file as its Import does.
-    wxDocument* OpenEasyEmulationFile(const wxString& path);
+    // A device-emulation file given to the program: the window of its kind
+    // (".adm" easy, ".ade" advanced), which then imports the file as its
+    // Import does.
+    wxDocument* OpenEmulationFile(const wxString& path);
+    // The advanced device-emulation window: the one open comes to the
+    // front; otherwise the project of the device-mode folder's "Advance
+    // Device Emulation.ade" opens (a new one when there is no such file).
+    // Run > Advanced Device Emulation. nullptr when no window is open
+    // afterwards.
+    CAnalAdvAdvDevModeFormView* OnShowAdvancedDeviceEmulation();
+    // File > New > Advanced Device Emulation (Alt+F12) and the project
+    // bar's entry: the advanced window, then its Default Device step.
+    void OnAdvancedDeviceEmulation();
+    // The OTG dual-role window (boards of types 2 and 3 only): Run >
+    // Advanced OTG Dual-Role Device Project, the status bar's Device >>
+    // Open OTG Dual-Role Device Dialog and the project bar's entry.
+    CAnalAdvOTGDualRoleExrFormView* OnShowOtgDualRole();
+    // The Standard bar's New Project > Advanced OTG Dual-Role Device
+    // Project (Alt+F11): the OTG window, then its Default Device step.
+    void OnOtgDualRoleProject();
+    static constexpr const char* kOtgNeedsBoard =
+        "The OTG dual-role device is emulated by the boards that support OTG only.";
     // The first view of the last document of a template; nullptr when none.
     wxView* FindTemplateView(int templateIndex) const;
     // The Device menu's Activate Device Emulation on a board: the emulated
     // device switched to the other state, the status pane and the menu
     // following it.
     void ToggleDeviceEmulation();
+    // The Device menu's Activate OTG Dual-Role Device on a board: the same
+    // through an OTG compiler made for it.
+    void ToggleOtgDevice();
     // The frame's emulation compiler (asks the board's state, switches it).
     COTGDevEmCompiler& GetEmulationCompiler() { return *m_devEmulation; }
 
@@ -462,6 +487,10 @@ private:
     // MainFrameEmulation.cpp.
     class CDevEmHostOfFrame;
     void BindEmulation();
+    void toggleEmulatedDevice(CDevEmCompiler& compiler);
+    // The device-emulation window of a template (the kind's): the one open
+    // comes to the front, else the kind's current setting opens.
+    CAnalAdvDevModeFormView* showEmulationWindow(int templateIndex, int kind);
     // One status tick on a board: the emulated device's state read from
     // the board into the status pane, the menu and the emulation windows.
     void ReadEmulationState();

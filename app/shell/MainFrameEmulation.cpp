@@ -8,7 +8,9 @@
 #include "app/controls/InPlaceEdits.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvOTGDualRoleExrFormView.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/RunEngine.h"
@@ -91,10 +93,24 @@ void CMainFrame::BindEmulation()
     for (int command : {ID_RUN_EASY_EMULATION, ID_DEVICE_OPEN_EMULATION})
         OnCommandRange(command, [this] { OnShowEasyDeviceEmulation(); });
     OnCommandRange(ID_NEW_EASY_EMULATION, [this] { OnEasyDeviceEmulation(); });
-    for (int command : {ID_RUN_ADVANCED_EMULATION, ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_OTG})
-        OnCommandRange(command, [] { tellEmulation(NotAvailableYet("device emulation")); });
+    OnCommandRange(ID_RUN_ADVANCED_EMULATION, [this] { OnShowAdvancedDeviceEmulation(); });
+    OnCommandRange(ID_NEW_ADVANCED_EMULATION, [this] { OnAdvancedDeviceEmulation(); });
+    for (int command : {ID_OTG_DUAL_ROLE_PROJECT, ID_DEVICE_OPEN_OTG})
+        OnCommandRange(command, [this] { OnShowOtgDualRole(); });
+    OnCommandRange(ID_OTG_PROJECT, [this] { OnOtgDualRoleProject(); });
+    // Alt+F11 is the Standard bar's New Project entry of the OTG project,
+    // whose menu is no menu bar's: the key is taken here, on the boards that
+    // have the entry.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F11 && event.GetModifiers() == wxMOD_ALT && m_pApp &&
+            m_pApp->GetSettings().m_nBoardType >= 2) {
+            OnOtgDualRoleProject();
+            return;
+        }
+        event.Skip();
+    });
     if (COstrelvaDocManager* docs = emulationDocsOf(GetDocumentManager()))
-        docs->SetEmulationOpener([this](const wxString& path) { return OpenEasyEmulationFile(path); });
+        docs->SetEmulationOpener([this](const wxString& path) { return OpenEmulationFile(path); });
 }
 
 // --- IDevEmFrame and IDevEmScriptHost -----------------------------------------------------------
@@ -159,11 +175,9 @@ wxView* CMainFrame::FindTemplateView(int templateIndex) const
     return last ? last->GetFirstView() : nullptr;
 }
 
-CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
+CAnalAdvDevModeFormView* CMainFrame::showEmulationWindow(int templateIndex, int kind)
 {
-    if (m_modes->GetMode() == modes::Advanced && !m_modes->SwitchAdvancedToEasy())
-        return nullptr;
-    if (auto* open = dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(ostrelva::TemplateDeviceEmulation))) {
+    if (auto* open = dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(templateIndex))) {
         if (auto* child = wxDynamicCast(open->GetFrame(), wxAuiMDIChildFrame))
             child->Activate();
         return open;
@@ -174,16 +188,52 @@ CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
     CString folder = m_pApp->GetSettings().GetDeviceModeDir();
     if (!folder.IsEmpty() && folder.Right(1) != "/")
         folder += "/";
-    const CString path = folder + DevEmKindOf(CAnalAdvDevModeDoc::KindEasy).defaultFile;
+    const CString path = folder + DevEmKindOf(kind).defaultFile;
     struct stat info{};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     // A default file that is there but cannot be read is named by the
     // document, and nothing opens: it is not overwritten.
     if (exists)
-        docs->OpenWithTemplate(ostrelva::TemplateDeviceEmulation, platform::wx::ToWx(path), 0);
+        docs->OpenWithTemplate(templateIndex, platform::wx::ToWx(path), 0);
     else
-        docs->OpenWithTemplate(ostrelva::TemplateDeviceEmulation, wxString(), wxDOC_NEW);
-    return dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(ostrelva::TemplateDeviceEmulation));
+        docs->OpenWithTemplate(templateIndex, wxString(), wxDOC_NEW);
+    return dynamic_cast<CAnalAdvDevModeFormView*>(FindTemplateView(templateIndex));
+}
+
+CAnalAdvDevModeFormView* CMainFrame::OnShowEasyDeviceEmulation()
+{
+    if (m_modes->GetMode() == modes::Advanced && !m_modes->SwitchAdvancedToEasy())
+        return nullptr;
+    return showEmulationWindow(ostrelva::TemplateDeviceEmulation, CAnalAdvDevModeDoc::KindEasy);
+}
+
+CAnalAdvAdvDevModeFormView* CMainFrame::OnShowAdvancedDeviceEmulation()
+{
+    return dynamic_cast<CAnalAdvAdvDevModeFormView*>(
+        showEmulationWindow(ostrelva::TemplateAdvancedDeviceEmulation, CAnalAdvDevModeDoc::KindAdvanced));
+}
+
+CAnalAdvOTGDualRoleExrFormView* CMainFrame::OnShowOtgDualRole()
+{
+    // The dual-role device is emulated by boards of types 2 and 3 alone.
+    if (!m_pApp || m_pApp->GetSettings().m_nBoardType < 2) {
+        tellEmulation(kOtgNeedsBoard, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return dynamic_cast<CAnalAdvOTGDualRoleExrFormView*>(
+        showEmulationWindow(ostrelva::TemplateOtgDualRole, CAnalAdvDevModeDoc::KindOtg));
+}
+
+void CMainFrame::OnOtgDualRoleProject()
+{
+    if (CAnalAdvOTGDualRoleExrFormView* view = OnShowOtgDualRole())
+        view->OnDefaultDevice();
+}
+
+void CMainFrame::OnAdvancedDeviceEmulation()
+{
+    if (CAnalAdvAdvDevModeFormView* view = OnShowAdvancedDeviceEmulation())
+        view->OnDefaultDevice();
 }
 
 void CMainFrame::OnEasyDeviceEmulation()
@@ -192,9 +242,14 @@ void CMainFrame::OnEasyDeviceEmulation()
         view->OnDefaultDevice();
 }
 
-wxDocument* CMainFrame::OpenEasyEmulationFile(const wxString& path)
+wxDocument* CMainFrame::OpenEmulationFile(const wxString& path)
 {
-    CAnalAdvDevModeFormView* view = OnShowEasyDeviceEmulation();
+    // The kind by the name's last three characters, as the document
+    // manager routes it.
+    const wxString kind = path.Right(3);
+    CAnalAdvDevModeFormView* view = kind == "ade"   ? OnShowAdvancedDeviceEmulation()
+                                    : kind == "aoe" ? OnShowOtgDualRole()
+                                                    : OnShowEasyDeviceEmulation();
     if (!view)
         return nullptr;
     view->ImportFile(CString(platform::wx::FromWx(path)));
@@ -205,10 +260,22 @@ wxDocument* CMainFrame::OpenEasyEmulationFile(const wxString& path)
 
 void CMainFrame::ToggleDeviceEmulation()
 {
+    if (m_pApp)
+        toggleEmulatedDevice(*m_devEmulation);
+}
+
+void CMainFrame::ToggleOtgDevice()
+{
     if (!m_pApp)
         return;
+    // A compiler of its own for the one switch.
+    COTGDevEmCompiler compiler(GetEmulationHardware(), *m_devEmHost);
+    toggleEmulatedDevice(compiler);
+}
+
+void CMainFrame::toggleEmulatedDevice(CDevEmCompiler& compiler)
+{
     CUSBSetting& settings = m_pApp->GetSettings();
-    CDevEmCompiler& compiler = *m_devEmulation;
     const BOOL was = compiler.CDevEmCompiler::IsDeviceActive();
     if (!compiler.ActivateDevice(was ? FALSE : TRUE))
         tellEmulation(was ? devemform::kSwitchOffFailed : devemform::kSwitchOnFailed, MB_OK | MB_ICONEXCLAMATION);

@@ -233,7 +233,7 @@ void CMainFrame::OnDeviceActivate(int command)
         if (command == shellcmd::ID_DEVICE_ACTIVATE_EMULATION)
             ToggleDeviceEmulation();
         else
-            tell(NotAvailableYet("the OTG dual-role device"));
+            ToggleOtgDevice();
         return;
     }
     // Without a board the menu only shows the state it would switch.

@@ -6,6 +6,7 @@
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/DevEmCommandRules.h"
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/DevEmStructure.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
@@ -102,18 +103,20 @@ void CAnalAdvDevModeFormView::InitView()
 {
     CAnalAdvDevModeDoc* doc = GetEmulationDoc();
     m_bInitialised = true;
-    CAnalAdvDevModeSheet* sheet = m_pPanel->MakeSheet(doc, Kind());
     // What the Device Structure page does when it opens: the kind's current
-    // setting is read, or the default device is written there.
+    // setting is read, or the default device is written there. The pages
+    // are made on the project as loaded (the load replaces the records and
+    // commands they would otherwise hold).
     if (!m_structure->LoadCurrentSetting(TRUE))
         tellFile(kCannotWrite, m_structure->CurrentSettingPath());
+    CAnalAdvDevModeSheet* sheet = m_pPanel->MakeSheet(doc, Kind());
     IDevEmFrame* frame = devemframe::Get();
     m_pPanel->SetActivateCaption(InitialCaption(frame ? frame->GetEmulationOff() : 1));
     m_pPanel->SetLoopCounter(2);
     sheet->ShowActivePage(doc->GetActivePage());
     OnUpdateActivationState();
     if (doc->GetEmulationTitle().IsEmpty())
-        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
+        doc->SetEmulationTitle(DefaultTitle());
     if (wxWindow* window = GetFrame())
         window->SetLabel(wx(doc->GetEmulationTitle()));
     if (auto* child = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
@@ -135,6 +138,23 @@ bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
     if (platform::wx::CloseViewFrame(*this, deleteWindow))
         m_pPanel = nullptr;
     return true;
+}
+
+const char* CAnalAdvDevModeFormView::DefaultTitle() const
+{
+    return CAnalAdvDevModeDoc::kEasyTitle;
+}
+
+const char* CAnalAdvDevModeFormView::StatusText(bool active) const
+{
+    return active ? kStatusActive : kStatusInactive;
+}
+
+BOOL CAnalAdvDevModeFormView::CompileDevice(CString& refusal)
+{
+    const BOOL compiled = m_compiler->Compile(TRUE);
+    refusal = m_compiler->GetRefusal();
+    return compiled;
 }
 
 void CAnalAdvDevModeFormView::RefreshPages()
@@ -181,15 +201,19 @@ void CAnalAdvDevModeFormView::OnActivateDevice()
     CAnalAdvDevModeDoc* doc = GetEmulationDoc();
     if (!frame || !doc || !m_compiler)
         return;
-    wxBusyCursor wait;
     wxButton* button = m_pPanel->GetActivateButton();
     const bool on = platform::wx::FromWx(button->GetLabel()) == kActivateCaption;
-    frame->SetEmulationWord(0);
+    StorePages();
+    if (!CheckBeforeActivation(on))
+        return;
+    wxBusyCursor wait;
+    frame->SetEmulationWord(EmulationWord());
     m_compiler->SetSource(doc);
     // A step that fails leaves the device as it was and saves nothing.
-    if (on && !m_compiler->Compile(TRUE)) {
+    CString refusal;
+    if (on && !CompileDevice(refusal)) {
         // A refused device was named by the compiler already.
-        if (m_compiler->GetRefusal().IsEmpty())
+        if (refusal.IsEmpty())
             AfxMessageBox(kCompileFailed, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -201,12 +225,12 @@ void CAnalAdvDevModeFormView::OnActivateDevice()
     if (on) {
         m_pPanel->SetActivateCaption(kDeactivateCaption);
         if (simulation) {
-            frame->ShowEmulationStatus(kStatusActive);
+            frame->ShowEmulationStatus(StatusText(true));
             frame->SetEmulationOff(0);
         }
     } else {
         m_pPanel->SetActivateCaption(kActivateCaption);
-        frame->ShowEmulationStatus(kStatusInactive);
+        frame->ShowEmulationStatus(StatusText(false));
         frame->SetEmulationOff(1);
     }
     // What the board now emulates is the kind's current setting.
@@ -223,7 +247,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
     if (!doc)
         return FALSE;
     const CString title = ImportTitleOf(path);
-    switch (ImportKindOf(path)) {
+    switch (devemcmds::ImportKindOf(path, Kind())) {
     case EImport::Emulation:
         if (!m_structure->LoadStructureFile(path)) {
             tellFile(kCannotRead, path);
@@ -262,7 +286,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
 
 void CAnalAdvDevModeFormView::OnImport()
 {
-    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kImportFilter, m_pPanel);
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, devemcmds::ImportFilter(Kind()), m_pPanel);
     dialog.SetTitle(kImportTitle);
     if (dialog.DoModal() != IDOK)
         return;
@@ -308,11 +332,13 @@ void CAnalAdvDevModeFormView::OnImportScanFile()
 
 void CAnalAdvDevModeFormView::OnExport()
 {
-    CMorvenalFileDialog dialog(FALSE, "adm", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter, m_pPanel);
+    CMorvenalFileDialog dialog(FALSE, DevEmKindOf(Kind()).extension, "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               devemcmds::ExportFilter(Kind()), m_pPanel);
     dialog.SetTitle(kExportTitle);
     if (dialog.DoModal() != IDOK)
         return;
-    const CString path = ExportPathOf(dialog.GetPathName());
+    StorePages();
+    const CString path = devemcmds::ExportPathOf(dialog.GetPathName(), Kind());
     // A copy elsewhere: the project stays as changed as it was.
     const bool modified = GetDocument()->IsModified();
     if (!m_structure->SaveStructureFile(path))
@@ -337,7 +363,7 @@ int CAnalAdvDevModeFormView::SetDefaultDevice(BOOL ask)
 void CAnalAdvDevModeFormView::OnDefaultDevice()
 {
     if (CAnalAdvDevModeDoc* doc = GetEmulationDoc())
-        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
+        doc->SetEmulationTitle(DefaultTitle());
     SetDefaultDevice(TRUE);
 }
 
@@ -374,6 +400,7 @@ void CAnalAdvDevModeFormView::OnCloseButton()
     CAnalAdvDevModeDoc* doc = GetEmulationDoc();
     if (!doc)
         return;
+    StorePages();
     m_nChangedSinceOpen = (m_nChangedSinceOpen || doc->IsModified()) ? 1 : 0;
     doc->SetModifiedFlag(m_nChangedSinceOpen ? TRUE : FALSE);
     if (CAnalAdvDevModeSheet* sheet = GetSheet())
@@ -398,6 +425,44 @@ void CAnalAdvDevModeFormView::OnCloseButton()
     SaveAsCurrentSetting();
 }
 
+void CAnalAdvDevModeFormView::bindLoopCounter()
+{
+    if (!m_pPanel)
+        return;
+    wxTextCtrl* counter = m_pPanel->GetLoopCounter();
+    counter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnLoopCounterChange(); });
+    counter->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        OnLoopCounterKillFocus();
+    });
+}
+
+void CAnalAdvDevModeFormView::OnLoopCounterChange()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc || !m_pPanel)
+        return;
+    unsigned long value = 0;
+    if (m_pPanel->GetLoopCounter()->GetValue().ToULong(&value) && value <= 0xFFFFFFFFul)
+        doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(value);
+    doc->SetModifiedFlag(TRUE);
+}
+
+void CAnalAdvDevModeFormView::OnLoopCounterKillFocus()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc || !m_pPanel)
+        return;
+    const devemcmds::SLoopCheck check =
+        devemcmds::CheckLoopCounter(CString(platform::wx::FromWx(m_pPanel->GetLoopCounter()->GetValue())));
+    if (!check.replaced)
+        return;
+    m_pPanel->SetLoopCounter(check.value);
+    doc->GetSettings().m_dwLoopCounter = static_cast<DWORD>(check.value);
+    // Told once the focus has moved on.
+    m_pPanel->CallAfter([] { AfxMessageBox(devemcmds::LoopCounterMessage().c_str(), MB_OK | MB_ICONEXCLAMATION); });
+}
+
 // --- the controls ------------------------------------------------------------------------------
 
 CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDevModeFormView* view)
@@ -411,6 +476,7 @@ CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDev
     // the easy kind hides them.
     auto* loop = new wxStaticBoxSizer(wxHORIZONTAL, this, "Loop Counter");
     loop->GetStaticBox()->SetId(wxIdOf(ID_LOOP_GROUP));
+    m_pLoopGroup = loop;
     loop->Add(new wxRadioButton(loop->GetStaticBox(), wxIdOf(ID_LOOP_INFINITE), "Infinite", wxDefaultPosition, wxDefaultSize,
                                 wxRB_GROUP),
               0, wxALL, 3);
@@ -501,4 +567,23 @@ void CAnalAdvDevModeFormPanel::ShowStatus(const char* text)
 void CAnalAdvDevModeFormPanel::SetLoopCounter(int value)
 {
     m_pLoopCounter->ChangeValue(wxString::Format("%d", value));
+}
+
+void CAnalAdvDevModeFormPanel::ShowRunControls(int kind, bool show, bool loopNumber)
+{
+    wxSizer* top = GetSizer();
+    top->Show(m_pLoopGroup, show, true);
+    if (show) {
+        const bool advanced = kind == CAnalAdvDevModeDoc::KindAdvanced;
+        for (int id : {ID_LOOP_INFINITE, ID_LOOP_NUMBER})
+            if (wxWindow* w = FindWindow(wxIdOf(id)))
+                w->Show(!advanced);
+        if (wxWindow* w = FindWindow(wxIdOf(ID_LOOP_LABEL)))
+            w->Show(advanced);
+        m_pLoopCounter->Enable(advanced || loopNumber);
+    }
+    for (int id : {ID_SOF_KEEP_ALIVE, ID_HOST_GROUP})
+        if (wxWindow* w = FindWindow(wxIdOf(id)))
+            w->Hide();
+    Layout();
 }

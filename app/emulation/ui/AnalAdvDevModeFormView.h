@@ -30,6 +30,7 @@ class wxButton;
 class wxCheckBox;
 class wxRadioButton;
 class wxStaticBox;
+class wxStaticBoxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -48,28 +49,34 @@ public:
     void OnDraw(wxDC*) override {}
 
     // The buttons.
-    void OnActivateDevice();
-    void OnImport();
-    void OnExport();
-    void OnCloseButton();
-    void OnDefaultDevice();
+    virtual void OnActivateDevice();
+    virtual void OnImport();
+    virtual void OnExport();
+    virtual void OnCloseButton();
+    virtual void OnDefaultDevice();
     void OnImportScanFile();
     // A status tick of the main frame (EVT_EMULATION_STATE).
-    void OnUpdateActivationState();
+    virtual void OnUpdateActivationState();
+    // The host loop counter's edit, in the kinds that show it: each change
+    // goes into the settings (the project modified); when the edit loses
+    // the focus a value outside 2 to 255 becomes 2, with a message once the
+    // focus has moved on.
+    virtual void OnLoopCounterChange();
+    virtual void OnLoopCounterKillFocus();
     // The main frame's Easy Device Emulation command on an open window.
     void OnCommandEasyMode();
 
     // Import of a chosen file by its extension; FALSE when nothing was
     // imported.
-    BOOL ImportFile(const CString& path);
+    virtual BOOL ImportFile(const CString& path);
     // A device of a scan file, chosen in Import From USB Device; FALSE when
     // the file cannot be read or no device was chosen.
     BOOL ImportScanFile(const CString& path);
     // The default full-speed device, after asking when ask is set; the
     // answer (IDOK when nothing was asked).
-    int SetDefaultDevice(BOOL ask);
+    virtual int SetDefaultDevice(BOOL ask);
     // Every page takes the document again.
-    void RefreshPages();
+    virtual void RefreshPages();
     // The question before the project goes: kept as the kind's current
     // setting on Yes; the answer (0 when the project was not modified).
     int SaveAsCurrentSetting();
@@ -84,12 +91,33 @@ public:
 protected:
     // 0 easy, 1 OTG dual-role, 2 advanced.
     virtual int Kind() const { return 0; }
-
-private:
-    void InitView();
+    // The title of a project that has none.
+    virtual const char* DefaultTitle() const;
+    // The window's set-up at its first update.
+    virtual void InitView();
+    // The pages hand what they edit aside to the document (before it is
+    // compiled, saved or exported).
+    virtual void StorePages() {}
+    // The checks before the device is switched (on: it is switched on);
+    // false stops the activation before anything else happens.
+    virtual bool CheckBeforeActivation(bool /*on*/) { return true; }
+    // Compiles the document into the board and switches it on; the reason
+    // of a refusal the compiler named goes into refusal.
+    virtual BOOL CompileDevice(CString& refusal);
+    // The settings' emulation word while the window's device runs.
+    virtual int EmulationWord() const { return 0; }
+    // Status bar pane 1 after the window switched without a board.
+    virtual const char* StatusText(bool active) const;
     // Writes the project to the kind's current-setting file; a file that
     // cannot be written is named in a message: FALSE.
     BOOL saveCurrentSetting();
+    // The loop counter's edit tells its changes and its leaving.
+    void bindLoopCounter();
+    CDevEmCompiler* GetCompiler() const { return m_compiler.get(); }
+    CDevEmStructure& GetStructure() const { return *m_structure; }
+    void SetChangedSinceOpen(DWORD changed) { m_nChangedSinceOpen = changed; }
+
+private:
 
     CAnalAdvDevModeFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CDevEmCompiler> m_compiler;
@@ -137,6 +165,12 @@ public:
     void ShowStatus(const char* text);
     // The host loop counter (for the kinds that show it).
     void SetLoopCounter(int value);
+    wxTextCtrl* GetLoopCounter() const { return m_pLoopCounter; }
+    // The loop controls of the kinds that run a host program, shown while
+    // the page of the traffic is active: the advanced kind shows only the
+    // loop number, the OTG kind the two options as well (the number
+    // enabled while its option is chosen).
+    void ShowRunControls(int kind, bool show, bool loopNumber);
 
 private:
     CAnalAdvDevModeFormView* m_pView;
@@ -145,4 +179,5 @@ private:
     wxButton* m_pActivate = nullptr;
     wxStaticText* m_pStatus = nullptr;
     wxTextCtrl* m_pLoopCounter = nullptr;
+    wxStaticBoxSizer* m_pLoopGroup = nullptr;
 };

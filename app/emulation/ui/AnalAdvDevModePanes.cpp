@@ -6,6 +6,7 @@
 #include "app/emulation/DevEmTree.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/DescriptorEditDlg.h"
+#include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -355,6 +356,13 @@ void CAnalAdvDevModeDevicePane::onSpeed()
     // The page rebuilds the tree and shows this pane again on the new
     // device.
     m_pPage->BuildDefaultTree(speed);
+    // An OTG project's host program runs at the device's speed: the
+    // traffic page shows it again.
+    if (m_pDoc && m_pDoc->GetEmulationKind() == CAnalAdvDevModeDoc::KindOtg) {
+        m_pDoc->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == 3 ? 1 : speed));
+        if (auto* sheet = dynamic_cast<CAnalAdvDevModeSheet*>(m_pPage->GetParent()))
+            sheet->RefreshTrafficEditor();
+    }
 }
 
 void CAnalAdvDevModeDevicePane::onAddress()

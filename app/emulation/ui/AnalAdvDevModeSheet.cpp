@@ -1,9 +1,11 @@
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/ui/AnalAdvDevModeCmdResp.h"
 #include "app/emulation/ui/AnalAdvDevModeGenDesc.h"
 #include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSettingPage.h"
+#include "app/emulation/ui/DevEmTrafficPage.h"
 
 #include <algorithm>
 
@@ -17,6 +19,15 @@ const std::vector<CAnalAdvDevModeSheet::SPageRow>& CAnalAdvDevModeSheet::PageTab
         {devemform::PageClassRequests, CAnalAdvDevModeGenDesc::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
              return doc ? new CAnalAdvDevModeGenDesc(parent, doc) : nullptr;
+         }},
+        {devemform::PageSupportedCommands, CAnalAdvDevModeCmdResp::kTitle,
+         [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
+             auto* advanced = dynamic_cast<CAnalAdvAdvDevModeDoc*>(doc);
+             return advanced ? new CAnalAdvDevModeCmdResp(parent, advanced) : nullptr;
+         }},
+        {devemform::PageTraffic, CDevEmTrafficPage::kTitle,
+         [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
+             return doc ? new CDevEmTrafficPage(parent, doc) : nullptr;
          }},
         {devemform::PageSettings, CAnalAdvDevModeSettingPage::kTitle,
          [](wxWindow* parent, CAnalAdvDevModeDoc* doc) -> CDevEmPage* {
@@ -87,6 +98,12 @@ void CAnalAdvDevModeSheet::ReleasePages()
     for (size_t i = 0; i < GetPageCount(); ++i)
         if (auto* page = dynamic_cast<CDevEmPage*>(GetPage(i)))
             page->OnRelease();
+}
+
+void CAnalAdvDevModeSheet::RefreshTrafficEditor()
+{
+    if (auto* traffic = dynamic_cast<CDevEmTrafficPage*>(GetPageOf(devemform::PageTraffic)))
+        traffic->RefreshEditor();
 }
 
 void CAnalAdvDevModeSheet::ShowActivationCaption(const wxString& caption, bool enabled)

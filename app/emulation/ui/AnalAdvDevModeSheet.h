@@ -21,7 +21,19 @@ class CAnalAdvDevModeDoc;
 class CDevEmPage : public wxPanel
 {
 public:
-    explicit CDevEmPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+    explicit CDevEmPage(wxWindow* parent, const wxSize& size = wxDefaultSize)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, size)
+    {
+    }
+    // The size a page holding a program editor is made at: the sheet's
+    // (a new panel's own size is a few pixels, and the editor's scroll bars
+    // and buttons would be laid out at a negative size), at least least.
+    static wxSize StartSize(const wxWindow* sheet, const wxSize& least)
+    {
+        wxSize size = sheet ? sheet->GetClientSize() : least;
+        size.IncTo(least);
+        return size;
+    }
     // The page shows the document again.
     virtual void OnSetActive() {}
     // The window's refresh: by default as when the page comes to the front.
@@ -62,6 +74,9 @@ public:
     void ApplyPages();
     // Every page lets go of the document before the window goes.
     void ReleasePages();
+    // The traffic page's editor shows the settings' program again (an OTG
+    // project's device speed or device changed); nothing in other kinds.
+    void RefreshTrafficEditor();
     // Every page learns the window's Activate Device caption.
     void ShowActivationCaption(const wxString& caption, bool enabled);
 

@@ -180,10 +180,9 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
         bool knownKind;
         const char* says;
     } cases[] = {
-        {"/nonexistent/device.ade", true, "(device emulation project)"},
-        // Upper case ADE is not the device-emulation command's: no template
+        // Upper case AOE is not the device-emulation command's: no template
         // opens it.
-        {"/nonexistent/device.ADE", false, "Unknown file type"},
+        {"/nonexistent/device.AOE", false, "Unknown file type"},
         {"/nonexistent/notes.txt", false, "Unknown file type"},
         {"/nonexistent/noextension", false, "Unknown file type"},
     };

@@ -9,7 +9,9 @@
 // hides it.
 #include "GtkSupport.h"
 #include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvOTGDualRoleExrFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/CustomPrjForm.h"
@@ -336,6 +338,45 @@ TEST_F(ProjectSelectionBar, TheEasyDeviceEmulationEntryOpensItsWindow)
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, devemform::kDefaultDeviceQuestion);
     EXPECT_EQ(m_frame->GetOperatingMode(), modes::Custom);
+    EXPECT_TRUE(Projects().empty());
+}
+
+// " Advance Device Emulation" opens the advanced window, which asks before
+// it loads the default device; " Advance OTG Exerciser" the OTG dual-role
+// window (on a board of type 2) as it is.
+TEST_F(ProjectSelectionBar, TheAdvancedDeviceEmulationEntryOpensItsWindow)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    OpenFolder(pane, 2);
+    ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 2);
+    boxes->Answer(IDOK);
+    ClickEntry(pane, 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto* view = dynamic_cast<CAnalAdvAdvDevModeFormView*>(
+            m_frame->FindTemplateView(ostrelva::TemplateAdvancedDeviceEmulation));
+        return view && view->GetSheet() && view->GetSheet()->IsShownOnScreen();
+    }));
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, devemform::kDefaultDeviceQuestion);
+
+    EXPECT_TRUE(Projects().empty());
+}
+
+TEST_F(ProjectSelectionBar, TheOtgExerciserEntryOpensItsWindow)
+{
+    Settings().m_nBoardType = 2;
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    OpenFolder(pane, 2);
+    ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 2);
+    ClickEntry(pane, 2);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto* view = dynamic_cast<CAnalAdvOTGDualRoleExrFormView*>(
+            m_frame->FindTemplateView(ostrelva::TemplateOtgDualRole));
+        return view && view->GetSheet() && view->GetSheet()->IsShownOnScreen();
+    }));
+    EXPECT_EQ(boxes->Count(), 0u) << "the entry shows the window as it is";
     EXPECT_TRUE(Projects().empty());
 }
 

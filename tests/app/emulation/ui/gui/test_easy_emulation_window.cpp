@@ -29,6 +29,7 @@
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 #include "../../../exerciser/board/DevEmFixture.h"
+#include "EmulationWindowSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,47 +51,7 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-// The program's board for a test's length: a simulated board of type 2 with
-// no emulated device running.
-class EasyEmulationBoard
-{
-public:
-    explicit EasyEmulationBoard(COstrelvaApp& app) : m_app(app)
-    {
-        m_board = std::make_unique<hwtest::HalBoard>(boardsim::CoreSpec{});
-        // The bitstreams the board is programmed with lie in the folder its
-        // host names.
-        for (const char* name : {"QELT15B4HE.bpf", "QELT15B4FE.bpf", "QELT15B4HS.bpf", "QELT15B4FS.bpf",
-                                 "QELT20B2HE.bpf", "QELT20B2FE.bpf", "QELT20B2HS.bpf", "QELT20B2FS.bpf",
-                                 "QELT30B2A.bpf", "QELT30B2P.bpf", "QELT30B4A.bpf", "QELT30B4P.bpf"})
-            m_bitstreams.Write(name, std::string(1000, 'b'));
-        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
-        m_board->Host().boardType = 2;
-        m_board->Core().Poke(10, 8, {static_cast<std::uint8_t>(15 << 3)});
-        m_board->Core().Poke(37, 0, {0});
-        m_previous = app.GetAnalyzerHardware().GetInterface();
-        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
-        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
-    }
-    ~EasyEmulationBoard()
-    {
-        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
-        m_app.GetAnalyzerHardware().SetInterface(m_previous);
-    }
-    boardsim::BoardCore& Core() { return m_board->Core(); }
-    std::uint8_t Register(std::uint8_t group, std::uint32_t address)
-    {
-        std::uint8_t value = 0;
-        Core().Peek(group, address, &value, 1);
-        return value;
-    }
-
-private:
-    COstrelvaApp& m_app;
-    testsupport::TempFolder m_bitstreams;
-    std::unique_ptr<hwtest::HalBoard> m_board;
-    CHwInterface* m_previous = nullptr;
-};
+using EasyEmulationBoard = devemguitest::CEmulationBoard;
 
 class EasyEmulationWindow : public testsupport::CTraceShellTest
 {
@@ -184,28 +145,7 @@ protected:
         PumpFor(100);
         return ticked;
     }
-    // Chooses an entry of the status bar's Device menu with the keyboard:
-    // Down through the enabled entries to it, then Return.
-    void ChooseDeviceMenu(int command)
-    {
-        CXDropMenuBtn* device = m_frame->GetDropMenuStatusBar()->GetButton();
-        ASSERT_TRUE(PumpUntil([&] { return device->IsShownOnScreen(); }));
-        const CRect arrow = device->GetArrowRect();
-        testsupport::UseDropDownMenu(device, wxPoint((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2),
-                                     [&](wxMenu* menu) {
-                                         std::vector<int> keys;
-                                         for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList()) {
-                                             if (item->IsSeparator() || !item->IsEnabled())
-                                                 continue;
-                                             keys.push_back(WXK_DOWN);
-                                             if (item->GetId() == shellcmd::WxId(command))
-                                                 break;
-                                         }
-                                         keys.push_back(WXK_RETURN);
-                                         return keys;
-                                     });
-        PumpFor(200);
-    }
+    void ChooseDeviceMenu(int command) { devemguitest::ChooseDeviceMenuEntry(m_frame, command); }
     void ClickButton(CAnalAdvDevModeFormView* view, int id) { ClickControl(Button(view, id)); }
     // A real click on a button that opens the file chooser; the user's
     // answer is given once the click went in (a wait for the chooser from

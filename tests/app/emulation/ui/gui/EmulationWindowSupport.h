@@ -180,4 +180,19 @@ inline std::vector<std::string> LinesBesides(const std::vector<std::string>& log
     return extra;
 }
 
+// A window's board log holds the compiler's accesses (golden) in order;
+// between them the window only reads the board's state and programs it for
+// the emulation (10, 0).
+inline void ExpectCompilersAccessesInOrder(const std::vector<std::string>& log, const std::vector<std::string>& golden)
+{
+    size_t matched = 0;
+    const std::vector<std::string> extra = LinesBesides(log, golden, matched);
+    EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compiler's " << golden.size()
+                                      << " in order";
+    for (const std::string& line : extra) {
+        if (line.rfind("write", 0) == 0)
+            EXPECT_EQ(line.rfind("write (10, 0)", 0), 0u) << line;
+    }
+}
+
 } // namespace devemguitest

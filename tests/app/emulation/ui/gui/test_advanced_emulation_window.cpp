@@ -461,16 +461,7 @@ TEST_F(AdvancedEmulationOnBoard, ActivateWritesWhatTheAdvancedCompilerWrites)
     ASSERT_EQ(boxes->Count(), 0u) << AllBoxes();
     EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
     EXPECT_EQ(board.Register(37, 0) & 1, 1);
-    const std::vector<std::string> log = board.Core().LogText();
-    // The compilers' accesses in order; between them the window's board
-    // only reads its state and is programmed for the emulation (10, 0).
-    size_t matched = 0;
-    const std::vector<std::string> extra = devemguitest::LinesBesides(log, golden, matched);
-    EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compilers' " << golden.size()
-                                      << " in order";
-    for (const std::string& line : extra)
-        if (line.rfind("write", 0) == 0)
-            EXPECT_EQ(line.rfind("write (10, 0)", 0), 0u) << line;
+    devemguitest::ExpectCompilersAccessesInOrder(board.Core().LogText(), golden);
     EXPECT_FALSE(view->GetDocument()->IsModified());
     // What the board emulates is kept as the current setting, commands and all.
     CAnalAdvAdvDevModeDoc kept;

@@ -382,13 +382,7 @@ TEST_F(OtgEmulationOnBoard, ActivateWritesWhatTheOtgCompilerWrites)
     EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
     EXPECT_EQ(board.Register(37, 0) & 1, 1);
     EXPECT_EQ(App().GetSettings().m_dwEmulationWord, 1u);
-    size_t matched = 0;
-    const std::vector<std::string> extra = devemguitest::LinesBesides(board.Core().LogText(), golden, matched);
-    EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compiler's " << golden.size()
-                                      << " in order";
-    for (const std::string& line : extra)
-        if (line.rfind("write", 0) == 0)
-            EXPECT_EQ(line.rfind("write (10, 0)", 0), 0u) << line;
+    devemguitest::ExpectCompilersAccessesInOrder(board.Core().LogText(), golden);
     EXPECT_FALSE(view->GetDocument()->IsModified());
     CAnalAdvOTGDualRoleExrDoc kept;
     ASSERT_TRUE(kept.LoadFile((fs::path(App().GetSettings().GetDeviceModeDir().str()) /

@@ -190,8 +190,9 @@ inline void ExpectCompilersAccessesInOrder(const std::vector<std::string>& log, 
     EXPECT_EQ(matched, golden.size()) << "the window's board accesses hold the compiler's " << golden.size()
                                       << " in order";
     for (const std::string& line : extra) {
-        if (line.rfind("write", 0) == 0)
+        if (line.rfind("write", 0) == 0) {
             EXPECT_EQ(line.rfind("write (10, 0)", 0), 0u) << line;
+        }
     }
 }
 

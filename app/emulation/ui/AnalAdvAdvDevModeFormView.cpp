@@ -51,9 +51,7 @@ CAnalAdvDevModeCmdResp* CAnalAdvAdvDevModeFormView::GetCommandsPage() const
 
 bool CAnalAdvAdvDevModeFormView::IsCommandsPageActive() const
 {
-    CAnalAdvDevModeSheet* sheet = GetSheet();
-    CAnalAdvDevModeCmdResp* page = GetCommandsPage();
-    return sheet && page && sheet->GetCurrentPage() == page;
+    return IsSheetPageInFront(devemform::PageSupportedCommands);
 }
 
 const char* CAnalAdvAdvDevModeFormView::DefaultTitle() const

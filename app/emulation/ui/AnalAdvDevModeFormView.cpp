@@ -71,6 +71,13 @@ CAnalAdvDevModeSheet* CAnalAdvDevModeFormView::GetSheet() const
     return m_pPanel ? m_pPanel->GetSheet() : nullptr;
 }
 
+bool CAnalAdvDevModeFormView::IsSheetPageInFront(devemform::EPage page) const
+{
+    CAnalAdvDevModeSheet* sheet = GetSheet();
+    CDevEmPage* shown = sheet ? sheet->GetPageOf(page) : nullptr;
+    return shown && sheet->GetCurrentPage() == shown;
+}
+
 bool CAnalAdvDevModeFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CAnalAdvDevModeDoc*>(doc);

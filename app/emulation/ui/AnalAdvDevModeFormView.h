@@ -13,6 +13,7 @@
 // frame (IDevEmFrame).
 #pragma once
 
+#include "app/emulation/DevEmFormRules.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -84,6 +85,8 @@ public:
     CAnalAdvDevModeDoc* GetEmulationDoc() const;
     CAnalAdvDevModeFormPanel* GetPanel() const { return m_pPanel; }
     CAnalAdvDevModeSheet* GetSheet() const;
+    // Whether the sheet's page of that kind is the one in front.
+    bool IsSheetPageInFront(devemform::EPage page) const;
     // The answer of the last close question (IDCANCEL before one).
     int GetCloseAnswer() const { return m_nCloseAnswer; }
     DWORD GetChangedSinceOpen() const { return m_nChangedSinceOpen; }

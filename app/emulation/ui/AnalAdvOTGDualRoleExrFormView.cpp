@@ -82,9 +82,7 @@ CDevEmTrafficPage* CAnalAdvOTGDualRoleExrFormView::GetTrafficPage() const
 
 bool CAnalAdvOTGDualRoleExrFormView::IsTrafficPageActive() const
 {
-    CAnalAdvDevModeSheet* sheet = GetSheet();
-    CDevEmTrafficPage* page = GetTrafficPage();
-    return sheet && page && sheet->GetCurrentPage() == page;
+    return IsSheetPageInFront(devemform::PageTraffic);
 }
 
 const char* CAnalAdvOTGDualRoleExrFormView::StatusText(bool active) const

@@ -149,9 +149,7 @@ devemform::SActivationView OtgActivationState(const devemform::SActivationInputs
     const int kind = in.activeKind < 0 ? 0 : in.activeKind;
     SActivationView off;
     off.caption = kActivateCaption;
-    if (in.simulation && in.emulationOff == 1)
-        return off;
-    if (!(in.simulation && in.emulationOff == 0) && !in.boardActive)
+    if (EmulationShownOff(in))
         return off;
     SActivationView view;
     if (kind == 0) {

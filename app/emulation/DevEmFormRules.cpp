@@ -13,15 +13,20 @@ const char* InitialCaption(int emulationOff)
     return emulationOff == 0 ? kDeactivateCaption : kActivateCaption;
 }
 
+bool EmulationShownOff(const SActivationInputs& in)
+{
+    // Without a board the frame's flag is the state the user switched.
+    if (in.simulation && in.emulationOff == 1)
+        return true;
+    return !(in.simulation && in.emulationOff == 0) && !in.boardActive;
+}
+
 SActivationView ActivationState(const SActivationInputs& in)
 {
     const int kind = in.activeKind < 0 ? 0 : in.activeKind;
     SActivationView off;
     off.caption = kActivateCaption;
-    // Without a board the frame's flag is the state the user switched.
-    if (in.simulation && in.emulationOff == 1)
-        return off;
-    if (!(in.simulation && in.emulationOff == 0) && !in.boardActive)
+    if (EmulationShownOff(in))
         return off;
     SActivationView view;
     if (kind == 0) {

@@ -92,6 +92,9 @@ struct SActivationView
     bool pageInactive = false;
 };
 SActivationView ActivationState(const SActivationInputs& in);
+// Whether the emulated device shows as off whatever the project: in
+// Simulation Mode switched off, or on a board that does not emulate.
+bool EmulationShownOff(const SActivationInputs& in);
 
 // One flag per project kind (0 easy, 1 OTG dual-role, 2 advanced), held for
 // the whole program run: a project kept as the current setting while it

@@ -226,6 +226,56 @@ TEST_F(PayloadReportBuilderTest, BothRoutesOfferTheSameAndGiveTheSameReport)
     EXPECT_NE(reports[1].find("e0.1.)"), std::string::npos) << reports[1];
 }
 
+TEST_F(PayloadReportBuilderTest, OneHandshakeLeftOutGivesTheSameOfferAndReportOnBothRoutes)
+{
+    // Split transactions of three packets (SPLIT, token, handshake) keep
+    // their handshake apart in the page's item words: the content index
+    // must offer it as the statistics do.
+    MakeHub(12000, 1500, true);
+    ASSERT_GT(m_trace->GetEngine().GetPageCount(), 2);
+    std::string full;
+    ASSERT_TRUE(Build());
+    full = ReportText();
+    for (const int kind : {-1, 0, 5}) {  // none, "Acknowledged", "No Handshake"
+        SCOPED_TRACE(kind < 0 ? "every handshake" : datareportrange::kHandshakeNames[size_t(kind)]);
+        std::string reports[2];
+        std::string offers[2];
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(held ? "content indexes" : "statistics");
+            m_engine.SetHeld(held);
+            ASSERT_TRUE(Build([&](CDataReportRangeChoice& choice) {
+                std::string& offer = offers[held];
+                for (int a = 0; a < int(choice.GetAddressItems().size()); ++a) {
+                    choice.ChooseAddress(a, false);
+                    offer += std::string(choice.GetAddressItems()[size_t(a)].text.c_str()) + ":";
+                    for (int e = 0; e < int(choice.GetEndpointItems().size()); ++e) {
+                        choice.ChooseEndpoint(e, false);
+                        offer += std::string(choice.GetEndpointItems()[size_t(e)].text.c_str()) + "(";
+                        const auto& lines = choice.GetHandshakeItems();
+                        for (int h = 0; h < int(lines.size()); ++h) {
+                            offer += std::string(lines[size_t(h)].text.c_str()) + ";";
+                            if (lines[size_t(h)].data == kind && lines[size_t(h)].check != datareportrange::kUnchecked)
+                                choice.ToggleHandshake(h);
+                        }
+                        offer += ") ";
+                    }
+                    offer += "\n";
+                }
+            }));
+            EXPECT_EQ(m_contentIndexRoute, held);
+            reports[held] = ReportText();
+        }
+        EXPECT_EQ(offers[0], offers[1]);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_NE(offers[1].find("NYet"), std::string::npos) << offers[1];
+        if (kind < 0) {
+            EXPECT_EQ(reports[1], full);
+        } else if (kind == 0) {
+            EXPECT_LT(reports[1].size(), full.size()) << "the acknowledged payloads are left out";
+        }
+    }
+}
+
 TEST_F(PayloadReportBuilderTest, AnUncheckedDeviceLeavesNoPayloadOnEitherRoute)
 {
     Make(8, 120, true);

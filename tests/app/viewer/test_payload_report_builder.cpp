@@ -3,8 +3,9 @@
 // holds the capture, the trace statistics otherwise), a device left out,
 // the range's ends taken inclusive and in either order, the messages of a
 // range that names no item or a hidden cursor, the save-first question,
-// and a cancel during the walk keeping a finished report of what was
-// walked.
+// a cancel during the walk keeping a finished report of what was walked,
+// and ranges of the non-control transfer view holding the transactions of
+// the view's items.
 #include "app/viewer/PayloadReportBuilder.h"
 
 #include "app/capture/TraceInventory.h"
@@ -134,6 +135,7 @@ protected:
         });
         const BOOL built = builder.Run();
         m_contentIndexRoute = builder.UsedContentIndex();
+        m_viewRoute = builder.UsedFilteredView();
         return built;
     }
     // The payload bytes of the report per device address and endpoint, in
@@ -201,6 +203,8 @@ protected:
     bool m_pressOk = true;
     bool m_saveWorks = true;
     bool m_contentIndexRoute = false;
+    // The last build walked the non-control transfer view's pages.
+    bool m_viewRoute = false;
     int m_saves = 0;
     int m_chooserCalls = 0;
 };
@@ -727,6 +731,7 @@ TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWh
     ShowView(false);
     int plain = 0;
     ASSERT_TRUE(Build());
+    EXPECT_FALSE(m_viewRoute);
     const std::string whole = ReportOfTransactions(&plain);
     ShowView(true);
     int covered = 0;
@@ -739,6 +744,8 @@ TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWh
         platform::ScriptedProgress progress;
         int viewed = 0;
         ASSERT_TRUE(Build());
+        EXPECT_TRUE(m_viewRoute);
+        EXPECT_EQ(m_contentIndexRoute, held);
         EXPECT_EQ(ReportOfTransactions(&viewed), whole);
         EXPECT_EQ(viewed, plain);
         // The progress counts the store pages each view page covers.

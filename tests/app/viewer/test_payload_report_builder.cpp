@@ -784,6 +784,11 @@ TEST_F(PayloadReportOfTheNonControlView, AViewRangeHoldsTheTransactionsOfItsItem
             c.ChooseCursor(false, 1);
         }));
         EXPECT_EQ(ReportOfTransactions(), byNumber) << "X to Y on the view's transfer";
+        // Its first and last transactions by number: in the view, device 3's
+        // writes between them are items of their own, after this one.
+        ASSERT_TRUE(Build(Numbers(2, read.captions.front(), read.captions.back())));
+        EXPECT_TRUE(m_viewRoute);
+        EXPECT_EQ(ReportOfTransactions(), byNumber) << "transactions of the view's transfer";
         // The same transactions chosen in the trace's own view: their
         // transaction numbers, device 3 left out.
         ShowView(false);

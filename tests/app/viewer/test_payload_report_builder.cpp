@@ -734,6 +734,11 @@ TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWh
     EXPECT_FALSE(m_viewRoute);
     const std::string whole = ReportOfTransactions(&plain);
     ShowView(true);
+    // Pages held for browsing before the report may stay built.
+    std::vector<bool> builtBefore;
+    for (int p = 0; p < Engine().GetPageCount(); ++p)
+        builtBefore.push_back(Engine().GetPage(p)->GetTransfers() != nullptr);
+    ASSERT_LT(std::count(builtBefore.begin(), builtBefore.end(), true), 3);
     int covered = 0;
     for (int z = 0; z < Engine().GetZuvPageCount(); ++z)
         covered += Engine().GetZuvPage(z)->m_nLastStorePage - Engine().GetZuvPage(z)->m_nFirstStorePage + 1;
@@ -751,10 +756,17 @@ TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWh
         // The progress counts the store pages each view page covers.
         ASSERT_EQ(progress.OpenCount(), 1u);
         EXPECT_EQ(progress.Record(0).options.maximum, UINT(covered));
-        for (int z = 0; z < Engine().GetZuvPageCount(); ++z)
+        // Walked pages are let go: no view page stays assembled, no store
+        // page stays built that was not before.
+        for (int z = 0; z < Engine().GetZuvPageCount(); ++z) {
             EXPECT_EQ(Engine().GetZuvPage(z)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << "view page " << z;
-        for (int p = 0; p < Engine().GetPageCount(); ++p)
+            EXPECT_FALSE(Engine().GetZuvPage(z)->HasTransfers()) << "view page " << z;
+        }
+        for (int p = 0; p < Engine().GetPageCount(); ++p) {
             EXPECT_EQ(Engine().GetPage(p)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << "store page " << p;
+            if (!builtBefore[size_t(p)])
+                EXPECT_EQ(Engine().GetPage(p)->GetTransfers(), nullptr) << "store page " << p;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +100,8 @@ public:
     void Run(const BYTE* records, DWORD count, int stride);
 
     std::vector<ULONGLONG> m_words;
+    // The handshakes left out of the words (see CTracePage).
+    std::vector<DWORD> m_unrecordedHandshakes;
     DWORD m_nFlags = 0;
     DWORD m_nEvents = 0;
     DWORD m_nPackets = 0;
@@ -392,7 +395,8 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
         if (!has(2))
             return false;
         if (isHandshakePid(pidAt(2), false)) {
-            // The handshake of a three-entry split is not recorded.
+            // The handshake of a three-entry split is not recorded in
+            // the word; the page keeps it beside the words.
             s.handshake = 2;
             s.handshakeRecorded = false;
             s.taken = 3;
@@ -525,6 +529,9 @@ void CRecordWalk::emitTransaction(const SShape& s)
     int handshake = 0;
     if (s.handshake >= 0 && s.handshakeRecorded)
         handshake = entryPid(m_entries[static_cast<size_t>(s.handshake)].value);
+    else if (s.handshake >= 0)
+        m_unrecordedHandshakes.push_back(CTracePage::MakeUnrecordedHandshake(
+            static_cast<int>(m_words.size()), entryPid(m_entries[static_cast<size_t>(s.handshake)].value)));
     ULONGLONG word = static_cast<ULONGLONG>(CPageMemoryDecoder::ClassTransaction) |
                      (static_cast<ULONGLONG>(token.speed & 7) << 4) | (static_cast<ULONGLONG>(s.type & 0xFF) << 7) |
                      (static_cast<ULONGLONG>(address) << 15) | (static_cast<ULONGLONG>(endpoint) << 22) |
@@ -690,6 +697,7 @@ void CPageMemoryDecoder::Build()
     if (!walk.m_words.empty())
         std::memcpy(bytes.GetData(), walk.m_words.data(), walk.m_words.size() * 8);  // little-endian
     m_nWordsWritten = static_cast<int>(walk.m_words.size());
+    page.SetUnrecordedHandshakes(std::move(walk.m_unrecordedHandshakes));
     page.m_dwDecoderFlags |= walk.m_nFlags;
     page.m_dwWalkEvents = static_cast<DWORD>(walk.m_nEvents);
     page.m_dwWalkPackets = static_cast<DWORD>(walk.m_nPackets);

@@ -400,21 +400,29 @@ BOOL CTraceInventory::BuildPageContentIndexes(CTraceStore* store)
         const bool inFile = page && page->AreWordsInFile();
         if (page && (!inFile || holdWords(*store, p))) {
             const int count = page->GetItemWordCount();
+            // The handshakes the words leave out, in word order.
+            const std::vector<DWORD>& unrecorded = page->GetUnrecordedHandshakes();
+            auto nextUnrecorded = unrecorded.begin();
             for (int n = 0; n < count; ++n) {
                 ULONGLONG word = 0;
                 const int wordClass = page->GetItemWord(n, word);
                 const int type = CPageMemoryDecoder::WordType(word);
-                if (wordClass == CPageMemoryDecoder::ClassTransaction && type < CPageMemoryDecoder::kTypeSofRun)
+                if (wordClass == CPageMemoryDecoder::ClassTransaction && type < CPageMemoryDecoder::kTypeSofRun) {
+                    int handshake = CPageMemoryDecoder::WordHandshake(word);
+                    while (nextUnrecorded != unrecorded.end() && (*nextUnrecorded >> 4) < static_cast<DWORD>(n))
+                        ++nextUnrecorded;
+                    if (nextUnrecorded != unrecorded.end() && (*nextUnrecorded >> 4) == static_cast<DWORD>(n))
+                        handshake = static_cast<int>(*nextUnrecorded & 0xF);
                     index->Add(static_cast<BYTE>(CPageMemoryDecoder::WordAddress(word)),
-                               static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word)),
-                               CPageMemoryDecoder::WordHandshake(word),
+                               static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word)), handshake,
                                static_cast<BYTE>(TransactionTypeTokenKind(type)),
                                CPageMemoryDecoder::WordPayloadLength(word));
-                else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3)
+                } else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3) {
                     // A handshake value outside the table: kind 6, as the
                     // report looks such items up.
                     index->Add(CPageContentIndex::kOutsideAddress, CPageContentIndex::kOutsideEndpoint, -1,
                                CPageContentIndex::kOtherToken, 0);
+                }
             }
             if (inFile)
                 store->ReleasePageWords(p);

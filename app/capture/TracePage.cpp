@@ -146,6 +146,7 @@ void CTracePage::ClearRecordGroups()
     m_transferGroups.RemoveAll();
     m_itemWords.RemoveAll();
     m_itemWords.FreeExtra();
+    std::vector<DWORD>().swap(m_unrecordedHandshakes);
     // No copy in the file stands for the page's words any more.
     m_bWordsInFile = FALSE;
     m_nWordsPlace = kNoPlace;
@@ -350,7 +351,8 @@ size_t CTracePage::GetWordsMemoryBytes() const
 {
     std::lock_guard guard(m_kindsLock);
     return static_cast<size_t>(m_itemWords.GetSize()) + m_splitGroups.GetMemoryBytes() +
-           m_transferGroups.GetMemoryBytes() + m_wordKinds.capacity() * sizeof(ULONGLONG);
+           m_transferGroups.GetMemoryBytes() + m_wordKinds.capacity() * sizeof(ULONGLONG) +
+           m_unrecordedHandshakes.capacity() * sizeof(DWORD);
 }
 
 int CTracePage::GetItemWordCount() const

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CArchive;
@@ -207,6 +208,19 @@ public:
     CPageMemoryDecoder& GetDecoder() { return m_decoder; }
     const CPageMemoryDecoder& GetDecoder() const { return m_decoder; }
 
+    // The handshake PIDs the decoder saw but left out of the item words (a
+    // split transaction of three packets keeps bits 26-29 at 0, as the view
+    // filter and the transfer groups read them), in word order: each entry
+    // is the word's index times 16 plus the PID. Kept in memory only, for
+    // the words the last Build made (while the board holds the capture);
+    // not part of the page record.
+    static DWORD MakeUnrecordedHandshake(int word, int pid)
+    {
+        return static_cast<DWORD>(word) << 4 | static_cast<DWORD>(pid & 0xF);
+    }
+    const std::vector<DWORD>& GetUnrecordedHandshakes() const { return m_unrecordedHandshakes; }
+    void SetUnrecordedHandshakes(std::vector<DWORD> handshakes) { m_unrecordedHandshakes = std::move(handshakes); }
+
     // --- item words kept in the file ----------------------------------------------------------
     //
     // A page read from a sample file keeps its item words and groups in the
@@ -383,6 +397,7 @@ private:
     CByteArray m_itemWords;
     CItemGroups m_splitGroups;
     CItemGroups m_transferGroups;
+    std::vector<DWORD> m_unrecordedHandshakes;
     // The words kept in the file: where, what the page answers without them.
     ULONGLONG m_nWordsPlace = kNoPlace;
     ULONGLONG m_nWordsBytes = 0;

@@ -9,6 +9,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/reports/DataReportRangeChoice.h"
+#include "app/tracedoc/NCXTransfers.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TraceStatistics.h"
@@ -135,12 +136,11 @@ CPayloadReportBuilder::CPayloadReportBuilder()
 
 CPayloadReportBuilder::~CPayloadReportBuilder() = default;
 
-void CPayloadReportBuilder::Setup(CTraceEngine& engine, CTransfersDoc& trace, CTallyraDoc& report, bool filtered)
+void CPayloadReportBuilder::Setup(CTraceEngine& engine, CTransfersDoc& trace, CTallyraDoc& report)
 {
     m_pEngine = &engine;
     m_pTrace = &trace;
     m_pReport = &report;
-    m_bFiltered = filtered;
 }
 
 bool CPayloadReportBuilder::saveFirst()
@@ -220,9 +220,9 @@ bool CPayloadReportBuilder::readRange()
         }
         if (m_bFiltered) {
             if (!m_start.IsNull())
-                m_start.SetLevelMask(31);
+                m_start.SetLevelMask(CTraceEngine::kMaskZuv);
             if (!m_end.IsNull())
-                m_end.SetLevelMask(31);
+                m_end.SetLevelMask(CTraceEngine::kMaskZuv);
         }
         break;
     }
@@ -236,7 +236,13 @@ bool CPayloadReportBuilder::readRange()
             text.Format("%s and %s are hidden", payloadCursorName(from).c_str(), payloadCursorName(to).c_str());
         else if (fromHidden || toHidden)
             text.Format("%s is hidden", payloadCursorName(fromHidden ? from : to).c_str());
-        else {
+        else if (m_bFiltered) {
+            // The cursors name the view's items already.
+            m_start = *cursors[from];
+            m_end = *cursors[to];
+            m_start.SetLevelMask(CTraceEngine::kMaskZuv);
+            m_end.SetLevelMask(CTraceEngine::kMaskZuv);
+        } else {
             navigator.ConvertLevel(m_start, *cursors[from], 15);
             navigator.ConvertLevel(m_end, *cursors[to], 15);
         }
@@ -259,6 +265,22 @@ BOOL CPayloadReportBuilder::PageHasSelectedPayload(int page, int& covered) const
     covered = 1;
     if (!m_pChoice || !m_pEngine || !m_pTrace)
         return FALSE;
+    if (!m_bFiltered)
+        return storePageHasSelectedPayload(page);
+    const CNCXTransfer* view = m_pEngine->GetZuvPage(page);
+    if (!view)
+        return FALSE;
+    const int first = view->m_nFirstStorePage;
+    const int last = view->m_nLastStorePage;
+    covered = std::max(1, last - first + 1);
+    for (int s = std::max(0, first); s <= last; ++s)
+        if (storePageHasSelectedPayload(s))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CPayloadReportBuilder::storePageHasSelectedPayload(int page) const
+{
     const CDataReportRangeChoice& choice = *m_pChoice;
     if (m_bContentIndex) {
         const CPageContentIndex* index = m_pTrace->GetInventory().GetPageContentIndex(page);
@@ -331,7 +353,8 @@ void CPayloadReportBuilder::addTransaction(CUSBTransaction& transaction, int tra
 
 void CPayloadReportBuilder::walkPage(int page)
 {
-    CTransferList* list = m_pEngine->GetPageTransfers(page, CTraceEngine::HoldDataReport, FALSE);
+    CTransferList* list = m_bFiltered ? m_pEngine->LoadZuvPageTransient(page, CTraceEngine::HoldDataReport)
+                                      : m_pEngine->GetPageTransfers(page, CTraceEngine::HoldDataReport, FALSE);
     if (!list)
         return;
     const bool onStart = !m_start.IsNull() && page == m_start.GetPage();
@@ -360,6 +383,7 @@ BOOL CPayloadReportBuilder::Run()
 {
     if (!m_pEngine || !m_pTrace || !m_pReport || !m_chooser)
         return FALSE;
+    m_bFiltered = m_pEngine->IsZuvViewActive() != FALSE;
     m_pChoice = std::make_unique<CDataReportRangeChoice>();
     if (!saveFirst())
         return FALSE;
@@ -377,7 +401,7 @@ BOOL CPayloadReportBuilder::Run()
         return FALSE;
 
     int first = 0;
-    int last = m_pEngine->GetPageCount() - 1;
+    int last = (m_bFiltered ? m_pEngine->GetZuvPageCount() : m_pEngine->GetPageCount()) - 1;
     if (!m_start.IsNull() && !m_end.IsNull()) {
         first = m_start.GetPage();
         last = m_end.GetPage();
@@ -398,12 +422,20 @@ BOOL CPayloadReportBuilder::Run()
             if (!PageHasSelectedPayload(p, covered))
                 continue;
             done += covered;
+            // A view page lets go of its store pages with it.
             struct SPageRelease
             {
                 CTraceEngine* engine;
                 int page;
-                ~SPageRelease() { engine->ReleasePage(page, CTraceEngine::HoldDataReport); }
-            } release{m_pEngine, p};
+                bool view;
+                ~SPageRelease()
+                {
+                    if (view)
+                        engine->UnloadZuvPage(page, CTraceEngine::HoldDataReport);
+                    else
+                        engine->ReleasePage(page, CTraceEngine::HoldDataReport);
+                }
+            } release{m_pEngine, p, m_bFiltered};
             walkPage(p);
             if (progress && done % 20 != 0) {
                 platform::PumpBusy();

@@ -5,6 +5,11 @@
 // bytes of every selected transaction that carries data to the report
 // document.
 //
+// While the trace view shows the non-control transfer view, the range's
+// numbers and cursors name that view's items (level mask 31): the builder
+// then walks the view's pages, each over the store pages it covers, so the
+// report holds exactly the transactions of the view's items in the range.
+//
 // What the trace holds is learnt on one of two routes: while the board
 // still holds the capture, from the pages' content indexes (built from the
 // capture's item words, no page built); otherwise from the trace
@@ -66,9 +71,8 @@ public:
     CPayloadReportBuilder& operator=(const CPayloadReportBuilder&) = delete;
 
     // The trace and the report document being filled (its file set with
-    // SetTallyraFilePathName); filtered: the view hides items, so item
-    // numbers count what it shows.
-    void Setup(CTraceEngine& engine, CTransfersDoc& trace, CTallyraDoc& report, bool filtered = false);
+    // SetTallyraFilePathName).
+    void Setup(CTraceEngine& engine, CTransfersDoc& trace, CTallyraDoc& report);
     void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
     // The default saves the trace document under its file name.
     void SetSaver(Saver saver) { m_saver = std::move(saver); }
@@ -81,17 +85,22 @@ public:
 
     // Whether the content-index route was taken by the last Run.
     bool UsedContentIndex() const { return m_bContentIndex; }
+    // Whether the last Run walked the pages of the non-control transfer view
+    // (the view the trace view showed).
+    bool UsedFilteredView() const { return m_bFiltered; }
     // The choice of the last Run (nullptr before it).
     const CDataReportRangeChoice* GetChoice() const { return m_pChoice.get(); }
 
     // Whether page may hold a selected payload; covered gets the number of
-    // store pages it covers (1).
+    // store pages it covers: in the non-control transfer view the store
+    // pages from the view page's first to its last, else 1.
     BOOL PageHasSelectedPayload(int page, int& covered) const;
 
 private:
     bool saveFirst();
     bool markAvailable();
     bool readRange();
+    BOOL storePageHasSelectedPayload(int page) const;
     // Adds the selected payloads of a page between the range's ends.
     void walkPage(int page);
     void addTransaction(CUSBTransaction& transaction, int transferNumber);

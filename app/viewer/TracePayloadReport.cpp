@@ -2,8 +2,6 @@
 // report takes from the trace ("Data Report Range Selection"), the builder
 // writes it beside the sample file (trace.smp gives trace.rpt), and the
 // report opens in a payload report window.
-#include "app/capture/TraceInventory.h"
-#include "app/model/DisplaySettings.h"
 #include "app/reports/DataReportRangeChoice.h"
 #include "app/reports/DataReportRangeDlg.h"
 #include "app/reports/QELTTallyraDoc.h"
@@ -58,15 +56,12 @@ void runPayloadReport(CTransfersView& view)
     if (!pane || !trace || !tmpl || samplePath.IsEmpty())
         return;
     const CString reportPath = payloadreport::ReportPathOf(samplePath);
-    const CDisplaySettings* settings = pane->GetDisplaySettings();
-    const bool filtered = settings && settings->m_nViewerFiltering &&
-                          pane->GetFilterSettings().HidesAnythingPresent(FALSE, &trace->GetInventory());
     BOOL built = FALSE;
     try {
         CQELTTallyraDoc report;
         report.SetTallyraFilePathName(reportPath.c_str());
         CPayloadReportBuilder builder;
-        builder.Setup(trace->GetEngine(), *trace, report, filtered);
+        builder.Setup(trace->GetEngine(), *trace, report);
         builder.SetChooser([&view](CDataReportRangeChoice& choice) {
             CDataReportRangeDlg dialog(view.GetFrame(), choice);
             return dialog.ShowModal() == wxID_OK;

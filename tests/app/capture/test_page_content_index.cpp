@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -149,6 +150,69 @@ TEST_F(PageContentIndexesOfATrace, EachPageIsIndexedFromItsWordsWhileTheBoardHol
     m_engine.SetHeld(false);
     EXPECT_TRUE(inventory.BuildPageContentIndexes(&store));
     EXPECT_EQ(inventory.GetPageContentIndex(0), first);
+}
+
+// A split transaction of three packets (SPLIT, token, handshake) leaves its
+// handshake out of the item word; the index still files it under its kind,
+// and the words stay as the page record stores them.
+TEST(PageContentIndexOfSplits, AThreePacketSplitIsIndexedUnderTheHandshakeItSaw)
+{
+    using namespace capture_test;
+    struct Case
+    {
+        const char* what;
+        bool complete;
+        int endpointType;  // 0 control, 1 isochronous, 2 bulk, 3 interrupt
+        BYTE token;
+        BYTE handshake;
+        const char* text;  // endpoint/token kind[handshake kind]
+    } cases[] = {
+        {"start split bulk IN answered by ACK", false, 2, kIn, kAck, "2/2[0]0 "},
+        {"start split bulk OUT answered by NAK", false, 2, kOut, kNak, "2/3[1]0 "},
+        {"start split control SETUP answered by ACK", false, 0, kSetup, kAck, "2/1[0]0 "},
+        {"complete split bulk IN answered by STALL", true, 2, kIn, kStall, "2/2[2]0 "},
+        {"complete split interrupt IN answered by NYET", true, 3, kIn, kNyet, "2/2[3]0 "},
+        {"complete split interrupt IN answered by ERR", true, 3, kIn, kPre, "2/2[4]0 "},
+        {"complete split bulk OUT answered by NYET", true, 2, kOut, kNyet, "2/3[3]0 "},
+        {"complete split control SETUP answered by NAK", true, 0, kSetup, kNak, "2/1[1]0 "},
+    };
+    constexpr int kFirstAddress = 10;
+    CStoreFixture fixture;
+    CCaptureBuilder& b = fixture.m_script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        b.Split(1, cases[i].complete, 2, 0, 0, cases[i].endpointType);
+        b.Transaction(cases[i].token, kFirstAddress + int(i), 2, cases[i].handshake, kHigh);
+    }
+    // A split with data records its handshake in the word.
+    b.Split(1, true, 2, 0, 0, 2);
+    b.Transaction(kIn, 30, 2, kData0, {1, 2, 3}, kNak, kHigh);
+    b.Finish();
+    fixture.m_engine.SetHeld(true);
+    fixture.Place(100000);
+    auto doc = fixture.FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    ASSERT_EQ(store.GetPageCount(), 1);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    const CTracePage& page = *store.GetPage(0);
+    ASSERT_EQ(page.GetItemWordCount(), int(std::size(cases)) + 1);
+    for (int n = 0; n < page.GetItemWordCount(); ++n) {
+        ULONGLONG word = 0;
+        ASSERT_EQ(page.GetItemWord(n, word), CPageMemoryDecoder::ClassTransaction);
+        EXPECT_EQ(CPageMemoryDecoder::WordHandshake(word), n < int(std::size(cases)) ? 0 : 10)
+            << "word " << n << ": the handshake field as the page record keeps it";
+        EXPECT_EQ(word >> 50, 0u) << "word " << n;
+    }
+    CTraceInventory& inventory = doc->GetInventory();
+    ASSERT_TRUE(inventory.BuildPageContentIndexes(&store));
+    const CPageContentIndex* index = inventory.GetPageContentIndex(0);
+    ASSERT_NE(index, nullptr);
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += std::to_string(kFirstAddress + int(i)) + ":" + cases[i].text + ";";
+    expected += "30:2/2[1]3 ;";
+    EXPECT_EQ(ContentIndexText(*index), expected);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(index->HasHandshake(BYTE(kFirstAddress + int(i)), 2)) << cases[i].what;
 }
 
 TEST_F(PageContentIndexesOfATrace, NoIndexesAreBuiltForACaptureTheBoardNoLongerHolds)

@@ -3,14 +3,22 @@
 // holds the capture, the trace statistics otherwise), a device left out,
 // the range's ends taken inclusive and in either order, the messages of a
 // range that names no item or a hidden cursor, the save-first question,
-// and a cancel during the walk keeping a finished report of what was
-// walked.
+// a cancel during the walk keeping a finished report of what was walked,
+// and ranges of the non-control transfer view holding the transactions of
+// the view's items.
 #include "app/viewer/PayloadReportBuilder.h"
 
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TransferList.h"
+#include "app/exerciser/EndpointConfig.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
 #include "app/reports/DataReportRangeChoice.h"
 #include "app/reports/QELTTallyraDoc.h"
+#include "app/tracedoc/NCXTransfers.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "payloadreport/DataReportEngine.h"
 #include "payloadreport/PayLoadRecords.h"
@@ -22,10 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +135,7 @@ protected:
         });
         const BOOL built = builder.Run();
         m_contentIndexRoute = builder.UsedContentIndex();
+        m_viewRoute = builder.UsedFilteredView();
         return built;
     }
     // The payload bytes of the report per device address and endpoint, in
@@ -192,6 +203,8 @@ protected:
     bool m_pressOk = true;
     bool m_saveWorks = true;
     bool m_contentIndexRoute = false;
+    // The last build walked the non-control transfer view's pages.
+    bool m_viewRoute = false;
     int m_saves = 0;
     int m_chooserCalls = 0;
 };
@@ -224,6 +237,56 @@ TEST_F(PayloadReportBuilderTest, BothRoutesOfferTheSameAndGiveTheSameReport)
     EXPECT_NE(reports[1].find("[3 0 3]"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("[-1 -1 -1]"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("e0.1.)"), std::string::npos) << reports[1];
+}
+
+TEST_F(PayloadReportBuilderTest, OneHandshakeLeftOutGivesTheSameOfferAndReportOnBothRoutes)
+{
+    // Split transactions of three packets (SPLIT, token, handshake) keep
+    // their handshake apart in the page's item words: the content index
+    // must offer it as the statistics do.
+    MakeHub(12000, 1500, true);
+    ASSERT_GT(m_trace->GetEngine().GetPageCount(), 2);
+    std::string full;
+    ASSERT_TRUE(Build());
+    full = ReportText();
+    for (const int kind : {-1, 0, 5}) {  // none, "Acknowledged", "No Handshake"
+        SCOPED_TRACE(kind < 0 ? "every handshake" : datareportrange::kHandshakeNames[size_t(kind)]);
+        std::string reports[2];
+        std::string offers[2];
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(held ? "content indexes" : "statistics");
+            m_engine.SetHeld(held);
+            ASSERT_TRUE(Build([&](CDataReportRangeChoice& choice) {
+                std::string& offer = offers[held];
+                for (int a = 0; a < int(choice.GetAddressItems().size()); ++a) {
+                    choice.ChooseAddress(a, false);
+                    offer += std::string(choice.GetAddressItems()[size_t(a)].text.c_str()) + ":";
+                    for (int e = 0; e < int(choice.GetEndpointItems().size()); ++e) {
+                        choice.ChooseEndpoint(e, false);
+                        offer += std::string(choice.GetEndpointItems()[size_t(e)].text.c_str()) + "(";
+                        const auto& lines = choice.GetHandshakeItems();
+                        for (int h = 0; h < int(lines.size()); ++h) {
+                            offer += std::string(lines[size_t(h)].text.c_str()) + ";";
+                            if (lines[size_t(h)].data == kind && lines[size_t(h)].check != datareportrange::kUnchecked)
+                                choice.ToggleHandshake(h);
+                        }
+                        offer += ") ";
+                    }
+                    offer += "\n";
+                }
+            }));
+            EXPECT_EQ(m_contentIndexRoute, held);
+            reports[held] = ReportText();
+        }
+        EXPECT_EQ(offers[0], offers[1]);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_NE(offers[1].find("NYet"), std::string::npos) << offers[1];
+        if (kind < 0) {
+            EXPECT_EQ(reports[1], full);
+        } else if (kind == 0) {
+            EXPECT_LT(reports[1].size(), full.size()) << "the acknowledged payloads are left out";
+        }
+    }
 }
 
 TEST_F(PayloadReportBuilderTest, AnUncheckedDeviceLeavesNoPayloadOnEitherRoute)
@@ -527,6 +590,230 @@ TEST_F(PayloadReportBuilderTest, EveryEndpointsPayloadsAreTheDataTsharksUsbDisse
     reported.erase({-1, -1});
     EXPECT_EQ(reported, dissected);
     EXPECT_EQ(payloads, packets + 4) << "and the four lone data packets of the session";
+}
+
+// Device 5's bulk IN reads of full packets ending short, device 3's bulk
+// OUT writes between their packets, and now and then a write of device 5's
+// bulk OUT endpoint, between SOFs.
+void NonControlSession(CCaptureBuilder& b, int rounds)
+{
+    using namespace capture_test;
+    b.SetGap(60, 100, 800);
+    BYTE in = kData0, out3 = kData0, out5 = kData0;
+    auto flip = [](BYTE& toggle) {
+        const BYTE t = toggle;
+        toggle = toggle == kData0 ? kData1 : kData0;
+        return t;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        const BYTE n = static_cast<BYTE>(i);
+        b.Sof(100 + i, kFull);
+        for (int k = 0; k < 3; ++k) {
+            b.Transaction(kIn, 5, 1, flip(in), std::vector<BYTE>(64, static_cast<BYTE>(n + k)), kAck, kFull);
+            b.Transaction(kOut, 3, 2, flip(out3), {0x30, n, static_cast<BYTE>(k)}, kAck, kFull);
+        }
+        b.Transaction(kIn, 5, 1, kNak, kFull);
+        b.Transaction(kIn, 5, 1, flip(in), {n, 0x5E}, kAck, kFull);  // short: the read ends
+        if (i % 2 == 0)
+            b.Transaction(kOut, 5, 2, flip(out5), {0x52, n}, kAck, kFull);
+    }
+    b.Finish();
+}
+
+// The trace view shows the non-control transfer view: device 5's endpoints
+// are configured (its reads gathered into one transfer each), device 3's
+// are not (its writes keep their captured form).
+class PayloadReportOfTheNonControlView : public PayloadReportBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        NonControlSession(m_script, 40);
+        Open(60, true);
+        CTraceStore& store = m_trace->GetStore();
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, 2));
+            store.GetPage(p)->Unlock(2);
+            store.ReleasePage(p);
+        }
+        std::vector<BYTE> table(4096, 0);
+        table[((5 * 2 + 1) * 16) + 1] = 1;
+        table[((5 * 2) * 16) + 2] = 1;
+        table[((3 * 2) * 16) + 2] = 1;
+        CTraceInventory& inventory = m_trace->GetInventory();
+        inventory.BuildEndpointLists(table.data());
+        CEndpointConfig& config = m_trace->GetEndpointConfig();
+        config.SetInventory(&inventory);
+        config.AddEntry(5, 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+        config.AddEntry(5, 2, 2, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+        m_settings.m_nVisibleLevels = 15;
+        CTraceEngine& e = Engine();
+        e.SetDisplaySettings(&m_settings);
+        e.SetViewFilter(nullptr);
+        e.GetZuvBuilder().SetEngine(&e);
+        e.BuildZuvPages();
+        ASSERT_GT(e.GetZuvPageCount(), 2);
+        ShowView(true);
+    }
+    CTraceEngine& Engine() { return m_trace->GetEngine(); }
+    void ShowView(bool shown)
+    {
+        Engine().SetZuvViewEnabled(shown ? TRUE : FALSE);
+        ASSERT_EQ(Engine().IsZuvViewActive() != FALSE, shown);
+    }
+    // The report as both views give it: per group (sorted) its payloads
+    // without their transfer numbers, which each view gives its own.
+    std::string ReportOfTransactions(int* payloads = nullptr)
+    {
+        static const std::regex transferNumber(" \\(-?[0-9]+,");
+        std::istringstream lines(std::regex_replace(ReportText(payloads), transferNumber, " ("));
+        std::vector<std::string> groups;
+        for (std::string line; std::getline(lines, line);)
+            groups.push_back(line);
+        std::sort(groups.begin(), groups.end());
+        std::string out;
+        for (const std::string& g : groups)
+            out += g + "\n";
+        return out;
+    }
+    // A read of device 5 that device 3's writes interleave: its number in
+    // the view, and the captions of its transactions and its data
+    // transactions.
+    struct SRead
+    {
+        int number = -1;
+        int page = -1;
+        int index = -1;
+        std::vector<int> captions;
+        int payloads = 0;
+    };
+    SRead InterleavedRead(int which)
+    {
+        CTraceEngine& e = Engine();
+        SRead read;
+        int seen = 0;
+        for (int z = 0; z < e.GetZuvPageCount() && read.number < 0; ++z) {
+            CTransferList* list = e.LoadZuvPage(z, CTraceEngine::HoldBrowse);
+            for (int i = 0; list && i < list->GetCount() && read.number < 0; ++i) {
+                const CUSBTransfer* t = list->GetAt(i);
+                if (t->GetSplitCount() < 4 || seen++ != which)
+                    continue;
+                read.number = e.GetZuvPage(z)->GetEntryNumber(i);
+                read.page = z;
+                read.index = i;
+                for (int s = 0; s < t->GetSplitCount(); ++s) {
+                    const CUSBSplit* split = t->GetSplitAt(s);
+                    for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                        read.captions.push_back(split->GetTransactionAt(x)->GetCaptionNumber());
+                        read.payloads += split->GetTransactionAt(x)->HasDataPacket() ? 1 : 0;
+                    }
+                }
+            }
+            e.UnloadZuvPage(z, CTraceEngine::HoldBrowse);
+        }
+        return read;
+    }
+    static std::function<void(CDataReportRangeChoice&)> Numbers(int level, int from, int to)
+    {
+        return [=](CDataReportRangeChoice& c) {
+            c.ChooseLevel(true, PayloadLevelLine(c, level));
+            c.ChooseLevel(false, PayloadLevelLine(c, level));
+            c.SetItemNumber(true, DWORD(from));
+            c.SetItemNumber(false, DWORD(to));
+        };
+    }
+
+    CDisplaySettings m_settings;
+};
+
+TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWholeTrace)
+{
+    ShowView(false);
+    int plain = 0;
+    ASSERT_TRUE(Build());
+    EXPECT_FALSE(m_viewRoute);
+    const std::string whole = ReportOfTransactions(&plain);
+    ShowView(true);
+    // Pages held for browsing before the report may stay built.
+    std::vector<bool> builtBefore;
+    for (int p = 0; p < Engine().GetPageCount(); ++p)
+        builtBefore.push_back(Engine().GetPage(p)->GetTransfers() != nullptr);
+    ASSERT_LT(std::count(builtBefore.begin(), builtBefore.end(), true), 3);
+    int covered = 0;
+    for (int z = 0; z < Engine().GetZuvPageCount(); ++z)
+        covered += Engine().GetZuvPage(z)->m_nLastStorePage - Engine().GetZuvPage(z)->m_nFirstStorePage + 1;
+    ASSERT_GT(covered, Engine().GetZuvPageCount()) << "view pages cover several store pages";
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "content indexes" : "statistics");
+        m_engine.SetHeld(held);
+        platform::ScriptedProgress progress;
+        int viewed = 0;
+        ASSERT_TRUE(Build());
+        EXPECT_TRUE(m_viewRoute);
+        EXPECT_EQ(m_contentIndexRoute, held);
+        EXPECT_EQ(ReportOfTransactions(&viewed), whole);
+        EXPECT_EQ(viewed, plain);
+        // The progress counts the store pages each view page covers.
+        ASSERT_EQ(progress.OpenCount(), 1u);
+        EXPECT_EQ(progress.Record(0).options.maximum, UINT(covered));
+        // Walked pages are let go: no view page stays assembled, no store
+        // page stays built that was not before.
+        for (int z = 0; z < Engine().GetZuvPageCount(); ++z) {
+            EXPECT_EQ(Engine().GetZuvPage(z)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << "view page " << z;
+            EXPECT_FALSE(Engine().GetZuvPage(z)->HasTransfers()) << "view page " << z;
+        }
+        for (int p = 0; p < Engine().GetPageCount(); ++p) {
+            EXPECT_EQ(Engine().GetPage(p)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << "store page " << p;
+            if (!builtBefore[size_t(p)])
+                EXPECT_EQ(Engine().GetPage(p)->GetTransfers(), nullptr) << "store page " << p;
+        }
+    }
+}
+
+TEST_F(PayloadReportOfTheNonControlView, AViewRangeHoldsTheTransactionsOfItsItemsAsTheTraceViewChoosesThem)
+{
+    for (const int which : {0, 17}) {
+        SCOPED_TRACE("read " + std::to_string(which));
+        const SRead read = InterleavedRead(which);
+        ASSERT_GE(read.number, 0);
+        ASSERT_EQ(read.payloads, 4) << "three full packets and the short end";
+        ASSERT_GT(read.captions.back() - read.captions.front() + 1, int(read.captions.size()))
+            << "device 3's writes lie between";
+        // The view's transfer by its number, and by the cursors on it.
+        ShowView(true);
+        int payloads = 0;
+        ASSERT_TRUE(Build(Numbers(4, read.number, read.number)));
+        const std::string byNumber = ReportOfTransactions(&payloads);
+        EXPECT_EQ(payloads, read.payloads);
+        EXPECT_EQ(byNumber.find("[3 "), std::string::npos) << byNumber;
+        CTracePosition at;
+        at.Set(read.page, read.index, CTraceEngine::kMaskTransfer);
+        *m_trace->GetNavigator().GetXCursor() = at;
+        *m_trace->GetNavigator().GetYCursor() = at;
+        ASSERT_TRUE(Build([](CDataReportRangeChoice& c) {
+            c.SetRangeMode(datareportrange::kCursorRange);
+            c.ChooseCursor(true, 0);
+            c.ChooseCursor(false, 1);
+        }));
+        EXPECT_EQ(ReportOfTransactions(), byNumber) << "X to Y on the view's transfer";
+        // Its first and last transactions by number: in the view, device 3's
+        // writes between them are items of their own, after this one.
+        ASSERT_TRUE(Build(Numbers(2, read.captions.front(), read.captions.back())));
+        EXPECT_TRUE(m_viewRoute);
+        EXPECT_EQ(ReportOfTransactions(), byNumber) << "transactions of the view's transfer";
+        // The same transactions chosen in the trace's own view: their
+        // transaction numbers, device 3 left out.
+        ShowView(false);
+        ASSERT_TRUE(Build([&](CDataReportRangeChoice& c) {
+            Numbers(2, read.captions.front(), read.captions.back())(c);
+            for (int a = 0; a < int(c.GetAddressItems().size()); ++a)
+                if (c.GetAddressItems()[size_t(a)].text == "Device Addr. 3")
+                    c.ToggleAddress(a);
+        }));
+        EXPECT_EQ(ReportOfTransactions(), byNumber);
+        m_trace->GetNavigator().GetXCursor()->Reset();
+        m_trace->GetNavigator().GetYCursor()->Reset();
+    }
 }
 
 TEST(PayloadReportPath, TheReportIsNamedAfterTheSampleFile)

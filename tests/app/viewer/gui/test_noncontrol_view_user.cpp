@@ -6,12 +6,15 @@
 // Home and End. At every stop the rows drawn are a run of the assembled view
 // pages' items in order: the same transfers (number, device, endpoint,
 // packets), their texts read back from the row cells and their pixels on
-// screen.
+// screen. Report > Data Report over one transfer of the view, chosen by its
+// number in the range dialog, reports the payloads that transfer gathered.
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/reports/DataReportRangeDlg.h"
+#include "app/reports/QELTTallyraDoc.h"
 #include "app/render/CellEditor.h"
 #include "app/render/TransferRowRenderer.h"
 #include "app/shell/MainFrame.h"
@@ -20,6 +23,9 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
+#include "payloadreport/DataReportEngine.h"
+#include "payloadreport/PayLoadRecords.h"
+#include "payloadreport/TallyraView.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
@@ -36,8 +42,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+#include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/scrolbar.h>
 #include <wx/uiaction.h>
@@ -464,6 +472,96 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     PumpFor(300);
     EXPECT_FALSE(Engine().IsZuvViewActive());
     EXPECT_FALSE(Pane()->GetRows().empty());
+}
+
+
+TEST_F(NonControlViewUser, ADataReportOfAViewTransferHoldsThePayloadsItGathered)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    if (!m_frame->IsBarShown(mainframe::FilteringBar))
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"View", "Toolbars", "Filtering"}));
+    ASSERT_TRUE(PumpUntil([&] { return FilteringBar() && FilteringBar()->IsShownOnScreen(); }));
+    platform::ScriptedMessageBoxes boxes;
+    AssignDeviceEndpoints();
+    if (!Doc()->GetShowNonControlTransfers()) {
+        ASSERT_TRUE(testsupport::ClickTool(FilteringBar(), shellcmd::WxId(kNonControlButton)));
+        PumpFor(300);
+    }
+    ASSERT_TRUE(Engine().IsZuvViewActive());
+
+    // A bulk read of the view that gathered several data packets: its
+    // number and the payloads of its transactions, in order.
+    int number = -1;
+    std::vector<std::vector<BYTE>> gathered;
+    for (int p = 0; p < Engine().GetZuvPageCount() && number < 0; ++p) {
+        CTransferList* list = Engine().LoadZuvPageTransient(p, CTraceEngine::HoldSave);
+        for (int i = 0; list && i < list->GetCount() && number < 0; ++i) {
+            CUSBTransfer* t = list->GetAt(i);
+            // (The dialog takes numbers from 1.)
+            if (t->GetEndpoint() != 1 || t->GetSplitCount() < 3 || Engine().GetZuvPage(p)->GetEntryNumber(i) < 1)
+                continue;
+            number = Engine().GetZuvPage(p)->GetEntryNumber(i);
+            for (int s = 0; s < t->GetSplitCount(); ++s)
+                for (int x = 0; x < t->GetSplitAt(s)->GetTransactionCount(); ++x) {
+                    int length = 0;
+                    const BYTE* data = t->GetSplitAt(s)->GetTransactionAt(x)->GetData(length);
+                    if (data && length > 0)
+                        gathered.emplace_back(data, data + length);
+                }
+        }
+        Engine().UnloadZuvPage(p, CTraceEngine::HoldSave);
+    }
+    ASSERT_GE(number, 0);
+    ASSERT_GE(gathered.size(), 3u);
+
+    // Report > Data Report: "From" Transfer number to the same number, OK.
+    std::set<wxDocument*> before;
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        before.insert(doc);
+    const bool ran = testsupport::WithModalDialog<CDataReportRangeDlg>(
+        [&](CDataReportRangeDlg& dialog) {
+            testsupport::ClickControl(dialog.FindWindow(CDataReportRangeDlg::kNumberRangeId));
+            for (const int id : {CDataReportRangeDlg::kFromLevelId, CDataReportRangeDlg::kToLevelId}) {
+                auto* level = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+                ASSERT_NE(level, nullptr);
+                const int line = level->FindString("Transfer");
+                ASSERT_NE(line, wxNOT_FOUND);
+                level->SetSelection(line);
+                testsupport::SendCommand(level, wxEVT_CHOICE, line);
+            }
+            for (const int id : {CDataReportRangeDlg::kFromNumberId, CDataReportRangeDlg::kToNumberId})
+                EXPECT_TRUE(testsupport::TypeIntoField(dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)),
+                                                       std::to_string(number)));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [this] { EXPECT_TRUE(testsupport::ChooseMenu(m_frame, {"Report", "Data Report"})); });
+    ASSERT_TRUE(ran);
+    CTallyraDoc* report = nullptr;
+    PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (!before.count(doc))
+                if (auto* payloads = dynamic_cast<CQELTTallyraDoc*>(doc))
+                    if (auto* view = dynamic_cast<CTallyraView*>(payloads->GetFirstView()))
+                        if (view->IsInitialised())
+                            report = payloads;
+        return report != nullptr;
+    }, 20000);
+    ASSERT_NE(report, nullptr) << (boxes.Count() ? boxes.Last().text : "no payload window");
+    std::vector<std::vector<BYTE>> reported;
+    CDataReportEngine* engine = report->GetDataReportEnginePtr();
+    CPayLoadRptArray* table = engine ? engine->GetDataPayLoadTable() : nullptr;
+    for (INT_PTR g = 0; table && g < table->GetSize(); ++g) {
+        const CDataPayLoadRpt* group = table->GetAt(g);
+        EXPECT_EQ(group->GetParamID(0), kDevice);
+        EXPECT_EQ(group->GetParamID(1), 1);
+        for (int i = 0; i < group->GetPayLoadCount(); ++i) {
+            const CDataPayLoadInfo* payload = group->GetPayLoad(i);
+            const auto bytes = engine->GetDataPayLoadRecordData(payload->GetOffset(), int(payload->GetLength()));
+            reported.emplace_back(bytes.get(), bytes.get() + payload->GetLength());
+        }
+    }
+    EXPECT_EQ(reported, gathered);
 }
 
 } // namespace

@@ -764,8 +764,9 @@ TEST_F(PayloadReportOfTheNonControlView, TheWholeViewGivesTheTransactionsOfTheWh
         }
         for (int p = 0; p < Engine().GetPageCount(); ++p) {
             EXPECT_EQ(Engine().GetPage(p)->GetLockBits() & CTraceEngine::HoldDataReport, 0) << "store page " << p;
-            if (!builtBefore[size_t(p)])
+            if (!builtBefore[size_t(p)]) {
                 EXPECT_EQ(Engine().GetPage(p)->GetTransfers(), nullptr) << "store page " << p;
+            }
         }
     }
 }

@@ -479,8 +479,9 @@ TEST_F(NonControlViewUser, ADataReportOfAViewTransferHoldsThePayloadsItGathered)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
-    if (!m_frame->IsBarShown(mainframe::FilteringBar))
+    if (!m_frame->IsBarShown(mainframe::FilteringBar)) {
         ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"View", "Toolbars", "Filtering"}));
+    }
     ASSERT_TRUE(PumpUntil([&] { return FilteringBar() && FilteringBar()->IsShownOnScreen(); }));
     platform::ScriptedMessageBoxes boxes;
     AssignDeviceEndpoints();

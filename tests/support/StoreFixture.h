@@ -46,6 +46,28 @@ inline CTracePosition MakePosition(int page, DWORD mask, int transfer, int split
     return pos;
 }
 
+// Every row of a page in trace order: each transfer, then its splits, each
+// split then its transactions, each transaction then its packets (indices
+// below an item's level are -1).
+inline std::vector<CTracePosition> PageRows(int page, const CTransferList& list)
+{
+    std::vector<CTracePosition> rows;
+    for (int t = 0; t < list.GetCount(); ++t) {
+        const CUSBTransfer* transfer = list.GetAt(t);
+        rows.push_back(MakePosition(page, 15, t, -1, -1, -1));
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            rows.push_back(MakePosition(page, 15, t, s, -1, -1));
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                rows.push_back(MakePosition(page, 15, t, s, x, -1));
+                for (int p = 0; p < split->GetTransactionAt(x)->GetPacketCount(); ++p)
+                    rows.push_back(MakePosition(page, 15, t, s, x, p));
+            }
+        }
+    }
+    return rows;
+}
+
 // A text naming every item of a page's transfer list with its type and
 // number, in tree order: two lists that give the same text hold the same
 // trace.

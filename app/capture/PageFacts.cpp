@@ -65,6 +65,14 @@ void CPageFacts::Clear()
     m_bComplete = true;
 }
 
+void CPageFacts::Reserve(size_t transferCount, size_t splitCount, size_t transactionCount, size_t packetCount)
+{
+    forPacketColumns(packets, [packetCount](auto& column) { column.reserve(packetCount); });
+    forTransactionColumns(transactions, [transactionCount](auto& column) { column.reserve(transactionCount); });
+    forSplitColumns(splits, [splitCount](auto& column) { column.reserve(splitCount); });
+    forTransferColumns(transfers, [transferCount](auto& column) { column.reserve(transferCount); });
+}
+
 size_t CPageFacts::GetMemoryBytes() const
 {
     size_t bytes = pageFactBytes(errorCodes);

@@ -94,6 +94,9 @@ public:
 
     // Empties every array, keeping its room.
     void Clear();
+    // Makes room for as many items of each level (a page's counts, known
+    // before its transfers are built), so that the arrays grow only once.
+    void Reserve(size_t transfers, size_t splits, size_t transactions, size_t packets);
     // Appends a built transfer with everything below it. An item tree with
     // a missing child (which the walks skip, shifting no index) cannot be
     // told by index: the facts are then incomplete and not to be read.

@@ -78,6 +78,8 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         if (groupPage(p, worker, static_cast<size_t>(-1))) {
             const int count = static_cast<int>(worker.builder.GetTransferCount());
             list.AllocateTransfers(count);
+            list.ReserveFacts(static_cast<size_t>(count), worker.builder.GetSplitCount(),
+                              worker.builder.GetTransactionCount(), worker.builder.GetPacketLevelCount());
             for (int i = 0; i < count; ++i) {
                 worker.builder.GetTransfer(i, list.GetAt(i));
                 list.AppendFacts(i + 1);

@@ -117,6 +117,11 @@ public:
     const CPageFacts* GetFacts() const;
     // Drops the facts, keeping their room.
     void DropFacts();
+    // Makes room in the facts for a page of as many items of each level.
+    void ReserveFacts(size_t transfers, size_t splits, size_t transactions, size_t packets)
+    {
+        m_facts.Reserve(transfers, splits, transactions, packets);
+    }
 
     // --- time-ordered lists ------------------------------------------------------
 

@@ -181,8 +181,10 @@ void CPageFacts::Append(const CUSBTransfer& transfer)
                 p.code.push_back(pageFactByte(code));
                 p.port.push_back(pageFactByte(item->GetPort()));
                 p.speed.push_back(pageFactByte(item->GetSpeed()));
-                const bool hasAddress = isPacket && item->HasField(CUSBPacket::FieldAddress);
-                const bool hasEndpoint = isPacket && item->HasField(CUSBPacket::FieldEndpoint);
+                // A field with don't-care bits has no single value.
+                const bool exact = isPacket && item->GetDontCareMask() == 0;
+                const bool hasAddress = exact && item->HasField(CUSBPacket::FieldAddress);
+                const bool hasEndpoint = exact && item->HasField(CUSBPacket::FieldEndpoint);
                 p.address.push_back(hasAddress ? pageFactByte(item->GetFieldValue(CUSBPacket::FieldAddress)) : 0xFF);
                 p.endpoint.push_back(hasEndpoint ? pageFactByte(item->GetFieldValue(CUSBPacket::FieldEndpoint)) : 0xFF);
                 p.frame.push_back(isPacket && code == CUSBPacket::PidSof

@@ -39,8 +39,8 @@ public:
         std::vector<BYTE> code;       // PID of a packet (16 when unknown), counted code of an event
         std::vector<BYTE> port;
         std::vector<BYTE> speed;
-        std::vector<BYTE> address;    // 0xFF without the field
-        std::vector<BYTE> endpoint;   // 0xFF without the field
+        std::vector<BYTE> address;    // 0xFF without the field or with don't-care bits
+        std::vector<BYTE> endpoint;   // 0xFF without the field or with don't-care bits
         std::vector<WORD> frame;      // frame number of an SOF, else 0
         std::vector<DWORD> errors;
         std::vector<double> time;

@@ -171,8 +171,12 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                 }
                 // The facts hold PIDs outside 0..15 as 16.
                 const int pid = p.code[k];
-                if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u)))
-                    return true;
+                if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
+                    // A token whose address or endpoint text is known not
+                    // to match is no hit.
+                    if (!isTokenPid(pid) || (m_address.MayMatch(p.address[k]) && m_endpoint.MayMatch(p.endpoint[k])))
+                        return true;
+                }
                 if (p.errors[k] & m_dwPacketErrorBits)
                     return true;
             }

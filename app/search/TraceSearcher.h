@@ -153,6 +153,13 @@ private:
     public:
         void Prepare(const CString& pattern, int field, int format, int width);
         bool Matches(const CUSBPacket* packet);
+        // Whether a packet whose field holds value may match: false only
+        // when the answer for the value is known and no.
+        bool MayMatch(int value) const
+        {
+            return m_bAny || value < 0 || static_cast<size_t>(value) >= m_known.size() ||
+                   m_known[static_cast<size_t>(value)] != 0;
+        }
 
     private:
         CString m_strPattern;

@@ -94,7 +94,10 @@ void CPageFacts::Append(const CUSBTransfer& transfer)
         errorCodes.insert(errorCodes.end(), codes, codes + count);
         return r;
     };
-    const CTransferStatistic::Keys keys = CStatisticsCollection::TransferKeysOf(&transfer);
+    // Keys, bytes and duration are read only of the transfers that count.
+    const bool counted = CStatisticsCollection::IsCountedTransferType(transfer.GetType());
+    const CTransferStatistic::Keys keys =
+        counted ? CStatisticsCollection::TransferKeysOf(&transfer) : CTransferStatistic::Keys();
     transfers.type.push_back(pageFactByte(transfer.GetType()));
     transfers.requestType.push_back(keys.requestType);
     transfers.request.push_back(keys.request);
@@ -102,8 +105,8 @@ void CPageFacts::Append(const CUSBTransfer& transfer)
     transfers.speed.push_back(keys.speed);
     transfers.address.push_back(keys.address);
     transfers.incomplete.push_back(keys.status);
-    transfers.bytes.push_back(transfer.GetBytesTransferred());
-    transfers.duration.push_back(transfer.GetDuration());
+    transfers.bytes.push_back(counted ? transfer.GetBytesTransferred() : 0);
+    transfers.duration.push_back(counted ? transfer.GetDuration() : 0.0);
     {
         WORD codes[CUSBTransfer::kMaxErrorCodes] = {};
         WORD count = 0;

@@ -77,6 +77,8 @@ public:
         std::vector<SRange> transactions;
     };
 
+    // Keys, bytes and duration only of the transfers that get a record
+    // (defaults for the others).
     struct STransfers
     {
         std::vector<BYTE> type;

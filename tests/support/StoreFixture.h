@@ -14,6 +14,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
@@ -66,6 +67,19 @@ inline std::vector<CTracePosition> PageRows(int page, const CTransferList& list)
         }
     }
     return rows;
+}
+
+// The bytes an object's stored form writes.
+template <class T>
+std::vector<BYTE> StoredBytes(T& object)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        object.Serialize(ar);
+        ar.Close();
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }
 
 // A text naming every item of a page's transfer list with its type and

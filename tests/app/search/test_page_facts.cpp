@@ -7,7 +7,6 @@
 #include "app/capture/StatisticsCollection.h"
 #include "app/model/ItemPools.h"
 #include "app/tracedoc/TransfersDoc.h"
-#include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "support/ExampleTrace.h"
 #include "support/StoreFixture.h"
@@ -23,17 +22,6 @@
 using namespace capture_test;
 
 namespace {
-
-std::vector<BYTE> FactsCountBytes(CStatisticsCollection& c)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        c.Serialize(ar);
-        ar.Close();
-    }
-    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
-}
 
 // Rows of a page to cut it at: every row, or about limit of them evenly
 // spread.
@@ -58,18 +46,18 @@ std::vector<std::vector<BYTE>> FactsPageCounts(int page, const CTransferList& li
     std::vector<std::vector<BYTE>> counts;
     CStatisticsCollection c;
     c.CollectPage(page, &list);
-    counts.push_back(FactsCountBytes(c));
+    counts.push_back(StoredBytes(c));
     for (const CTracePosition& cut : cuts) {
         c.CollectPageRange(page, &list, nullptr, &cut);
-        counts.push_back(FactsCountBytes(c));
+        counts.push_back(StoredBytes(c));
         c.CollectPageRange(page, &list, &cut, nullptr);
-        counts.push_back(FactsCountBytes(c));
+        counts.push_back(StoredBytes(c));
     }
     // A page counted as one part through BeginPage/AddTransfers.
     c.BeginPage(page);
     c.AddTransfers(list);
     c.EndPage();
-    counts.push_back(FactsCountBytes(c));
+    counts.push_back(StoredBytes(c));
     return counts;
 }
 

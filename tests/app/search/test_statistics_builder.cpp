@@ -89,13 +89,7 @@ void ExpectSameCounts(const CStatisticsCollection& a, const CStatisticsCollectio
 
 std::vector<BYTE> Stored(CTraceStatistics& statistics)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        statistics.Serialize(ar);
-        ar.Close();
-    }
-    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+    return StoredBytes(statistics);
 }
 
 class PageCountingTest : public ::testing::Test, public CStoreFixture

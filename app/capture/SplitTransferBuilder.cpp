@@ -1,5 +1,6 @@
 #include "app/capture/SplitTransferBuilder.h"
 
+#include "app/capture/RawRecordDecoder.h"
 #include "app/model/CapturedPayload.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -259,4 +260,16 @@ BOOL CSplitTransferBuilder::FindTrigger(LONG& transfer, LONG& split, LONG& trans
         }
     }
     return FALSE;
+}
+
+DWORD CSplitTransferBuilder::GetTransactionCount()
+{
+    CTransactionRecognizer& recognizer = m_helper.GetRecognizer();
+    return recognizer.GetTransactionCount(1) + recognizer.GetTransactionCount(2);
+}
+
+DWORD CSplitTransferBuilder::GetPacketLevelCount()
+{
+    const CRawRecordDecoder* decoder = m_helper.GetRecognizer().GetDecoder();
+    return decoder ? decoder->GetItemCount(1) + decoder->GetItemCount(2) : 0;
 }

@@ -83,6 +83,10 @@ public:
     DWORD GetNextEventNumber() const { return m_numbers.events; }
 
     DWORD GetSplitCount() const { return m_nSplits; }
+    // The transactions and the packet-level items (packets and bus events)
+    // of both ports the built capture holds.
+    DWORD GetTransactionCount();
+    DWORD GetPacketLevelCount();
     CTraceBuildHelper& GetHelper() { return m_helper; }
 
 private:

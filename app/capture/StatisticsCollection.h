@@ -18,10 +18,12 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 class CArchive;
+class CPageFacts;
 class CSplitsFilterData;
 class CTracePosition;
 class CTransferList;
@@ -418,6 +420,9 @@ public:
     static CTransactionStatistic::Keys TransactionKeysOf(const CUSBTransaction* transaction);
     static CTransferStatistic::Keys TransferKeysOf(const CUSBTransfer* transfer);
     static int PacketPidOf(const CUSBPacket* packet);
+    // From an OUT or SETUP token to the data packet that follows it (0
+    // without one); -1 for a transaction without such a token.
+    static double InterPacketDelayOf(const CUSBTransaction* transaction);
     static int EventCodeOf(const CUSBPacket* event);
     static bool TransactionKeysMatch(const CTransactionStatistic::Keys& keys, int type, int port, int speed,
                                      int address, int endpoint, int handshake, int dataLength, int packets);
@@ -462,6 +467,21 @@ protected:
     void addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end);
     void addTransfer(const CUSBTransfer* transfer, const CTracePosition* start, const CTracePosition* end);
     void addError(int index, int level);
+    // The records an item adds, from its keys and values (items and facts
+    // alike).
+    void addEventRecord(int code, int port, double length);
+    void addPacketRecord(int pid, int port, int speed, double length, WORD frame, DWORD errors);
+    void addTransactionRecord(const CTransactionStatistic::Keys& keys, double duration, double interPacketDelay,
+                              const WORD* codes, int count);
+    void addSplitRecord(int type, int port, int address, int endpoint, const WORD* codes, int count);
+    void addTransferRecord(const CTransferStatistic::Keys& keys, int bytes, double duration, const WORD* codes,
+                           int count);
+    // The counting of the item of that index in the page's facts and what
+    // lies below it, as the item walk above counts it.
+    void addTransactionFacts(const CPageFacts& facts, size_t x, const CTracePosition* start,
+                             const CTracePosition* end);
+    void addSplitFacts(const CPageFacts& facts, size_t s, const CTracePosition* start, const CTracePosition* end);
+    void addTransferFacts(const CPageFacts& facts, size_t t, const CTracePosition* start, const CTracePosition* end);
     // What one counting call keeps while it runs (StatisticsCounting.cpp):
     // the lookahead of a whole page's walk, where each packet key's record
     // stands in the list.
@@ -487,6 +507,8 @@ protected:
     static SFrameItem frameItemOf(const CUSBTransaction* transaction, const STransactionFacts& facts, bool inRange);
     static CTransactionStatistic::Keys transactionKeys(const CUSBTransaction* transaction,
                                                        const STransactionFacts& facts);
+    static SFrameItem frameItemOf(const CPageFacts& facts, size_t x, bool inRange);
+    static CTransactionStatistic::Keys transactionKeys(const CPageFacts& facts, size_t x);
     // The frame counters from the page's transactions (sorted here by time).
     void countFrames(std::vector<SFrameItem>& items);
     // While a whole page is counted, the item walk gathers its transactions

@@ -2,6 +2,7 @@
 // into a statistics collection; the sums and lookups over the records.
 #include "app/capture/StatisticsCollection.h"
 
+#include "app/capture/PageFacts.h"
 #include "app/capture/StatisticsSource.h"
 #include "app/capture/TransactionLookahead.h"
 #include "app/capture/TransferList.h"
@@ -20,37 +21,15 @@
 namespace {
 
 // The time a packet or event takes on the bus with the idle time after it.
-double timeLength(const CUSBPacket* item)
+double timeLength(double duration, double idle)
 {
-    const double t = item->GetDuration() + item->GetIdleTime();
+    const double t = duration + idle;
     return t > 0.0 ? t : 0.0;
 }
 
-// From an OUT or SETUP token to the data packet that follows it (0 without
-// one); -1 for a transaction without such a token.
-double interPacketDelay(const CUSBTransaction* transaction)
+double timeLength(const CUSBPacket* item)
 {
-    const int n = transaction->GetPacketCount();
-    for (int i = 0; i < n; ++i) {
-        const CUSBPacket* token = transaction->GetPacketAt(i);
-        if (!token || !token->IsPacket())
-            continue;
-        const int pid = token->GetPid();
-        if (pid != CUSBPacket::PidOut && pid != CUSBPacket::PidSetup)
-            continue;
-        for (int j = i + 1; j < n; ++j) {
-            const CUSBPacket* data = transaction->GetPacketAt(j);
-            if (!data || !data->IsPacket())
-                continue;
-            const int dataPid = data->GetPid();
-            if (dataPid == CUSBPacket::PidData0 || dataPid == CUSBPacket::PidData1 ||
-                dataPid == CUSBPacket::PidData2 || dataPid == CUSBPacket::PidMData)
-                return data->GetTime() - token->GetEndTime();
-            break;
-        }
-        return 0.0;
-    }
-    return -1.0;
+    return timeLength(item->GetDuration(), item->GetIdleTime());
 }
 
 BYTE byteOf(int value)
@@ -143,6 +122,33 @@ struct SAidsScope
 } // namespace
 
 // --- what counts ----------------------------------------------------------------------------------
+
+// From an OUT or SETUP token to the data packet that follows it (0 without
+// one); -1 for a transaction without such a token.
+double CStatisticsCollection::InterPacketDelayOf(const CUSBTransaction* transaction)
+{
+    const int n = transaction->GetPacketCount();
+    for (int i = 0; i < n; ++i) {
+        const CUSBPacket* token = transaction->GetPacketAt(i);
+        if (!token || !token->IsPacket())
+            continue;
+        const int pid = token->GetPid();
+        if (pid != CUSBPacket::PidOut && pid != CUSBPacket::PidSetup)
+            continue;
+        for (int j = i + 1; j < n; ++j) {
+            const CUSBPacket* data = transaction->GetPacketAt(j);
+            if (!data || !data->IsPacket())
+                continue;
+            const int dataPid = data->GetPid();
+            if (dataPid == CUSBPacket::PidData0 || dataPid == CUSBPacket::PidData1 ||
+                dataPid == CUSBPacket::PidData2 || dataPid == CUSBPacket::PidMData)
+                return data->GetTime() - token->GetEndTime();
+            break;
+        }
+        return 0.0;
+    }
+    return -1.0;
+}
 
 bool CStatisticsCollection::IsCountedTransactionType(int type)
 {
@@ -253,7 +259,12 @@ void CStatisticsCollection::addError(int index, int level)
 
 void CStatisticsCollection::addEvent(const CUSBPacket* event)
 {
-    const CEventStatistic keys(byteOf(EventCodeOf(event)), byteOf(event->GetPort()), 1, timeLength(event));
+    addEventRecord(EventCodeOf(event), event->GetPort(), timeLength(event));
+}
+
+void CStatisticsCollection::addEventRecord(int code, int port, double length)
+{
+    const CEventStatistic keys(byteOf(code), byteOf(port), 1, length);
     if (CEventStatistic* found = findByKeys(m_events, keys))
         found->AddCounters(keys);
     else
@@ -263,9 +274,14 @@ void CStatisticsCollection::addEvent(const CUSBPacket* event)
 void CStatisticsCollection::addPacket(const CUSBPacket* packet)
 {
     const int pid = PacketPidOf(packet);
-    const int port = packet->GetPort();
-    const int speed = packet->GetSpeed();
-    const CPacketStatistic keys(byteOf(pid), byteOf(port), byteOf(speed), 1, timeLength(packet));
+    const WORD frame =
+        pid == CUSBPacket::PidSof ? static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame)) : WORD{0};
+    addPacketRecord(pid, packet->GetPort(), packet->GetSpeed(), timeLength(packet), frame, packet->GetErrors());
+}
+
+void CStatisticsCollection::addPacketRecord(int pid, int port, int speed, double length, WORD frame, DWORD errors)
+{
+    const CPacketStatistic keys(byteOf(pid), byteOf(port), byteOf(speed), 1, length);
     // The record found for the key earlier in this counting (the list only
     // grows meanwhile), else the list's first with the keys, else a new one.
     int* recordAt = m_pAids ? &m_pAids->packetRecordAt[SCountingAids::PacketKey(pid, port, speed)] : nullptr;
@@ -287,17 +303,64 @@ void CStatisticsCollection::addPacket(const CUSBPacket* packet)
             *recordAt = static_cast<int>(at);
     }
     if (pid == CUSBPacket::PidSof) {
-        const WORD frame = static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame));
         m_wLowestFrame = std::min(m_wLowestFrame, frame);
         m_wHighestFrame = std::max(m_wHighestFrame, frame);
     }
-    const DWORD errors = packet->GetErrors();
     if (errors) {
         for (int n = 0; n < 32; ++n) {
             const DWORD mask = PacketErrorMask(n);
             if ((errors & mask) == mask)
                 addError(n, LevelPacket);
         }
+    }
+}
+
+void CStatisticsCollection::addTransactionRecord(const CTransactionStatistic::Keys& keys, double duration,
+                                                 double interPacketDelay, const WORD* codes, int count)
+{
+    const CTransactionStatistic item(keys, 1, duration, interPacketDelay);
+    CTransactionStatistic* found = nullptr;
+    for (CTransactionStatistic* r : m_transactions) {
+        if (r->MatchesAllKeys(keys)) {
+            found = r;
+            break;
+        }
+    }
+    if (found)
+        found->AddCounters(item);
+    else
+        appendCopy(item);
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] >= 32 && codes[i] <= 38)
+            addError(codes[i] - 32, LevelTransaction);
+    }
+}
+
+void CStatisticsCollection::addSplitRecord(int type, int port, int address, int endpoint, const WORD* codes,
+                                           int count)
+{
+    const CSplitStatistic keys(byteOf(type), byteOf(port), byteOf(address), byteOf(endpoint), 1);
+    if (CSplitStatistic* found = findByKeys(m_splits, keys))
+        found->AddCounters(keys);
+    else
+        appendCopy(keys);
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] >= 39 && codes[i] <= 42)
+            addError(codes[i] - 39, LevelSplit);
+    }
+}
+
+void CStatisticsCollection::addTransferRecord(const CTransferStatistic::Keys& keys, int bytes, double duration,
+                                              const WORD* codes, int count)
+{
+    const CTransferStatistic item(keys, 1, static_cast<DWORD>(std::max(bytes, 0)), duration > 0.0 ? duration : 0.0);
+    if (CTransferStatistic* found = findByKeys(m_transfers, item))
+        found->AddCounters(item);
+    else
+        appendCopy(item);
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] >= 43 && codes[i] <= 47)
+            addError(codes[i] - 43, LevelTransfer);
     }
 }
 
@@ -310,26 +373,11 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
     if (counted || m_pFrameItems)
         transaction->GetFacts(facts);
     if (counted) {
-        const CTransactionStatistic::Keys keys = transactionKeys(transaction, facts);
-        const CTransactionStatistic item(keys, 1, facts.duration, interPacketDelay(transaction));
-        CTransactionStatistic* found = nullptr;
-        for (CTransactionStatistic* r : m_transactions) {
-            if (r->MatchesAllKeys(keys)) {
-                found = r;
-                break;
-            }
-        }
-        if (found)
-            found->AddCounters(item);
-        else
-            appendCopy(item);
         WORD codes[CUSBTransaction::kMaxErrorCodes] = {};
         WORD count = 0;
         transaction->GetErrorCodes(codes, count);
-        for (int i = 0; i < count; ++i) {
-            if (codes[i] >= 32 && codes[i] <= 38)
-                addError(codes[i] - 32, LevelTransaction);
-        }
+        addTransactionRecord(transactionKeys(transaction, facts), facts.duration, InterPacketDelayOf(transaction),
+                             codes, count);
     }
     const SChildren c = childRange(start, end, 3, transaction->GetPacketCount());
     for (int i = c.first; i <= c.last; ++i) {
@@ -348,20 +396,11 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
 void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
 {
     if (!start && IsCountedSplitType(split->GetType())) {
-        const CSplitStatistic keys(byteOf(split->GetType()), byteOf(split->GetPort()),
-                                   byteOf(split->GetFieldValue(CUSBPacket::FieldAddress)),
-                                   byteOf(split->GetFieldValue(CUSBPacket::FieldEndpoint)), 1);
-        if (CSplitStatistic* found = findByKeys(m_splits, keys))
-            found->AddCounters(keys);
-        else
-            appendCopy(keys);
         std::vector<WORD> codes(static_cast<size_t>(std::max(split->GetMaxErrorCodeCount(), 1)));
         WORD count = 0;
         split->GetErrorCodes(codes.data(), count, static_cast<int>(codes.size()));
-        for (int i = 0; i < count; ++i) {
-            if (codes[static_cast<size_t>(i)] >= 39 && codes[static_cast<size_t>(i)] <= 42)
-                addError(codes[static_cast<size_t>(i)] - 39, LevelSplit);
-        }
+        addSplitRecord(split->GetType(), split->GetPort(), split->GetFieldValue(CUSBPacket::FieldAddress),
+                       split->GetFieldValue(CUSBPacket::FieldEndpoint), codes.data(), count);
     }
     const SChildren c = childRange(start, end, 2, split->GetTransactionCount());
     itemprefetch::Transactions(split, c.first, c.last);
@@ -383,21 +422,11 @@ void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTra
                                         const CTracePosition* end)
 {
     if (!start && IsCountedTransferType(transfer->GetType())) {
-        const CTransferStatistic::Keys keys = TransferKeysOf(transfer);
-        const double duration = transfer->GetDuration();
-        const CTransferStatistic item(keys, 1, static_cast<DWORD>(std::max(transfer->GetBytesTransferred(), 0)),
-                                      duration > 0.0 ? duration : 0.0);
-        if (CTransferStatistic* found = findByKeys(m_transfers, item))
-            found->AddCounters(item);
-        else
-            appendCopy(item);
         WORD codes[CUSBTransfer::kMaxErrorCodes] = {};
         WORD count = 0;
         transfer->GetErrorCodes(codes, count);
-        for (int i = 0; i < count; ++i) {
-            if (codes[i] >= 43 && codes[i] <= 47)
-                addError(codes[i] - 43, LevelTransfer);
-        }
+        addTransferRecord(TransferKeysOf(transfer), transfer->GetBytesTransferred(), transfer->GetDuration(), codes,
+                          count);
     }
     const SChildren c = childRange(start, end, 1, transfer->GetSplitCount());
     itemprefetch::Splits(transfer, c.first, c.last);
@@ -409,18 +438,114 @@ void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTra
     }
 }
 
+// --- counting the facts -----------------------------------------------------------------------------
+
+CTransactionStatistic::Keys CStatisticsCollection::transactionKeys(const CPageFacts& f, size_t x)
+{
+    const CPageFacts::STransactions& t = f.transactions;
+    CTransactionStatistic::Keys keys;
+    keys.type = t.type[x];
+    keys.port = static_cast<BYTE>(t.port[x] | (t.hasData[x] ? CTransactionStatistic::kDataFlag : 0));
+    keys.speed = t.speed[x];
+    keys.address = t.address[x];
+    keys.endpoint = t.endpoint[x];
+    keys.handshake = t.handshake[x];
+    keys.packets = static_cast<BYTE>(t.realPackets[x]);
+    keys.dataLength = static_cast<WORD>(t.dataLength[x]);
+    keys.tokenKind = t.tokenKind[x];
+    return keys;
+}
+
+void CStatisticsCollection::addTransactionFacts(const CPageFacts& f, size_t x, const CTracePosition* start,
+                                                const CTracePosition* end)
+{
+    const CPageFacts::STransactions& t = f.transactions;
+    if (!start && IsCountedTransactionType(t.type[x])) {
+        const CPageFacts::SRange codes = t.errorCodes[x];
+        addTransactionRecord(transactionKeys(f, x), t.duration[x], t.interPacketDelay[x],
+                             f.errorCodes.data() + codes.first, static_cast<int>(codes.count));
+    }
+    const CPageFacts::SRange packets = t.packets[x];
+    const SChildren c = childRange(start, end, 3, static_cast<int>(packets.count));
+    const CPageFacts::SPackets& p = f.packets;
+    for (size_t k = packets.first + static_cast<size_t>(c.first), last = packets.first + static_cast<size_t>(c.last + 1);
+         k < last; ++k) {
+        const double length = timeLength(p.duration[k], p.idle[k]);
+        if (p.isPacket[k])
+            addPacketRecord(p.code[k], p.port[k], p.speed[k], length, p.frame[k], p.errors[k]);
+        else
+            addEventRecord(p.code[k], p.port[k], length);
+    }
+    if (m_pFrameItems)
+        m_pFrameItems->push_back(frameItemOf(f, x, true));
+}
+
+void CStatisticsCollection::addSplitFacts(const CPageFacts& f, size_t s, const CTracePosition* start,
+                                          const CTracePosition* end)
+{
+    const CPageFacts::SSplits& sp = f.splits;
+    if (!start && IsCountedSplitType(sp.type[s])) {
+        const CPageFacts::SRange codes = sp.errorCodes[s];
+        addSplitRecord(sp.type[s], sp.port[s], sp.address[s], sp.endpoint[s], f.errorCodes.data() + codes.first,
+                       static_cast<int>(codes.count));
+    }
+    const CPageFacts::SRange r = sp.transactions[s];
+    const SChildren c = childRange(start, end, 2, static_cast<int>(r.count));
+    for (int i = c.first; i <= c.last; ++i)
+        addTransactionFacts(f, r.first + static_cast<size_t>(i), startInside(start, 2, i), endInside(end, 2, i));
+}
+
+void CStatisticsCollection::addTransferFacts(const CPageFacts& f, size_t t, const CTracePosition* start,
+                                             const CTracePosition* end)
+{
+    const CPageFacts::STransfers& tr = f.transfers;
+    if (!start && IsCountedTransferType(tr.type[t])) {
+        CTransferStatistic::Keys keys;
+        keys.requestType = tr.requestType[t];
+        keys.request = tr.request[t];
+        keys.port = tr.port[t];
+        keys.speed = tr.speed[t];
+        keys.address = tr.address[t];
+        keys.status = tr.incomplete[t];
+        const CPageFacts::SRange codes = tr.errorCodes[t];
+        addTransferRecord(keys, tr.bytes[t], tr.duration[t], f.errorCodes.data() + codes.first,
+                          static_cast<int>(codes.count));
+    }
+    const CPageFacts::SRange r = tr.splits[t];
+    const SChildren c = childRange(start, end, 1, static_cast<int>(r.count));
+    for (int i = c.first; i <= c.last; ++i)
+        addSplitFacts(f, r.first + static_cast<size_t>(i), startInside(start, 1, i), endInside(end, 1, i));
+}
+
+CStatisticsCollection::SFrameItem CStatisticsCollection::frameItemOf(const CPageFacts& f, size_t x, bool inRange)
+{
+    const CPageFacts::STransactions& t = f.transactions;
+    const CPageFacts::SRange packets = t.packets[x];
+    SFrameItem item;
+    item.time = f.TransactionStart(x);
+    item.type = t.type[x];
+    item.speed = t.speed[x] == 0xFF ? -1 : t.speed[x];
+    if (packets.count) {
+        const size_t first = packets.first;
+        item.firstKind = f.packets.isPacket[first] ? 1 : 2;
+        item.firstPid = f.packets.code[first];
+        item.firstSpeed = f.packets.speed[first];
+    }
+    item.packets = static_cast<int>(packets.count);
+    item.bytes = t.byteCount[x];
+    item.inRange = inRange;
+    return item;
+}
+
 namespace {
 
-// One transaction of the page in time order for the frame accounting.
-// Collects the page's transactions, marking those whose own row lies
-// between the edges (the transactions a range counts as items).
-template <class ITEM, class MAKE>
-void collectTransactions(const CTransferList& list, const CTracePosition* start, const CTracePosition* end,
-                         std::vector<ITEM>& out, MAKE make)
+// Whether the row of transaction (t, s, x) lies between the edges (the
+// transactions a range counts as items).
+bool rowInRange(const CTracePosition* start, const CTracePosition* end, int t, int s, int x)
 {
-    auto before = [](const CTracePosition* edge, int t, int s, int x) {
-        // Whether row (t, s, x) comes before the edge in trace order.
-        const int key[3] = {t, s, x};
+    const int key[3] = {t, s, x};
+    auto before = [&](const CTracePosition* edge) {
+        // Whether the row comes before the edge in trace order.
         for (int level = 0; level < 3; ++level) {
             const int e = indexAt(*edge, level);
             if (e < 0)
@@ -431,9 +556,8 @@ void collectTransactions(const CTransferList& list, const CTracePosition* start,
         // The edge names one of the transaction's packets.
         return indexAt(*edge, 3) >= 0;
     };
-    auto after = [](const CTracePosition* edge, int t, int s, int x) {
-        // Whether row (t, s, x) comes after the edge in trace order.
-        const int key[3] = {t, s, x};
+    auto after = [&](const CTracePosition* edge) {
+        // Whether the row comes after the edge in trace order.
         for (int level = 0; level < 3; ++level) {
             const int e = indexAt(*edge, level);
             if (e < 0)
@@ -443,23 +567,7 @@ void collectTransactions(const CTransferList& list, const CTracePosition* start,
         }
         return false;
     };
-    for (int t = 0; t < list.GetCount(); ++t) {
-        const CUSBTransfer* transfer = list.GetAt(t);
-        if (!transfer)
-            continue;
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            if (!split)
-                continue;
-            for (int x = 0; x < split->GetTransactionCount(); ++x) {
-                const CUSBTransaction* transaction = split->GetTransactionAt(x);
-                if (!transaction)
-                    continue;
-                const bool inRange = !(start && before(start, t, s, x)) && !(end && after(end, t, s, x));
-                out.push_back(make(transaction, inRange));
-            }
-        }
-    }
+    return !(start && before(start)) && !(end && after(end));
 }
 
 } // namespace
@@ -473,6 +581,7 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
     if (page < 0 || !transfers)
         return;
     m_nPage = page;
+    const CPageFacts* facts = transfers->GetFacts();
 
     // The items; a whole page's walk also gathers its transactions for the
     // frames.
@@ -483,34 +592,46 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         ~SGather() { target = nullptr; }
     } gather{m_pFrameItems};
     if (!start && !end) {
-        frameItems.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        frameItems.reserve(facts ? facts->GetTransactionCount() : static_cast<size_t>(transfers->GetCount()) * 2);
         m_pFrameItems = &frameItems;
     }
     const SChildren c = childRange(start, end, 0, transfers->GetCount());
     SAidsScope<SCountingAids> aids(m_pAids);
-    if (!start && !end) {
+    if (!start && !end && !facts) {
         aids.aids.lookahead.Start(*transfers, c.first, c.last);
         aids.aids.lookingAhead = true;
     }
     bool first = true;
     for (int i = c.first; i <= c.last; ++i) {
-        if (i + 2 <= c.last)
-            itemprefetch::Item(transfers->GetAt(i + 2));
-        const CUSBTransfer* transfer = transfers->GetAt(i);
-        if (!transfer)
-            continue;
+        const CUSBTransfer* transfer = nullptr;
+        if (!facts) {
+            if (i + 2 <= c.last)
+                itemprefetch::Item(transfers->GetAt(i + 2));
+            transfer = transfers->GetAt(i);
+            if (!transfer)
+                continue;
+        }
         const CTracePosition* s = startInside(start, 0, i);
         const CTracePosition* e = endInside(end, 0, i);
-        addTransfer(transfer, s, e);
-        const double from = transfer->GetItemStartTime(start && indexAt(*start, 0) == i ? start : nullptr);
-        const double to = transfer->GetItemEndTime(e);
+        const CTracePosition* from = start && indexAt(*start, 0) == i ? start : nullptr;
+        double timeFrom = 0.0;
+        double timeTo = 0.0;
+        if (facts) {
+            addTransferFacts(*facts, static_cast<size_t>(i), s, e);
+            timeFrom = facts->ItemStartTime(static_cast<size_t>(i), from);
+            timeTo = facts->ItemEndTime(static_cast<size_t>(i), e);
+        } else {
+            addTransfer(transfer, s, e);
+            timeFrom = transfer->GetItemStartTime(from);
+            timeTo = transfer->GetItemEndTime(e);
+        }
         if (first) {
-            m_dStartTime = from;
-            m_dEndTime = to;
+            m_dStartTime = timeFrom;
+            m_dEndTime = timeTo;
             first = false;
         } else {
-            m_dStartTime = std::min(m_dStartTime, from);
-            m_dEndTime = std::max(m_dEndTime, to);
+            m_dStartTime = std::min(m_dStartTime, timeFrom);
+            m_dEndTime = std::max(m_dEndTime, timeTo);
         }
     }
 
@@ -519,13 +640,42 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
     // part counts.
     if (!start && !end) {
         countFrames(frameItems);
-    } else {
-        std::vector<SFrameItem> items;
-        items.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
-        collectTransactions(*transfers, start, end, items,
-                            [](const CUSBTransaction* x, bool inRange) { return frameItemOf(x, inRange); });
-        countFrames(items);
+        m_bCollected = TRUE;
+        return;
     }
+    std::vector<SFrameItem> items;
+    if (facts) {
+        items.reserve(facts->GetTransactionCount());
+        const CPageFacts::STransfers& tr = facts->transfers;
+        for (size_t t = 0; t < facts->GetTransferCount(); ++t) {
+            const CPageFacts::SRange sr = tr.splits[t];
+            for (uint32_t s = 0; s < sr.count; ++s) {
+                const CPageFacts::SRange xr = facts->splits.transactions[sr.first + s];
+                for (uint32_t x = 0; x < xr.count; ++x) {
+                    const bool inRange =
+                        rowInRange(start, end, static_cast<int>(t), static_cast<int>(s), static_cast<int>(x));
+                    items.push_back(frameItemOf(*facts, xr.first + x, inRange));
+                }
+            }
+        }
+    } else {
+        items.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        for (int t = 0; t < transfers->GetCount(); ++t) {
+            const CUSBTransfer* transfer = transfers->GetAt(t);
+            if (!transfer)
+                continue;
+            for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                const CUSBSplit* split = transfer->GetSplitAt(s);
+                if (!split)
+                    continue;
+                for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                    if (const CUSBTransaction* transaction = split->GetTransactionAt(x))
+                        items.push_back(frameItemOf(transaction, rowInRange(start, end, t, s, x)));
+                }
+            }
+        }
+    }
+    countFrames(items);
     m_bCollected = TRUE;
 }
 
@@ -645,16 +795,25 @@ void CStatisticsCollection::AddTransfers(const CTransferList& transfers)
     }
     // A window's items were built just now and are still in the caches:
     // no lookahead.
+    const CPageFacts* facts = transfers.GetFacts();
     SAidsScope<SCountingAids> aids(m_pAids);
     for (int i = 0; i < transfers.GetCount(); ++i) {
-        if (i + 2 < transfers.GetCount())
-            itemprefetch::Item(transfers.GetAt(i + 2));
-        const CUSBTransfer* transfer = transfers.GetAt(i);
-        if (!transfer)
-            continue;
-        addTransfer(transfer, nullptr, nullptr);
-        const double from = transfer->GetItemStartTime(nullptr);
-        const double to = transfer->GetItemEndTime(nullptr);
+        double from = 0.0;
+        double to = 0.0;
+        if (facts) {
+            addTransferFacts(*facts, static_cast<size_t>(i), nullptr, nullptr);
+            from = facts->ItemStartTime(static_cast<size_t>(i), nullptr);
+            to = facts->ItemEndTime(static_cast<size_t>(i), nullptr);
+        } else {
+            if (i + 2 < transfers.GetCount())
+                itemprefetch::Item(transfers.GetAt(i + 2));
+            const CUSBTransfer* transfer = transfers.GetAt(i);
+            if (!transfer)
+                continue;
+            addTransfer(transfer, nullptr, nullptr);
+            from = transfer->GetItemStartTime(nullptr);
+            to = transfer->GetItemEndTime(nullptr);
+        }
         if (!m_bPageStarted) {
             m_dStartTime = from;
             m_dEndTime = to;

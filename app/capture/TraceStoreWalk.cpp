@@ -78,8 +78,12 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         if (groupPage(p, worker, static_cast<size_t>(-1))) {
             const int count = static_cast<int>(worker.builder.GetTransferCount());
             list.AllocateTransfers(count);
-            for (int i = 0; i < count; ++i)
+            list.ReserveFacts(static_cast<size_t>(count), worker.builder.GetSplitCount(),
+                              worker.builder.GetTransactionCount(), worker.builder.GetPacketLevelCount());
+            for (int i = 0; i < count; ++i) {
                 worker.builder.GetTransfer(i, list.GetAt(i));
+                list.AppendFacts(i + 1);
+            }
         }
         prepareReadList(page, list);
         // A page read back waits for the view filter, which building it in
@@ -156,8 +160,10 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
         list.m_nFirstSplit = builder.GetNextSplitNumber();
         const DWORD start = items();
         LONG next = window.first;
-        while (next < count && items() - start < static_cast<DWORD>(windowPackets))
+        while (next < count && items() - start < static_cast<DWORD>(windowPackets)) {
             builder.GetTransfer(next++, list.AddNew());
+            list.AppendFacts();
+        }
         window.last = next >= count;
         list.ApplyFilterToNewItems(m_pViewSettings, hides);
         visit(window, list);

@@ -46,6 +46,7 @@ void CTransferList::ReleaseBorrowed()
     }
     m_made.clear();
     m_transfers.RemoveAll();
+    DropFacts();
 }
 
 void CTransferList::Serialize(CArchive& ar)
@@ -62,6 +63,7 @@ void CTransferList::Serialize(CArchive& ar)
             ar << m_dwForm << static_cast<DWORD>(GetCount());
         }
     } else {
+        DropFacts();
         DWORD count = 0;
         if (m_dwForm == kFormFull) {
             for (CTracePosition& cursor : m_cursors) {
@@ -151,6 +153,7 @@ void CTransferList::InsertAt(int i, CUSBTransfer* transfer)
         i = 0;
     if (i > GetCount())
         i = GetCount();
+    DropFacts();
     m_transfers.InsertAt(i, transfer);
 }
 
@@ -166,6 +169,7 @@ CUSBTransfer* CTransferList::InsertNew(int i)
     if (i < 0 || i > GetCount())
         return nullptr;
     auto* transfer = new CUSBTransfer;
+    DropFacts();
     m_transfers.InsertAt(i, transfer);
     return transfer;
 }
@@ -175,6 +179,7 @@ void CTransferList::RemoveAt(int i)
     if (i < 0 || i >= GetCount())
         return;
     RemoveTimeLists();
+    DropFacts();
     delete m_transfers.GetAt(i);
     m_transfers.RemoveAt(i);
 }
@@ -182,6 +187,7 @@ void CTransferList::RemoveAt(int i)
 void CTransferList::RemoveAll()
 {
     RemoveTimeLists();
+    DropFacts();
     if (CItemRecycling::IsOn()) {
         // A walk's worker: the transfers and the list's room are kept.
         for (int i = 0; i < GetCount(); ++i) {
@@ -214,6 +220,36 @@ void CTransferList::Copy(const CTransferList& other)
     AllocateTransfers(other.GetCount());
     for (int i = 0; i < other.GetCount(); ++i)
         m_transfers.GetAt(i)->Assign(*other.GetAt(i));
+}
+
+// --- flat facts of the items -------------------------------------------------------------
+
+void CTransferList::AppendFacts(int end)
+{
+    if (end < 0 || end > GetCount())
+        end = GetCount();
+    if (m_facts.GetTransferCount() == 0)
+        m_bFactsTaken = true;
+    for (int i = static_cast<int>(m_facts.GetTransferCount()); i < end && m_bFactsTaken; ++i) {
+        // A missing transfer leaves the facts short for good (until dropped).
+        if (const CUSBTransfer* transfer = GetAt(i))
+            m_facts.Append(*transfer);
+        else
+            m_bFactsTaken = false;
+    }
+}
+
+const CPageFacts* CTransferList::GetFacts() const
+{
+    return m_bFactsTaken && m_facts.IsComplete() && m_facts.GetTransferCount() == static_cast<size_t>(GetCount())
+               ? &m_facts
+               : nullptr;
+}
+
+void CTransferList::DropFacts()
+{
+    m_facts.Clear();
+    m_bFactsTaken = false;
 }
 
 // --- time-ordered lists ---------------------------------------------------------------
@@ -732,6 +768,8 @@ int CTransferList::ProcessDataToggles(CTracePosition* position, BOOL fix, int mo
         return 0;
     if (mode < 0 || mode > 2)
         return 0;
+    if (fix)
+        DropFacts();
     auto inScope = [&](int transfer) { return m_bToggleScope || transfer == index; };
     auto report = [&](int transfer, int split, int transaction, int packet) {
         if (position) {

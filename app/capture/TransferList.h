@@ -12,6 +12,7 @@
 // sequence.
 #pragma once
 
+#include "app/capture/PageFacts.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
@@ -101,6 +102,26 @@ public:
     // Makes the list a copy of another: as many transfers, each a copy of
     // the other's at the same index.
     void Copy(const CTransferList& other);
+
+    // --- flat facts of the items ----------------------------------------------------
+
+    // Takes the facts of transfers up to end (not included; -1 all of them)
+    // that the facts do not hold yet, right after those transfers were
+    // built. Only a list whose items are built and then only read (a trace
+    // page or a window of one) takes facts; inserting or removing a
+    // transfer, or correcting data toggles, drops them.
+    void AppendFacts(int end = -1);
+    // The facts of every transfer of the list, or nullptr when they do not
+    // cover them all (never taken, dropped since, or a transfer missing a
+    // child).
+    const CPageFacts* GetFacts() const;
+    // Drops the facts, keeping their room.
+    void DropFacts();
+    // Makes room in the facts for a page of as many items of each level.
+    void ReserveFacts(size_t transfers, size_t splits, size_t transactions, size_t packets)
+    {
+        m_facts.Reserve(transfers, splits, transactions, packets);
+    }
 
     // --- time-ordered lists ------------------------------------------------------
 
@@ -235,4 +256,6 @@ private:
     std::vector<CUSBSplit*> m_splitsByTime;
     std::vector<CUSBTransaction*> m_transactionsByTime;
     std::vector<CUSBPacket*> m_packetsByTime;
+    CPageFacts m_facts;
+    bool m_bFactsTaken = false;
 };

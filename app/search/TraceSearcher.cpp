@@ -1,5 +1,6 @@
 #include "app/search/TraceSearcher.h"
 
+#include "app/capture/PageFacts.h"
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TracePage.h"
@@ -15,6 +16,7 @@
 #include "common/ConvertBases.h"
 
 #include <cctype>
+#include <type_traits>
 
 namespace {
 
@@ -84,6 +86,103 @@ void CTraceSearcher::prepareWalk()
     m_address.Prepare(m_criterion.m_strAddress, kFieldAddress, kFormatHex, 7);
     m_endpoint.Prepare(m_criterion.m_strEndpoint, kFieldEndpoint, kFormatBinary, 4);
     m_frame.Prepare(m_criterion.m_strFrame, kFieldFrame, kFormatHex, 11);
+
+    // The facts tell only what they hold: no payloads, no whole packets.
+    const CSearchPattern& c = m_criterion;
+    m_bFactsTell = !c.m_bMnemonics && !c.m_bDataPattern;
+    m_dwPidBits = 0;
+    m_nTransactionTypeBits = 0;
+    m_dwSplitTypeBits = 0;
+    m_dwPacketErrorBits = 0;
+    // A slot out of the masks' range (other than -1, unused) leaves the
+    // answer to the items.
+    auto mark = [this](int slot, int bits, auto& mask) {
+        if (slot < 0 || slot >= bits) {
+            m_bFactsTell = m_bFactsTell && slot == -1;
+            return;
+        }
+        mask |= static_cast<std::remove_reference_t<decltype(mask)>>(1) << slot;
+    };
+    if (c.m_bPids) {
+        for (int slot : c.m_pidSlots)
+            mark(slot, CUSBPacket::PidUserDefined, m_dwPidBits);
+    }
+    if (c.m_bTransactionTypes) {
+        for (int slot : c.m_transactionTypeSlots)
+            mark(slot, 64, m_nTransactionTypeBits);
+    }
+    if (c.m_bSplitTypes) {
+        for (int slot : c.m_splitTypeSlots)
+            mark(slot, 32, m_dwSplitTypeBits);
+    }
+    for (size_t n = 0; c.m_bPacketErrors && n < c.m_packetErrors.size(); ++n) {
+        if (c.m_packetErrors[n])
+            m_dwPacketErrorBits |= 1u << n;
+    }
+}
+
+bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
+{
+    if (!m_bFactsTell)
+        return true;
+    const CSearchPattern& c = m_criterion;
+    auto codes = [&f](CPageFacts::SRange r) { return f.errorCodes.data() + r.first; };
+    if (c.m_bTransferErrors) {
+        const CPageFacts::SRange r = f.transfers.errorCodes[t];
+        if (matchErrorCodes(codes(r), static_cast<int>(r.count), c.m_transferErrors,
+                            CSearchPattern::kFirstTransferError))
+            return true;
+    }
+    // An OTG HNP slot reports the repeated transactions holding events.
+    bool hnp = false;
+    if (c.m_bEvents) {
+        for (int slot : c.m_otgSlots)
+            hnp = hnp || slot == kEventHnp;
+    }
+    const CPageFacts::SRange sr = f.transfers.splits[t];
+    for (size_t s = sr.first; s < sr.first + sr.count; ++s) {
+        if (f.splits.type[s] < 32 && ((m_dwSplitTypeBits >> f.splits.type[s]) & 1u))
+            return true;
+        if (c.m_bSplitErrors) {
+            const CPageFacts::SRange r = f.splits.errorCodes[s];
+            if (matchErrorCodes(codes(r), static_cast<int>(r.count), c.m_splitErrors, CSearchPattern::kFirstSplitError))
+                return true;
+        }
+        const CPageFacts::SRange xr = f.splits.transactions[s];
+        for (size_t x = xr.first; x < xr.first + xr.count; ++x) {
+            const int type = f.transactions.type[x];
+            if (type < 64 && ((m_nTransactionTypeBits >> type) & 1u))
+                return true;
+            if (hnp && type == kTransactionRepeated)
+                return true;
+            if (c.m_bTransactionErrors) {
+                const CPageFacts::SRange r = f.transactions.errorCodes[x];
+                if (matchErrorCodes(codes(r), static_cast<int>(r.count), c.m_transactionErrors,
+                                    CSearchPattern::kFirstTransactionError))
+                    return true;
+            }
+            const CPageFacts::SRange kr = f.transactions.packets[x];
+            const CPageFacts::SPackets& p = f.packets;
+            for (size_t k = kr.first; k < kr.first + kr.count; ++k) {
+                if (!p.isPacket[k]) {
+                    if (c.m_bEvents)
+                        return true;
+                    continue;
+                }
+                // The facts hold PIDs outside 0..15 as 16.
+                const int pid = p.code[k];
+                if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
+                    // A token whose address or endpoint text is known not
+                    // to match is no hit.
+                    if (!isTokenPid(pid) || (m_address.MayMatch(p.address[k]) && m_endpoint.MayMatch(p.endpoint[k])))
+                        return true;
+                }
+                if (p.errors[k] & m_dwPacketErrorBits)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 BOOL CTraceSearcher::MatchMaskedText(const CString& pattern, const CString& text)
@@ -480,19 +579,25 @@ BOOL CTraceSearcher::MatchItem(CTracePosition& position)
     const int step = m_criterion.m_bForward ? 1 : -1;
     const int n = list->GetCount();
     const int own = position.GetTransferIndex();
-    // Going forward, the memory is asked for the transactions ahead.
+    // Transfers the page's facts rule out are passed over without their
+    // items; the transfer the walk starts in is always walked.
+    const CPageFacts* facts = m_bFactsTell ? list->GetFacts() : nullptr;
+    // Going forward otherwise, the memory is asked for the transactions
+    // ahead.
     CTransactionLookahead lookahead;
     struct SLookahead
     {
         CTransactionLookahead*& target;
         ~SLookahead() { target = nullptr; }
     } ahead{m_pLookahead};
-    if (m_criterion.m_bForward) {
+    if (m_criterion.m_bForward && !facts) {
         lookahead.Start(*list, std::max(own, 0), n - 1);
         m_pLookahead = &lookahead;
     }
     for (int t = own; m_criterion.m_bForward ? t < n : t >= 0; t += step) {
         if (t < 0)
+            continue;
+        if (facts && t != own && t < n && !transferMayMatch(*facts, static_cast<size_t>(t)))
             continue;
         if (t + 2 * step >= 0 && t + 2 * step < n)
             itemprefetch::Item(list->GetAt(t + 2 * step));

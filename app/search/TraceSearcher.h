@@ -33,6 +33,7 @@ class CCapturePatternSettings;
 class CDataPattern;
 class CStatisticsCollection;
 class CTraceContentSummary;
+class CPageFacts;
 class CTransferList;
 class CTransactionLookahead;
 class CUSBPacket;
@@ -139,6 +140,10 @@ private:
     int childStart(int c, int n, bool& first) const;
     // Brings the per-walk answers below up to the criterion as it stands.
     void prepareWalk();
+    // From the page's flat facts: false when nothing in transfer t can
+    // match (a transfer the walk need not visit); true when something may,
+    // or the facts cannot tell (mnemonics, data patterns).
+    bool transferMayMatch(const CPageFacts& facts, size_t t) const;
 
     // A field text pattern of the criterion on packets: a field without
     // don't-care bits shows one text per value, so the comparison is made
@@ -148,6 +153,13 @@ private:
     public:
         void Prepare(const CString& pattern, int field, int format, int width);
         bool Matches(const CUSBPacket* packet);
+        // Whether a packet whose field holds value may match: false only
+        // when the answer for the value is known and no.
+        bool MayMatch(int value) const
+        {
+            return m_bAny || value < 0 || static_cast<size_t>(value) >= m_known.size() ||
+                   m_known[static_cast<size_t>(value)] != 0;
+        }
 
     private:
         CString m_strPattern;
@@ -168,4 +180,12 @@ private:
     CFieldTest m_address;
     CFieldTest m_endpoint;
     CFieldTest m_frame;
+    // What transferMayMatch tests, prepared with the walk: whether the facts
+    // can tell at all, the PIDs (bits 0..15), transaction types (0..63),
+    // split types (0..31) and packet error bits the criterion names.
+    bool m_bFactsTell = false;
+    DWORD m_dwPidBits = 0;
+    ULONGLONG m_nTransactionTypeBits = 0;
+    DWORD m_dwSplitTypeBits = 0;
+    DWORD m_dwPacketErrorBits = 0;
 };

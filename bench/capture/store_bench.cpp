@@ -114,6 +114,10 @@ void runMemoryWalk(benchmark::State& state, Walk&& walk)
     state.counters["page_table_MB"] = before - start;
     state.counters["rss_peak_MB"] = peak.load();
     state.counters["walk_growth_MB"] = peak.load() - before;
+    // The growth over a page's packets (pages of one size hold about as
+    // many): the memory a packet of a built page takes.
+    state.counters["growth_bytes/packet"] =
+        packets > 0 ? (peak.load() - before) * 1024.0 * 1024.0 / (packets / std::max(pages, 1)) : 0.0;
     state.counters["VmHWM_MB"] = bench_support::StatusMegabytes("VmHWM");
     state.counters["slabs_MB"] = slabMegabytes;
     state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
@@ -128,18 +132,29 @@ void samplePeak(std::atomic<double>& peak)
 }
 
 // Every page built whole through LoadPage and released, as a viewer that
-// scrolls through the whole trace does.
+// scrolls through the whole trace does; with the room the largest page's
+// flat facts take per packet.
 void BM_WalkEveryPage(benchmark::State& state)
 {
-    runMemoryWalk(state, [](CTraceStore& store, std::atomic<double>& peak) {
+    // The room of the flat facts of the largest page, per packet.
+    double factsBytes = 0.0;
+    double factsPackets = 0.0;
+    runMemoryWalk(state, [&](CTraceStore& store, std::atomic<double>& peak) {
         for (int p = 0; p < store.GetPageCount(); ++p) {
             store.LoadPage(p, CTracePage::kLockNumbering);
             store.GetPageTransfers(p)->BuildPacketList();
+            if (const CPageFacts* facts = store.GetPageTransfers(p)->GetFacts()) {
+                if (static_cast<double>(facts->GetPacketCount()) > factsPackets) {
+                    factsPackets = static_cast<double>(facts->GetPacketCount());
+                    factsBytes = static_cast<double>(facts->GetMemoryBytes());
+                }
+            }
             store.GetPage(p)->Unlock(CTracePage::kLockNumbering);
             samplePeak(peak);
             store.ReleasePage(p);
         }
     });
+    state.counters["facts_bytes/packet"] = factsPackets > 0 ? factsBytes / factsPackets : 0.0;
 }
 BENCHMARK(BM_WalkEveryPage)
     ->Arg(0x10000)

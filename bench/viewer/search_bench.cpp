@@ -43,7 +43,8 @@
 //     built from the file included (threads: second argument).
 //   BM_StatisticsBuiltPages: the counting alone, on pages already built:
 //     packets counted per second on one core (argument 1) and on every core
-//     at once (0), each core counting pages of its own.
+//     at once (0), each core counting pages of its own; second argument 1
+//     reading the pages' flat facts, 0 walking their items.
 //   BM_MatchBuiltPages: the searcher alone walking pages already built to
 //     their end, one core, per criterion kind (first argument): 0 a PID
 //     (STALL), 1 IN tokens to a wildcard address and endpoint, 2 SETUP
@@ -554,8 +555,11 @@ std::vector<std::unique_ptr<CTransferList>> BuiltPages(double& packetsPerRound)
         CSplitTransferBuilder builder(0, 0, 0, 0, 0);
         builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
         auto list = std::make_unique<CTransferList>();
-        for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+        for (DWORD t = 0; t < builder.GetTransferCount(); ++t) {
             builder.GetTransfer(static_cast<LONG>(t), list->AddNew());
+            // As the store builds a page: with its flat facts.
+            list->AppendFacts();
+        }
         pages.push_back(std::move(list));
         packetsPerRound += s.counts[4];
     }
@@ -564,7 +568,8 @@ std::vector<std::unique_ptr<CTransferList>> BuiltPages(double& packetsPerRound)
 
 // Counting alone: the distinct pages built once, then counted again and
 // again: on this thread (argument 1), or on one thread per core (0), each
-// with its own copy of the pages, all at once.
+// with its own copy of the pages, all at once. The second argument 0 drops
+// the pages' flat facts first, so that the counting walks the items.
 void BM_StatisticsBuiltPages(benchmark::State& state)
 {
     const int workers =
@@ -573,8 +578,13 @@ void BM_StatisticsBuiltPages(benchmark::State& state)
     CreateItemPools(std::min(60 * workers, 960));
     double packetsPerRound = 0.0;
     std::vector<std::vector<std::unique_ptr<CTransferList>>> copies;
-    for (int w = 0; w < workers; ++w)
+    for (int w = 0; w < workers; ++w) {
         copies.push_back(BuiltPages(packetsPerRound));
+        if (state.range(1) == 0) {
+            for (auto& page : copies.back())
+                page->DropFacts();
+        }
+    }
     auto count = [](const std::vector<std::unique_ptr<CTransferList>>& pages) {
         for (size_t p = 0; p < pages.size(); ++p) {
             CStatisticsCollection collection;
@@ -602,7 +612,7 @@ void BM_StatisticsBuiltPages(benchmark::State& state)
     state.counters["Mpackets_per_s"] =
         benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StatisticsBuiltPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_StatisticsBuiltPages)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Matching alone: the distinct pages built once, then walked from their
 // first item to their end, hit after hit, on this thread.

@@ -14,6 +14,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
@@ -44,6 +45,41 @@ inline CTracePosition MakePosition(int page, DWORD mask, int transfer, int split
     pos.SetTransactionIndex(transaction);
     pos.SetPacketIndex(packet);
     return pos;
+}
+
+// Every row of a page in trace order: each transfer, then its splits, each
+// split then its transactions, each transaction then its packets (indices
+// below an item's level are -1).
+inline std::vector<CTracePosition> PageRows(int page, const CTransferList& list)
+{
+    std::vector<CTracePosition> rows;
+    for (int t = 0; t < list.GetCount(); ++t) {
+        const CUSBTransfer* transfer = list.GetAt(t);
+        rows.push_back(MakePosition(page, 15, t, -1, -1, -1));
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            rows.push_back(MakePosition(page, 15, t, s, -1, -1));
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                rows.push_back(MakePosition(page, 15, t, s, x, -1));
+                for (int p = 0; p < split->GetTransactionAt(x)->GetPacketCount(); ++p)
+                    rows.push_back(MakePosition(page, 15, t, s, x, p));
+            }
+        }
+    }
+    return rows;
+}
+
+// The bytes an object's stored form writes.
+template <class T>
+std::vector<BYTE> StoredBytes(T& object)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        object.Serialize(ar);
+        ar.Close();
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }
 
 // A text naming every item of a page's transfer list with its type and

@@ -1,7 +1,9 @@
 // The page pre-checks of the search: a page that either pre-check refuses
 // (from the page's summary, or from its counted statistics) holds no match,
 // for every kind of criterion, over generated traces; a search for what the
-// statistics show absent builds no page.
+// statistics show absent builds no page. The searches run on pages with
+// their flat facts and on pages without (walking every item), and find the
+// same items, hit after hit, forward and back.
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/model/USBPacket.h"
@@ -167,18 +169,36 @@ std::vector<SCriterionCase> Criteria()
     return cases;
 }
 
-class PagePrecheckTest : public ::testing::TestWithParam<int>, public CStoreFixture
+// A trace of a few pages: 0 the mixed session, else generated traffic of
+// that seed.
+void ScriptPrecheckTrace(CStoreFixture& fixture, int trace)
 {
+    if (trace == 0) {
+        ScriptMixedSession(fixture.m_script);
+        fixture.Place(1500);
+    } else {
+        fixture.Capture(40000, static_cast<unsigned>(trace), 4000);
+    }
+}
+
+// The trace, and whether the pages keep their flat facts.
+class PagePrecheckTest : public ::testing::TestWithParam<std::tuple<int, bool>>, public CStoreFixture
+{
+protected:
+    void ScriptTrace() { ScriptPrecheckTrace(*this, std::get<0>(GetParam())); }
+    // The page's transfers, without facts on the items' path.
+    CTransferList* PageList(CTraceStore& store, int p)
+    {
+        CTransferList* list = store.GetPageTransfers(p);
+        if (list && !std::get<1>(GetParam()))
+            list->DropFacts();
+        return list;
+    }
 };
 
 TEST_P(PagePrecheckTest, APageEitherPrecheckRefusesHoldsNoMatch)
 {
-    if (GetParam() == 0) {
-        ScriptMixedSession(m_script);
-        Place(1500);
-    } else {
-        Capture(40000, static_cast<unsigned>(GetParam()), 4000);
-    }
+    ScriptTrace();
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
     ASSERT_GT(store.GetPageCount(), 1);
@@ -188,7 +208,7 @@ TEST_P(PagePrecheckTest, APageEitherPrecheckRefusesHoldsNoMatch)
     for (int p = 0; p < store.GetPageCount(); ++p) {
         ASSERT_TRUE(store.LoadPage(p, 2));
         store.ComputePageStatistics(p);
-        CTransferList* list = store.GetPageTransfers(p);
+        CTransferList* list = PageList(store, p);
         CStatisticsCollection statistics;
         statistics.CollectPage(p, list);
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -272,7 +292,61 @@ TEST_F(StatisticsSearchTest, ASearchForWhatTheStatisticsShowAbsentBuildsNoPage)
     EXPECT_EQ(loadedPages(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest, ::testing::Values(0, 3, 8));
+// Every hit of a criterion on a page, repeated from the page's start (or
+// its end going back).
+std::vector<std::tuple<int, int, int, int>> AllHits(CTraceSearcher& searcher, const SCriterionCase& criterion,
+                                                    CTransferList* list, int page, bool forward)
+{
+    CSearchPattern& c = searcher.GetCriterion();
+    c = CSearchPattern();
+    criterion.set(c);
+    c.m_bForward = forward ? TRUE : FALSE;
+    c.m_pPage = list;
+    const int start = forward ? -1 : list->GetCount();
+    CTracePosition at = MakePosition(page, 0x1f, start, -1, -1, -1);
+    std::vector<std::tuple<int, int, int, int>> hits;
+    while (hits.size() < 5000 && searcher.MatchItem(at))
+        hits.emplace_back(at.GetTransferIndex(), at.GetSplitIndex(), at.GetTransactionIndex(), at.GetPacketIndex());
+    return hits;
+}
+
+class PageFactsMatchingTest : public ::testing::TestWithParam<int>, public CStoreFixture
+{
+};
+
+TEST_P(PageFactsMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFinds)
+{
+    ScriptPrecheckTrace(*this, GetParam());
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    const std::vector<SCriterionCase> cases = Criteria();
+    CTraceSearcher searcher;
+    size_t hits = 0;
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        CTransferList* list = store.GetPageTransfers(p);
+        ASSERT_NE(list->GetFacts(), nullptr);
+        for (bool forward : {true, false}) {
+            std::vector<std::vector<std::tuple<int, int, int, int>>> withFacts;
+            for (const SCriterionCase& k : cases)
+                withFacts.push_back(AllHits(searcher, k, list, p, forward));
+            list->DropFacts();
+            for (size_t i = 0; i < cases.size(); ++i) {
+                EXPECT_EQ(withFacts[i], AllHits(searcher, cases[i], list, p, forward))
+                    << cases[i].name << ", page " << p << (forward ? ", forward" : ", back");
+                hits += withFacts[i].size();
+            }
+            list->AppendFacts();
+        }
+        store.GetPage(p)->Unlock(2);
+        store.ReleasePage(p);
+    }
+    EXPECT_GT(hits, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest,
+                         ::testing::Combine(::testing::Values(0, 3, 8), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PageFactsMatchingTest, ::testing::Values(0, 3, 8));
 
 } // namespace
 
@@ -289,7 +363,9 @@ SPacketAt PacketAt(const CTracePosition& p)
 
 } // namespace
 
-class FieldPatternSearchTest : public ::testing::TestWithParam<unsigned>, public CStoreFixture
+// The seed of the generated traffic, and whether the pages keep their flat
+// facts.
+class FieldPatternSearchTest : public ::testing::TestWithParam<std::tuple<unsigned, bool>>, public CStoreFixture
 {
 };
 
@@ -298,7 +374,7 @@ class FieldPatternSearchTest : public ::testing::TestWithParam<unsigned>, public
 // answers remembered per field value never stand in for another value's.
 TEST_P(FieldPatternSearchTest, RepeatedMatchesAreThePacketsTheFieldTextsPick)
 {
-    Capture(30000, GetParam(), 3000);
+    Capture(30000, std::get<0>(GetParam()), 3000);
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
     struct SCase
@@ -320,6 +396,8 @@ TEST_P(FieldPatternSearchTest, RepeatedMatchesAreThePacketsTheFieldTextsPick)
     for (int p = 0; p < store.GetPageCount(); ++p) {
         ASSERT_TRUE(store.LoadPage(p, 2));
         CTransferList* list = store.GetPageTransfers(p);
+        if (!std::get<1>(GetParam()))
+            list->DropFacts();
         for (const SCase& k : cases) {
             std::vector<SPacketAt> expected;
             CStatisticsCollection::SItemVisitor visitor;
@@ -359,4 +437,5 @@ TEST_P(FieldPatternSearchTest, RepeatedMatchesAreThePacketsTheFieldTextsPick)
     EXPECT_GT(found, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(GeneratedTraces, FieldPatternSearchTest, ::testing::Values(1u, 7u));
+INSTANTIATE_TEST_SUITE_P(GeneratedTraces, FieldPatternSearchTest,
+                         ::testing::Combine(::testing::Values(1u, 7u), ::testing::Bool()));

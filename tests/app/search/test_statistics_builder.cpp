@@ -24,28 +24,6 @@ using namespace capture_test;
 
 namespace {
 
-// Every row of a page in trace order: each transfer, then its splits, each
-// split then its transactions, each transaction then its packets (indices
-// below an item's level are -1).
-std::vector<CTracePosition> Rows(int page, const CTransferList& list)
-{
-    std::vector<CTracePosition> rows;
-    for (int t = 0; t < list.GetCount(); ++t) {
-        const CUSBTransfer* transfer = list.GetAt(t);
-        rows.push_back(MakePosition(page, 15, t, -1, -1, -1));
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            rows.push_back(MakePosition(page, 15, t, s, -1, -1));
-            for (int x = 0; x < split->GetTransactionCount(); ++x) {
-                rows.push_back(MakePosition(page, 15, t, s, x, -1));
-                for (int p = 0; p < split->GetTransactionAt(x)->GetPacketCount(); ++p)
-                    rows.push_back(MakePosition(page, 15, t, s, x, p));
-            }
-        }
-    }
-    return rows;
-}
-
 // The counts of two collections agree: every record of either, summed by
 // its keys in both; the frame counters.
 void ExpectSameCounts(const CStatisticsCollection& a, const CStatisticsCollection& b, const std::string& where)
@@ -111,13 +89,7 @@ void ExpectSameCounts(const CStatisticsCollection& a, const CStatisticsCollectio
 
 std::vector<BYTE> Stored(CTraceStatistics& statistics)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        statistics.Serialize(ar);
-        ar.Close();
-    }
-    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+    return StoredBytes(statistics);
 }
 
 class PageCountingTest : public ::testing::Test, public CStoreFixture
@@ -154,7 +126,7 @@ TEST_F(PageCountingTest, PartsOfAPageCutAtAnyItemAddUpToTheWholePage)
 
     // The whole page as a range from its first to its last row counts the
     // same.
-    const std::vector<CTracePosition> rows = Rows(0, *list);
+    const std::vector<CTracePosition> rows = PageRows(0, *list);
     CStatisticsCollection range;
     range.CollectPageRange(0, list, &rows.front(), &rows.back());
     ExpectSameCounts(page, range, "first to last row");

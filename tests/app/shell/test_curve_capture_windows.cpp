@@ -31,6 +31,7 @@
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 #include "CaptureBoardFixture.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,15 @@ protected:
                 // fires them (a tick of the real 100 ms poll would end a
                 // simulated capture before the test has looked at the window).
                 testsupport::CHeldTimers held{&dlg.GetPollTimer(), &dlg.GetFlashTimer()};
+                // A window manager places the window when it will: the
+                // user clicks into it once it stands above the main window.
+                const auto aboveFrame = [&] {
+                    return PumpUntil([&] {
+                        return testsupport::StackIndex(m_frame) < 0 ||
+                               testsupport::StackIndex(&dlg) > testsupport::StackIndex(m_frame);
+                    }, 10000);
+                };
+                EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
                 if (!fileName.empty()) {
                     testsupport::WhenFileChooserOpen([&](GtkWidget* c) {
                         testsupport::AcceptName(c, m_home->Root().string(), fileName);
@@ -187,6 +197,7 @@ protected:
                 EXPECT_TRUE(testsupport::UnfocusAllWindows());
                 m_frame->GetDropMenuStatusBar()->GetButton()->SetFocus();
                 dlg.Raise();
+                EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
                 EXPECT_TRUE(PumpUntil([&] {
                     wxWindow* focus = wxWindow::FindFocus();
                     return focus && wxGetTopLevelParent(focus) == m_frame;

@@ -14,6 +14,7 @@
 #include "app/shell/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProgressDlg.h"
+#include "app/shell/ProjectSelectBar.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -24,6 +25,7 @@
 #include <string>
 
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -34,14 +36,15 @@
 
 namespace {
 
-// A control of a window by its id, not looking into status bars and
-// toolbars, whose own controls (the main frame's progress bar) take such
-// ids too, nor into other top-level windows.
+// A control of a window by its id, not looking into status bars, toolbars
+// and the project selection bar, whose own controls (the main frame's
+// progress bar, the bar's pin) take such ids too, nor into other top-level
+// windows.
 wxWindow* findStartControl(wxWindow* window, int id)
 {
     for (wxWindow* child : window->GetChildren()) {
         if (child->IsTopLevel() || dynamic_cast<wxStatusBar*>(child) || dynamic_cast<wxToolBarBase*>(child) ||
-            dynamic_cast<wxAuiToolBar*>(child))
+            dynamic_cast<wxAuiToolBar*>(child) || dynamic_cast<CProjectSelectBar*>(child))
             continue;
         if (child->GetId() == id)
             return child;
@@ -49,6 +52,16 @@ wxWindow* findStartControl(wxWindow* window, int id)
             return found;
     }
     return nullptr;
+}
+
+// The modal dialog open last, if any.
+wxDialog* openModalDialog()
+{
+    wxDialog* modal = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            modal = dialog;
+    return modal;
 }
 
 } // namespace
@@ -172,9 +185,14 @@ bool COstrelvaWxApp::InitShell()
                         easy->EnableRun(enable != FALSE);
         // The start buttons of the active window (the measurement and
         // self-test dialogs) follow too.
-        // The window the user works in: the one with the keyboard focus (a
-        // desktop without a window manager has no active window).
-        wxWindow* active = wxWindow::FindFocus() ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;
+        // The window the user works in: an open modal dialog, wherever the
+        // program's focus was left (focusing a control of the frame behind
+        // it would bring the frame over the dialog); else the one with the
+        // keyboard focus (a desktop without a window manager has no active
+        // window).
+        wxWindow* active = openModalDialog();
+        if (!active && wxWindow::FindFocus())
+            active = wxGetTopLevelParent(wxWindow::FindFocus());
         if (!active)
             active = wxGetActiveWindow();
         // A meter knows its own Start button (its other controls may share

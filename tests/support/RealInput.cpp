@@ -46,4 +46,15 @@ bool CloseAsWindowManager(wxWindow* topLevel)
     return true;
 }
 
+bool UnfocusAllWindows()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XFlush(x);
+    return true;
+}
+
 } // namespace testsupport

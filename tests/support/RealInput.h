@@ -1,6 +1,6 @@
 // Input that reaches the program through the X server, as a user's does:
 // what the toolkit's own input simulator cannot send (the mouse wheel, a
-// window manager's close).
+// window manager's close, the keyboard focus taken from every window).
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -19,5 +19,11 @@ bool WheelAt(const wxPoint& screen, int notches);
 // arrives as a close the window may refuse. FALSE when the display is not
 // an X display or the window is not realised.
 bool CloseAsWindowManager(wxWindow* topLevel);
+
+// Takes the X server's keyboard focus from every window, as when the
+// window that had it went away and nothing gave it to another: the
+// program's windows have no focus until one is given it. FALSE when the
+// display is not an X display.
+bool UnfocusAllWindows();
 
 } // namespace testsupport

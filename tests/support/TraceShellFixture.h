@@ -17,6 +17,7 @@
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +42,11 @@ protected:
         ASSERT_TRUE(m_app->InitShell());
         m_frame = m_app->CreateMainFrame();
         ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // Shown for real: under a window manager the toolkit maps a new
+        // window only once the manager told the size of its frame, and
+        // the late map raises it over any window opened meanwhile.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_frame->IsShownOnScreen() && gtk_widget_get_mapped(m_frame->GetHandle()); }));
         m_trace = CopyExample(m_traceName);
     }
 

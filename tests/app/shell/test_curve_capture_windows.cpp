@@ -11,6 +11,7 @@
 #include "app/analysis/CurveCapture.h"
 #include "app/analysis/CurvePlot.h"
 #include "app/analysis/ui/CurveCaptureRun.h"
+#include "app/controls/InPlaceEdits.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwTestSupport.h"
 #include "app/shell/CurveCaptureDialogs.h"
@@ -20,14 +21,17 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/VBusDroopCurveViewer.h"
+#include "common/XDropMenu.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
 #include "support/PrintToPdf.h"
+#include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 #include "CaptureBoardFixture.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +45,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <type_traits>
 #include <typeinfo>
 #include <memory>
 #include <string>
@@ -165,6 +168,15 @@ protected:
                 // fires them (a tick of the real 100 ms poll would end a
                 // simulated capture before the test has looked at the window).
                 testsupport::CHeldTimers held{&dlg.GetPollTimer(), &dlg.GetFlashTimer()};
+                // A window manager places the window when it will: the
+                // user clicks into it once it stands above the main window.
+                const auto aboveFrame = [&] {
+                    return PumpUntil([&] {
+                        return testsupport::StackIndex(m_frame) < 0 ||
+                               testsupport::StackIndex(&dlg) > testsupport::StackIndex(m_frame);
+                    }, 10000);
+                };
+                EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
                 if (!fileName.empty()) {
                     testsupport::WhenFileChooserOpen([&](GtkWidget* c) {
                         testsupport::AcceptName(c, m_home->Root().string(), fileName);
@@ -175,6 +187,22 @@ protected:
                     }, 10000)) << dlg.GetOutputField()->GetValue();
                 }
                 EXPECT_FALSE(dlg.GetPrompt()->IsShown());
+                // The program's focus left on a control of the main frame
+                // while no window has the keyboard (the window that had it
+                // went, and nothing gave the new window the focus): the
+                // frame's control is not where the user works, so
+                // programming the board at Run must not focus it and bring
+                // the frame over this window (its prompt is read back
+                // below).
+                EXPECT_TRUE(testsupport::UnfocusAllWindows());
+                m_frame->GetDropMenuStatusBar()->GetButton()->SetFocus();
+                dlg.Raise();
+                EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
+                EXPECT_TRUE(PumpUntil([&] {
+                    wxWindow* focus = wxWindow::FindFocus();
+                    return focus && wxGetTopLevelParent(focus) == m_frame;
+                }));
+                EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsActive(); }));
                 ClickControl(dlg.GetRunButton());
                 if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); }, 5000)) {
                     ADD_FAILURE() << "the capture did not start";
@@ -183,30 +211,18 @@ protected:
                 EXPECT_EQ(dlg.GetPollTimer().GetInterval(), curvecapture::kPollMs);
                 // The prompt drawn in red, gone at the flash, back at the
                 // next.
-                // (The droop window's prompt is not read back: on a bare
-                // display nothing keeps the dialog above the main window,
-                // which comes over it during the droop's run once an
-                // earlier capture ran in the program. Its colour is checked
-                // there.)
-                const bool readBack = std::is_same_v<Dlg, CInrushCurrentDlg>;
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                if (readBack) {
-                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";
-                }
+                EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn in red";
                 testsupport::SaveWindowCapture(&dlg, "curve-capture-dialog.png");
                 EXPECT_EQ(dlg.GetFlashTimer().GetInterval(), curvecapture::kFlashMs);
                 held.Fire(dlg.GetFlashTimer());
                 EXPECT_FALSE(dlg.IsPromptLit());
-                if (readBack) {
-                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) == 0; })) << "the prompt's text is hidden";
-                }
+                EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) == 0; })) << "the prompt's text is hidden";
                 EXPECT_TRUE(dlg.GetPrompt()->IsShown());
                 held.Fire(dlg.GetFlashTimer());
                 EXPECT_TRUE(dlg.IsPromptLit());
                 EXPECT_EQ(dlg.GetPrompt()->GetForegroundColour(), wxColour(255, 0, 0));
-                if (readBack) {
-                    EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn again";
-                }
+                EXPECT_TRUE(PumpUntil([&] { return PromptRed(dlg) > 10; })) << "the prompt is drawn again";
                 for (int i = 0; i < 10 && dlg.IsModal(); ++i) {
                     held.Fire(dlg.GetPollTimer());
                     PumpFor(50);

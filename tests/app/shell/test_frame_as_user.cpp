@@ -858,19 +858,31 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
         const bool ran = testsupport::WithModalDialog<CCacheMemoryDlg>(
             [&](CCacheMemoryDlg& dialog) {
                 // A window manager may have put it under the main window:
-                // the user brings it up and clicks into it.
+                // the user brings it up and clicks into it. The keys go
+                // where the manager puts the focus, once it has taken the
+                // click: the user types when the dialog is active.
                 dialog.Raise();
-                testsupport::PumpFor(300);
+                ASSERT_TRUE(testsupport::PumpUntil(
+                    [&] { return testsupport::StackIndex(&dialog) > testsupport::StackIndex(m_frame); }, 10000));
                 const wxPoint inside = dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x / 2, 4));
-                testsupport::ClickAtScreen(inside);
+                const auto clickInto = [&] {
+                    testsupport::ClickAtScreen(inside);
+                    return testsupport::PumpUntil([&] { return dialog.IsActive(); }, 10000);
+                };
+                ASSERT_TRUE(clickInto()) << "the dialog did not become active";
                 sim.Char(WXK_F1);
                 ASSERT_TRUE(testsupport::PumpUntil([&] { return (help = HelpWindowOnScreen()) != nullptr; }, 10000));
-                testsupport::PumpFor(500);
-                above = testsupport::StackIndex(help) > testsupport::StackIndex(&dialog);
-                // The user moves the help window aside and picks another
-                // topic.
+                above = testsupport::PumpUntil(
+                    [&] { return help && testsupport::StackIndex(help) > testsupport::StackIndex(&dialog); }, 10000);
+                // The user moves the help window aside (the manager
+                // places it when it will) and picks another topic.
                 help->SetSize(0, 0, 560, 360);
-                testsupport::PumpFor(400);
+                testsupport::PumpUntil([&] {
+                    const wxPoint origin = help->ClientToScreen(wxPoint(0, 0));
+                    const wxSize size = help->GetClientSize();
+                    return origin.x < 100 && origin.y < 100 && size.x <= 560 && size.x > 480 && size.y <= 360 &&
+                           size.y > 280;
+                }, 10000);
                 if (wxTreeCtrl* contents = FindTree(help)) {
                     const wxTreeItemId topic = OtherTopic(contents);
                     wxRect rect;
@@ -880,7 +892,7 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
                     }
                 }
                 if (escape) {
-                    testsupport::ClickAtScreen(inside);
+                    EXPECT_TRUE(clickInto()) << "the dialog did not become active again";
                     sim.Char(WXK_ESCAPE);
                 } else {
                     testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));

@@ -458,12 +458,17 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
     // Device 3's endpoint rows picked the user's ways: a click then a
     // Shift+click takes the rows between; a drag from the last row up to
     // the first takes them all; Up then leaves one row.
+    // The simulated input reaches the program whenever the X server
+    // delivers it: each step looks at the rows once the grid has had the
+    // buttons and keys sent before it.
     ASSERT_NE(Open(), nullptr);
     std::vector<int> afterShift;
     std::vector<int> afterDrag;
     std::vector<int> afterUp;
     int rows = 0;
     int step = 0;
+    int buttonsUp = 0;
+    int upsDown = 0;
     const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
@@ -494,6 +499,14 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
             rows = endpoints->GetNumberRows();
             if (rows < 3)
                 break;
+            endpoints->GetGridWindow()->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) {
+                ++buttonsUp;
+                event.Skip();
+            });
+            endpoints->GetGridWindow()->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
+                upsDown += event.GetKeyCode() == WXK_UP;
+                event.Skip();
+            });
             Click(endpoints->GetGridWindow(), centre(0));
             sim.MouseMove(endpoints->GetGridWindow()->ClientToScreen(centre(rows - 1)));
             wxYield();
@@ -506,6 +519,8 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
             ++step;
             break;
         case 2:
+            if (buttonsUp < 2)
+                break;
             afterShift = endpoints->GetSelectedRowsLastFirst();
             sim.MouseMove(endpoints->GetGridWindow()->ClientToScreen(centre(rows - 1)));
             wxYield();
@@ -521,12 +536,16 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
             ++step;
             break;
         case 3:
+            if (buttonsUp < 3)
+                break;
             afterDrag = endpoints->GetSelectedRowsLastFirst();
             sim.Char(WXK_UP);
             wxYield();
             ++step;
             break;
         case 4:
+            if (upsDown < 1)
+                break;
             afterUp = endpoints->GetSelectedRowsLastFirst();
             ClickCentre(dialog->FindWindow(wxID_CANCEL));
             ++step;

@@ -218,6 +218,39 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
               WithoutCreatedOn(notepage::NoteFileText(" defabc", CTime::GetCurrentTime()).str()));
 }
 
+// The note is kept in the program's 8-bit text: accents pasted with Edit >
+// Paste are stored as single bytes and exported so, not as UTF-8.
+TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
+{
+    CAnalCapFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapDoc* doc = view->GetProject();
+    auto* note = PageOf<CAnalNotePage>(view, capsheet::PageNote);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
+    ClickControl(note->GetNoteEdit());
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("Grüße – 5 µs")));
+    }
+    const std::string eightBit = "Gr\xFC\xDF" "e \x96 5 \xB5s";
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }, 3000))
+        << doc->GetSettings().m_strProjectName.str();
+
+    const fs::path folder = m_home->Root() / "notes";
+    fs::create_directories(folder);
+    const fs::path file = folder / "accents.txt";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "accents.txt"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000));
+    EXPECT_EQ(WithoutCreatedOn(ReadAll(file)),
+              WithoutCreatedOn(notepage::NoteFileText(eightBit.c_str(), CTime::GetCurrentTime()).str()));
+}
+
 // File > Print on the note asks the system's print dialog; the printout of
 // a long note wraps its lines and goes on to a second page.
 TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)

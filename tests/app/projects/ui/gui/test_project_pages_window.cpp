@@ -150,6 +150,20 @@ protected:
             << "the control is not in the page's view";
     }
 
+    // File > Export... named in the chooser, into a "notes" folder of the
+    // home: the file's path once it is there.
+    fs::path ExportNote(const std::string& name)
+    {
+        const fs::path folder = m_home->Root() / "notes";
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        testsupport::WhenFileChooserOpen(
+            [folder, name](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), name); });
+        EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+        PumpUntil([&] { return fs::exists(file); }, 20000);
+        return file;
+    }
+
     template <class T>
     T* PageOf(CAnalCapFormView* view, capsheet::EPage kind)
     {
@@ -207,13 +221,8 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
         << doc->GetSettings().m_strProjectName.str();
 
     // File > Export: the note's text file.
-    const fs::path folder = m_home->Root() / "notes";
-    fs::create_directories(folder);
-    const fs::path file = folder / "note.txt";
-    testsupport::WhenFileChooserOpen(
-        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "note.txt"); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    const fs::path file = ExportNote("note.txt");
+    ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(WithoutCreatedOn(ReadAll(file)),
               WithoutCreatedOn(notepage::NoteFileText(" defabc", CTime::GetCurrentTime()).str()));
 }
@@ -240,13 +249,8 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
     ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }, 3000))
         << doc->GetSettings().m_strProjectName.str();
 
-    const fs::path folder = m_home->Root() / "notes";
-    fs::create_directories(folder);
-    const fs::path file = folder / "accents.txt";
-    testsupport::WhenFileChooserOpen(
-        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "accents.txt"); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000));
+    const fs::path file = ExportNote("accents.txt");
+    ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(WithoutCreatedOn(ReadAll(file)),
               WithoutCreatedOn(notepage::NoteFileText(eightBit.c_str(), CTime::GetCurrentTime()).str()));
 }

@@ -1,5 +1,6 @@
 #include "app/projects/ui/AnalExpsPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/analysis/PAExpressionList.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/capture/PerfPageRules.h"
@@ -177,12 +178,7 @@ CAnalExpsPage::CAnalExpsPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
         event.Skip();
     });
     OnSetActive();
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalExpsPage::~CAnalExpsPage() = default;

@@ -1,5 +1,6 @@
 #include "app/projects/ui/AnalExrPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBDev.h"
 #include "app/projects/capture/AnalCapSettings.h"
@@ -239,12 +240,7 @@ CAnalExrPage::CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* 
     loadCommands();
     Bind(wxEVT_CHAR_HOOK, &CAnalExrPage::onKey, this);
     Bind(wxEVT_CONTEXT_MENU, &CAnalExrPage::onContextMenu, this);
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalExrPage::~CAnalExrPage() = default;

@@ -1,5 +1,6 @@
 #include "app/projects/ui/NotePage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/projects/capture/NotePageRules.h"
 #include "app/projects/ui/ProjectPagePrint.h"
 #include "app/projects/capture/SettingPageRules.h"
@@ -143,12 +144,7 @@ CAnalNotePage::CAnalNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
         }
     });
     showTime();
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalNotePage::~CAnalNotePage() = default;

@@ -1,5 +1,6 @@
 #include "app/projects/ui/PerfSettingPages.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/AnalPASettings.h"
@@ -25,17 +26,6 @@ namespace {
 
 using platform::wx::ToWx;
 
-// Calls onActive whenever the book the page lies on shows it.
-void bindActivation(wxWindow* page, wxWindow* parent, std::function<void()> onActive)
-{
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [page, book, onActive](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == page)
-                onActive();
-        });
-}
-
 } // namespace
 
 // --- CAnalAdvPASettingPage ----------------------------------------------------------------
@@ -46,7 +36,7 @@ CAnalAdvPASettingPage::CAnalAdvPASettingPage(wxWindow* parent, wxDocument* doc, 
 {
     build();
     OnSetActive();
-    bindActivation(this, parent, [this] { OnSetActive(); });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalAdvPASettingPage::~CAnalAdvPASettingPage() = default;

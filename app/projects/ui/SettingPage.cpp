@@ -1,5 +1,6 @@
 #include "app/projects/ui/SettingPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/projects/ui/ProjectPagePrint.h"
@@ -89,12 +90,8 @@ CAnalSettingPage::CAnalSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSe
     m_pNakField->Initialize(0, 5);
     m_pErrorField->Initialize(0, 5);
     OnSetActive();
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
     if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent)) {
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
         book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this, book](wxBookCtrlEvent& event) {
             event.Skip();
             if (event.GetEventObject() == book && book->GetCurrentPage() == this)

@@ -240,6 +240,20 @@ bool CParser::expect(EnumTokenType type)
     return false;
 }
 
+bool CParser::skipAssignment()
+{
+    advance();
+    if (!expect(TokEqual))
+        return false;
+    advance();
+    return true;
+}
+
+bool CParser::expectAssigned(EnumTokenType type)
+{
+    return skipAssignment() && expect(type);
+}
+
 bool CParser::isAny(std::initializer_list<EnumTokenType> kinds) const
 {
     for (EnumTokenType kind : kinds)
@@ -350,11 +364,7 @@ bool CParser::parseEndpoint(CUDDTransferRequirment* requirement)
 {
     const int index = requirement ? requirement->AddEndPoint() : -1;
     m_Layout.endpoints.emplace_back();
-    advance();
-    if (!expect(TokEqual))
-        return false;
-    advance();
-    if (!expect(TokIdentifier))
+    if (!expectAssigned(TokIdentifier))
         return false;
     if (isEndpointId(m_Token.m_strText)) {
         error(ErrEndpointIdDefined);
@@ -399,11 +409,7 @@ bool CParser::parseEndpointMembers(BYTE& number, BYTE& type, DWORD& maxPacketSiz
                 return false;
             }
             layout.numberKeyword = here();
-            advance();
-            if (!expect(TokEqual))
-                return false;
-            advance();
-            if (!expect(TokNumber))
+            if (!expectAssigned(TokNumber))
                 return false;
             if (!IsNumberInRange(m_Token.m_strText, 15) || GetNumberValue(m_Token.m_strText).Cast8Bits() == 0) {
                 error(ErrEndpointNumber);
@@ -445,11 +451,7 @@ bool CParser::parseEndpointMembers(BYTE& number, BYTE& type, DWORD& maxPacketSiz
                 return false;
             }
             layout.maxPacketSizeKeyword = here();
-            advance();
-            if (!expect(TokEqual))
-                return false;
-            advance();
-            if (!expect(TokNumber))
+            if (!expectAssigned(TokNumber))
                 return false;
             if (!IsNumberInRange(m_Token.m_strText, 1024)) {
                 error(ErrMaxPacketSize);
@@ -648,10 +650,8 @@ bool CParser::parseDefinition(CProtocolTransferDefinition* definition)
 
 bool CParser::parseProtocolCommand(CProtocolTransferDefinition* definition)
 {
-    advance();
-    if (!expect(TokEqual))
+    if (!skipAssignment())
         return false;
-    advance();
     m_Layout.protocolCommand = here();
     if (is(TokIdentifier)) {
         if (!isEndpointId(m_Token.m_strText)) {
@@ -675,11 +675,7 @@ bool CParser::parseProtocolCommand(CProtocolTransferDefinition* definition)
     }
     advance();
     if (is(TokMcs)) {
-        advance();
-        if (!expect(TokEqual))
-            return false;
-        advance();
-        if (!expect(TokNumber))
+        if (!expectAssigned(TokNumber))
             return false;
         if (definition)
             definition->SetMaxCommandSize(GetNumberValue(m_Token.m_strText).Cast32Bits());
@@ -694,11 +690,7 @@ bool CParser::parseProtocolCommand(CProtocolTransferDefinition* definition)
 
 bool CParser::parseProtocolData(CProtocolTransferDefinition* definition)
 {
-    advance();
-    if (!expect(TokEqual))
-        return false;
-    advance();
-    if (!expect(TokIdentifier))
+    if (!expectAssigned(TokIdentifier))
         return false;
     if (!isEndpointId(m_Token.m_strText)) {
         error(ErrUndeclaredEndpoint);
@@ -726,11 +718,7 @@ bool CParser::parseProtocolData(CProtocolTransferDefinition* definition)
         advance();
     }
     if (is(TokMds)) {
-        advance();
-        if (!expect(TokEqual))
-            return false;
-        advance();
-        if (!expect(TokNumber))
+        if (!expectAssigned(TokNumber))
             return false;
         if (definition)
             definition->SetMaxDataSize(GetNumberValue(m_Token.m_strText).Cast32Bits());
@@ -750,11 +738,7 @@ bool CParser::parseProtocolData(CProtocolTransferDefinition* definition)
 
 bool CParser::parseProtocolStatus(CProtocolTransferDefinition* definition)
 {
-    advance();
-    if (!expect(TokEqual))
-        return false;
-    advance();
-    if (!expect(TokIdentifier))
+    if (!expectAssigned(TokIdentifier))
         return false;
     if (!isEndpointId(m_Token.m_strText)) {
         error(ErrUndeclaredEndpoint);
@@ -769,11 +753,7 @@ bool CParser::parseProtocolStatus(CProtocolTransferDefinition* definition)
         advance();
     }
     if (is(TokMss)) {
-        advance();
-        if (!expect(TokEqual))
-            return false;
-        advance();
-        if (!expect(TokNumber))
+        if (!expectAssigned(TokNumber))
             return false;
         if (definition)
             definition->SetMaxStatusSize(GetNumberValue(m_Token.m_strText).Cast32Bits());
@@ -793,10 +773,8 @@ bool CParser::parseProtocolStatus(CProtocolTransferDefinition* definition)
 
 bool CParser::parseToggleEndpoints(CProtocolTransferDefinition* definition)
 {
-    advance();
-    if (!expect(TokEqual))
+    if (!skipAssignment())
         return false;
-    advance();
     for (int position = 0;; ++position) {
         if (!expect(TokNumber))
             return false;
@@ -918,11 +896,7 @@ bool CParser::parseDefineOptions(CFieldLookUpTable& table, SAslSectionLayout& la
 bool CParser::parseOptionDefinition(CFieldLookUpTable& table, SAslSectionLayout& layout, CFieldLookUp*& entry)
 {
     const SAslWritten fieldId = written();
-    advance();
-    if (!expect(TokEqual))
-        return false;
-    advance();
-    if (!expect(TokOpenPar))
+    if (!expectAssigned(TokOpenPar))
         return false;
     advance();
     if (!expect(TokConstantString))
@@ -1004,11 +978,7 @@ bool CParser::parseValidRanges(CFieldLookUpTable& table, SAslSectionLayout& layo
 bool CParser::parseRangeDefinition(CFieldLookUpTable& table, SAslSectionLayout& layout)
 {
     const SAslWritten fieldId = written();
-    advance();
-    if (!expect(TokEqual))
-        return false;
-    advance();
-    if (!expect(TokOpenPar))
+    if (!expectAssigned(TokOpenPar))
         return false;
     advance();
     if (!expect(TokNumber))
@@ -1191,10 +1161,8 @@ bool CParser::parseInterfaceParameter(CUDDDescriptorTable* table)
     }
     const CString id = m_Token.m_strText;
     m_InterfaceParameters.Add(id);
-    advance();
-    if (!expect(TokEqual))
+    if (!skipAssignment())
         return false;
-    advance();
     BYTE kind = AslInterfaceClass;
     if (is(TokGetInterfaceClass))
         kind = AslInterfaceClass;
@@ -1362,10 +1330,8 @@ void CParser::refuseNestedStatement()
 bool CParser::parseAssignment(std::unique_ptr<CStatement>& out)
 {
     const CString id = m_Token.m_strText;
-    advance();
-    if (!expect(TokEqual))
+    if (!skipAssignment())
         return false;
-    advance();
     if (is(TokAddField)) {
         if (isInterfaceParameter(id)) {
             error(ErrRedefinition);
@@ -1519,10 +1485,8 @@ bool CParser::parseRepeat(std::unique_ptr<CStatement>& out)
     advance();
     if (is(TokCount)) {
         node->m_nKind = CRepeatStatement::Counted;
-        advance();
-        if (!expect(TokEqual))
+        if (!skipAssignment())
             return false;
-        advance();
         if (!parseTypedExpression(node->m_Expression, ExprType::Number))
             return false;
     } else {

@@ -188,6 +188,11 @@ private:
     // The current token is of the kind; otherwise the expected-token error
     // at its line. Never advances.
     bool expect(EnumTokenType type);
+    // Steps over a keyword and the '=' that must follow it; false (the
+    // error given) without the '='.
+    bool skipAssignment();
+    // As skipAssignment, and the token after the '=' must be of `type`.
+    bool expectAssigned(EnumTokenType type);
     void error(UINT code, int line);
     void error(UINT code) { error(code, m_Token.m_nLine); }
     // Advances until the current token is one of the kinds (or the end of

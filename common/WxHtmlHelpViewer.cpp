@@ -108,12 +108,6 @@ private:
     }
 };
 
-wxString PathToWx(const std::string& path)
-{
-    const wxString utf8 = wxString::FromUTF8(path.data(), path.size());
-    return utf8.empty() && !path.empty() ? platform::wx::ToWx(path) : utf8;
-}
-
 class WxHtmlHelpViewer : public IHtmlHelpViewer
 {
 public:
@@ -144,7 +138,7 @@ public:
         case HH_DISPLAY_TOPIC:
             // A page after "::" is a page of the book; a popup text file is
             // not one, and then the book's start page is shown.
-            if (!parts.page.empty() && controller->ShowPage(PathToWx(parts.page)))
+            if (!parts.page.empty() && controller->ShowPage(platform::wx::PathToWx(parts.page)))
                 return true;
             return controller->ShowPage(book->GetStart());
         case HH_HELP_CONTEXT:
@@ -183,7 +177,7 @@ private:
             return nullptr;
         auto found = m_books.find(path);
         if (found == m_books.end()) {
-            const wxFileName file(PathToWx(path));
+            const wxFileName file(platform::wx::PathToWx(path));
             if (file.GetExt().Lower() != "hhp" || !file.FileExists() || !m_controller->AddBook(file, false))
                 return nullptr;
             const size_t index = m_controller->GetHelpData()->GetBookRecArray().size() - 1;

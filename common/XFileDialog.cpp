@@ -25,13 +25,6 @@ std::map<int, CXFileDialog::ExtraControlCreator>& Templates()
     return templates;
 }
 
-// Paths are UTF-8 on disk; texts for the eye are the suite's 8-bit text.
-wxString PathToWx(const CString& path)
-{
-    const wxString utf8 = wxString::FromUTF8(path.c_str(), path.str().size());
-    return utf8.empty() && !path.IsEmpty() ? platform::wx::ToWx(path.str()) : utf8;
-}
-
 std::optional<CString> Given(LPCTSTR text)
 {
     return text ? std::optional<CString>(CString(text)) : std::nullopt;
@@ -201,7 +194,7 @@ INT_PTR CXFileDialog::DoModal()
     }
     const std::string wildcard = ToWxWildcard(m_filter);
     wxFileDialog dialog(parent, m_title.IsEmpty() ? wxString(wxFileSelectorPromptStr) : platform::wx::ToWx(m_title.str()),
-                        PathToWx(folder), PathToWx(name), platform::wx::ToWx(wildcard),
+                        platform::wx::PathToWx(folder), platform::wx::PathToWx(name), platform::wx::ToWx(wildcard),
                         DialogStyle(m_bOpenFileDialog, m_dwFlags));
     const size_t filters = WildcardPatterns(wildcard).size();
     if (m_nFilterIndex >= 1 && m_nFilterIndex <= filters)
@@ -222,11 +215,11 @@ INT_PTR CXFileDialog::DoModal()
         if (!paths.empty())
             path = paths[0];
         for (const wxString& one : paths)
-            m_pathNames.emplace_back(WithDefaultExtension(std::string(one.utf8_str()), m_defExt).c_str());
+            m_pathNames.emplace_back(WithDefaultExtension(platform::wx::PathFromWx(one), m_defExt).c_str());
     } else {
         path = dialog.GetPath();
     }
-    m_pathName = WithDefaultExtension(std::string(path.utf8_str()), m_defExt);
+    m_pathName = WithDefaultExtension(platform::wx::PathFromWx(path), m_defExt);
     if (m_pathNames.empty())
         m_pathNames.push_back(m_pathName);
     // Without a file type shown, the one the chooser opened with stays.

@@ -101,6 +101,19 @@ bool CAddressCtrl::Enable(bool enable)
     return wxPanel::Enable(enable);
 }
 
+CRescanDialog::CRescanDialog(wxWindow* parent, CRescanTimer::Scan scan)
+    : wxDialog(parent, wxID_ANY, "Select Device"),
+      m_rescan(std::move(scan), [this](int progress, bool last) { OnRound(progress, last); })
+{
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+        e.Skip();
+        if (m_firstPaint) {
+            m_firstPaint = false;
+            CallAfter([this] { StartRescan(); });
+        }
+    });
+}
+
 CRescanTimer::CRescanTimer(Scan scan, Round round) : m_scan(std::move(scan)), m_round(std::move(round)), m_timer(this)
 {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunRound(); });

@@ -1,12 +1,15 @@
 // Pieces the device selection dialogs share: the board icons, the hint
-// label's colour, the four-number address control and the timed rescan's
-// timer.
+// label's colour, the four-number address control, the timed rescan's
+// timer and the dialog that rescans.
 #pragma once
 
 #include "devselect/RescanRounds.h"
 #include "platform/Types.h"
 
 #include <functional>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
 #include <wx/imaglist.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -92,6 +95,34 @@ private:
     wxTimer m_timer;
     bool m_scanning = false;
     int m_count = 0;
+};
+
+// A "Select Device" dialog whose list is rescanned in timed rounds; the
+// rescan starts once the dialog has first been painted. Its finding label,
+// progress gauge and "Rescan Devices" button are made by the dialog that
+// derives from it.
+class CRescanDialog : public wxDialog
+{
+public:
+    void SetScanDuration(DWORD ms) { m_rescan.SetDuration(ms); }
+    bool IsScanning() const { return m_rescan.IsScanning(); }
+    int ScanRounds() const { return m_rescan.RoundsDone(); }
+
+protected:
+    // scan: one scan of a round.
+    CRescanDialog(wxWindow* parent, CRescanTimer::Scan scan);
+
+    virtual void StartRescan() = 0;
+    // A round's scan was made; `last` when no round follows.
+    virtual void OnRound(int progress, bool last) = 0;
+
+    CRescanTimer m_rescan;
+    wxStaticText* m_finding = nullptr;
+    wxGauge* m_progress = nullptr;
+    wxButton* m_rescanButton = nullptr;
+
+private:
+    bool m_firstPaint = true;
 };
 
 } // namespace devselect

@@ -133,10 +133,9 @@ wxBitmap ToolBitmap(int kind)
 } // namespace
 
 CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
-    : wxDialog(parent, wxID_ANY, "Select Device"),
+    : CRescanDialog(parent, [this] { m_list.Rescan(); }),
       m_dm(dm),
-      m_list(dm),
-      m_rescan([this] { m_list.Rescan(); }, [this](int progress, bool last) { OnRound(progress, last); })
+      m_list(dm)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_noDevice = new wxStaticText(this, kIdNoDevice, " No device found, Press 'Rescan Devices' to find new device(s)");
@@ -224,13 +223,6 @@ CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
         m_rescan.Stop();
         EndModal(wxID_CANCEL);
     }, wxID_CANCEL);
-    Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
-        e.Skip();
-        if (m_firstPaint) {
-            m_firstPaint = false;
-            CallAfter([this] { StartRescan(); });
-        }
-    });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
         m_ok->Enable(false);

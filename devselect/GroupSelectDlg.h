@@ -20,13 +20,12 @@ namespace devselect {
 
 class CGroupTreeModel;
 
-class CGroupSelectDlg : public wxDialog
+class CGroupSelectDlg : public CRescanDialog
 {
 public:
     CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm);
     ~CGroupSelectDlg() override;
 
-    void SetScanDuration(DWORD ms) { m_rescan.SetDuration(ms); }
     void SetSelectionFlags(BYTE flags) { m_flags = flags; }
     void SetLastDeviceIds(const CArray<LONGLONG, LONGLONG>& ids);
     // A copy of the groups the manager stored last (kept; the list does not
@@ -44,8 +43,6 @@ public:
 
     wxDataViewCtrl* GetTree() const { return m_tree; }
     const CGroupDeviceList& GetModel() const { return m_list; }
-    bool IsScanning() const { return m_rescan.IsScanning(); }
-    int ScanRounds() const { return m_rescan.RoundsDone(); }
     // The tree item of a row of the list.
     wxDataViewItem ItemOfRow(int row) const;
     // The rows selected in the tree, in list order.
@@ -63,30 +60,25 @@ private:
     void Fill();
     void SelectRow(int row);
     void Evaluate();
-    void StartRescan();
-    void OnRound(int progress, bool last);
+    void StartRescan() override;
+    void OnRound(int progress, bool last) override;
 
     CZEMDeviceManager& m_dm;
     CGroupDeviceList m_list;
-    CRescanTimer m_rescan;
     CArray<LONGLONG, LONGLONG> m_lastIds;
     std::vector<SStoredGroup> m_stored;
     BYTE m_flags = 0;
-    bool m_firstPaint = true;
     std::vector<BYTE> m_chosen;
 
     CGroupTreeModel* m_model = nullptr;
     wxDataViewCtrl* m_tree = nullptr;
     wxStaticText* m_noDevice = nullptr;
-    wxStaticText* m_finding = nullptr;
-    wxGauge* m_progress = nullptr;
     wxBitmapButton* m_cascade = nullptr;
     wxBitmapButton* m_break = nullptr;
     wxBitmapButton* m_rename = nullptr;
     wxRadioButton* m_single = nullptr;
     wxRadioButton* m_multi = nullptr;
     wxButton* m_ok = nullptr;
-    wxButton* m_rescanButton = nullptr;
     wxTextCtrl* m_editor = nullptr;
 };
 

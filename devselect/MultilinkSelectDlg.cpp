@@ -63,10 +63,9 @@ private:
 } // namespace
 
 CMultilinkSelectDlg::CMultilinkSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
-    : wxDialog(parent, wxID_ANY, "Select Device"),
+    : CRescanDialog(parent, [this] { m_dm.ScanDevices(); }),
       m_dm(dm),
-      m_list(dm),
-      m_rescan([this] { m_dm.ScanDevices(); }, [this](int progress, bool last) { OnRound(progress, last); })
+      m_list(dm)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_grid = new wxGrid(this, kIdGrid, wxDefaultPosition, wxSize(520, 170));
@@ -132,13 +131,6 @@ CMultilinkSelectDlg::CMultilinkSelectDlg(wxWindow* parent, CZEMDeviceManager& dm
         m_rescan.Stop();
         EndModal(wxID_CANCEL);
     }, wxID_CANCEL);
-    Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
-        e.Skip();
-        if (m_firstPaint) {
-            m_firstPaint = false;
-            CallAfter([this] { StartRescan(); });
-        }
-    });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
         m_list.Build();

@@ -24,12 +24,11 @@ inline wxColour CurrentRowColour()
     return wxColour(0x1C, 0x43, 0x84);
 }
 
-class CMultilinkSelectDlg : public wxDialog
+class CMultilinkSelectDlg : public CRescanDialog
 {
 public:
     CMultilinkSelectDlg(wxWindow* parent, CZEMDeviceManager& dm);
 
-    void SetScanDuration(DWORD ms) { m_rescan.SetDuration(ms); }
     void SetLastDeviceIds(const CArray<LONGLONG, LONGLONG>& ids) { m_list.SetLastDeviceIds(ids); }
     int DoModal() { return ShowModal(); }
 
@@ -39,8 +38,6 @@ public:
 
     wxGrid* GetGrid() const { return m_grid; }
     const CMultilinkDeviceList& GetModel() const { return m_list; }
-    bool IsScanning() const { return m_rescan.IsScanning(); }
-    int ScanRounds() const { return m_rescan.RoundsDone(); }
     // The grid's word on OK (the list's message 20000, a direct call here).
     void EnableOk(bool enable);
 
@@ -52,23 +49,18 @@ private:
     void FillOrderCells();
     void PaintRow(int row, bool current);
     void EvaluateOk();
-    void StartRescan();
-    void OnRound(int progress, bool last);
+    void StartRescan() override;
+    void OnRound(int progress, bool last) override;
     void OnOrderChanged(int row);
 
     CZEMDeviceManager& m_dm;
     CMultilinkDeviceList m_list;
-    CRescanTimer m_rescan;
     bool m_multilink = true;
     bool m_checked = false;
-    bool m_firstPaint = true;
 
     wxGrid* m_grid = nullptr;
     wxCheckBox* m_box = nullptr;
-    wxStaticText* m_finding = nullptr;
-    wxGauge* m_progress = nullptr;
     wxButton* m_ok = nullptr;
-    wxButton* m_rescanButton = nullptr;
 };
 
 } // namespace devselect

@@ -7,10 +7,9 @@
 namespace devselect {
 
 CSelectDeviceDlg::CSelectDeviceDlg(wxWindow* parent, CZEMDeviceManager& dm)
-    : wxDialog(parent, wxID_ANY, "Select Device"),
+    : CRescanDialog(parent, [this] { m_dm.ScanDevices(); }),
       m_dm(dm),
-      m_list(dm),
-      m_rescan([this] { m_dm.ScanDevices(); }, [this](int progress, bool last) { OnRound(progress, last); })
+      m_list(dm)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_noDevice = new wxStaticText(this, kIdNoDevice, "");
@@ -58,14 +57,6 @@ CSelectDeviceDlg::CSelectDeviceDlg(wxWindow* parent, CZEMDeviceManager& dm)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
-    // The automatic rescan starts once the dialog has been painted.
-    Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
-        e.Skip();
-        if (m_firstPaint) {
-            m_firstPaint = false;
-            CallAfter([this] { StartRescan(); });
-        }
-    });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& e) {
         e.Skip();
         Fill();

@@ -250,34 +250,31 @@ CExrCommand* CEasyExerciser::commandAt(short index) const
     return index >= 0 ? m_project.m_ExrCommandList.GetAt(index) : nullptr;
 }
 
-long CEasyExerciser::SetStartOfLoop(short index, BOOL flag)
+// A command marks where a loop starts, where it ends, or both (a command
+// repeated on its own); setting one mark clears the other.
+long CEasyExerciser::setLoopMarks(short index, bool start, bool end)
 {
     CExrCommand* command = commandAt(index);
     if (!command)
         return automation::StatusBadArgument;
-    command->m_nLoopStart = flag ? 1 : 0;
-    command->m_nLoopEnd = 0;
+    command->m_nLoopStart = start ? 1 : 0;
+    command->m_nLoopEnd = end ? 1 : 0;
     return automation::StatusOk;
+}
+
+long CEasyExerciser::SetStartOfLoop(short index, BOOL flag)
+{
+    return setLoopMarks(index, flag != FALSE, false);
 }
 
 long CEasyExerciser::SetEndOfLoop(short index, BOOL flag)
 {
-    CExrCommand* command = commandAt(index);
-    if (!command)
-        return automation::StatusBadArgument;
-    command->m_nLoopEnd = flag ? 1 : 0;
-    command->m_nLoopStart = 0;
-    return automation::StatusOk;
+    return setLoopMarks(index, false, flag != FALSE);
 }
 
 long CEasyExerciser::SetRepeatCommand(short index, BOOL flag)
 {
-    CExrCommand* command = commandAt(index);
-    if (!command)
-        return automation::StatusBadArgument;
-    command->m_nLoopStart = flag ? 1 : 0;
-    command->m_nLoopEnd = flag ? 1 : 0;
-    return automation::StatusOk;
+    return setLoopMarks(index, flag != FALSE, flag != FALSE);
 }
 
 long CEasyExerciser::DeleteCommand(short index)

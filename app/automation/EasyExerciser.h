@@ -122,6 +122,7 @@ private:
                         short device, bool userDefined) const;
     long place(int position, const CExrCommand& command);
     CExrCommand* commandAt(short index) const;
+    long setLoopMarks(short index, bool start, bool end);
     void applyScannedSpeed();
 
     IAutomationHost& m_host;

@@ -3,6 +3,7 @@
 #include "app/controls/NumericEdit.h"
 #include "app/exerciser/ExrDialogRules.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -15,15 +16,8 @@
 
 namespace {
 
-wxString wx(const CString& s)
-{
-    return wxString(s.c_str());
-}
-
-CString text(const wxString& s)
-{
-    return CString(s.utf8_str().data());
-}
+using platform::wx::FromWx;
+using platform::wx::ToWx;
 
 void refuse(const CString& message)
 {
@@ -66,13 +60,13 @@ CClassNameDlg::CClassNameDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ent
 
 bool CClassNameDlg::TransferDataToWindow()
 {
-    m_edit->ChangeValue(wx(m_strName));
+    m_edit->ChangeValue(ToWx(m_strName));
     return true;
 }
 
 void CClassNameDlg::onOk(wxCommandEvent&)
 {
-    m_strName = text(m_edit->GetValue());
+    m_strName = FromWx(m_edit->GetValue());
     const CString refusal = exrdialogs::CheckClassName(m_strName);
     if (!refusal.IsEmpty()) {
         refuse(refusal);
@@ -114,29 +108,29 @@ CRequestSpecDlg::CRequestSpecDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, 
 
 bool CRequestSpecDlg::TransferDataToWindow()
 {
-    m_name->ChangeValue(wx(m_strName));
-    m_typeCode->ChangeValue(wx(m_strTypeCode));
-    m_setup->ChangeValue(wx(m_strSetup));
+    m_name->ChangeValue(ToWx(m_strName));
+    m_typeCode->ChangeValue(ToWx(m_strTypeCode));
+    m_setup->ChangeValue(ToWx(m_strSetup));
     return true;
 }
 
 void CRequestSpecDlg::NormaliseTypeCode()
 {
-    m_strTypeCode = exrdialogs::NormaliseTypeCode(text(m_typeCode->GetValue()));
-    m_typeCode->ChangeValue(wx(m_strTypeCode));
-    m_strSetup = exrdialogs::PrefixSetup(m_strTypeCode, text(m_setup->GetValue()));
-    m_setup->ChangeValue(wx(m_strSetup));
+    m_strTypeCode = exrdialogs::NormaliseTypeCode(FromWx(m_typeCode->GetValue()));
+    m_typeCode->ChangeValue(ToWx(m_strTypeCode));
+    m_strSetup = exrdialogs::PrefixSetup(m_strTypeCode, FromWx(m_setup->GetValue()));
+    m_setup->ChangeValue(ToWx(m_strSetup));
 }
 
 void CRequestSpecDlg::NormaliseSetup()
 {
-    m_strSetup = exrdialogs::PrefixSetup(m_strTypeCode, text(m_setup->GetValue()));
-    m_setup->ChangeValue(wx(m_strSetup));
+    m_strSetup = exrdialogs::PrefixSetup(m_strTypeCode, FromWx(m_setup->GetValue()));
+    m_setup->ChangeValue(ToWx(m_strSetup));
 }
 
 void CRequestSpecDlg::onOk(wxCommandEvent&)
 {
-    m_strName = text(m_name->GetValue());
+    m_strName = FromWx(m_name->GetValue());
     NormaliseTypeCode();
     const CString refusal = exrdialogs::CheckRequest(m_pClass, m_nEditedIndex, m_strSetup);
     if (!refusal.IsEmpty()) {
@@ -197,7 +191,7 @@ bool CClassDefinitionDlg::TransferDataToWindow()
 {
     m_classes->Clear();
     for (int i = 0; i < m_data.GetCount(); ++i)
-        m_classes->Append(wx(m_data.GetClassAt(i)->GetName()));
+        m_classes->Append(ToWx(m_data.GetClassAt(i)->GetName()));
     if (m_data.GetCount() > 0)
         m_classes->SetSelection(0);
     m_pCurrent = nullptr;
@@ -220,11 +214,11 @@ void CClassDefinitionDlg::selectRow(int row)
 void CClassDefinitionDlg::setRow(int row, const CString& name, const CString& setup)
 {
     if (row >= m_requests->GetItemCount())
-        row = static_cast<int>(m_requests->InsertItem(m_requests->GetItemCount(), wx(name)));
+        row = static_cast<int>(m_requests->InsertItem(m_requests->GetItemCount(), ToWx(name)));
     else
-        m_requests->SetItem(row, 0, wx(name));
-    m_requests->SetItem(row, 1, wx(setup.Left(4)));
-    m_requests->SetItem(row, 2, wx(setup));
+        m_requests->SetItem(row, 0, ToWx(name));
+    m_requests->SetItem(row, 1, ToWx(setup.Left(4)));
+    m_requests->SetItem(row, 2, ToWx(setup));
 }
 
 void CClassDefinitionDlg::RefreshRequests()
@@ -251,7 +245,7 @@ void CClassDefinitionDlg::AddClass()
     if (dialog.ShowModal() != wxID_OK)
         return;
     m_data.AddClass(dialog.m_strName);
-    m_classes->Append(wx(dialog.m_strName));
+    m_classes->Append(ToWx(dialog.m_strName));
     m_classes->SetSelection(static_cast<int>(m_classes->GetCount()) - 1);
     RefreshRequests();
 }
@@ -281,7 +275,7 @@ void CClassDefinitionDlg::RenameClass()
     if (dialog.ShowModal() != wxID_OK)
         return;
     c->SetName(dialog.m_strName);
-    m_classes->SetString(i, wx(dialog.m_strName));
+    m_classes->SetString(i, ToWx(dialog.m_strName));
     m_classes->SetSelection(i);
 }
 
@@ -365,7 +359,7 @@ void CSelectClassDlg::fill()
 {
     m_combo->Clear();
     for (const exrdialogs::SChoice& c : exrdialogs::ClassChoices(m_classes))
-        m_combo->Append(wx(c.text), reinterpret_cast<void*>(static_cast<intptr_t>(c.data)));
+        m_combo->Append(ToWx(c.text), reinterpret_cast<void*>(static_cast<intptr_t>(c.data)));
 }
 
 bool CSelectClassDlg::TransferDataToWindow()
@@ -415,9 +409,9 @@ CRequestValueDlg::CRequestValueDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY
 
 bool CRequestValueDlg::TransferDataToWindow()
 {
-    SetTitle(wx(m_strCaption));
-    m_prompt->SetLabel(wx(m_strPrompt));
-    m_edit->ChangeValue(wx(exrdialogs::RequestValueText(m_nValue)));
+    SetTitle(ToWx(m_strCaption));
+    m_prompt->SetLabel(ToWx(m_strPrompt));
+    m_edit->ChangeValue(ToWx(exrdialogs::RequestValueText(m_nValue)));
     Layout();
     Fit();
     return true;
@@ -425,6 +419,6 @@ bool CRequestValueDlg::TransferDataToWindow()
 
 void CRequestValueDlg::onOk(wxCommandEvent&)
 {
-    m_nValue = exrdialogs::ReadRequestValue(text(m_edit->GetValue()));
+    m_nValue = exrdialogs::ReadRequestValue(FromWx(m_edit->GetValue()));
     EndModal(wxID_OK);
 }

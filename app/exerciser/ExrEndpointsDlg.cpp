@@ -2,6 +2,7 @@
 
 #include "app/exerciser/ExrClassDialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -12,10 +13,7 @@
 
 namespace {
 
-wxString wx(const CString& s)
-{
-    return wxString(s.c_str());
-}
+using platform::wx::ToWx;
 
 void* itemData(int data)
 {
@@ -112,16 +110,16 @@ void CExrEndpointsDlg::appendRow(int entry)
     WORD size, classId;
     m_table.GetAt(entry, address, endpoint, size, classId);
     const auto texts = exrdialogs::EndpointRowTexts(address, endpoint, size, classId, m_classes);
-    const long row = m_rows->InsertItem(m_rows->GetItemCount(), wx(texts[0]));
+    const long row = m_rows->InsertItem(m_rows->GetItemCount(), ToWx(texts[0]));
     for (int c = 1; c < 4; ++c)
-        m_rows->SetItem(row, c, wx(texts[c]));
+        m_rows->SetItem(row, c, ToWx(texts[c]));
 }
 
 void CExrEndpointsDlg::fillClasses()
 {
     m_classList->Clear();
     for (const exrdialogs::SChoice& c : exrdialogs::ClassChoices(m_classes))
-        m_classList->Append(wx(c.text), itemData(c.data));
+        m_classList->Append(ToWx(c.text), itemData(c.data));
     m_classList->SetSelection(static_cast<int>(m_classList->GetCount()) - 1);
 }
 
@@ -132,7 +130,7 @@ bool CExrEndpointsDlg::TransferDataToWindow()
         appendRow(i);
     m_addresses->Clear();
     for (const exrdialogs::SChoice& a : exrdialogs::OfferedAddresses(m_inventory))
-        m_addresses->Append(wx(a.text), itemData(a.data));
+        m_addresses->Append(ToWx(a.text), itemData(a.data));
     if (m_addresses->GetCount() > 0)
         m_addresses->SetSelection(0);
     m_size->ChangeValue(wxString::Format("%d", m_nMaxPacketSize));
@@ -148,7 +146,7 @@ void CExrEndpointsDlg::OnAddressChanged()
     if ((address & 0xFF) == 0xFF)
         return;
     for (const exrdialogs::SChoice& e : exrdialogs::OfferedEndpoints(m_inventory, address))
-        m_endpoints->Append(wx(e.text), itemData(e.data));
+        m_endpoints->Append(ToWx(e.text), itemData(e.data));
     if (m_endpoints->GetCount() > 0)
         m_endpoints->SetSelection(0);
     OnEndpointChanged();

@@ -1,6 +1,5 @@
 #include "app/render/SplitRowRenderer.h"
 
-#include "app/hld/UDDRuntimeErrorDlg.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
@@ -534,25 +533,16 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (!m_pSplit)
         return;
     if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
-        // A script's decoding that failed shows its run-time errors.
-        if (m_pSplit->GetErrorHandler().GetNumberOfErrors() > 0) {
-            CUDDRuntimeErrorDlg dialog(1);
-            dialog.SetErrorHandler(&m_pSplit->GetErrorHandler());
-            dialog.DoModal();
-            return;
+        if (!showScriptErrors(m_pSplit->GetErrorHandler())) {
+            ToggleDecodedRows();
+            redraw();
         }
-        ToggleDecodedRows();
-        redraw();
         return;
     }
     if (!IsTransparent(false) && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
         // A script's tables open and close rows and tables, or show the
         // packet's protocol errors.
-        if (m_pDecodedBlocks && m_pDecodedBlocks->OnClick(x, y) == 2) {
-            Layout(m_ptOrigin.x, m_ptOrigin.y);
-            redraw();
-            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
-        }
+        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
         return;
     }
     if (!IsTransparent(false)) {

@@ -1,5 +1,6 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/hld/UDDRuntimeErrorDlg.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ProtocolErrorTexts.h"
@@ -7,6 +8,7 @@
 #include "app/model/USBPacket.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowIcons.h"
+#include "asl/ErrorHandler.h"
 #include "common/ResourceImages.h"
 
 #include <wx/dc.h>
@@ -483,6 +485,25 @@ void CTraceRowRenderer::redraw()
 {
     if (m_pViewWnd)
         m_pViewWnd->Invalidate();
+}
+
+bool CTraceRowRenderer::showScriptErrors(const CErrorHandler& errors)
+{
+    if (errors.GetNumberOfErrors() <= 0)
+        return false;
+    CUDDRuntimeErrorDlg dialog(1);
+    dialog.SetErrorHandler(&errors);
+    dialog.DoModal();
+    return true;
+}
+
+void CTraceRowRenderer::tablesClicked(int answer)
+{
+    if (answer != 2)
+        return;
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    redraw();
+    notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
 }
 
 void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)

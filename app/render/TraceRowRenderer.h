@@ -23,6 +23,7 @@
 class wxDC;
 class CDataBlockList;
 class CDisplaySettings;
+class CErrorHandler;
 class CExrClassReqCodes;
 class CHLDTransferInfo;
 class CPidFieldTable;
@@ -251,6 +252,14 @@ protected:
     int rowHeight() const;
     // Asks the owner window to draw again.
     void redraw();
+    // A click on the "Interpreted Data" cell of a script's decoding that
+    // failed shows its run-time errors; false (nothing shown) when it ran
+    // without errors.
+    static bool showScriptErrors(const CErrorHandler& errors);
+    // What a click on a row's decoded or descriptor tables answered (their
+    // OnClick's value): a table opened or closed (2) lays the row out again,
+    // draws it and tells the owner.
+    void tablesClicked(int answer);
     // Draws the visible cells of a row that sums up sub-rows: port, the
     // compact cell (on screen in compact view without headers), header,
     // type, speed and the field cells; plain when printing.

@@ -1,6 +1,5 @@
 #include "app/render/TransactionRowRenderer.h"
 
-#include "app/hld/UDDRuntimeErrorDlg.h"
 
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
@@ -750,25 +749,16 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine() && isOnInterpretedCell(x, y)) {
-        // A script's decoding that failed shows its run-time errors.
-        if (m_pTransaction->GetErrorHandler().GetNumberOfErrors() > 0) {
-            CUDDRuntimeErrorDlg dialog(1);
-            dialog.SetErrorHandler(&m_pTransaction->GetErrorHandler());
-            dialog.DoModal();
-            return;
+        if (!showScriptErrors(m_pTransaction->GetErrorHandler())) {
+            ToggleDecodedRows();
+            redraw();
         }
-        ToggleDecodedRows();
-        redraw();
         return;
     }
     if (HasOwnLine() && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
         // A script's tables open and close rows and tables, or show the
         // packet's protocol errors.
-        if (m_pDecodedBlocks && m_pDecodedBlocks->OnClick(x, y) == 2) {
-            Layout(m_ptOrigin.x, m_ptOrigin.y);
-            redraw();
-            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
-        }
+        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
         return;
     }
     if (HasOwnLine()) {

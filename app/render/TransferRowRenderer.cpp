@@ -3,7 +3,6 @@
 #include "app/model/ExrClassReqCodes.h"
 
 #include "app/hld/EndpointAlertDlg.h"
-#include "app/hld/UDDRuntimeErrorDlg.h"
 
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/DataBlock.h"
@@ -1381,14 +1380,8 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
         CCellEditor* interpreted = FindCell(id & 0xFF, id & 0xFF00);
         if (interpreted && interpreted->IsVisible() && interpreted->PtInCell(x, y)) {
-            // A script's decoding that failed shows its run-time errors.
-            if (m_pTransfer->GetErrorHandler().GetNumberOfErrors() > 0) {
-                CUDDRuntimeErrorDlg dialog(1);
-                dialog.SetErrorHandler(&m_pTransfer->GetErrorHandler());
-                dialog.DoModal();
-                return;
-            }
-            toggleDecodingRows();
+            if (!showScriptErrors(m_pTransfer->GetErrorHandler()))
+                toggleDecodingRows();
             return;
         }
         if (!traceViewer() && m_pComboBox) {
@@ -1420,21 +1413,14 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (m_bTablesShown && ::PtInRect(&m_rcTables, CPoint(x, y))) {
         // The class blocks among the descriptor tables take their clicks.
         const CRect bounds = m_descriptorTable.GetBounds();
-        if (::PtInRect(&bounds, CPoint(x, y)) && m_descriptorTable.OnClick(x, y) == 2) {
-            Layout(m_ptOrigin.x, m_ptOrigin.y);
-            redraw();
-            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
-        }
+        if (::PtInRect(&bounds, CPoint(x, y)))
+            tablesClicked(m_descriptorTable.OnClick(x, y));
         return;
     }
     if (::PtInRect(&m_rcDecoding, CPoint(x, y))) {
         // A script's tables open and close rows and tables, or show the
         // packet's protocol errors.
-        if (m_pDecodedBlocks && m_pDecodedBlocks->OnClick(x, y) == 2) {
-            Layout(m_ptOrigin.x, m_ptOrigin.y);
-            redraw();
-            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
-        }
+        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
         return;
     }
     auto indices = [this] {

@@ -1,6 +1,7 @@
 #include "app/reports/DataReportDlgs.h"
 
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <cmath>
 #include <wx/button.h>
@@ -14,15 +15,6 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
-
-namespace {
-
-wxString wxText(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-} // namespace
 
 // --- Select Report Type ---------------------------------------------------------------------
 
@@ -42,7 +34,7 @@ CSelectReportTypeDlg::CSelectReportTypeDlg(wxWindow* parent, const selectreportt
     }
     m_pList = new wxListBox(box, kIdList, wxDefaultPosition, wxSize(220, 140), 0, nullptr, wxLB_MULTIPLE);
     for (size_t i = 0; i < m_choice.addresses.size(); ++i) {
-        m_pList->Append(wxText(ItemText(m_choice.addresses[i])));
+        m_pList->Append(platform::wx::ToWx(ItemText(m_choice.addresses[i])));
         if (i < m_choice.chosen.size() && m_choice.chosen[i])
             m_pList->SetSelection(static_cast<int>(i));
     }

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -21,16 +22,6 @@
 
 namespace {
 
-wxString FromPath(const CString& path)
-{
-    return wxString::FromUTF8(path.c_str());
-}
-
-std::string ToPath(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
 // Runs a step and says in the status line what went wrong when a file or
 // archive error ends it.
 template <typename Step>
@@ -40,9 +31,9 @@ bool Guarded(Step step, wxString& failure)
         step();
         return true;
     } catch (CFileException& e) {
-        failure = FromPath(e.GetErrorMessage());
+        failure = platform::wx::PathToWx(e.GetErrorMessage());
     } catch (CArchiveException& e) {
-        failure = FromPath(e.GetErrorMessage());
+        failure = platform::wx::PathToWx(e.GetErrorMessage());
     }
     return false;
 }
@@ -173,7 +164,7 @@ void CFileConversionDlg::OnUpdateArchives(wxCommandEvent&)
     const char* ext = file_conversion::kFileTypes[selected];
     int rewritten = 0;
     wxString failure;
-    if (!Guarded([&] { rewritten = file_conversion::UpdateArchives(ToPath(m_path->GetValue()).c_str(), ext); },
+    if (!Guarded([&] { rewritten = file_conversion::UpdateArchives(platform::wx::PathFromWx(m_path->GetValue()).c_str(), ext); },
                  failure)) {
         // The dialog stays, so that the user sees which file stopped it.
         setStatus(failure);
@@ -203,8 +194,8 @@ void CFileConversionDlg::OnConvert(wxCommandEvent&)
     wxString failure;
     if (!Guarded(
             [&] {
-                done = file_conversion::ConvertFirstSample(ToPath(m_source->GetValue()).c_str(),
-                                                           ToPath(m_target->GetValue()).c_str(), m_pHost, replace);
+                done = file_conversion::ConvertFirstSample(platform::wx::PathFromWx(m_source->GetValue()).c_str(),
+                                                           platform::wx::PathFromWx(m_target->GetValue()).c_str(), m_pHost, replace);
             },
             failure)) {
         setStatus(failure);
@@ -215,13 +206,13 @@ void CFileConversionDlg::OnConvert(wxCommandEvent&)
         setStatus("No sample file (*.smp) in the source folder.");
         break;
     case file_conversion::SSampleConversion::NotRamImage:
-        setStatus(FromPath(done.source) + " is not a RAM-image sample; nothing was converted.");
+        setStatus(platform::wx::PathToWx(done.source) + " is not a RAM-image sample; nothing was converted.");
         break;
     case file_conversion::SSampleConversion::Kept:
-        setStatus(FromPath(done.target) + " was kept; nothing was converted.");
+        setStatus(platform::wx::PathToWx(done.target) + " was kept; nothing was converted.");
         break;
     case file_conversion::SSampleConversion::Converted:
-        setStatus("Converted into " + FromPath(done.target));
+        setStatus("Converted into " + platform::wx::PathToWx(done.target));
         break;
     }
 }
@@ -234,7 +225,7 @@ void CFileConversionDlg::OnLoadImage(wxCommandEvent&)
         return;
     wxString failure;
     if (Guarded([&] { file_conversion::LoadSamplingImage(dialog.GetPathName()); }, failure))
-        setStatus("Sampling image read: " + FromPath(dialog.GetPathName()));
+        setStatus("Sampling image read: " + platform::wx::PathToWx(dialog.GetPathName()));
     else
         setStatus(failure);
 }

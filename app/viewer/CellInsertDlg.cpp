@@ -19,21 +19,14 @@ namespace viewer {
 
 namespace {
 
+using platform::wx::FromWx;
+using platform::wx::ToWx;
+
 CString decimal(int value)
 {
     CString text;
     text.Format("%d", value);
     return text;
-}
-
-wxString wx(const CString& text)
-{
-    return platform::wx::ToWx(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(platform::wx::FromWx(text).c_str());
 }
 
 } // namespace
@@ -279,10 +272,10 @@ void CCellInsertDlg::onGroup(int group)
 void CCellInsertDlg::readControls()
 {
     CCellInsertEdit::SFields& f = m_edit.Fields();
-    f.header = fromWx(m_header->GetValue());
-    f.tip = fromWx(m_tip->GetValue());
-    f.gapSize = fromWx(m_gapSize->GetValue());
-    f.cellLength = fromWx(m_cellLength->GetValue());
+    f.header = FromWx(m_header->GetValue());
+    f.tip = FromWx(m_tip->GetValue());
+    f.gapSize = FromWx(m_gapSize->GetValue());
+    f.cellLength = FromWx(m_cellLength->GetValue());
     f.readOnly = m_readOnly->GetValue();
     f.haveTip = m_haveTip->GetValue();
     f.visible = m_visible->GetValue();
@@ -293,7 +286,7 @@ void CCellInsertDlg::showList()
 {
     m_cells->Clear();
     for (const CCellInsertEdit::SItem& item : m_edit.GetItems())
-        m_cells->Append(wx(item.text));
+        m_cells->Append(ToWx(item.text));
     if (m_edit.GetSelectedItem() >= 0 && m_edit.GetSelectedItem() < static_cast<int>(m_cells->GetCount()))
         m_cells->SetSelection(m_edit.GetSelectedItem());
 }
@@ -301,10 +294,10 @@ void CCellInsertDlg::showList()
 void CCellInsertDlg::showFields()
 {
     const CCellInsertEdit::SFields& f = m_edit.Fields();
-    m_header->ChangeValue(wx(f.header));
-    m_tip->ChangeValue(wx(f.tip));
-    m_gapSize->ChangeValue(wx(f.gapSize));
-    m_cellLength->ChangeValue(wx(f.cellLength));
+    m_header->ChangeValue(ToWx(f.header));
+    m_tip->ChangeValue(ToWx(f.tip));
+    m_gapSize->ChangeValue(ToWx(f.gapSize));
+    m_cellLength->ChangeValue(ToWx(f.cellLength));
     m_readOnly->SetValue(f.readOnly);
     m_haveTip->SetValue(f.haveTip);
     m_visible->SetValue(f.visible);

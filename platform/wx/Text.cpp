@@ -21,4 +21,17 @@ wxString ToWxMessage(TextArg text)
     return out;
 }
 
+wxString PathToWx(TextArg path)
+{
+    const std::string_view bytes = path;
+    const wxString utf8 = wxString::FromUTF8(bytes.data(), bytes.size());
+    return utf8.empty() && !bytes.empty() ? ToWx(path) : utf8;
+}
+
+std::string PathFromWx(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
 } // namespace platform::wx

@@ -19,4 +19,11 @@ std::string FromWx(const wxString& text);
 // A message for a dialog: as ToWx, with "\r\n" line ends made "\n".
 wxString ToWxMessage(TextArg text);
 
+// A file path for display. Paths are UTF-8 on disk; one that is not (an
+// 8-bit name from an older file) is shown as 8-bit text.
+wxString PathToWx(TextArg path);
+
+// A path typed or chosen in a window, as the file system takes it (UTF-8).
+std::string PathFromWx(const wxString& text);
+
 } // namespace platform::wx

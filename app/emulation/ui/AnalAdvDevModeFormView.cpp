@@ -37,10 +37,7 @@ using namespace devemform;
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return platform::wx::ToWx(text);
-}
+using platform::wx::ToWx;
 
 // The toolkit id of a control's number (numbers above the toolkit's range
 // among them).
@@ -87,7 +84,7 @@ bool CAnalAdvDevModeFormView::OnCreate(wxDocument* doc, long)
     if (IDevEmFrame* frame = devemframe::Get())
         m_compiler = std::make_unique<CDevEmCompiler>(frame->GetEmulationHardware(), frame->GetEmulationHost());
     m_structure = std::make_unique<CDevEmStructure>(*project);
-    auto* frame = new CDevEmChildFrame(doc, this, parent, wx(project->GetEmulationTitle()));
+    auto* frame = new CDevEmChildFrame(doc, this, parent, ToWx(project->GetEmulationTitle()));
     SetFrame(frame);
     m_pPanel = new CAnalAdvDevModeFormPanel(frame, this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -125,7 +122,7 @@ void CAnalAdvDevModeFormView::InitView()
     if (doc->GetEmulationTitle().IsEmpty())
         doc->SetEmulationTitle(DefaultTitle());
     if (wxWindow* window = GetFrame())
-        window->SetLabel(wx(doc->GetEmulationTitle()));
+        window->SetLabel(ToWx(doc->GetEmulationTitle()));
     if (auto* child = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
         child->Activate();
     Activate(true);
@@ -276,7 +273,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
         doc->SetModifiedFlag(TRUE);
         RefreshPages();
         if (GetFrame())
-            GetFrame()->SetLabel(wx(doc->GetEmulationTitle()));
+            GetFrame()->SetLabel(ToWx(doc->GetEmulationTitle()));
         return TRUE;
     }
     case EImport::Unsupported:
@@ -285,7 +282,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
     }
     doc->SetEmulationTitle(title);
     if (GetFrame())
-        GetFrame()->SetLabel(wx(title));
+        GetFrame()->SetLabel(ToWx(title));
     doc->SetModifiedFlag(TRUE);
     RefreshPages();
     return TRUE;
@@ -363,7 +360,7 @@ int CAnalAdvDevModeFormView::SetDefaultDevice(BOOL ask)
     m_structure->SetDefaultDevice();
     RefreshPages();
     if (CAnalAdvDevModeDoc* doc = GetEmulationDoc(); doc && GetFrame())
-        GetFrame()->SetLabel(wx(doc->GetEmulationTitle()));
+        GetFrame()->SetLabel(ToWx(doc->GetEmulationTitle()));
     return IDOK;
 }
 

@@ -23,10 +23,7 @@ using namespace devemtree;
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return platform::wx::ToWx(text);
-}
+using platform::wx::ToWx;
 
 // A hexadecimal text as a number (0 for an empty or unreadable text).
 unsigned long HexValue(const wxString& text)
@@ -99,7 +96,7 @@ void CClassDescriptorRow::Refresh()
 {
     if (!m_access.enabled)
         return;
-    m_pEdit->ChangeValue(wx(m_access.text()));
+    m_pEdit->ChangeValue(ToWx(m_access.text()));
     m_pCheck->SetValue(m_access.enabled());
     m_pEdit->Enable(m_access.enabled());
 }
@@ -144,7 +141,7 @@ CAnalAdvDevModeDevicePane::CAnalAdvDevModeDevicePane(wxWindow* parent, CAnalAdvD
     m_pAddress->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         e.Skip();
         if (m_pDevice)
-            m_pAddress->ChangeValue(wx(FormatString("%02X", m_pDevice->GetDeviceAddress())));
+            m_pAddress->ChangeValue(ToWx(FormatString("%02X", m_pDevice->GetDeviceAddress())));
     });
     for (CNumericEdit* id : {m_pVendor, m_pProduct}) {
         id->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { markModified(); });
@@ -305,10 +302,10 @@ void CAnalAdvDevModeDevicePane::RefreshControls()
     m_pAddress->Enable(mode != 0);
     m_pAddressLabel->Enable(mode != 0);
     selectSpeed();
-    m_pAddress->ChangeValue(wx(FormatString("%02X", m_pDevice->GetDeviceAddress())));
+    m_pAddress->ChangeValue(ToWx(FormatString("%02X", m_pDevice->GetDeviceAddress())));
     CUSBDesDev* descriptor = m_pDevice->GetDeviceDescriptor();
-    m_pVendor->ChangeValue(wx(FormatString("%04X", descriptor->GetVendorId())));
-    m_pProduct->ChangeValue(wx(FormatString("%04X", descriptor->GetProductId())));
+    m_pVendor->ChangeValue(ToWx(FormatString("%04X", descriptor->GetVendorId())));
+    m_pProduct->ChangeValue(ToWx(FormatString("%04X", descriptor->GetProductId())));
     m_classRow->Attach({[descriptor] { return descriptor->IsClassDescriptorEnabled() != FALSE; },
                         [descriptor](bool on) { descriptor->EnableClassDescriptor(on ? TRUE : FALSE); },
                         [descriptor] { return descriptor->GetClassDescriptorText(); },
@@ -430,7 +427,7 @@ void CAnalAdvDevModeConfigPane::RefreshControls()
     if (!m_pConfiguration)
         return;
     CUSBDesCfg* configuration = m_pConfiguration;
-    m_pValue->ChangeValue(wx(FormatString("%02X", configuration->GetBytes()[5])));
+    m_pValue->ChangeValue(ToWx(FormatString("%02X", configuration->GetBytes()[5])));
     m_classRow->Attach({[configuration] { return configuration->IsClassDescriptorEnabled() != FALSE; },
                         [configuration](bool on) { configuration->EnableClassDescriptor(on ? TRUE : FALSE); },
                         [configuration] { return configuration->GetClassDescriptorText(); },
@@ -452,7 +449,7 @@ void CAnalAdvDevModeConfigPane::onValue()
         const BYTE stored = m_pConfiguration->GetBytes()[5];
         if (stored == 0 || stored > 3)
             m_pConfiguration->SetFieldValue(5, 1);
-        m_pValue->ChangeValue(wx(FormatString("%02X", m_pConfiguration->GetBytes()[5])));
+        m_pValue->ChangeValue(ToWx(FormatString("%02X", m_pConfiguration->GetBytes()[5])));
         return;
     }
     m_pConfiguration->SetFieldValue(5, static_cast<DWORD>(value));

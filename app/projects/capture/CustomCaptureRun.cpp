@@ -187,14 +187,7 @@ bool CCustomCaptureRun::checksEasy()
         m_customHost.ShowMessage(*refused);
         return false;
     }
-    if (s.GetTriggerType() == 29)
-        s.m_bVBusMeasurement = 1;
-    else if (s.GetTriggerType() == 30)
-        s.m_bCurrentMeasurement = 1;
-    else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
-        s.m_dwCurrentChipOption = 1;
-        FillDataTrigger(m_customHost.DataTrigger(), s);
-    }
+    SetTriggerMeasurement(s, m_customHost.DataTrigger());
     if (m_customHost.GetBusyCount() != 0)
         return false;
     if (m_customHost.HasNoRecordedData()) {

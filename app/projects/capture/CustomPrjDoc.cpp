@@ -75,25 +75,18 @@ void tell(const char* text)
 } // namespace
 
 CCustomPrjDoc::CCustomPrjDoc(const SProjectEnvironment& environment, PerformanceSettingsMaker performance)
-    : m_data(std::make_unique<CCustomPrjData>(environment, performance)),
+    : CProjectFileDoc(kType, kVersion, false),
+      m_data(std::make_unique<CCustomPrjData>(environment, performance)),
       m_environment(environment),
       m_performance(std::move(performance))
 {
-    m_header.Initialize(kType, kVersion);
 }
 
 CCustomPrjDoc::~CCustomPrjDoc() = default;
 
-void CCustomPrjDoc::Serialize(CArchive& ar)
+void CCustomPrjDoc::serializeProject(CArchive& ar)
 {
-    m_bHeaderRead = FALSE;
-    if (ar.IsStoring())
-        m_header.Initialize(kType, kVersion);
-    if (!m_header.Serialize(ar))
-        return;
-    m_bHeaderRead = TRUE;
-    if (m_header.Check(kType, kVersion))
-        m_data->Serialize(ar);
+    m_data->Serialize(ar);
 }
 
 BOOL CCustomPrjDoc::OnOpenDocument(const char* path)
@@ -139,39 +132,6 @@ BOOL CCustomPrjDoc::OnOpenDocument(const char* path)
     SetPathName(path);
     SetModifiedFlag(FALSE);
     return TRUE;
-}
-
-BOOL CCustomPrjDoc::OnSaveDocument(const char* path)
-{
-    if (!platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); }))
-        return FALSE;
-    SetModifiedFlag(FALSE);
-    // Remembered only once written, so that "Last saved project" never
-    // names a file that a failed save left missing.
-    if (m_pathListener)
-        m_pathListener(path);
-    return TRUE;
-}
-
-bool CCustomPrjDoc::OnOpenDocument(const wxString& path)
-{
-    return OpenThrough(path, [this](const char* p) { return OnOpenDocument(p); });
-}
-
-bool CCustomPrjDoc::OnSaveDocument(const wxString& path)
-{
-    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
-}
-
-bool CCustomPrjDoc::OnNewDocument()
-{
-    return StartUntitled();
-}
-
-bool CCustomPrjDoc::OnSaveModified()
-{
-    return AskToSaveChanges(kSaveQuestion, "The project could not be written to",
-                            [this](const char* p) { return OnSaveDocument(p); });
 }
 
 std::ostream& CCustomPrjDoc::SaveObject(std::ostream& stream)

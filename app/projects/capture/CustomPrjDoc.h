@@ -10,7 +10,7 @@
 #include "app/projects/capture/AnalCapSettings.h"
 #include "app/model/HeaderFile.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
-#include "app/projects/DocumentCore.h"
+#include "app/projects/ProjectFileDoc.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +65,7 @@ private:
     PerformanceSettingsMaker m_performance;
 };
 
-class CCustomPrjDoc : public CDocumentCore
+class CCustomPrjDoc : public CProjectFileDoc
 {
     wxDECLARE_DYNAMIC_CLASS(CCustomPrjDoc);
 
@@ -75,17 +75,11 @@ public:
     // The framework's document string of the project kind.
     static constexpr const char* kDocString =
         "\nNew Analyzer/Host Exerciser Project\n\nAnalyzer/Host Exerciser Project (*.cpr)\n.cpr";
-    static constexpr const char* kTextOpenFailed = "Failed to open document.";
-    static constexpr const char* kSaveQuestion = "Save changes to %s?";
     static constexpr const char* kTextPerformanceNotYet =
         "Performance analyzer projects cannot be opened yet.";
 
     explicit CCustomPrjDoc(const SProjectEnvironment& environment = {}, PerformanceSettingsMaker performance = {});
     ~CCustomPrjDoc() override;
-
-    // The header, then, when the header is of this kind and not newer (no
-    // message), the project record. Storing writes a header of this kind.
-    void Serialize(CArchive& ar);
 
     // Reads the file into a fresh project record, which replaces the held one
     // only when the whole file was read. Another family or type is refused
@@ -93,34 +87,19 @@ public:
     // version.", a performance project (while its settings cannot be made)
     // with kTextPerformanceNotYet, and a file that cannot be read or ends
     // early with "Failed to open document."; no message while quiet.
-    BOOL OnOpenDocument(const char* path);
-    // Writes the file beside the old one and puts it in its place, then
-    // tells the path listener (the last saved custom project); FALSE (the
-    // old file unchanged, nothing told) when it cannot be written.
-    BOOL OnSaveDocument(const char* path);
-
-    bool OnOpenDocument(const wxString& path) override;
-    bool OnSaveDocument(const wxString& path) override;
-    // A new project has no file before its first save.
-    bool OnNewDocument() override;
-    // A modified project asks "Save changes to NAME?" (Yes, No, Cancel)
-    // before it closes; Yes saves it, and a failed save keeps it open.
-    bool OnSaveModified() override;
+    BOOL OnOpenDocument(const char* path) override;
+    using CProjectFileDoc::OnOpenDocument;
     // The whole file as a save writes it (the default project is written
     // from it); the stream fails when the project cannot be written.
     std::ostream& SaveObject(std::ostream& stream) override;
 
     CCustomPrjData& GetData() { return *m_data; }
-    const ostrelva::CHeaderFile& GetHeader() const { return m_header; }
-
-    // Called with the path each time the project is saved.
-    void SetPathListener(std::function<void(const CString&)> listener) { m_pathListener = std::move(listener); }
 
 private:
+    // The project record.
+    void serializeProject(CArchive& ar) override;
+
     std::unique_ptr<CCustomPrjData> m_data;
-    ostrelva::CHeaderFile m_header;
     SProjectEnvironment m_environment;
     PerformanceSettingsMaker m_performance;
-    BOOL m_bHeaderRead = FALSE;
-    std::function<void(const CString&)> m_pathListener;
 };

@@ -169,6 +169,18 @@ void FillDataTrigger(CDataTriggerRecord& r, const CAnalCapSettings& s)
     r.m_strSecondEndpoint = s.m_strSecondEndpoint;
 }
 
+void SetTriggerMeasurement(CAnalCapSettings& s, CDataTriggerRecord& dataTrigger)
+{
+    if (s.GetTriggerType() == 29)
+        s.m_bVBusMeasurement = 1;
+    else if (s.GetTriggerType() == 30)
+        s.m_bCurrentMeasurement = 1;
+    else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
+        s.m_dwCurrentChipOption = 1;
+        FillDataTrigger(dataTrigger, s);
+    }
+}
+
 SNameParts SplitOutputName(const CString& path)
 {
     // Only the file name has an extension: a dot in a folder's name is not one.
@@ -300,14 +312,7 @@ bool CEasyCaptureRun::prepareRun()
         m_host.ShowMessage(*refused);
         return false;
     }
-    if (s.GetTriggerType() == 29)
-        s.m_bVBusMeasurement = 1;
-    else if (s.GetTriggerType() == 30)
-        s.m_bCurrentMeasurement = 1;
-    else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
-        s.m_dwCurrentChipOption = 1;
-        FillDataTrigger(m_host.DataTrigger(), s);
-    }
+    SetTriggerMeasurement(s, m_host.DataTrigger());
     if (m_host.GetBusyCount() != 0)
         return false;
     m_host.StoreTriggerPageFields();

@@ -96,6 +96,10 @@ void FillCommonDescription(CCapturePatternSettings& description, const CAnalPrjS
 const char* CaptureEventName(int code);
 // Resets and fills the data-trigger record (trigger code 31).
 void FillDataTrigger(CDataTriggerRecord& record, const CAnalCapSettings& settings);
+// Sets what the trigger has the board measure: VBus (29), the operating
+// current (30), or a data pattern through the current chip (the record
+// then filled as above).
+void SetTriggerMeasurement(CAnalCapSettings& settings, CDataTriggerRecord& dataTrigger);
 // An output name split at the last '.' of its file name (the part after it
 // empty without one), and the name of run n of a series: before + n + "." +
 // after.

@@ -7,6 +7,7 @@
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/sequencer/Sequencer.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,15 +22,8 @@
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(text.utf8_string());
-}
+using platform::wx::PathFromWx;
+using platform::wx::PathToWx;
 
 } // namespace
 
@@ -55,7 +49,7 @@ CAdvPerfRunControls::CAdvPerfRunControls(wxWindow* parent, CAnalAdvPADoc& projec
     }, ID_RUN);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && (m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile))
-            m_settings.m_strPerformanceOutput = fromWx(m_pOutputFile->GetValue());
+            m_settings.m_strPerformanceOutput = PathFromWx(m_pOutputFile->GetValue());
     }, ID_OUTPUT_FILE);
     m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAdvPerfRunControls::onSamplesLeft, this);
     RefreshControls();
@@ -108,8 +102,8 @@ void CAdvPerfRunControls::RefreshControls()
     m_bShowing = true;
     showInterval();
     const CString output = m_settings.GetOutputFilePath(CAnalPrjSettings::optPerformance);
-    if (fromWx(m_pOutputFile->GetValue()) != output)
-        m_pOutputFile->ChangeValue(wx(output));
+    if (PathFromWx(m_pOutputFile->GetValue()) != output)
+        m_pOutputFile->ChangeValue(PathToWx(output));
     const bool toFile = (m_settings.GetOptions() & CAnalPrjSettings::optPerformanceFile) != 0;
     m_pSaveToFile->SetValue(toFile);
     enableFileControls(toFile);

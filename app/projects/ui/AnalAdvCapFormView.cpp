@@ -23,6 +23,7 @@
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
+#include "platform/wx/Text.h"
 
 #include <wx/defs.h>
 #include <wx/aui/tabmdi.h>
@@ -43,15 +44,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, CProjectFormView);
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(std::string(text.utf8_str()));
-}
+using platform::wx::PathFromWx;
+using platform::wx::PathToWx;
+using platform::wx::ToWx;
 
 // The menu command of each page command, as the menus know it.
 struct SPageCommandId
@@ -400,7 +395,7 @@ void CAnalAdvCapFormPanel::bindHandlers()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(); }, ID_OUTPUT_BROWSE);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && form())
-            form()->SetProtocolOutput(fromWx(m_pOutputFile->GetValue()));
+            form()->SetProtocolOutput(PathFromWx(m_pOutputFile->GetValue()));
     }, ID_OUTPUT_FILE);
     for (const wxEventTypeTag<wxScrollEvent>& type :
          {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
@@ -473,9 +468,9 @@ CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjS
 void CAnalAdvCapFormPanel::ShowForm(const CAnalAdvCapForm& f)
 {
     m_bShowing = true;
-    if (m_pOutputFile->GetValue() != wx(f.m_strProtocolOutput))
-        m_pOutputFile->ChangeValue(wx(f.m_strProtocolOutput));
-    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_pOutputFile->GetValue() != PathToWx(f.m_strProtocolOutput))
+        m_pOutputFile->ChangeValue(PathToWx(f.m_strProtocolOutput));
+    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
     if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
         m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
     m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
@@ -492,7 +487,7 @@ void CAnalAdvCapFormPanel::ShowForm(const CAnalAdvCapForm& f)
 
 void CAnalAdvCapFormPanel::ShowMemorySize(const CAnalAdvCapForm& f)
 {
-    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
     m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
     Layout();
 }
@@ -530,7 +525,7 @@ void CAnalAdvCapFormPanel::onPreTrigger(wxScrollEvent& event)
         if (!form())
             return;
         form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
-        m_pPreTriggerLabel->SetLabel(wx(form()->m_strPreTriggerCaption));
+        m_pPreTriggerLabel->SetLabel(ToWx(form()->m_strPreTriggerCaption));
     });
 }
 

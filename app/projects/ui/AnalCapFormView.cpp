@@ -18,6 +18,7 @@
 #include "app/controls/ScrollBarEx.h"
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/defs.h>
 #include <wx/aui/tabmdi.h>
@@ -37,15 +38,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CAnalCapFormView, CProjectFormView);
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(std::string(text.utf8_str()));
-}
+using platform::wx::PathFromWx;
+using platform::wx::PathToWx;
+using platform::wx::ToWx;
 
 } // namespace
 
@@ -270,11 +265,11 @@ void CAnalCapFormPanel::bindHandlers()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(true); }, ID_TIMING_BROWSE);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && form())
-            form()->SetProtocolOutput(fromWx(m_pProtocolFile->GetValue()));
+            form()->SetProtocolOutput(PathFromWx(m_pProtocolFile->GetValue()));
     }, ID_PROTOCOL_FILE);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && form())
-            form()->SetTimingOutput(fromWx(m_pTimingFile->GetValue()));
+            form()->SetTimingOutput(PathFromWx(m_pTimingFile->GetValue()));
     }, ID_TIMING_FILE);
     for (const wxEventTypeTag<wxScrollEvent>& type :
          {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
@@ -335,11 +330,11 @@ void CAnalCapFormPanel::ShowForm(const CAnalCapForm& f)
     for (wxWindow* w : {static_cast<wxWindow*>(m_pTimingLabel), static_cast<wxWindow*>(m_pTimingFile),
                         static_cast<wxWindow*>(m_pTimingBrowse)})
         w->Enable(f.TimingOutputEnabled());
-    if (m_pProtocolFile->GetValue() != wx(f.m_strProtocolOutput))
-        m_pProtocolFile->ChangeValue(wx(f.m_strProtocolOutput));
-    if (m_pTimingFile->GetValue() != wx(f.m_strTimingOutput))
-        m_pTimingFile->ChangeValue(wx(f.m_strTimingOutput));
-    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_pProtocolFile->GetValue() != PathToWx(f.m_strProtocolOutput))
+        m_pProtocolFile->ChangeValue(PathToWx(f.m_strProtocolOutput));
+    if (m_pTimingFile->GetValue() != PathToWx(f.m_strTimingOutput))
+        m_pTimingFile->ChangeValue(PathToWx(f.m_strTimingOutput));
+    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
     if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
         m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
     m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
@@ -358,7 +353,7 @@ void CAnalCapFormPanel::ShowForm(const CAnalCapForm& f)
 
 void CAnalCapFormPanel::ShowMemorySize(const CAnalCapForm& f)
 {
-    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
     m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
     Layout();
 }
@@ -411,7 +406,7 @@ void CAnalCapFormPanel::onPreTrigger(wxScrollEvent& event)
         if (!form())
             return;
         form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
-        m_pPreTriggerLabel->SetLabel(wx(form()->m_strPreTriggerCaption));
+        m_pPreTriggerLabel->SetLabel(ToWx(form()->m_strPreTriggerCaption));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/projects/ui/AnalExpsPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/analysis/PAExpressionList.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/capture/PerfPageRules.h"
@@ -8,6 +9,7 @@
 #include "app/projects/ui/ProjectPagePrint.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -23,15 +25,8 @@
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(text.utf8_string());
-}
+using platform::wx::FromWx;
+using platform::wx::ToWx;
 
 wxColour colourOf(DWORD colorref)
 {
@@ -129,7 +124,7 @@ CAnalExpsPage::CAnalExpsPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
         const int selection = m_pNames->GetSelection();
         if (selection == wxNOT_FOUND)
             return;
-        AppendToken(fromWx(m_pNames->GetString(static_cast<unsigned>(selection))), -1);
+        AppendToken(FromWx(m_pNames->GetString(static_cast<unsigned>(selection))), -1);
         markModified();
     });
 
@@ -183,12 +178,7 @@ CAnalExpsPage::CAnalExpsPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
         event.Skip();
     });
     OnSetActive();
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalExpsPage::~CAnalExpsPage() = default;
@@ -225,7 +215,7 @@ void CAnalExpsPage::fillNameList()
 {
     m_pNames->Clear();
     for (int slot = 0; slot < 9; ++slot)
-        m_pNames->Append(wx(m_pList->GetVariableName(slot)));
+        m_pNames->Append(ToWx(m_pList->GetVariableName(slot)));
     fillGrid();
 }
 
@@ -245,10 +235,10 @@ void CAnalExpsPage::fillGrid()
         m_pGrid->AppendRows(count - m_pGrid->GetNumberRows());
     for (int i = 0; i < count; ++i) {
         const CString text = m_pList->GetExpressionText(i);
-        m_pGrid->SetCellValue(i, kNameColumn, wx(m_pList->GetExpressionName(i)));
-        m_pGrid->SetCellValue(i, kTextColumn, wx(text));
+        m_pGrid->SetCellValue(i, kNameColumn, ToWx(m_pList->GetExpressionName(i)));
+        m_pGrid->SetCellValue(i, kTextColumn, ToWx(text));
         setTextColour(i, text);
-        m_pGrid->SetCellValue(i, kUnitColumn, wx(m_pList->GetExpressionUnit(i)));
+        m_pGrid->SetCellValue(i, kUnitColumn, ToWx(m_pList->GetExpressionUnit(i)));
     }
     if (count > 0 && row >= 0)
         m_pGrid->SetGridCursor(std::min(row, count - 1), std::max(column, 0));
@@ -257,9 +247,9 @@ void CAnalExpsPage::fillGrid()
 
 void CAnalExpsPage::writeRow(int row)
 {
-    m_pList->ReplaceExpression(fromWx(m_pGrid->GetCellValue(row, kNameColumn)),
-                               fromWx(m_pGrid->GetCellValue(row, kTextColumn)),
-                               fromWx(m_pGrid->GetCellValue(row, kUnitColumn)), row);
+    m_pList->ReplaceExpression(FromWx(m_pGrid->GetCellValue(row, kNameColumn)),
+                               FromWx(m_pGrid->GetCellValue(row, kTextColumn)),
+                               FromWx(m_pGrid->GetCellValue(row, kUnitColumn)), row);
 }
 
 void CAnalExpsPage::AppendToken(const CString& token, int column)
@@ -271,10 +261,10 @@ void CAnalExpsPage::AppendToken(const CString& token, int column)
         column = kTextColumn;
     if (column > kUnitColumn)
         return;
-    const CString text = fromWx(m_pGrid->GetCellValue(row, column)) + token;
+    const CString text = FromWx(m_pGrid->GetCellValue(row, column)) + token;
     if (column == kTextColumn)
         setTextColour(row, text);
-    m_pGrid->SetCellValue(row, column, wx(text));
+    m_pGrid->SetCellValue(row, column, ToWx(text));
     writeRow(row);
     m_pGrid->SetGridCursor(row, column);
 }
@@ -285,7 +275,7 @@ void CAnalExpsPage::OnBackspace()
     if (row < 0)
         return;
     const int column = m_pGrid->GetGridCursorCol();
-    CString text = fromWx(m_pGrid->GetCellValue(row, column));
+    CString text = FromWx(m_pGrid->GetCellValue(row, column));
     if (column == kNameColumn || column == kUnitColumn) {
         text = text.Left(std::max(0, text.GetLength() - 1));
     } else if (column == kTextColumn) {
@@ -294,7 +284,7 @@ void CAnalExpsPage::OnBackspace()
     } else {
         return;
     }
-    m_pGrid->SetCellValue(row, column, wx(text));
+    m_pGrid->SetCellValue(row, column, ToWx(text));
     writeRow(row);
     m_pGrid->SetGridCursor(row, column);
     markModified();
@@ -312,7 +302,7 @@ void CAnalExpsPage::onChar(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    AppendToken(fromWx(wxString(typed)), m_pGrid->GetGridCursorCol());
+    AppendToken(FromWx(wxString(typed)), m_pGrid->GetGridCursorCol());
     markModified();
 }
 
@@ -344,7 +334,7 @@ void CAnalExpsPage::OnDelete()
         return;
     if (!quiet) {
         CString question;
-        question.Format(expspage::kTextDeleteQuestion, fromWx(m_pGrid->GetCellValue(row, kNameColumn)).c_str());
+        question.Format(expspage::kTextDeleteQuestion, FromWx(m_pGrid->GetCellValue(row, kNameColumn)).c_str());
         if (platform::ShowMessageBox(question, expspage::kTextDeleteCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;
     }
@@ -359,15 +349,15 @@ void CAnalExpsPage::EditRow()
     const int row = currentRow();
     if (row < 0)
         return;
-    CPAExpressionDlg dialog(this, fromWx(m_pGrid->GetCellValue(row, kNameColumn)),
-                            fromWx(m_pGrid->GetCellValue(row, kTextColumn)),
-                            fromWx(m_pGrid->GetCellValue(row, kUnitColumn)));
+    CPAExpressionDlg dialog(this, FromWx(m_pGrid->GetCellValue(row, kNameColumn)),
+                            FromWx(m_pGrid->GetCellValue(row, kTextColumn)),
+                            FromWx(m_pGrid->GetCellValue(row, kUnitColumn)));
     if (dialog.ShowModal() != wxID_OK)
         return;
     markModified();
-    m_pGrid->SetCellValue(row, kNameColumn, wx(dialog.GetExprName()));
-    m_pGrid->SetCellValue(row, kUnitColumn, wx(dialog.GetUnit()));
-    m_pGrid->SetCellValue(row, kTextColumn, wx(dialog.GetText()));
+    m_pGrid->SetCellValue(row, kNameColumn, ToWx(dialog.GetExprName()));
+    m_pGrid->SetCellValue(row, kUnitColumn, ToWx(dialog.GetUnit()));
+    m_pGrid->SetCellValue(row, kTextColumn, ToWx(dialog.GetText()));
     setTextColour(row, dialog.GetText());
     writeRow(row);
 }

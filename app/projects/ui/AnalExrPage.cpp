@@ -1,5 +1,6 @@
 #include "app/projects/ui/AnalExrPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBDev.h"
 #include "app/projects/capture/AnalCapSettings.h"
@@ -10,6 +11,7 @@
 #include "app/model/DataBlockList.h"
 #include "platform/MessageBox.h"
 #include "platform/Time.h"
+#include "platform/wx/Text.h"
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -33,15 +35,8 @@ using namespace exrpage;
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(std::string(text.utf8_str()));
-}
+using platform::wx::FromWx;
+using platform::wx::ToWx;
 
 const wxColour kBack(255, 255, 230);
 
@@ -182,7 +177,7 @@ public:
         for (size_t r = first; r < last; ++r, y += m_rowHeight) {
             x = 0;
             for (size_t c = 0; c < 6; ++c) {
-                dc->DrawText(wx(m_rows[r][c]), x, y);
+                dc->DrawText(ToWx(m_rows[r][c]), x, y);
                 x += m_widths[c] * m_charWidth;
             }
         }
@@ -213,7 +208,7 @@ private:
         dc.DrawText("Tarvenel", area.x, 0);
         const wxString company = "Ostrelva Software";
         dc.DrawText(company, area.x + (area.width - dc.GetTextExtent(company).x) / 2, 0);
-        const wxString date = wx(CTime::GetCurrentTime().Format("%b %d, %Y"));
+        const wxString date = ToWx(CTime::GetCurrentTime().Format("%b %d, %Y"));
         dc.DrawText(date, area.GetRight() - dc.GetTextExtent(date).x, 0);
         const wxString number = wxString::Format("Page %d", page);
         dc.DrawText(number, area.GetRight() - dc.GetTextExtent(number).x, area.GetBottom() - h);
@@ -245,12 +240,7 @@ CAnalExrPage::CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* 
     loadCommands();
     Bind(wxEVT_CHAR_HOOK, &CAnalExrPage::onKey, this);
     Bind(wxEVT_CONTEXT_MENU, &CAnalExrPage::onContextMenu, this);
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalExrPage::~CAnalExrPage() = default;
@@ -396,7 +386,7 @@ void CAnalExrPage::loadCommands()
 void CAnalExrPage::setRow(long row, const SRowTexts& texts)
 {
     for (int c = 0; c < 6; ++c)
-        m_pList->SetItem(row, c, wx(texts.cells[static_cast<size_t>(c)]));
+        m_pList->SetItem(row, c, ToWx(texts.cells[static_cast<size_t>(c)]));
     m_pList->SetItemData(row, texts.loopState);
 }
 
@@ -534,10 +524,10 @@ void CAnalExrPage::filterField(wxTextCtrl* edit, int bits, bool binary)
     if (m_bFiltering)
         return;
     m_bFiltering = true;
-    const CString text = fromWx(edit->GetValue());
+    const CString text = FromWx(edit->GetValue());
     const CString kept = binary ? FilterBinary(text, bits) : FilterHex(text, bits, 2);
     if (kept != text) {
-        edit->ChangeValue(wx(kept));
+        edit->ChangeValue(ToWx(kept));
         edit->SetInsertionPointEnd();
     }
     m_bFiltering = false;
@@ -553,7 +543,7 @@ void CAnalExrPage::fillDataBlocks()
         const CDataBlock* block = blocks.GetAt(i);
         if (!block || block->HasDontCare())
             continue;
-        m_pData->Append(wx(block->GetName()));
+        m_pData->Append(ToWx(block->GetName()));
         m_dataBlocks.push_back(i);
     }
     m_pData->ChangeValue(typed);
@@ -567,7 +557,7 @@ void CAnalExrPage::fillDeviceList()
     m_pScanner->GetDeviceAddresses(addresses);
     for (BYTE address : addresses)
         if (const CUSBDev* device = m_pScanner->FindDevice(address)) {
-            m_pDevice->Append(wx(DeviceText(*device)));
+            m_pDevice->Append(ToWx(DeviceText(*device)));
             m_deviceAddresses.push_back(address);
         }
     m_pDevice->Append(kUserDefined);
@@ -661,24 +651,24 @@ void CAnalExrPage::AddCommand(bool append)
     entry.userDefined = userDefined();
     if (!entry.userDefined)
         entry.scannedAddress = m_deviceAddresses[static_cast<size_t>(m_pDevice->GetSelection())];
-    entry.devAddr = fromWx(m_pDevAddr->GetValue());
-    entry.endpoint = fromWx(m_pEndpoint->GetValue());
+    entry.devAddr = FromWx(m_pDevAddr->GetValue());
+    entry.endpoint = FromWx(m_pEndpoint->GetValue());
     entry.speed = std::max(0, selectedCode(m_pSpeed));
     entry.hub = m_pHub->GetValue();
     entry.endpointType = std::max(0, selectedCode(m_pEndpointType));
     entry.endpointEntry = std::max(0, m_pEndpointType->GetSelection());
     entry.request = selectedCode(m_pCommand);
     entry.selector = std::max(0, selectedCode(m_pSelector));
-    entry.port = fromWx(m_pPort->GetValue());
-    entry.newAddress = fromWx(m_pAddress->GetValue());
-    entry.cfgVal = fromWx(m_pCfgVal->GetValue());
+    entry.port = FromWx(m_pPort->GetValue());
+    entry.newAddress = FromWx(m_pAddress->GetValue());
+    entry.cfgVal = FromWx(m_pCfgVal->GetValue());
     entry.descriptorType = m_pDescriptorType->GetSelection() == wxNOT_FOUND ? 1 : selectedCode(m_pDescriptorType);
     const int block = m_pData->GetSelection();
     if (block != wxNOT_FOUND && static_cast<size_t>(block) < m_dataBlocks.size() &&
         m_pData->GetValue() == m_pData->GetString(static_cast<unsigned>(block)))
         entry.dataBlock = m_dataBlocks[static_cast<size_t>(block)];
     else
-        entry.dataText = fromWx(m_pData->GetValue());
+        entry.dataText = FromWx(m_pData->GetValue());
     entry.busSpeed = m_nBusSpeed;
     if (entry.request < 0)
         return;
@@ -825,7 +815,7 @@ wxPrintout* CAnalExrPage::MakePrintout()
         std::array<CString, 6> row;
         const auto texts = m_pList->GetRowTexts(r);
         for (size_t c = 0; c < 6; ++c)
-            row[c] = fromWx(texts[c]);
+            row[c] = FromWx(texts[c]);
         rows.push_back(std::move(row));
     }
     return new CExrListPrintout(std::move(rows));

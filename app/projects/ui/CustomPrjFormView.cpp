@@ -18,6 +18,7 @@
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
+#include "platform/wx/Text.h"
 
 #include <wx/defs.h>
 #include <wx/aui/tabmdi.h>
@@ -40,15 +41,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(CCustomPrjFormView, CProjectFormView);
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(std::string(text.utf8_str()));
-}
+using platform::wx::PathFromWx;
+using platform::wx::PathToWx;
+using platform::wx::ToWx;
 
 constexpr const char* kAutoRunRefused = "Please enter an integer between 1 and 999999.";
 
@@ -550,11 +545,11 @@ void CCustomPrjFormPanel::bindHandlers()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(true); }, ID_PERFORMANCE_BROWSE);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && form())
-            form()->SetOutputFile(fromWx(m_pOutputFile->GetValue()));
+            form()->SetOutputFile(PathFromWx(m_pOutputFile->GetValue()));
     }, ID_OUTPUT_FILE);
     Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (!m_bShowing && form())
-            form()->SetPerformanceOutput(fromWx(m_pPerformanceFile->GetValue()));
+            form()->SetPerformanceOutput(PathFromWx(m_pPerformanceFile->GetValue()));
     }, ID_PERFORMANCE_FILE);
     for (const wxEventTypeTag<wxScrollEvent>& type :
          {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
@@ -673,13 +668,13 @@ void CCustomPrjFormPanel::ShowControlsOf(const CCustomPrjTemplateInfo& info)
 void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
 {
     m_bShowing = true;
-    if (m_controls.outputFile && m_pOutputFile->GetValue() != wx(f.m_strOutputFile))
-        m_pOutputFile->ChangeValue(wx(f.m_strOutputFile));
-    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_controls.outputFile && m_pOutputFile->GetValue() != PathToWx(f.m_strOutputFile))
+        m_pOutputFile->ChangeValue(PathToWx(f.m_strOutputFile));
+    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
     if (m_pPreTrigger->GetScrollPos() != f.m_nPreTrigger)
         m_pPreTrigger->SetThumbPosition(f.m_nPreTrigger - m_pPreTrigger->GetScrollInfo().minimum);
     if (m_controls.timeInterval) {
-        m_pIntervalLabel->SetLabel(wx(f.m_strTimeIntervalCaption));
+        m_pIntervalLabel->SetLabel(ToWx(f.m_strTimeIntervalCaption));
         if (m_pInterval->GetScrollPos() != f.m_nTimeIntervalPosition)
             m_pInterval->SetThumbPosition(f.m_nTimeIntervalPosition - m_pInterval->GetScrollInfo().minimum);
     }
@@ -699,8 +694,8 @@ void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
     m_pTimes->Enable(f.m_bAutoRun);
     m_pRunExerciser->SetValue(f.m_bRunExerciser);
     m_pSaveIntoFile->SetValue(f.m_bSaveIntoFile);
-    if (m_pPerformanceFile->GetValue() != wx(f.m_strPerformanceOutput))
-        m_pPerformanceFile->ChangeValue(wx(f.m_strPerformanceOutput));
+    if (m_pPerformanceFile->GetValue() != PathToWx(f.m_strPerformanceOutput))
+        m_pPerformanceFile->ChangeValue(PathToWx(f.m_strPerformanceOutput));
     m_pPerformanceFile->Enable(f.m_bSaveIntoFile);
     m_pPerformanceBrowse->Enable(f.m_bSaveIntoFile);
     m_bShowing = false;
@@ -708,7 +703,7 @@ void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
 
 void CCustomPrjFormPanel::ShowMemorySize(const CCustomPrjForm& f)
 {
-    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
     m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
     Layout();
 }

@@ -1,10 +1,12 @@
 #include "app/projects/ui/NotePage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/projects/capture/NotePageRules.h"
 #include "app/projects/ui/ProjectPagePrint.h"
 #include "app/projects/capture/SettingPageRules.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/bookctrl.h>
 #include <wx/docview.h>
@@ -17,10 +19,8 @@
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
+using platform::wx::FromWx;
+using platform::wx::ToWx;
 
 // The note's first page starts below its heading; every page has the
 // program's header line.
@@ -116,7 +116,7 @@ CAnalNotePage::CAnalNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
     row->Add(new wxStaticText(this, wxID_ANY, "Time :"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     row->Add(m_pTime, 0, wxALL, 2);
     sizer->Add(row);
-    m_pNote = new wxTextCtrl(this, ID_NOTE, wx(notepage::NoteOf(*settings)), wxDefaultPosition, wxDefaultSize,
+    m_pNote = new wxTextCtrl(this, ID_NOTE, ToWx(notepage::NoteOf(*settings)), wxDefaultPosition, wxDefaultSize,
                              wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxVSCROLL | wxTE_PROCESS_ENTER);
     sizer->Add(m_pNote, 1, wxEXPAND | wxALL, 2);
     SetSizer(sizer);
@@ -144,12 +144,7 @@ CAnalNotePage::CAnalNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings
         }
     });
     showTime();
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalNotePage::~CAnalNotePage() = default;
@@ -157,8 +152,8 @@ CAnalNotePage::~CAnalNotePage() = default;
 void CAnalNotePage::showTime()
 {
     const CTime time = notepage::NoteTime(*m_pSettings);
-    m_pDate->ChangeValue(wx(notepage::DateText(time)));
-    m_pTime->ChangeValue(wx(notepage::TimeText(time)));
+    m_pDate->ChangeValue(ToWx(notepage::DateText(time)));
+    m_pTime->ChangeValue(ToWx(notepage::TimeText(time)));
 }
 
 void CAnalNotePage::OnSetActive()
@@ -168,7 +163,7 @@ void CAnalNotePage::OnSetActive()
 
 void CAnalNotePage::onNoteChanged(wxCommandEvent&)
 {
-    notepage::NoteChanged(*m_pSettings, CString(static_cast<const char*>(m_pNote->GetValue().utf8_str())),
+    notepage::NoteChanged(*m_pSettings, CString(FromWx(m_pNote->GetValue())),
                           CTime::GetCurrentTime(), [this] {
                               if (m_pDoc)
                                   m_pDoc->Modify(true);
@@ -220,9 +215,9 @@ void CAnalNotePage::Paste()
 
 wxPrintout* CAnalNotePage::MakePrintout()
 {
-    const CString note(static_cast<const char*>(m_pNote->GetValue().utf8_str()));
-    return new CNotePrintout(note, CString(static_cast<const char*>(m_pDate->GetValue().utf8_str())),
-                             CString(static_cast<const char*>(m_pTime->GetValue().utf8_str())));
+    const CString note(FromWx(m_pNote->GetValue()));
+    return new CNotePrintout(note, CString(FromWx(m_pDate->GetValue())),
+                             CString(FromWx(m_pTime->GetValue())));
 }
 
 void CAnalNotePage::Print()
@@ -232,6 +227,6 @@ void CAnalNotePage::Print()
 
 bool CAnalNotePage::SaveAsText(const CString& path, CString& error)
 {
-    const CString note(static_cast<const char*>(m_pNote->GetValue().utf8_str()));
+    const CString note(FromWx(m_pNote->GetValue()));
     return notepage::SaveNoteText(path.c_str(), note, CTime::GetCurrentTime(), error);
 }

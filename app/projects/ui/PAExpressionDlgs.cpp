@@ -3,6 +3,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/capture/PerfPageRules.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -14,15 +15,8 @@
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString fromWx(const wxString& text)
-{
-    return CString(text.utf8_string());
-}
+using platform::wx::FromWx;
+using platform::wx::ToWx;
 
 } // namespace
 
@@ -54,7 +48,7 @@ CPAEventExprDlg::CPAEventExprDlg(wxWindow* parent, int index, const CAnalPrjSett
     if (settings) {
         const auto names = perfpage::PatternNamesOf(*settings);
         for (const perfpage::SEventEntry& entry : perfpage::EventDialogEntries(names))
-            m_pEvents->Append(wx(entry.text), reinterpret_cast<void*>(static_cast<intptr_t>(entry.value)));
+            m_pEvents->Append(ToWx(entry.text), reinterpret_cast<void*>(static_cast<intptr_t>(entry.value)));
         if (index >= 0 && index < 4)
             m_text = settings->m_counterConditions[static_cast<size_t>(index)].ToString(names);
         else if (index >= 4 && index < 8)
@@ -71,7 +65,7 @@ CPAEventExprDlg::CPAEventExprDlg(wxWindow* parent, int index, const CAnalPrjSett
 
 void CPAEventExprDlg::show()
 {
-    m_pText->ChangeValue(wx(m_text));
+    m_pText->ChangeValue(ToWx(m_text));
 }
 
 void CPAEventExprDlg::OnEventChosen()
@@ -79,7 +73,7 @@ void CPAEventExprDlg::OnEventChosen()
     const int selection = m_pEvents->GetSelection();
     if (selection == wxNOT_FOUND)
         return;
-    if (perfpage::AppendEvent(m_text, fromWx(m_pEvents->GetString(static_cast<unsigned>(selection)))))
+    if (perfpage::AppendEvent(m_text, FromWx(m_pEvents->GetString(static_cast<unsigned>(selection)))))
         show();
 }
 
@@ -109,9 +103,9 @@ CPAExpressionDlg::CPAExpressionDlg(wxWindow* parent, const CString& name, const 
 {
     auto* grid = new wxFlexGridSizer(2, 6, 6);
     grid->AddGrowableCol(1);
-    m_pName = new wxTextCtrl(this, ID_NAME, wx(name), wxDefaultPosition, wxSize(320, -1));
-    m_pText = new wxTextCtrl(this, ID_EXPRESSION, wx(text), wxDefaultPosition, wxSize(320, -1));
-    m_pUnit = new wxTextCtrl(this, ID_UNIT, wx(unit), wxDefaultPosition, wxSize(320, -1));
+    m_pName = new wxTextCtrl(this, ID_NAME, ToWx(name), wxDefaultPosition, wxSize(320, -1));
+    m_pText = new wxTextCtrl(this, ID_EXPRESSION, ToWx(text), wxDefaultPosition, wxSize(320, -1));
+    m_pUnit = new wxTextCtrl(this, ID_UNIT, ToWx(unit), wxDefaultPosition, wxSize(320, -1));
     grid->Add(new wxStaticText(this, wxID_ANY, "Expression Name"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pName, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "Expression"), 0, wxALIGN_CENTER_VERTICAL);
@@ -126,15 +120,15 @@ CPAExpressionDlg::CPAExpressionDlg(wxWindow* parent, const CString& name, const 
 
 CString CPAExpressionDlg::GetExprName() const
 {
-    return fromWx(m_pName->GetValue());
+    return FromWx(m_pName->GetValue());
 }
 
 CString CPAExpressionDlg::GetText() const
 {
-    return fromWx(m_pText->GetValue());
+    return FromWx(m_pText->GetValue());
 }
 
 CString CPAExpressionDlg::GetUnit() const
 {
-    return fromWx(m_pUnit->GetValue());
+    return FromWx(m_pUnit->GetValue());
 }

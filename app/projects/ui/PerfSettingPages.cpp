@@ -1,10 +1,12 @@
 #include "app/projects/ui/PerfSettingPages.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/AnalPASettings.h"
 #include "app/projects/ui/PAExpressionDlgs.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -22,21 +24,7 @@
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-// Calls onActive whenever the book the page lies on shows it.
-void bindActivation(wxWindow* page, wxWindow* parent, std::function<void()> onActive)
-{
-    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [page, book, onActive](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == page)
-                onActive();
-        });
-}
+using platform::wx::ToWx;
 
 } // namespace
 
@@ -48,7 +36,7 @@ CAnalAdvPASettingPage::CAnalAdvPASettingPage(wxWindow* parent, wxDocument* doc, 
 {
     build();
     OnSetActive();
-    bindActivation(this, parent, [this] { OnSetActive(); });
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
 }
 
 CAnalAdvPASettingPage::~CAnalAdvPASettingPage() = default;
@@ -161,7 +149,7 @@ void CAnalAdvPASettingPage::fillEventLists()
         const auto& entries = at < 4 ? m_counterEntries : m_timerEntries;
         m_lists[at]->Clear();
         for (const perfpage::SEventEntry& entry : entries)
-            m_lists[at]->Append(wx(entry.text));
+            m_lists[at]->Append(ToWx(entry.text));
     }
 }
 
@@ -273,7 +261,7 @@ void CAnalAdvPASettingPage::refreshExpressions()
 {
     m_pExpressions->Clear();
     for (const perfpage::SExpressionLine& line : perfpage::ExpressionLines(m_pSettings->m_expressions)) {
-        const int at = m_pExpressions->Append(wx(line.text));
+        const int at = m_pExpressions->Append(ToWx(line.text));
         m_pExpressions->SetClientData(static_cast<unsigned>(at),
                                       reinterpret_cast<void*>(static_cast<intptr_t>(line.index)));
         m_pExpressions->Check(static_cast<unsigned>(at), line.checked);
@@ -343,11 +331,11 @@ void CAnalPASettingPage::show(const perfpage::SEasyPage& page)
     // toggle notification); another kind's rows replace them.
     bool same = m_pItems->GetCount() == page.rows.size();
     for (size_t row = 0; same && row < page.rows.size(); ++row)
-        same = m_pItems->GetString(static_cast<unsigned>(row)) == wx(page.rows[row]);
+        same = m_pItems->GetString(static_cast<unsigned>(row)) == ToWx(page.rows[row]);
     if (!same) {
         m_pItems->Clear();
         for (const CString& row : page.rows)
-            m_pItems->Append(wx(row));
+            m_pItems->Append(ToWx(row));
     }
     for (size_t row = 0; row < page.rows.size(); ++row) {
         m_pItems->Check(static_cast<unsigned>(row), page.checked[row]);
@@ -355,7 +343,7 @@ void CAnalPASettingPage::show(const perfpage::SEasyPage& page)
     }
     // The label keeps its room: no new layout (which, before the page has
     // its size, would give the list a negative height).
-    m_pFormula->SetLabel(wx(page.formula));
+    m_pFormula->SetLabel(ToWx(page.formula));
 }
 
 void CAnalPASettingPage::OnKind(int kind)

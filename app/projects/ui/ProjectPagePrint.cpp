@@ -1,6 +1,7 @@
 #include "app/projects/ui/ProjectPagePrint.h"
 
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/app.h>
 #include <wx/dc.h>
@@ -66,7 +67,7 @@ int CProjectPagePrintout::PageHeightUnits() const
 void CProjectPagePrintout::Text(int x, int y, const CString& text)
 {
     if (wxDC* dc = GetDC())
-        dc->DrawText(wxString::FromUTF8(text.c_str()), X(x), Y(y));
+        dc->DrawText(platform::wx::ToWx(text), X(x), Y(y));
 }
 
 void CProjectPagePrintout::HorizontalLine(int y, int x0, int x1)

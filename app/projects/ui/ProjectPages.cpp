@@ -11,10 +11,21 @@
 #include "platform/wx/MenuPlaces.h"
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 
 namespace projectpages {
+
+void CallWhenShown(wxWindow* page, wxWindow* parent, std::function<void()> onShown)
+{
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent))
+        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [page, book, onShown](wxBookCtrlEvent& event) {
+            event.Skip();
+            if (event.GetEventObject() == book && book->GetCurrentPage() == page)
+                onShown();
+        });
+}
 
 namespace {
 

@@ -25,6 +25,10 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
                           const CCustomPrjTemplateInfo* templateInfo = nullptr, bool secondPortControls = true);
 wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings);
 
+// Calls onShown each time the book control a page lies on (its parent)
+// brings the page to the front; nothing when the parent is no book.
+void CallWhenShown(wxWindow* page, wxWindow* parent, std::function<void()> onShown);
+
 // The command number of Export.
 constexpr int kExportCommand = 1003;
 constexpr const char* kExportFilter = "Text File (*.txt)|*.txt||";

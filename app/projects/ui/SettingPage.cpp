@@ -1,11 +1,13 @@
 #include "app/projects/ui/SettingPage.h"
 
+#include "app/projects/ui/ProjectPages.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/projects/ui/ProjectPagePrint.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -26,15 +28,9 @@ using namespace settingpage;
 
 namespace {
 
-wxString wx(const CString& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-CString text8(const wxString& text)
-{
-    return CString(static_cast<const char*>(text.utf8_str()));
-}
+using platform::wx::FromWx;
+using platform::wx::PathToWx;
+using platform::wx::ToWx;
 
 DWORD numberOf(const wxString& text)
 {
@@ -94,12 +90,8 @@ CAnalSettingPage::CAnalSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSe
     m_pNakField->Initialize(0, 5);
     m_pErrorField->Initialize(0, 5);
     OnSetActive();
+    projectpages::CallWhenShown(this, parent, [this] { OnSetActive(); });
     if (auto* book = dynamic_cast<wxBookCtrlBase*>(parent)) {
-        book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
-            event.Skip();
-            if (event.GetEventObject() == book && book->GetCurrentPage() == this)
-                OnSetActive();
-        });
         book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this, book](wxBookCtrlEvent& event) {
             event.Skip();
             if (event.GetEventObject() == book && book->GetCurrentPage() == this)
@@ -393,19 +385,19 @@ void CAnalSettingPage::onText(wxCommandEvent& event)
         m_model->TypeRetryNumber(CSettingPageModel::retryError, numberOf(m_pErrorField->GetValue()));
         break;
     case ID_OUTPUT_TRIGGER:
-        m_model->TypeOutputTrigger(text8(m_pOutputTrigger->GetValue()));
+        m_model->TypeOutputTrigger(FromWx(m_pOutputTrigger->GetValue()));
         break;
     case ID_PARTIAL_ADDRESS:
-        m_model->TypeAddress(text8(m_pAddress->GetValue()));
+        m_model->TypeAddress(FromWx(m_pAddress->GetValue()));
         break;
     case ID_PARTIAL_ENDPOINT:
-        m_model->TypeEndpoint(text8(m_pEndpoint->GetValue()));
+        m_model->TypeEndpoint(FromWx(m_pEndpoint->GetValue()));
         break;
     case ID_PARTIAL_BYTES:
-        m_model->TypeByteCount(text8(m_pBytes->GetValue()));
+        m_model->TypeByteCount(FromWx(m_pBytes->GetValue()));
         break;
     case ID_PARTIAL_OFFSET:
-        m_model->TypeOffset(text8(m_pOffset->GetValue()));
+        m_model->TypeOffset(FromWx(m_pOffset->GetValue()));
         break;
     default:
         break;
@@ -430,7 +422,7 @@ void CAnalSettingPage::leaveField(int id)
         field = m_pErrorField;
         break;
     case ID_OUTPUT_TRIGGER:
-        m_model->LeaveOutputTrigger(text8(m_pOutputTrigger->GetValue()));
+        m_model->LeaveOutputTrigger(FromWx(m_pOutputTrigger->GetValue()));
         break;
     case ID_PARTIAL_ADDRESS:
         m_model->LeaveAddress();
@@ -513,8 +505,8 @@ void CAnalSettingPage::sync()
         m_clocks[i]->SetValue(static_cast<int>(i) == c.clock);
         m_clocks[i]->Enable(c.clocksEnabled);
     }
-    m_pClockFull->SetLabel(wx(c.fullSpeedCaption));
-    m_pClockLow->SetLabel(wx(c.lowSpeedCaption));
+    m_pClockFull->SetLabel(ToWx(c.fullSpeedCaption));
+    m_pClockLow->SetLabel(ToWx(c.lowSpeedCaption));
     m_pClockFull->SetValue(!c.lowClockSpeed);
     m_pClockLow->SetValue(c.lowClockSpeed);
     m_pClockFull->Enable(c.clockSpeedEnabled);
@@ -548,13 +540,13 @@ void CAnalSettingPage::sync()
     m_pSecondPort->Enable(c.secondPortEnabled);
     m_pStore->Clear();
     for (const SStoreEntry& entry : c.store)
-        m_pStore->Append(wx(entry.name));
+        m_pStore->Append(ToWx(entry.name));
     m_pStore->SetSelection(c.storeSelection);
     m_pStore->Enable(c.storeEnabled);
     m_pStoreLabel->Enable(c.secondPortEnabled);
 
-    m_pBitsLabel->SetLabel(wx(c.externalBitsLabel));
-    m_pBit0Label->SetLabel(wx(c.bit0Label));
+    m_pBitsLabel->SetLabel(ToWx(c.externalBitsLabel));
+    m_pBit0Label->SetLabel(ToWx(c.bit0Label));
     m_pBit0->SetLabel(TriggerButtonText(c.triggerModes[0]));
     m_pBit1->SetLabel(TriggerButtonText(c.triggerModes[1]));
     m_pBit0->SetToolTip(TriggerModeName(c.triggerModes[0]));
@@ -581,9 +573,9 @@ void CAnalSettingPage::sync()
     m_pPartial->SetValue(c.partial);
     m_pPartialKind->SetSelection(c.partialKind);
     if (wxWindow::FindFocus() != m_pAddress)
-        m_pAddress->ChangeValue(wx(c.partialAddress));
+        m_pAddress->ChangeValue(ToWx(c.partialAddress));
     if (wxWindow::FindFocus() != m_pEndpoint)
-        m_pEndpoint->ChangeValue(wx(c.partialEndpoint));
+        m_pEndpoint->ChangeValue(ToWx(c.partialEndpoint));
     if (wxWindow::FindFocus() != m_pBytes)
         m_pBytes->ChangeValue(wxString::Format("%u", static_cast<unsigned>(c.partialByteCount)));
     if (wxWindow::FindFocus() != m_pOffset)
@@ -593,7 +585,7 @@ void CAnalSettingPage::sync()
                         static_cast<wxWindow*>(m_pOffset)})
         w->Enable(c.partial);
 
-    m_pDataBlockPath->ChangeValue(wx(c.dataBlockFile));
+    m_pDataBlockPath->ChangeValue(PathToWx(c.dataBlockFile));
     m_bSyncing = false;
     FitInside();
     Layout();

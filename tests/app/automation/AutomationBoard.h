@@ -18,7 +18,7 @@
 #include "hal/ZEMLog.h"
 #include "hal/ZEMMAL.h"
 #include "hal/ZEMMessages.h"
-#include "app/projects/RunHost.h"
+#include "support/RunHosts.h"
 #include "app/tracedoc/ExtractionDocument.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureBuilder.h"
@@ -172,44 +172,19 @@ inline BOOL CExerciserScanHost::LoadSampleTransfers(const CString& path, std::ve
 
 // What a run asks of the program started for automation: quiet, without a
 // main frame; the board configuration the project asked for is loaded once.
-class CAutomationRunHost : public IRunHost
+class CAutomationRunHost : public testsupport::CRecordingRunHost
 {
 public:
-    explicit CAutomationRunHost(const CBoardHost& host) : m_host(host) {}
+    explicit CAutomationRunHost(const CBoardHost& host) : m_host(host)
+    {
+        quiet = TRUE;
+        mainFrame = FALSE;
+        keepShowing = FALSE;
+    }
 
     int GetRequiredHardwareMode() const override { return m_host.requiredMode; }
-    int GetLoadedHardwareMode() const override { return loadedMode; }
-    void SetLoadedHardwareMode(int mode) override { loadedMode = mode; }
     int GetBoardType() const override { return m_host.boardType; }
-    int GetBoardVariant() const override { return 0; }
-    int GetDualRoleFlag() const override { return 0; }
-    void SetDualRoleFlag(int) override {}
-    int GetHardwareVersion() const override { return 0; }
-    CString GetLoadedBitstreamPath() const override { return loadedBitstream; }
-    void SetRunFlag(BOOL on) override { running = on; }
-    BOOL GetCaptureWarningFlag() const override { return FALSE; }
-    void SetCaptureWarningFlag(BOOL) override {}
     WORD GetProtocolErrorMask() const override { return static_cast<WORD>(m_host.errorMask); }
-    BOOL IsQuiet() const override { return TRUE; }
-    void ShowMessage(const CString& text) override { messages.push_back(text.c_str()); }
-    void EndBusy() override {}
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL) override {}
-    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return FALSE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override { return TRUE; }
-    BOOL ShowCaptureWarning(int) override { return FALSE; }
-    void ShowRunIndicator(BOOL) override {}
-    void ShowKeepAliveBar(BOOL) override {}
-
-    int loadedMode = 0;
-    CString loadedBitstream;
-    BOOL running = FALSE;
-    std::vector<std::string> messages;
 
 private:
     const CBoardHost& m_host;

@@ -3,7 +3,7 @@
 // at the set count, reads zeros when there is no set at all, and a
 // register-set file that promises more sets than it holds is refused.
 #include "app/hardware/AnalyzerChips.h"
-#include "app/hardware/AnalyzerHost.h"
+#include "support/RunHosts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class FolderHost : public IAnalyzerHost
-{
-public:
-    CString folder;
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return folder; }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
 
 // The recorded sets of the shipped files: set s of file n.
 DWORD RecordedCount(int n, int s, int i)
@@ -53,7 +38,7 @@ protected:
             const std::string name = "Chip2_" + std::to_string(n) + ".reg";
             fs::copy_file(fs::path(resources) / "SystemData" / "Simulation" / name, temp.Path(name));
         }
-        host.folder = (temp.Root() + "/").c_str();
+        host.simulationDir = (temp.Root() + "/").c_str();
         chip.SetHost(&host, nullptr);
         chip.SetSimulationMode(TRUE);
     }
@@ -64,7 +49,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    FolderHost host;
+    testsupport::CQuietAnalyzerHost host;
     CChip2 chip;
 };
 
@@ -101,7 +86,7 @@ TEST_F(Chip2Replay, TheDrawPicksTheFileAndTheReplayWrapsAtTheSetCount)
 
 TEST_F(Chip2Replay, WithoutAnySetTheRegistersReadZeros)
 {
-    host.folder = (temp.Root() + "/missing/").c_str();
+    host.simulationDir = (temp.Root() + "/missing/").c_str();
     chip.SetDraw([] { return 0; });
     ASSERT_TRUE(chip.ReadRegisters());
     for (int i = 0; i < 4; ++i) {

@@ -40,6 +40,17 @@ TEST(WxText, EightBitTextConvertsBothWays)
     EXPECT_EQ(platform::wx::FromWx(platform::wx::ToWx(std::string_view("a\0b", 3))), std::string("a\0b", 3));
 }
 
+// Paths are UTF-8 both ways; an 8-bit name that is not UTF-8 is still shown
+// rather than left blank.
+TEST(WxText, PathsAreUtf8WithEightBitNamesStillShown)
+{
+    EXPECT_EQ(platform::wx::PathToWx("/tmp/Gr\xC3\xBC\xC3\x9F.usb"), wxString::FromUTF8("/tmp/Grüß.usb"));
+    EXPECT_EQ(platform::wx::PathToWx("/tmp/Gr\xFC\xDF.usb"), wxString::FromUTF8("/tmp/Grüß.usb"));
+    EXPECT_EQ(platform::wx::PathToWx(""), wxString());
+    EXPECT_EQ(platform::wx::PathFromWx(wxString::FromUTF8("/tmp/Grüß ☃.usb")), "/tmp/Gr\xC3\xBC\xC3\x9F \xE2\x98\x83.usb");
+    EXPECT_EQ(platform::wx::PathFromWx(wxString()), "");
+}
+
 // --- message boxes ---------------------------------------------------------------------
 
 struct DialogCase

@@ -7,11 +7,11 @@
 #include "app/descriptors/USBDev.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/projects/ExrProgram.h"
 #include "platform/MessageBox.h"
 
 #include "app/hardware/HwTestSupport.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +72,7 @@ public:
     BOOL IsFixedSpeedBoard() const override { return fixedSpeed; }
 };
 
-class AnalyzerHost : public IAnalyzerHost
-{
-public:
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
+using AnalyzerHost = testsupport::CQuietAnalyzerHost;
 
 // A full-speed device: vendor 0x1234 product 0x5678, one configuration
 // (value 1) with interface 0 holding a bulk OUT endpoint 1 and a bulk IN

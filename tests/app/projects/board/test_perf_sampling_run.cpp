@@ -9,9 +9,7 @@
 #include "app/analysis/ChartDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/exerciser/ExrCommand.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/projects/RunEngine.h"
-#include "app/projects/RunHost.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalAdvPASettings.h"
 #include "app/projects/capture/AnalPADoc.h"
@@ -25,6 +23,7 @@
 
 #include "app/hardware/HwTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,56 +45,15 @@ using boardsim::BoardCore;
 using boardsim::CoreSpec;
 using hwtest::Lines;
 
-class PerfRunAnalyzerHost : public IAnalyzerHost
+// The program around the engine, with the performance hardware mode asked;
+// its messages go to the list of the run's other host.
+class PerfRunEngineHost : public testsupport::CRecordingRunHost
 {
 public:
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
+    PerfRunEngineHost() { required = perfrun::kHardwareMode; }
 
-// The program around the engine, with the performance hardware mode asked.
-class PerfRunEngineHost : public IRunHost
-{
-public:
-    int loaded = 0;
-    CString loadedPath;
-    Lines* events = nullptr;
-
-    int GetRequiredHardwareMode() const override { return perfrun::kHardwareMode; }
-    int GetLoadedHardwareMode() const override { return loaded; }
-    void SetLoadedHardwareMode(int mode) override { loaded = mode; }
-    int GetBoardType() const override { return 2; }
-    int GetBoardVariant() const override { return 0; }
-    int GetDualRoleFlag() const override { return 0; }
-    void SetDualRoleFlag(int) override {}
-    int GetHardwareVersion() const override { return 0; }
-    CString GetLoadedBitstreamPath() const override { return loadedPath; }
-    void SetRunFlag(BOOL) override {}
-    BOOL GetCaptureWarningFlag() const override { return FALSE; }
-    void SetCaptureWarningFlag(BOOL) override {}
-    WORD GetProtocolErrorMask() const override { return 0x00FF; }
-    BOOL IsQuiet() const override { return FALSE; }
-    void ShowMessage(const CString& text) override { events->push_back("message " + text.str()); }
-    void EndBusy() override {}
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL) override {}
-    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return TRUE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override { return TRUE; }
-    BOOL ShowCaptureWarning(int) override { return TRUE; }
-    void ShowRunIndicator(BOOL) override {}
-    void ShowKeepAliveBar(BOOL) override {}
+    Lines* messages = nullptr;
+    void ShowMessage(const CString& text) override { messages->push_back("message " + text.str()); }
 };
 
 // The application, the window and the frame's result windows as a test
@@ -214,7 +172,7 @@ protected:
             temp.Write(name, std::string(1000, 'b'));
         board->Host().systemDataDir = (temp.Root() + "/").c_str();
         board->Host().boardType = 2;
-        engineHost.events = &host.events;
+        engineHost.messages = &host.events;
         analyzer = std::make_unique<CAnalyzerHardware>();
         analyzer->SetInterface(&board->Interface());
         analyzer->SetHost(&analyzerHost, &board->Clock());
@@ -250,7 +208,7 @@ protected:
 
     testsupport::TempFolder temp;
     std::unique_ptr<hwtest::UsbBoard> board;
-    PerfRunAnalyzerHost analyzerHost;
+    testsupport::CQuietAnalyzerHost analyzerHost;
     PerfRunEngineHost engineHost;
     RecordingPerfHost host;
     CAnalAdvPASettings project;

@@ -11,20 +11,19 @@
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/exerciser/RunProgramMaker.h"
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/PlayerFileHeader.h"
 #include "app/projects/RunEngine.h"
-#include "app/projects/RunHost.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 
 #include "app/hardware/HwTestSupport.h"
 #include "tests/app/exerciser/ExrCompileFixture.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +41,6 @@ using namespace hwtest;
 using boardsim::BoardCore;
 using boardsim::CoreSpec;
 
-class SilentAnalyzerHost : public IAnalyzerHost
-{
-public:
-    int boardType = 2;
-    int GetBoardType() const override { return boardType; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
-
 // The device-emulation compiler asked only about the board.
 class EmulationQuestions : public IDevEmHost
 {
@@ -69,50 +53,15 @@ public:
 // The program around the run; what the engine shows or asks is written
 // down in order. The emulation's clock is asked of the board through the
 // device-emulation compiler, as the application does.
-class LoaderRunHost : public IRunHost
+class LoaderRunHost : public testsupport::CRecordingRunHost
 {
 public:
-    int required = 1;
-    int loaded = 0;
-    int boardType = 2;
-    BOOL quiet = FALSE;
-    BOOL keepAliveAtEnd = FALSE;
-    BOOL runFlag = FALSE;
-    CString systemDir;
+    LoaderRunHost() { errorMask = 0; }
+
     CAnalyzerHardware* hardware = nullptr;
     // What the user picks in the clock alert (-1: keeps the emulation's).
     int alertSpeed = -1;
-    Lines events;
 
-    int GetRequiredHardwareMode() const override { return required; }
-    int GetLoadedHardwareMode() const override { return loaded; }
-    void SetLoadedHardwareMode(int mode) override { loaded = mode; }
-    int GetBoardType() const override { return boardType; }
-    int GetBoardVariant() const override { return 0; }
-    int GetDualRoleFlag() const override { return 0; }
-    void SetDualRoleFlag(int) override {}
-    int GetHardwareVersion() const override { return 0; }
-    CString GetLoadedBitstreamPath() const override { return CString(); }
-    void SetRunFlag(BOOL on) override { runFlag = on; }
-    BOOL GetCaptureWarningFlag() const override { return FALSE; }
-    void SetCaptureWarningFlag(BOOL) override {}
-    WORD GetProtocolErrorMask() const override { return 0; }
-    BOOL IsQuiet() const override { return quiet; }
-    void ShowMessage(const CString& text) override { events.push_back(std::string("message ") + text.c_str()); }
-    void EndBusy() override {}
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL on) override { keepAliveAtEnd = on; }
-    BOOL GetKeepAliveAtEnd() const override { return keepAliveAtEnd; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return TRUE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override { return TRUE; }
-    BOOL ShowCaptureWarning(int) override { return TRUE; }
-    void ShowRunIndicator(BOOL on) override { events.push_back(on ? "indicator shown" : "indicator hidden"); }
-    void ShowKeepAliveBar(BOOL on) override { events.push_back(on ? "keep-alive bar shown" : "keep-alive bar removed"); }
-    CString GetSystemDataDir() const override { return systemDir; }
     BOOL GetEmulationClock(int& externalClock, int& choice, int& speed) override
     {
         EmulationQuestions questions;
@@ -243,7 +192,7 @@ protected:
 
     testsupport::TempFolder temp;
     std::unique_ptr<UsbBoard> board;
-    SilentAnalyzerHost analyzerHost;
+    testsupport::CQuietAnalyzerHost analyzerHost;
     LoaderRunHost runHost;
     CRunProgramMaker maker;
     CAnalPrjSettings settings;

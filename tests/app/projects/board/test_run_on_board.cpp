@@ -3,14 +3,13 @@
 // board is read back from the board's access log. The host of the run is
 // scripted; waits go to a clock that only counts them.
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
-#include "app/projects/RunHost.h"
 #include "app/sequencer/Sequencer.h"
 
 #include "app/hardware/HwTestSupport.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,76 +24,14 @@ using namespace hwtest;
 using boardsim::BoardCore;
 using boardsim::CoreSpec;
 
-class QuietAnalyzerHost : public IAnalyzerHost
-{
-public:
-    int boardType = 2;
-    int GetBoardType() const override { return boardType; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
-
 // The program around a run, as a test scripts it; what the engine tells it
-// is written down in order.
-class ScriptedRunHost : public IRunHost
+// is written down in order, but for the keep-alive bar, which these runs
+// leave to the loaders' tests. The capture warning is shown until the
+// user turns it off.
+class ScriptedRunHost : public testsupport::CRecordingRunHost
 {
 public:
-    int required = 1;
-    int loaded = 0;
-    int boardType = 2;
-    int variant = 0;
-    int dualRole = 0;
-    int hardwareVersion = 0;
-    CString loadedPath;
-    BOOL runFlag = FALSE;
-    BOOL captureWarning = TRUE;
-    BOOL quiet = FALSE;
-    BOOL emulationActive = FALSE;
-    BOOL confirm = TRUE;
-    BOOL keepShowing = TRUE;
-    Lines events;
-
-    int GetRequiredHardwareMode() const override { return required; }
-    int GetLoadedHardwareMode() const override { return loaded; }
-    void SetLoadedHardwareMode(int mode) override { loaded = mode; }
-    int GetBoardType() const override { return boardType; }
-    int GetBoardVariant() const override { return variant; }
-    int GetDualRoleFlag() const override { return dualRole; }
-    void SetDualRoleFlag(int flag) override { dualRole = flag; }
-    int GetHardwareVersion() const override { return hardwareVersion; }
-    CString GetLoadedBitstreamPath() const override { return loadedPath; }
-    void SetRunFlag(BOOL on) override { runFlag = on; }
-    BOOL GetCaptureWarningFlag() const override { return captureWarning; }
-    void SetCaptureWarningFlag(BOOL on) override { captureWarning = on; }
-    WORD GetProtocolErrorMask() const override { return 0x00FF; }
-    BOOL IsQuiet() const override { return quiet; }
-    void ShowMessage(const CString& text) override { events.push_back(std::string("message ") + text.c_str()); }
-    void EndBusy() override { events.push_back("busy ended"); }
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL) override {}
-    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return TRUE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return emulationActive; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override
-    {
-        events.push_back("emulation question");
-        return confirm;
-    }
-    BOOL ShowCaptureWarning(int code) override
-    {
-        events.push_back("capture warning " + std::to_string(code));
-        return keepShowing;
-    }
-    void ShowRunIndicator(BOOL on) override { events.push_back(on ? "indicator shown" : "indicator hidden"); }
+    ScriptedRunHost() { captureWarning = TRUE; }
     void ShowKeepAliveBar(BOOL) override {}
 };
 
@@ -141,7 +78,7 @@ protected:
 
     testsupport::TempFolder temp;
     std::unique_ptr<UsbBoard> board;
-    QuietAnalyzerHost analyzerHost;
+    testsupport::CQuietAnalyzerHost analyzerHost;
     ScriptedRunHost runHost;
     CAnalPrjSettings settings;
     std::unique_ptr<CAnalyzerHardware> analyzer;

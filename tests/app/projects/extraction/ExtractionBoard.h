@@ -6,7 +6,7 @@
 
 #include "app/capture/TracePage.h"
 #include "app/hardware/MemoryImages.h"
-#include "app/projects/RunHost.h"
+#include "support/RunHosts.h"
 #include "support/BoardMemory.h"
 
 #include <array>
@@ -166,47 +166,22 @@ protected:
 };
 
 // The program around an extraction, as a test sets it.
-class CExtractionRunHost : public IRunHost
+class CExtractionRunHost : public testsupport::CRecordingRunHost
 {
 public:
-    BOOL quiet = FALSE;
-    int boardType = 2;
+    CExtractionRunHost()
+    {
+        loaded = 1;
+        errorMask = 0;
+        mainFrame = FALSE;
+    }
+
     int demoCounter = 1;
     CString simulationDir;
-    std::vector<std::string> events;
     BOOL openResult = TRUE;
     BOOL saveResult = TRUE;
     BOOL extractionProgress = FALSE;
     BOOL UseExtractionProgress() const override { return extractionProgress; }
-
-    int GetRequiredHardwareMode() const override { return 1; }
-    int GetLoadedHardwareMode() const override { return 1; }
-    void SetLoadedHardwareMode(int) override {}
-    int GetBoardType() const override { return boardType; }
-    int GetBoardVariant() const override { return 0; }
-    int GetDualRoleFlag() const override { return 0; }
-    void SetDualRoleFlag(int) override {}
-    int GetHardwareVersion() const override { return 0; }
-    CString GetLoadedBitstreamPath() const override { return CString(); }
-    void SetRunFlag(BOOL) override {}
-    BOOL GetCaptureWarningFlag() const override { return FALSE; }
-    void SetCaptureWarningFlag(BOOL) override {}
-    WORD GetProtocolErrorMask() const override { return 0; }
-    BOOL IsQuiet() const override { return quiet; }
-    void ShowMessage(const CString& text) override { events.push_back(std::string("message ") + text.c_str()); }
-    void EndBusy() override {}
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL) override {}
-    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return FALSE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override { return TRUE; }
-    BOOL ShowCaptureWarning(int) override { return TRUE; }
-    void ShowRunIndicator(BOOL) override {}
-    void ShowKeepAliveBar(BOOL) override {}
 
     CString GetSimulationDir() const override { return simulationDir; }
     int GetDemoCounter() const override { return demoCounter; }

@@ -3,16 +3,15 @@
 // and what reaches the board is read back from its access log. The board's
 // scan is answered by setting its status and result registers.
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/capture/SplitsFilterData.h"
 #include "app/model/SearchPattern.h"
 #include "app/projects/RunEngine.h"
-#include "app/projects/RunHost.h"
 #include "app/search/HwSearchDefinitions.h"
 #include "app/search/PreparedSearchProjects.h"
 
 #include "app/hardware/HwTestSupport.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -26,51 +25,17 @@ namespace {
 using namespace hwtest;
 using boardsim::CoreSpec;
 
-class QuietAnalyzerHost : public IAnalyzerHost
+// A quiet run without a main frame, on a board already loaded.
+class QuietRunHost : public testsupport::CRecordingRunHost
 {
 public:
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
-
-class QuietRunHost : public IRunHost
-{
-public:
-    int GetRequiredHardwareMode() const override { return 1; }
-    int GetLoadedHardwareMode() const override { return 1; }
-    void SetLoadedHardwareMode(int) override {}
-    int GetBoardType() const override { return 2; }
-    int GetBoardVariant() const override { return 0; }
-    int GetDualRoleFlag() const override { return 0; }
-    void SetDualRoleFlag(int) override {}
-    int GetHardwareVersion() const override { return 0; }
-    CString GetLoadedBitstreamPath() const override { return CString(); }
-    void SetRunFlag(BOOL) override {}
-    BOOL GetCaptureWarningFlag() const override { return FALSE; }
-    void SetCaptureWarningFlag(BOOL) override {}
-    WORD GetProtocolErrorMask() const override { return 0; }
-    BOOL IsQuiet() const override { return TRUE; }
-    void ShowMessage(const CString&) override {}
-    void EndBusy() override {}
-    void EnableRunButtons(BOOL) override {}
-    void SetKeepAliveAtEnd(BOOL) override {}
-    BOOL GetKeepAliveAtEnd() const override { return FALSE; }
-    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
-    BOOL HasMainFrame() const override { return FALSE; }
-    void CloseSampleFileBeforeProgramming() override {}
-    BOOL IsEmulationActive() const override { return FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
-    BOOL ConfirmEmulationLoss() override { return TRUE; }
-    BOOL ShowCaptureWarning(int) override { return TRUE; }
-    void ShowRunIndicator(BOOL) override {}
-    void ShowKeepAliveBar(BOOL) override {}
+    QuietRunHost()
+    {
+        loaded = 1;
+        errorMask = 0;
+        quiet = TRUE;
+        mainFrame = FALSE;
+    }
 };
 
 // A wait that counts its turns and cancels at a given one.
@@ -149,7 +114,7 @@ protected:
     testsupport::TempFolder temp;
     std::string folder;
     std::unique_ptr<UsbBoard> board;
-    QuietAnalyzerHost analyzerHost;
+    testsupport::CQuietAnalyzerHost analyzerHost;
     QuietRunHost runHost;
     std::unique_ptr<CAnalyzerHardware> analyzer;
     std::unique_ptr<CRunEngine> engine;

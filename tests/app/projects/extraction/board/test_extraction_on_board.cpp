@@ -4,11 +4,9 @@
 // (its capture-run model), hands out the capture's page descriptors when
 // asked for an upload, and serves the records from its sample memory.
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
-#include "app/projects/RunHost.h"
 #include "app/tracedoc/ExtractionDocument.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -22,6 +20,7 @@
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +31,6 @@
 namespace {
 
 using namespace hwtest;
-
-class QuietAnalyzerHost : public IAnalyzerHost
-{
-public:
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
 
 std::string readText(const std::string& path)
 {
@@ -189,7 +174,7 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
         board.Core().SetMemory(0, (0x20000ULL + i) * 8, bytes);
     }
 
-    QuietAnalyzerHost analyzerHost;
+    testsupport::CQuietAnalyzerHost analyzerHost;
     CAnalyzerHardware analyzer;
     analyzer.SetInterface(&board.Interface());
     analyzer.SetHost(&analyzerHost, &board.Clock());

@@ -4,7 +4,6 @@
 // window's first record.
 #include "app/analysis/TADocument.h"
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalPrjSettings.h"
@@ -17,6 +16,7 @@
 #include "support/SigrokUsb.h"
 #include "support/TempFolder.h"
 #include "support/TimingBusScript.h"
+#include "support/RunHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +46,6 @@ DWORD timingRecord(DWORD address)
 {
     return 0x5A000000u ^ (address * 0x9E37u) ^ address;
 }
-
-class TimingMemoryQuietAnalyzerHost : public IAnalyzerHost
-{
-public:
-    int GetBoardType() const override { return 2; }
-    void SetHardwareProgramming(BOOL) override {}
-    CString GetSimulationDir() const override { return CString(); }
-    void SetKeepAlive(BOOL) override {}
-    void EndBusy() override {}
-    BOOL IsOperationLocked() const override { return FALSE; }
-    void ShowProgress(int, const char*) override {}
-    void StepProgress() override {}
-    void HideProgress() override {}
-};
 
 std::vector<std::uint8_t> le32(DWORD v)
 {
@@ -112,7 +98,7 @@ public:
     }
 
     HalBoard board{Spec()};
-    TimingMemoryQuietAnalyzerHost host;
+    testsupport::CQuietAnalyzerHost host;
     CAnalyzerHardware analyzer;
     CAnalPrjSettings settings;
     extraction_test::CExtractionRunHost runHost;

@@ -150,6 +150,20 @@ protected:
             << "the control is not in the page's view";
     }
 
+    // File > Export... named in the chooser, into a "notes" folder of the
+    // home: the file's path once it is there.
+    fs::path ExportNote(const std::string& name)
+    {
+        const fs::path folder = m_home->Root() / "notes";
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        testsupport::WhenFileChooserOpen(
+            [folder, name](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), name); });
+        EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+        PumpUntil([&] { return fs::exists(file); }, 20000);
+        return file;
+    }
+
     template <class T>
     T* PageOf(CAnalCapFormView* view, capsheet::EPage kind)
     {
@@ -207,15 +221,38 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
         << doc->GetSettings().m_strProjectName.str();
 
     // File > Export: the note's text file.
-    const fs::path folder = m_home->Root() / "notes";
-    fs::create_directories(folder);
-    const fs::path file = folder / "note.txt";
-    testsupport::WhenFileChooserOpen(
-        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "note.txt"); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    const fs::path file = ExportNote("note.txt");
+    ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(WithoutCreatedOn(ReadAll(file)),
               WithoutCreatedOn(notepage::NoteFileText(" defabc", CTime::GetCurrentTime()).str()));
+}
+
+// The note is kept in the program's 8-bit text: accents pasted with Edit >
+// Paste are stored as single bytes and exported so, not as UTF-8.
+TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
+{
+    CAnalCapFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapDoc* doc = view->GetProject();
+    auto* note = PageOf<CAnalNotePage>(view, capsheet::PageNote);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
+    ClickControl(note->GetNoteEdit());
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("Grüße – 5 µs")));
+    }
+    const std::string eightBit = "Gr\xFC\xDF" "e \x96 5 \xB5s";
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }, 3000))
+        << doc->GetSettings().m_strProjectName.str();
+
+    const fs::path file = ExportNote("accents.txt");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(WithoutCreatedOn(ReadAll(file)),
+              WithoutCreatedOn(notepage::NoteFileText(eightBit.c_str(), CTime::GetCurrentTime()).str()));
 }
 
 // File > Print on the note asks the system's print dialog; the printout of

@@ -8,10 +8,16 @@
 #include "app/projects/ui/AnalPASheets.h"
 #include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/ProjectPages.h"
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/controls/CommandIds.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 
 #include <algorithm>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
@@ -30,7 +36,7 @@ CPerfSheet* CPerfFormView::GetPerfSheet() const
     return m_pPanel ? m_pPanel->GetSheet() : nullptr;
 }
 
-wxWindow* CPerfFormView::activePage() const
+wxWindow* CPerfFormView::activeSheetPage() const
 {
     CPerfSheet* sheet = GetPerfSheet();
     return sheet ? sheet->GetCurrentPage() : nullptr;
@@ -46,7 +52,8 @@ bool CPerfFormView::OnCreate(wxDocument* doc, long)
         return m_pPanel = new CPerfFormPanel(window);
     });
     m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
-        frame, [this] { return activePage(); }, [project] { project->SetModifiedFlag(TRUE); });
+        frame, [this] { return activeSheetPage(); }, [project] { project->SetModifiedFlag(TRUE); });
+    bindPagePrinting();
     frame->Show(true);
     return true;
 }
@@ -85,10 +92,16 @@ void CPerfFormView::OnActivateView(bool activate, wxView*, wxView*)
     }
 }
 
-wxPrintout* CPerfFormView::OnCreatePrintout()
+bool CPerfFormView::showPage(int kind)
 {
-    auto* page = dynamic_cast<CProjectPageActions*>(activePage());
-    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
+    CPerfSheet* sheet = GetPerfSheet();
+    wxWindow* page = sheet ? sheet->GetPageWindow(kind) : nullptr;
+    const int at = page ? sheet->FindPage(page) : wxNOT_FOUND;
+    if (at == wxNOT_FOUND)
+        return false;
+    if (sheet->GetSelection() != at)
+        sheet->SetSelection(static_cast<size_t>(at));
+    return true;
 }
 
 bool CPerfFormView::OnClose(bool deleteWindow)
@@ -106,6 +119,55 @@ bool CPerfFormView::OnClose(bool deleteWindow)
 }
 
 // --- the advanced project's window ------------------------------------------------------------
+
+bool CAnalAdvPAFormView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!CPerfFormView::OnCreate(doc, flags))
+        return false;
+    const int import = commandids::WxId(kImportProgramCommand);
+    GetFrame()->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportProgram(); }, import);
+    GetFrame()->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, import);
+    return true;
+}
+
+bool CAnalAdvPAFormView::OnClose(bool deleteWindow)
+{
+    installImportItem(false);
+    return CPerfFormView::OnClose(deleteWindow);
+}
+
+void CAnalAdvPAFormView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    CPerfFormView::OnActivateView(activate, activeView, deactiveView);
+    installImportItem(activate);
+}
+
+void CAnalAdvPAFormView::installImportItem(bool install)
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
+    if (!file)
+        return;
+    if (install && !m_pImportItem) {
+        m_pImportItem = file->Insert(platform::wx::FirstSeparator(*file), commandids::WxId(kImportProgramCommand),
+                                     "Import Program From .SMP File", "Import a recording as the exerciser program");
+    } else if (!install && m_pImportItem) {
+        if (file->GetMenuItems().IndexOf(m_pImportItem) != wxNOT_FOUND)
+            file->Destroy(m_pImportItem);
+        m_pImportItem = nullptr;
+    }
+}
+
+void CAnalAdvPAFormView::OnImportProgram()
+{
+    if (!showPage(pasheet::AdvExerciserProgram)) {
+        AfxMessageBox(kTextSwitchToProgramPage, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+    if (page && page->CanDoPageCommand(pagecmd::ImportProgram))
+        page->DoPageCommand(pagecmd::ImportProgram);
+}
 
 CAnalAdvPADoc* CAnalAdvPAFormView::GetProject() const
 {
@@ -128,14 +190,8 @@ void CAnalAdvPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
     auto* project = dynamic_cast<CAnalAdvPADoc*>(doc);
     if (!project || m_pRunControls)
         return;
-    m_pRunControls = new CAdvPerfRunControls(panel, *project, [this] {
-        if (CAnalAdvPASheet* sheet = GetSheet())
-            if (wxWindow* page = sheet->GetPageWindow(pasheet::AdvExerciserProgram)) {
-                const int at = sheet->FindPage(page);
-                if (at != wxNOT_FOUND)
-                    sheet->SetSelection(static_cast<size_t>(at));
-            }
-    });
+    m_pRunControls =
+        new CAdvPerfRunControls(panel, *project, [this] { showPage(pasheet::AdvExerciserProgram); });
     panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
     panel->Layout();
 }
@@ -174,14 +230,8 @@ void CAnalPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
     auto* project = dynamic_cast<CAnalPADoc*>(doc);
     if (!project || m_pRunControls)
         return;
-    m_pRunControls = new CEasyPerfRunControls(panel, *project, [this] {
-        if (CAnalPASheet* sheet = GetSheet())
-            if (wxWindow* page = sheet->GetPageWindow(pasheet::EasyExerciserProgram)) {
-                const int at = sheet->FindPage(page);
-                if (at != wxNOT_FOUND)
-                    sheet->SetSelection(static_cast<size_t>(at));
-            }
-    });
+    m_pRunControls =
+        new CEasyPerfRunControls(panel, *project, [this] { showPage(pasheet::EasyExerciserProgram); });
     panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
     panel->Layout();
 }

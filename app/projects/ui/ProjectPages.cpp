@@ -71,14 +71,6 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
     : m_pFrame(frame), m_activePage(std::move(activePage)), m_modified(std::move(modified))
 {
     const int exportId = commandids::WxId(kExportCommand);
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (CProjectPageActions* page = commandsOf(m_activePage()); page && page->CanPrint())
-            page->Print();
-    }, wxID_PRINT);
-    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        CProjectPageActions* page = commandsOf(m_activePage());
-        e.Enable(page && page->CanPrint());
-    }, wxID_PRINT);
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { Export(); }, exportId);
     frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CProjectPageActions* page = commandsOf(m_activePage());
@@ -120,8 +112,7 @@ void CPageCommandRoutes::Install(bool install)
         // Before the first separator (after the Save commands).
         size_t pos = platform::wx::FirstSeparator(*file);
         m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
-        // Print Preview goes through the document manager to the view's
-        // printout, which is the active page's.
+        // The view hands Print and Print Preview to the active page.
         m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
     } else if (!install) {

@@ -1,7 +1,7 @@
 // The project windows' settings and note pages as the shell makes them
 // (the board facts and the services of the program handed in), and the
-// routes of a project window's File > Print, Print Preview, File > Export and Edit >
-// Copy, Cut and Paste to its active page.
+// routes of a project window's File > Export and Edit > Copy, Cut and Paste
+// to its active page.
 #pragma once
 
 #include "app/projects/capture/SettingPageRules.h"
@@ -29,8 +29,10 @@ wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* sett
 constexpr int kExportCommand = 1003;
 constexpr const char* kExportFilter = "Text File (*.txt)|*.txt||";
 
-// Binds the commands on a project window's frame and puts Print and Export
-// into the main window's File menu while that window is the active one.
+// Binds Export, Copy, Cut and Paste on a project window's frame and puts
+// Print, Print Preview and Export into the main window's File menu while
+// that window is the active one (the view takes Print and Print Preview:
+// CProjectFormView::bindPagePrinting).
 class CPageCommandRoutes
 {
 public:

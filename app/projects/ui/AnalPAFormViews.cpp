@@ -8,16 +8,12 @@
 #include "app/projects/ui/AnalPASheets.h"
 #include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/ProjectPages.h"
-#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/controls/CommandIds.h"
 #include "platform/MessageBox.h"
-#include "platform/wx/MenuPlaces.h"
 
 #include <algorithm>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
-#include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
@@ -125,37 +121,10 @@ bool CAnalAdvPAFormView::OnCreate(wxDocument* doc, long flags)
     if (!CPerfFormView::OnCreate(doc, flags))
         return false;
     const int import = commandids::WxId(kImportProgramCommand);
+    pageRoutes()->AddFileItem(import, "Import Program From .SMP File", "Import a recording as the exerciser program");
     GetFrame()->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportProgram(); }, import);
     GetFrame()->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, import);
     return true;
-}
-
-bool CAnalAdvPAFormView::OnClose(bool deleteWindow)
-{
-    installImportItem(false);
-    return CPerfFormView::OnClose(deleteWindow);
-}
-
-void CAnalAdvPAFormView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
-{
-    CPerfFormView::OnActivateView(activate, activeView, deactiveView);
-    installImportItem(activate);
-}
-
-void CAnalAdvPAFormView::installImportItem(bool install)
-{
-    wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
-    if (!file)
-        return;
-    if (install && !m_pImportItem) {
-        m_pImportItem = file->Insert(platform::wx::FirstSeparator(*file), commandids::WxId(kImportProgramCommand),
-                                     "Import Program From .SMP File", "Import a recording as the exerciser program");
-    } else if (!install && m_pImportItem) {
-        if (file->GetMenuItems().IndexOf(m_pImportItem) != wxNOT_FOUND)
-            file->Destroy(m_pImportItem);
-        m_pImportItem = nullptr;
-    }
 }
 
 void CAnalAdvPAFormView::OnImportProgram()

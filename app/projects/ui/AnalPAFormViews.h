@@ -32,7 +32,6 @@ class CAnalPASheet;
 class CPerfSheet;
 class CPerfFormPanel;
 class CPerfRunPanel;
-class wxMenuItem;
 class wxSizer;
 
 namespace projectpages {
@@ -70,6 +69,7 @@ protected:
     wxWindow* activeSheetPage() const override;
     // Brings the page of a kind to the front; false when the sheet has none.
     bool showPage(int kind);
+    projectpages::CPageCommandRoutes* pageRoutes() const { return m_routes.get(); }
 
 private:
 
@@ -86,8 +86,6 @@ public:
     static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    bool OnClose(bool deleteWindow) override;
-    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalAdvPADoc* GetProject() const;
     CAnalAdvPASheet* GetSheet() const;
@@ -103,11 +101,7 @@ protected:
     CPerfRunPanel* runPanel() const override;
 
 private:
-    // The File menu's Import Program item while the window is active.
-    void installImportItem(bool install);
-
     CAdvPerfRunControls* m_pRunControls = nullptr;
-    wxMenuItem* m_pImportItem = nullptr;
 };
 
 class CAnalPAFormView : public CPerfFormView

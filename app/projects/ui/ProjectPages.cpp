@@ -111,17 +111,33 @@ void CPageCommandRoutes::Install(bool install)
     if (install && !m_pPrintItem) {
         // Before the first separator (after the Save commands).
         size_t pos = platform::wx::FirstSeparator(*file);
+        for (SFileItem& extra : m_fileItems)
+            extra.item = file->Insert(pos, extra.id, extra.text, extra.help);
         m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
         // The view hands Print and Print Preview to the active page.
         m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
     } else if (!install) {
-        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem}) {
+        std::vector<wxMenuItem**> items{&m_pPrintItem, &m_pExportItem, &m_pPreviewItem};
+        for (SFileItem& extra : m_fileItems)
+            items.push_back(&extra.item);
+        for (wxMenuItem** item : items) {
             if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
                 file->Destroy(*item);
             *item = nullptr;
         }
     }
+}
+
+void CPageCommandRoutes::AddFileItem(int id, const char* text, const char* help)
+{
+    // Items already in the menu are put in again with the new one.
+    const bool installed = m_pPrintItem != nullptr;
+    if (installed)
+        Install(false);
+    m_fileItems.push_back({id, text, help});
+    if (installed)
+        Install(true);
 }
 
 void CPageCommandRoutes::Export()

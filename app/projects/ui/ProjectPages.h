@@ -7,6 +7,7 @@
 #include "app/projects/capture/SettingPageRules.h"
 
 #include <functional>
+#include <vector>
 
 class CAnalPrjSettings;
 class CCustomPrjTemplateInfo;
@@ -45,6 +46,9 @@ public:
 
     // The project window became active (true) or gave that up.
     void Install(bool install);
+    // A further File menu item of the window, put in and taken out with the
+    // others (its command is bound by the window).
+    void AddFileItem(int id, const char* text, const char* help);
     // The active page's Export: a Save dialog, then the page's text file.
     void Export();
 
@@ -55,6 +59,14 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
+    struct SFileItem
+    {
+        int id;
+        const char* text;
+        const char* help;
+        wxMenuItem* item = nullptr;
+    };
+    std::vector<SFileItem> m_fileItems;
 };
 
 } // namespace projectpages

@@ -33,7 +33,6 @@
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/SystemPrintDialog.h"
-#include "support/TestHosts.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -559,19 +558,8 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
     view->GetProject()->Modify(false);
 
-    testsupport::CTraceHost host;
-    host.hardware.SetSimulationMode(TRUE);
-    host.quiet = true;
     const fs::path sample = m_home->Root() / "bulk.smp";
-    ASSERT_FALSE(capture_test::WriteScriptedTrace(sample, [](capture_test::CCaptureBuilder& b) {
-        using namespace capture_test;
-        for (int i = 0; i < 20; ++i) {
-            b.Sof(300 + i, kFull);
-            b.Transaction(kIn, 3, 1, kNak, kFull);
-            b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
-        }
-        b.Finish();
-    }, 4000, &host).empty());
+    ASSERT_TRUE(capture_test::WriteFullSpeedBulkSample(sample));
     boxes->SetFallbackAnswer(IDOK);
     bool chooserOpened = false;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {

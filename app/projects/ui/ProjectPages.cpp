@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
 
+#include <utility>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -76,22 +77,20 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
         CProjectPageActions* page = commandsOf(m_activePage());
         e.Enable(page && page->CanExport());
     }, exportId);
-    for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
-        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent& e) {
-            CProjectPageActions* page = commandsOf(m_activePage());
-            if (!page || !page->CanEdit()) {
+    // Any page that takes them: the exerciser program page pastes into its
+    // program.
+    for (const auto& [command, pageCommand] : {std::pair{commandids::ID_EDIT_COPY, pagecmd::Copy},
+                                               std::pair{commandids::ID_EDIT_CUT, pagecmd::Cut},
+                                               std::pair{commandids::ID_EDIT_PASTE, pagecmd::Paste}}) {
+        const pagecmd::ECommand edit = pageCommand;
+        frame->Bind(wxEVT_MENU, [this, edit](wxCommandEvent& e) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(m_activePage());
+            if (!page || !page->CanDoPageCommand(edit)) {
                 e.Skip();
                 return;
             }
-            if (command == commandids::ID_EDIT_COPY) {
-                page->Copy();
-                return;
-            }
-            if (command == commandids::ID_EDIT_CUT)
-                page->Cut();
-            else
-                page->Paste();
-            if (m_modified)
+            page->DoPageCommand(edit);
+            if (edit != pagecmd::Copy && m_modified)
                 m_modified();
         }, commandids::WxId(command));
     }

@@ -15,6 +15,8 @@
 #include "app/projects/ui/PacketsPage.h"
 #include "app/sequencer/ui/PacketsBorder.h"
 #include "app/shell/GtkSupport.h"
+#include "app/viewer/ItemClipboard.h"
+#include "platform/Clipboard.h"
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalPADoc.h"
@@ -536,7 +538,8 @@ int PerfSheetDarkPixels(wxWindow* window)
 // File > Import Program From .SMP File in the advanced window, chosen while
 // the Packet tab is in front: the Exerciser Program tab comes to the front,
 // the file chooser takes a full-speed recording, and its transfers become
-// the project's program, drawn on the tab. File > Print then reaches each
+// the project's program, drawn on the tab; Edit > Paste adds a transfer
+// from the clipboard. File > Print then reaches each
 // tab's own print: the program's pages, the packet patterns and the
 // expressions through the page's printer; the settings through the
 // system's print dialog, answered with the file printer, into the PDF file
@@ -578,6 +581,18 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     EXPECT_GE(pane->GetCanvas()->GetRowBoxes().size(), 3u);
     EXPECT_GT(PerfSheetDarkPixels(pane->GetCanvas()), emptyInk + 500) << "the imported rows are drawn";
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-performance-program-imported.png");
+
+    // An OUT transfer on the clipboard (as another window copies it) goes
+    // into the program by Edit > Paste, which changes the project.
+    platform::ScopedClipboard clipboard;
+    itemclipboard::CImageWriter writer;
+    writer.Add(*out);
+    clipboard.Get().SetData(itemclipboard::kFormatName, writer.Finish());
+    view->GetProject()->Modify(false);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000))
+        << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    EXPECT_TRUE(view->GetProject()->IsModified());
 
     const wxString title = m_frame->GetTitle();
     testsupport::TempFolder folder;

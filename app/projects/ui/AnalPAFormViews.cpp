@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <tuple>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -124,6 +125,24 @@ bool CAnalAdvPAFormView::OnCreate(wxDocument* doc, long flags)
     pageRoutes()->AddFileItem(import, "Import Program From .SMP File", "Import a recording as the exerciser program");
     GetFrame()->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportProgram(); }, import);
     GetFrame()->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, import);
+    // Edit > Undo and Redo: the exerciser program page's steps, while it is
+    // in front and has one.
+    for (const auto& [command, text, help, pageCommand] :
+         {std::tuple{kUndoCommand, "&Undo", "Undo the program's last change", pagecmd::Undo},
+          std::tuple{kRedoCommand, "&Redo", "Redo the change undone last", pagecmd::Redo}}) {
+        const int id = commandids::WxId(command);
+        const pagecmd::ECommand step = pageCommand;
+        pageRoutes()->AddEditItem(id, text, help);
+        GetFrame()->Bind(wxEVT_MENU, [this, step](wxCommandEvent&) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+            if (page && page->CanDoPageCommand(step))
+                page->DoPageCommand(step);
+        }, id);
+        GetFrame()->Bind(wxEVT_UPDATE_UI, [this, step](wxUpdateUIEvent& e) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+            e.Enable(page && page->CanDoPageCommand(step));
+        }, id);
+    }
     return true;
 }
 

@@ -7,7 +7,8 @@
 // File > Export and Edit > Copy, Cut and Paste go to it through
 // projectpages::CPageCommandRoutes while the window is active. The advanced
 // window's File > Import Program From .SMP File brings the exerciser
-// program page to the front and imports into its program.
+// program page to the front and imports into its program; its Edit > Undo
+// and Redo take back and redo that page's changes.
 //
 // The advanced window's run controls (CAdvPerfRunControls: output file,
 // exerciser, interval, samples, Run/Stop) and the easy window's
@@ -83,6 +84,8 @@ class CAnalAdvPAFormView : public CPerfFormView
 
 public:
     static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
     static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
 
     bool OnCreate(wxDocument* doc, long flags) override;

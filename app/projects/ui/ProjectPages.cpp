@@ -104,39 +104,61 @@ CPageCommandRoutes::~CPageCommandRoutes()
 void CPageCommandRoutes::Install(bool install)
 {
     wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenu* file = platform::wx::MenuTitled(bar, "&File");
     if (!file)
         return;
+    wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit");
     if (install && !m_pPrintItem) {
         // Before the first separator (after the Save commands).
         size_t pos = platform::wx::FirstSeparator(*file);
-        for (SFileItem& extra : m_fileItems)
+        for (SMenuItem& extra : m_fileItems)
             extra.item = file->Insert(pos, extra.id, extra.text, extra.help);
         m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
         // The view hands Print and Print Preview to the active page.
         m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
-    } else if (!install) {
-        std::vector<wxMenuItem**> items{&m_pPrintItem, &m_pExportItem, &m_pPreviewItem};
-        for (SFileItem& extra : m_fileItems)
-            items.push_back(&extra.item);
-        for (wxMenuItem** item : items) {
-            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
-                file->Destroy(*item);
-            *item = nullptr;
+        if (edit && !m_editItems.empty()) {
+            size_t at = 0;
+            for (SMenuItem& extra : m_editItems)
+                extra.item = edit->Insert(at++, extra.id, extra.text, extra.help);
+            m_pEditSeparator = edit->InsertSeparator(at);
         }
+    } else if (!install) {
+        auto take = [](wxMenu* menu, wxMenuItem*& item) {
+            if (menu && item && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+            item = nullptr;
+        };
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem})
+            take(file, *item);
+        for (SMenuItem& extra : m_fileItems)
+            take(file, extra.item);
+        for (SMenuItem& extra : m_editItems)
+            take(edit, extra.item);
+        take(edit, m_pEditSeparator);
     }
+}
+
+void CPageCommandRoutes::addItem(std::vector<SMenuItem>& items, int id, const char* text, const char* help)
+{
+    // Items already in the menus are put in again with the new one.
+    const bool installed = m_pPrintItem != nullptr;
+    if (installed)
+        Install(false);
+    items.push_back({id, text, help});
+    if (installed)
+        Install(true);
 }
 
 void CPageCommandRoutes::AddFileItem(int id, const char* text, const char* help)
 {
-    // Items already in the menu are put in again with the new one.
-    const bool installed = m_pPrintItem != nullptr;
-    if (installed)
-        Install(false);
-    m_fileItems.push_back({id, text, help});
-    if (installed)
-        Install(true);
+    addItem(m_fileItems, id, text, help);
+}
+
+void CPageCommandRoutes::AddEditItem(int id, const char* text, const char* help)
+{
+    addItem(m_editItems, id, text, help);
 }
 
 void CPageCommandRoutes::Export()

@@ -49,6 +49,9 @@ public:
     // A further File menu item of the window, put in and taken out with the
     // others (its command is bound by the window).
     void AddFileItem(int id, const char* text, const char* help);
+    // A further Edit menu item, at the top of that menu (in the order added,
+    // a separator below them).
+    void AddEditItem(int id, const char* text, const char* help);
     // The active page's Export: a Save dialog, then the page's text file.
     void Export();
 
@@ -59,14 +62,17 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
-    struct SFileItem
+    struct SMenuItem
     {
         int id;
         const char* text;
         const char* help;
         wxMenuItem* item = nullptr;
     };
-    std::vector<SFileItem> m_fileItems;
+    void addItem(std::vector<SMenuItem>& items, int id, const char* text, const char* help);
+    std::vector<SMenuItem> m_fileItems;
+    std::vector<SMenuItem> m_editItems;
+    wxMenuItem* m_pEditSeparator = nullptr;
 };
 
 } // namespace projectpages

@@ -539,7 +539,8 @@ int PerfSheetDarkPixels(wxWindow* window)
 // the Packet tab is in front: the Exerciser Program tab comes to the front,
 // the file chooser takes a full-speed recording, and its transfers become
 // the project's program, drawn on the tab; Edit > Paste adds a transfer
-// from the clipboard. File > Print then reaches each
+// from the clipboard, Edit > Undo and Redo take it back and again. File >
+// Print then reaches each
 // tab's own print: the program's pages, the packet patterns and the
 // expressions through the page's printer; the settings through the
 // system's print dialog, answered with the file printer, into the PDF file
@@ -593,6 +594,13 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_TRUE(view->GetProject()->IsModified());
+    // Edit > Undo takes the paste back, Redo puts it in again; neither is
+    // offered on another tab.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Redo"})) << "nothing undone yet";
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }, 3000));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000));
 
     const wxString title = m_frame->GetTitle();
     testsupport::TempFolder folder;
@@ -640,6 +648,7 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
         const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
         EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
         EXPECT_EQ(strayDialogs, 0) << "File > Print went to the framework's print dialog";
+        EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
         // Print Preview is the program tab's alone.
         EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
     }

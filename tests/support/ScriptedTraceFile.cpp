@@ -3,6 +3,7 @@
 #include "app/capture/TracePage.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "support/BoardMemory.h"
+#include "support/TestHosts.h"
 
 #include <memory>
 
@@ -34,6 +35,24 @@ std::string WriteScriptedTrace(const std::filesystem::path& target, void (*scrip
         described = static_cast<const char*>(doc.DescribeContents());
     doc.OnCloseDocument();
     return described;
+}
+
+void FullSpeedBulkRounds(CCaptureBuilder& b)
+{
+    for (int i = 0; i < 20; ++i) {
+        b.Sof(100 + i, kFull);
+        b.Transaction(kIn, 3, 1, kNak, kFull);
+        b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
+    }
+    b.Finish();
+}
+
+bool WriteFullSpeedBulkSample(const std::filesystem::path& target)
+{
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    return !WriteScriptedTrace(target, FullSpeedBulkRounds, 4000, &host).empty();
 }
 
 } // namespace capture_test

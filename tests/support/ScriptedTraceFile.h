@@ -19,4 +19,12 @@ namespace capture_test {
 std::string WriteScriptedTrace(const std::filesystem::path& target, void (*script)(CCaptureBuilder&),
                                size_t recordsPerPage, ITraceDocumentHost* host, const char* note = "");
 
+// A full-speed recording: 20 rounds of a SOF, an IN answered by NAK and an
+// OUT of four bytes acknowledged (an exerciser program imports it as 60
+// transfers).
+void FullSpeedBulkRounds(CCaptureBuilder& b);
+// That recording as a sample file, saved by a quiet host on a simulated
+// board; false when it could not be written.
+bool WriteFullSpeedBulkSample(const std::filesystem::path& target);
+
 } // namespace capture_test

@@ -92,17 +92,12 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
         return m_pPanel = new CAnalCapFormPanel(window, this);
     });
-    // Copy, Cut and Paste belong to the note page; Print and Export to the
-    // settings and note pages (and to the exerciser program page when it
-    // comes).
+    // Copy, Cut and Paste belong to the note page; Export to the settings
+    // and note pages; Print to the exerciser, settings and note pages, each
+    // of which prints itself, and Print Preview to the exerciser page.
     m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
-        frame,
-        [this]() -> wxWindow* {
-            CAnalCapSheet* sheet = GetSheet();
-            const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
-            return kind ? sheet->GetPageWindow(*kind) : nullptr;
-        },
-        [project] { project->SetModifiedFlag(TRUE); });
+        frame, [this] { return activeSheetPage(); }, [project] { project->SetModifiedFlag(TRUE); });
+    bindPagePrinting();
     for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
         frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
             CAnalCapSheet* sheet = GetSheet();
@@ -127,12 +122,11 @@ void CAnalCapFormView::OnUpdate(wxView*, wxObject*)
     project->SetModifiedFlag(FALSE);
 }
 
-wxPrintout* CAnalCapFormView::OnCreatePrintout()
+wxWindow* CAnalCapFormView::activeSheetPage() const
 {
     CAnalCapSheet* sheet = GetSheet();
     const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
-    auto* page = kind ? dynamic_cast<CProjectPageActions*>(sheet->GetPageWindow(*kind)) : nullptr;
-    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
+    return kind ? sheet->GetPageWindow(*kind) : nullptr;
 }
 
 void CAnalCapFormView::OnActivateView(bool activate, wxView*, wxView*)

@@ -59,12 +59,9 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
-    // File > Print and Export are in the File menu while the window is the
-    // active one.
+    // File > Print, Print Preview and Export are in the File menu while the
+    // window is the active one; the active page prints itself.
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
-    // File > Print Preview reaches the view through the document manager:
-    // the active page's printout, nothing for a page that does not print.
-    wxPrintout* OnCreatePrintout() override;
 
     CAnalCapDoc* GetProject() const;
     CAnalCapFormPanel* GetPanel() const { return m_pPanel; }
@@ -76,6 +73,9 @@ public:
     void OnAbort();
     CEasyCaptureRun* GetRun() const { return m_run.get(); }
     CEasyRunHostOfView* GetRunHost() const { return m_runHost.get(); }
+
+protected:
+    wxWindow* activeSheetPage() const override;
 
 private:
     void InitView();

@@ -8,8 +8,11 @@
 #include "app/projects/ui/AnalPASheets.h"
 #include "app/projects/ui/EasyPerfRunControls.h"
 #include "app/projects/ui/ProjectPages.h"
+#include "app/controls/CommandIds.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <tuple>
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -30,7 +33,7 @@ CPerfSheet* CPerfFormView::GetPerfSheet() const
     return m_pPanel ? m_pPanel->GetSheet() : nullptr;
 }
 
-wxWindow* CPerfFormView::activePage() const
+wxWindow* CPerfFormView::activeSheetPage() const
 {
     CPerfSheet* sheet = GetPerfSheet();
     return sheet ? sheet->GetCurrentPage() : nullptr;
@@ -46,7 +49,8 @@ bool CPerfFormView::OnCreate(wxDocument* doc, long)
         return m_pPanel = new CPerfFormPanel(window);
     });
     m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
-        frame, [this] { return activePage(); }, [project] { project->SetModifiedFlag(TRUE); });
+        frame, [this] { return activeSheetPage(); }, [project] { project->SetModifiedFlag(TRUE); });
+    bindPagePrinting();
     frame->Show(true);
     return true;
 }
@@ -85,10 +89,16 @@ void CPerfFormView::OnActivateView(bool activate, wxView*, wxView*)
     }
 }
 
-wxPrintout* CPerfFormView::OnCreatePrintout()
+bool CPerfFormView::showPage(int kind)
 {
-    auto* page = dynamic_cast<CProjectPageActions*>(activePage());
-    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
+    CPerfSheet* sheet = GetPerfSheet();
+    wxWindow* page = sheet ? sheet->GetPageWindow(kind) : nullptr;
+    const int at = page ? sheet->FindPage(page) : wxNOT_FOUND;
+    if (at == wxNOT_FOUND)
+        return false;
+    if (sheet->GetSelection() != at)
+        sheet->SetSelection(static_cast<size_t>(at));
+    return true;
 }
 
 bool CPerfFormView::OnClose(bool deleteWindow)
@@ -106,6 +116,46 @@ bool CPerfFormView::OnClose(bool deleteWindow)
 }
 
 // --- the advanced project's window ------------------------------------------------------------
+
+bool CAnalAdvPAFormView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!CPerfFormView::OnCreate(doc, flags))
+        return false;
+    const int import = commandids::WxId(kImportProgramCommand);
+    pageRoutes()->AddFileItem(import, "Import Program From .SMP File", "Import a recording as the exerciser program");
+    GetFrame()->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnImportProgram(); }, import);
+    GetFrame()->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, import);
+    // Edit > Undo and Redo: the exerciser program page's steps, while it is
+    // in front and has one.
+    for (const auto& [command, text, help, pageCommand] :
+         {std::tuple{kUndoCommand, "&Undo", "Undo the program's last change", pagecmd::Undo},
+          std::tuple{kRedoCommand, "&Redo", "Redo the change undone last", pagecmd::Redo}}) {
+        const int id = commandids::WxId(command);
+        const pagecmd::ECommand step = pageCommand;
+        pageRoutes()->AddEditItem(id, text, help);
+        GetFrame()->Bind(wxEVT_MENU, [this, step](wxCommandEvent&) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+            if (page && page->CanDoPageCommand(step))
+                page->DoPageCommand(step);
+        }, id);
+        GetFrame()->Bind(wxEVT_UPDATE_UI, [this, step](wxUpdateUIEvent& e) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+            e.Enable(page && page->CanDoPageCommand(step));
+        }, id);
+    }
+    return true;
+}
+
+void CAnalAdvPAFormView::OnImportProgram()
+{
+    if (!showPage(pasheet::AdvExerciserProgram)) {
+        AfxMessageBox(kTextSwitchToProgramPage, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    auto* page = dynamic_cast<IProjectPageCommands*>(activeSheetPage());
+    if (page && page->CanDoPageCommand(pagecmd::ImportProgram))
+        page->DoPageCommand(pagecmd::ImportProgram);
+}
 
 CAnalAdvPADoc* CAnalAdvPAFormView::GetProject() const
 {
@@ -128,14 +178,8 @@ void CAnalAdvPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
     auto* project = dynamic_cast<CAnalAdvPADoc*>(doc);
     if (!project || m_pRunControls)
         return;
-    m_pRunControls = new CAdvPerfRunControls(panel, *project, [this] {
-        if (CAnalAdvPASheet* sheet = GetSheet())
-            if (wxWindow* page = sheet->GetPageWindow(pasheet::AdvExerciserProgram)) {
-                const int at = sheet->FindPage(page);
-                if (at != wxNOT_FOUND)
-                    sheet->SetSelection(static_cast<size_t>(at));
-            }
-    });
+    m_pRunControls =
+        new CAdvPerfRunControls(panel, *project, [this] { showPage(pasheet::AdvExerciserProgram); });
     panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
     panel->Layout();
 }
@@ -174,14 +218,8 @@ void CAnalPAFormView::makeRunControls(CPerfFormPanel* panel, wxDocument* doc)
     auto* project = dynamic_cast<CAnalPADoc*>(doc);
     if (!project || m_pRunControls)
         return;
-    m_pRunControls = new CEasyPerfRunControls(panel, *project, [this] {
-        if (CAnalPASheet* sheet = GetSheet())
-            if (wxWindow* page = sheet->GetPageWindow(pasheet::EasyExerciserProgram)) {
-                const int at = sheet->FindPage(page);
-                if (at != wxNOT_FOUND)
-                    sheet->SetSelection(static_cast<size_t>(at));
-            }
-    });
+    m_pRunControls =
+        new CEasyPerfRunControls(panel, *project, [this] { showPage(pasheet::EasyExerciserProgram); });
     panel->GetRunArea()->Add(m_pRunControls, 1, wxEXPAND);
     panel->Layout();
 }

@@ -2,9 +2,13 @@
 // an advanced project (.app) over CAnalAdvPASheet, CAnalPAFormView for an
 // easy one (.epp) over CAnalPASheet. Each lives in a child frame of the
 // main frame; its form panel holds the sheet, made once at the first
-// update (a later update keeps it and its pages). File > Print, File >
-// Export and Edit > Copy, Cut and Paste go to the active page
-// (projectpages::CPageCommandRoutes) while the window is active.
+// update (a later update keeps it and its pages). File > Print and Print
+// Preview reach the active page through the view (the page prints itself);
+// File > Export and Edit > Copy, Cut and Paste go to it through
+// projectpages::CPageCommandRoutes while the window is active. The advanced
+// window's File > Import Program From .SMP File brings the exerciser
+// program page to the front and imports into its program; its Edit > Undo
+// and Redo take back and redo that page's changes.
 //
 // The advanced window's run controls (CAdvPerfRunControls: output file,
 // exerciser, interval, samples, Run/Stop) and the easy window's
@@ -50,8 +54,6 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
-    // Print Preview's printout: the active page's.
-    wxPrintout* OnCreatePrintout() override;
 
     CPerfFormPanel* GetPanel() const { return m_pPanel; }
     CPerfSheet* GetPerfSheet() const;
@@ -65,9 +67,12 @@ protected:
     virtual void endRun() {}
     // The run controls (none before the sheet is made).
     virtual CPerfRunPanel* runPanel() const { return nullptr; }
+    wxWindow* activeSheetPage() const override;
+    // Brings the page of a kind to the front; false when the sheet has none.
+    bool showPage(int kind);
+    projectpages::CPageCommandRoutes* pageRoutes() const { return m_routes.get(); }
 
 private:
-    wxWindow* activePage() const;
 
     CPerfFormPanel* m_pPanel = nullptr;
     std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
@@ -78,9 +83,19 @@ class CAnalAdvPAFormView : public CPerfFormView
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvPAFormView);
 
 public:
+    static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+    static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+
     CAnalAdvPADoc* GetProject() const;
     CAnalAdvPASheet* GetSheet() const;
     CAdvPerfRunControls* GetRunControls() const { return m_pRunControls; }
+    // File > Import Program From .SMP File: the exerciser program page comes
+    // to the front and imports a recording into the program.
+    void OnImportProgram();
 
 protected:
     CPerfSheet* makeSheet(wxWindow* parent, wxDocument* doc) override;

@@ -133,6 +133,7 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
         if (IProjectPageCommands* page = previewPage())
             page->DoPageCommand(pagecmd::PrintPreview);
     }, viewer::CommandWxId(kPrintPreviewCommand));
+    bindPagePrinting();
     frame->Show(true);
     return true;
 }
@@ -299,9 +300,7 @@ IProjectPageCommands* CCustomPrjFormView::previewPage() const
 
 IProjectPageCommands* CCustomPrjFormView::activePageCommands() const
 {
-    CCustomPrjSheet* sheet = GetSheet();
-    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
-    return active ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*active)) : nullptr;
+    return dynamic_cast<IProjectPageCommands*>(activeSheetPage());
 }
 
 bool CCustomPrjFormView::editEnabled(int command) const
@@ -385,21 +384,18 @@ void CCustomPrjFormView::onExport()
     }
 }
 
-wxPrintout* CCustomPrjFormView::OnCreatePrintout()
-{
-    // File > Print reaches the view through the document manager: the
-    // active page prints itself, and the framework's flow prints nothing.
-    onPrint();
-    return nullptr;
-}
-
-void CCustomPrjFormView::onPrint()
+wxWindow* CCustomPrjFormView::activeSheetPage() const
 {
     CCustomPrjSheet* sheet = GetSheet();
-    if (!sheet)
-        return;
-    const auto active = sheet->GetActivePageKind();
-    wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    return active ? sheet->GetPageWindow(*active) : nullptr;
+}
+
+void CCustomPrjFormView::printActivePage()
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    wxWindow* page = activeSheetPage();
     if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
         sequencer->Print();
     } else if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
@@ -414,9 +410,6 @@ void CCustomPrjFormView::onPrint()
         forwarded.StopPropagation();
         page->GetEventHandler()->ProcessEvent(forwarded);
     }
-    // A print dialog may have changed the main window's title.
-    if (wxFrame* frame = projectwindowhost::FrameWindow())
-        frame->SetTitle(frame->GetTitle());
 }
 
 bool CCustomPrjFormView::IsStopShown() const

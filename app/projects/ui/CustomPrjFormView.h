@@ -84,7 +84,6 @@ public:
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
     // A new name (Save As) and the modified mark show on the window's tab.
     void OnChangeFilename() override;
-    wxPrintout* OnCreatePrintout() override;
 
     CCustomPrjDoc* GetProject() const;
     CCustomPrjFormPanel* GetPanel() const { return m_pPanel; }
@@ -111,7 +110,10 @@ private:
     bool editEnabled(int command) const;
     // The active page's commands, when it takes them.
     IProjectPageCommands* activePageCommands() const;
-    void onPrint();
+    wxWindow* activeSheetPage() const override;
+    // File > Print is offered on every page; the pages that print do.
+    bool canPrintActivePage() const override { return true; }
+    void printActivePage() override;
     // The exerciser program page when it is the active page and can show
     // its program's pages; nullptr otherwise.
     IProjectPageCommands* previewPage() const;

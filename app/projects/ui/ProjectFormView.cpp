@@ -6,6 +6,7 @@
 #include "app/controls/ScrollBarEx.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/AnalPrjSettings.h"
+#include "app/projects/capture/ProjectPageActions.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/sequencer/ProjectPageCommands.h"
@@ -16,6 +17,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -100,6 +102,54 @@ void releaseProjectPages(wxWindow* window)
 }
 
 } // namespace
+
+wxPrintout* CProjectFormView::OnCreatePrintout()
+{
+    auto* page = dynamic_cast<CProjectPageActions*>(activeSheetPage());
+    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
+}
+
+namespace {
+
+IProjectPageCommands* commandsOf(wxWindow* page)
+{
+    return dynamic_cast<IProjectPageCommands*>(page);
+}
+
+} // namespace
+
+bool CProjectFormView::canPrintActivePage() const
+{
+    IProjectPageCommands* page = commandsOf(activeSheetPage());
+    return page && page->CanDoPageCommand(pagecmd::Print);
+}
+
+void CProjectFormView::printActivePage()
+{
+    if (IProjectPageCommands* page = commandsOf(activeSheetPage()); page && page->CanDoPageCommand(pagecmd::Print))
+        page->DoPageCommand(pagecmd::Print);
+}
+
+void CProjectFormView::bindPagePrinting()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!canPrintActivePage())
+            return;
+        printActivePage();
+        if (wxFrame* frame = projectwindowhost::FrameWindow())
+            frame->SetTitle(frame->GetTitle());
+    }, wxID_PRINT);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(canPrintActivePage()); }, wxID_PRINT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (IProjectPageCommands* page = commandsOf(activeSheetPage());
+            page && page->CanDoPageCommand(pagecmd::PrintPreview))
+            page->DoPageCommand(pagecmd::PrintPreview);
+    }, wxID_PREVIEW);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        IProjectPageCommands* page = commandsOf(activeSheetPage());
+        e.Enable(page && page->CanDoPageCommand(pagecmd::PrintPreview));
+    }, wxID_PREVIEW);
+}
 
 bool CProjectFormView::closeWindow(bool deleteWindow)
 {

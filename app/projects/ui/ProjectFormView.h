@@ -38,6 +38,9 @@ class CProjectFormView : public wxView
 public:
     void OnDraw(wxDC*) override {}
     bool IsInitialised() const { return m_bInitialised; }
+    // The active page's printout, for the framework's print flow; nullptr
+    // for a page without one.
+    wxPrintout* OnCreatePrintout() override;
 
     // The board's last known sample memory size; 0 without one.
     static int KeptSampleMemorySize();
@@ -64,6 +67,20 @@ protected:
     void showPrepared(wxScrolledWindow* panel);
     // The end of a close: the window goes when asked to; true when it went.
     bool closeWindow(bool deleteWindow);
+
+    // File > Print and Print Preview of a window whose pages print
+    // themselves. Both reach the view before the document manager, whose
+    // print flow would open the toolkit's print dialog for the view's
+    // printout: the active page prints itself (its own print dialog), or
+    // shows its pages in a preview window, while it says it can. The main
+    // window's title is set again after a print (a print dialog may change
+    // it).
+    void bindPagePrinting();
+    // The page of the window's sheet in front; nullptr without one.
+    virtual wxWindow* activeSheetPage() const { return nullptr; }
+    // File > Print on the active page: whether it is offered, and the print.
+    virtual bool canPrintActivePage() const;
+    virtual void printActivePage();
 
     bool m_bInitialised = false;
 };

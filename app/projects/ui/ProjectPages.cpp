@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
 
+#include <utility>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/frame.h>
@@ -82,35 +83,25 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
     : m_pFrame(frame), m_activePage(std::move(activePage)), m_modified(std::move(modified))
 {
     const int exportId = commandids::WxId(kExportCommand);
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (CProjectPageActions* page = commandsOf(m_activePage()); page && page->CanPrint())
-            page->Print();
-    }, wxID_PRINT);
-    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        CProjectPageActions* page = commandsOf(m_activePage());
-        e.Enable(page && page->CanPrint());
-    }, wxID_PRINT);
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { Export(); }, exportId);
     frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CProjectPageActions* page = commandsOf(m_activePage());
         e.Enable(page && page->CanExport());
     }, exportId);
-    for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
-        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent& e) {
-            CProjectPageActions* page = commandsOf(m_activePage());
-            if (!page || !page->CanEdit()) {
+    // Any page that takes them: the exerciser program page pastes into its
+    // program.
+    for (const auto& [command, pageCommand] : {std::pair{commandids::ID_EDIT_COPY, pagecmd::Copy},
+                                               std::pair{commandids::ID_EDIT_CUT, pagecmd::Cut},
+                                               std::pair{commandids::ID_EDIT_PASTE, pagecmd::Paste}}) {
+        const pagecmd::ECommand edit = pageCommand;
+        frame->Bind(wxEVT_MENU, [this, edit](wxCommandEvent& e) {
+            auto* page = dynamic_cast<IProjectPageCommands*>(m_activePage());
+            if (!page || !page->CanDoPageCommand(edit)) {
                 e.Skip();
                 return;
             }
-            if (command == commandids::ID_EDIT_COPY) {
-                page->Copy();
-                return;
-            }
-            if (command == commandids::ID_EDIT_CUT)
-                page->Cut();
-            else
-                page->Paste();
-            if (m_modified)
+            page->DoPageCommand(edit);
+            if (edit != pagecmd::Copy && m_modified)
                 m_modified();
         }, commandids::WxId(command));
     }
@@ -124,24 +115,61 @@ CPageCommandRoutes::~CPageCommandRoutes()
 void CPageCommandRoutes::Install(bool install)
 {
     wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenu* file = platform::wx::MenuTitled(bar, "&File");
     if (!file)
         return;
+    wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit");
     if (install && !m_pPrintItem) {
         // Before the first separator (after the Save commands).
         size_t pos = platform::wx::FirstSeparator(*file);
+        for (SMenuItem& extra : m_fileItems)
+            extra.item = file->Insert(pos, extra.id, extra.text, extra.help);
         m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
-        // Print Preview goes through the document manager to the view's
-        // printout, which is the active page's.
+        // The view hands Print and Print Preview to the active page.
         m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
-    } else if (!install) {
-        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem}) {
-            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
-                file->Destroy(*item);
-            *item = nullptr;
+        if (edit && !m_editItems.empty()) {
+            size_t at = 0;
+            for (SMenuItem& extra : m_editItems)
+                extra.item = edit->Insert(at++, extra.id, extra.text, extra.help);
+            m_pEditSeparator = edit->InsertSeparator(at);
         }
+    } else if (!install) {
+        auto take = [](wxMenu* menu, wxMenuItem*& item) {
+            if (menu && item && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+            item = nullptr;
+        };
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem})
+            take(file, *item);
+        for (SMenuItem& extra : m_fileItems)
+            take(file, extra.item);
+        for (SMenuItem& extra : m_editItems)
+            take(edit, extra.item);
+        take(edit, m_pEditSeparator);
     }
+}
+
+void CPageCommandRoutes::addItem(std::vector<SMenuItem>& items, int id, const char* text, const char* help)
+{
+    // Items already in the menus are put in again with the new one.
+    const bool installed = m_pPrintItem != nullptr;
+    if (installed)
+        Install(false);
+    items.push_back({id, text, help});
+    if (installed)
+        Install(true);
+}
+
+void CPageCommandRoutes::AddFileItem(int id, const char* text, const char* help)
+{
+    addItem(m_fileItems, id, text, help);
+}
+
+void CPageCommandRoutes::AddEditItem(int id, const char* text, const char* help)
+{
+    addItem(m_editItems, id, text, help);
 }
 
 void CPageCommandRoutes::Export()

@@ -1,12 +1,13 @@
 // The project windows' settings and note pages as the shell makes them
 // (the board facts and the services of the program handed in), and the
-// routes of a project window's File > Print, Print Preview, File > Export and Edit >
-// Copy, Cut and Paste to its active page.
+// routes of a project window's File > Export and Edit > Copy, Cut and Paste
+// to its active page.
 #pragma once
 
 #include "app/projects/capture/SettingPageRules.h"
 
 #include <functional>
+#include <vector>
 
 class CAnalPrjSettings;
 class CCustomPrjTemplateInfo;
@@ -33,8 +34,10 @@ void CallWhenShown(wxWindow* page, wxWindow* parent, std::function<void()> onSho
 constexpr int kExportCommand = 1003;
 constexpr const char* kExportFilter = "Text File (*.txt)|*.txt||";
 
-// Binds the commands on a project window's frame and puts Print and Export
-// into the main window's File menu while that window is the active one.
+// Binds Export, Copy, Cut and Paste on a project window's frame and puts
+// Print, Print Preview and Export into the main window's File menu while
+// that window is the active one (the view takes Print and Print Preview:
+// CProjectFormView::bindPagePrinting).
 class CPageCommandRoutes
 {
 public:
@@ -47,6 +50,12 @@ public:
 
     // The project window became active (true) or gave that up.
     void Install(bool install);
+    // A further File menu item of the window, put in and taken out with the
+    // others (its command is bound by the window).
+    void AddFileItem(int id, const char* text, const char* help);
+    // A further Edit menu item, at the top of that menu (in the order added,
+    // a separator below them).
+    void AddEditItem(int id, const char* text, const char* help);
     // The active page's Export: a Save dialog, then the page's text file.
     void Export();
 
@@ -57,6 +66,17 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
+    struct SMenuItem
+    {
+        int id;
+        const char* text;
+        const char* help;
+        wxMenuItem* item = nullptr;
+    };
+    void addItem(std::vector<SMenuItem>& items, int id, const char* text, const char* help);
+    std::vector<SMenuItem> m_fileItems;
+    std::vector<SMenuItem> m_editItems;
+    wxMenuItem* m_pEditSeparator = nullptr;
 };
 
 } // namespace projectpages

@@ -15,6 +15,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -314,87 +315,24 @@ namespace {
 bool PrintThroughTheSystemDialog(wxFrame* frame, const std::filesystem::path& file, const std::string& pages,
                                  const std::function<void()>& print = {})
 {
-    // One output file for the whole test program: the dialog keeps it from
-    // print to print once the file printer is chosen.
-    const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("ostrelva-printed-" + std::to_string(::getpid()) + ".pdf");
-    bool rangeTaken = false;
-    bool filledIn = false;
-    bool printed = false;
-    bool asked = false;
-    testsupport::Stepper stepper([&] {
-        if (!rangeTaken) {
-            for (wxWindow* window : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
-                    testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
-                    rangeTaken = true;
-                }
-            return false;
-        }
-        GtkPrintUnixDialog* system = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* at = windows; at; at = at->next)
-            if (GTK_IS_PRINT_UNIX_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data)))
-                system = GTK_PRINT_UNIX_DIALOG(at->data);
-        g_list_free(windows);
-        if (!system)
-            return false;
-        if (!filledIn) {
-            GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(system);
-            gtk_print_settings_set_printer(settings, "Print to File");
-            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-            gchar* uri = g_filename_to_uri(output.c_str(), nullptr, nullptr);
-            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-            g_free(uri);
-            if (pages.empty()) {
-                gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
-            } else {
-                // The dialog's "first-last" as the settings keep it, from 0.
-                GtkPageRange range{};
-                range.start = std::atoi(pages.c_str()) - 1;
-                range.end = std::atoi(pages.c_str() + pages.find('-') + 1) - 1;
-                gtk_print_settings_set_page_ranges(settings, &range, 1);
-                gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+    auto takeRange = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
+                testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
+                return true;
             }
-            gtk_print_unix_dialog_set_settings(system, settings);
-            g_object_unref(settings);
-            filledIn = true;
-            return false;
-        }
-        // The file printer is listed a moment after the dialog opens.
-        GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(system);
-        if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File")
-            return false;
-        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(system), GTK_RESPONSE_OK);
-        if (!button || !gtk_widget_is_sensitive(button))
-            return false;
-        printed = true;
-        gtk_button_clicked(GTK_BUTTON(button));
-        return true;
-    });
-    // A question (a file to replace) is turned down.
-    testsupport::Stepper questions([&] {
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* at = windows; at; at = at->next)
-            if (GTK_IS_MESSAGE_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data))) {
-                asked = true;
-                gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
-            }
-        g_list_free(windows);
         return false;
-    });
-    if (print) {
-        print();
-    } else {
-        wxCommandEvent command(wxEVT_MENU, wxID_PRINT);
-        command.SetEventObject(frame);
-        frame->ProcessWindowEvent(command);
-    }
-    testsupport::PumpUntil([&] { return std::filesystem::exists(output); });
-    testsupport::PumpFor(100);
-    std::error_code failed;
-    std::filesystem::rename(output, file, failed);
-    return printed && !asked && !failed;
+    };
+    auto command = [&] {
+        if (print) {
+            print();
+            return;
+        }
+        wxCommandEvent event(wxEVT_MENU, wxID_PRINT);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    };
+    return testsupport::PrintToFileThroughSystemDialog(command, file, pages, takeRange);
 }
 
 } // namespace

@@ -33,7 +33,6 @@
 #include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
-#include "support/TestHosts.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -49,18 +48,6 @@
 namespace {
 
 using testsupport::ChooseMenu;
-
-// A full-speed recording: INs answered by NAK, OUTs with their data.
-void BulkSession(capture_test::CCaptureBuilder& b)
-{
-    using namespace capture_test;
-    for (int i = 0; i < 20; ++i) {
-        b.Sof(100 + i, kFull);
-        b.Transaction(kIn, 3, 1, kNak, kFull);
-        b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
-    }
-    b.Finish();
-}
 
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
@@ -223,11 +210,8 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
 
     // File > Import Program From .SMP File into a full-speed program: the
     // recording becomes the program, which cannot be undone.
-    testsupport::CTraceHost host;
-    host.hardware.SetSimulationMode(TRUE);
-    host.quiet = true;
     const std::filesystem::path sample = folder.Path("bulk.smp");
-    ASSERT_FALSE(capture_test::WriteScriptedTrace(sample, BulkSession, 4000, &host).empty());
+    ASSERT_TRUE(capture_test::WriteFullSpeedBulkSample(sample));
     doc->GetSettings().SetExerciserSpeed(1);
     page->OnApply();
     boxes->SetFallbackAnswer(IDOK);

@@ -5,8 +5,18 @@
 // order, the page the project remembers, the Expressions tab driven by real
 // keys and clicks (Ctrl+A, Ctrl+I, the operator buttons, the variable list,
 // the expression dialog on a double click), and the easy project's kinds
-// and items.
+// and items. File > Import Program From .SMP File and File > Print through
+// the advanced window, each tab printing itself.
 #include "app/analysis/PAExpressionList.h"
+#include "app/capture/TransferList.h"
+#include "app/exerciser/ui/AnalExrSplitsPage.h"
+#include "app/exerciser/ui/ExrProgramPane.h"
+#include "app/model/USBTransfer.h"
+#include "app/projects/ui/PacketsPage.h"
+#include "app/sequencer/ui/PacketsBorder.h"
+#include "app/shell/GtkSupport.h"
+#include "app/viewer/ItemClipboard.h"
+#include "platform/Clipboard.h"
 #include "app/controls/CheckControls.h"
 #include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/AnalPADoc.h"
@@ -21,6 +31,10 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TempFolder.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -504,6 +518,151 @@ TEST_F(PerformanceSheetWindow, TheEditAndFileMenusReachTheActivePage)
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings", 0), 0u) << text;
+}
+
+// The dark pixels (text and lines) a window shows on the screen.
+int PerfSheetDarkPixels(wxWindow* window)
+{
+    window->Refresh();
+    window->Update();
+    PumpFor(200);
+    const wxImage image = testsupport::CaptureScreen(wxRect(window->GetScreenPosition(), window->GetClientSize()));
+    const unsigned char* px = image.GetData();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3)
+        if (px[0] + px[1] + px[2] < 200)
+            ++count;
+    return count;
+}
+
+// File > Import Program From .SMP File in the advanced window, chosen while
+// the Packet tab is in front: the Exerciser Program tab comes to the front,
+// the file chooser takes a full-speed recording, and its transfers become
+// the project's program, drawn on the tab; Edit > Paste adds a transfer
+// from the clipboard, Edit > Undo and Redo take it back and again. File >
+// Print then reaches each
+// tab's own print: the program's pages, the packet patterns and the
+// expressions through the page's printer; the settings through the
+// system's print dialog, answered with the file printer, into the PDF file
+// the user has. No print dialog is left open, and the main window keeps
+// its title.
+TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWindow)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CAnalAdvPASettings& settings = view->GetProject()->GetSettings();
+    auto* program = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(pasheet::AdvExerciserProgram));
+    ASSERT_NE(program, nullptr);
+    CExrProgramPane* pane = program->GetPane();
+    settings.SetExerciserSpeed(1);
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExerciserProgram));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    const int emptyInk = PerfSheetDarkPixels(pane->GetCanvas());
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
+    view->GetProject()->Modify(false);
+
+    const fs::path sample = m_home->Root() / "bulk.smp";
+    ASSERT_TRUE(capture_test::WriteFullSpeedBulkSample(sample));
+    boxes->SetFallbackAnswer(IDOK);
+    bool chooserOpened = false;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        chooserOpened = true;
+        testsupport::AcceptFile(chooser, sample.string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60 && !pane->GetRows().empty(); }, 20000))
+        << settings.m_transfers.GetCount() << " " << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    EXPECT_TRUE(chooserOpened);
+    EXPECT_EQ(sheet->GetActivePageKind(), pasheet::AdvExerciserProgram) << "the program's tab came to the front";
+    const CUSBTransfer* out = settings.m_transfers.GetAt(2);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetSplitAt(0)->GetTransactionAt(0)->GetPacketCount(), 3) << "OUT, DATA0, ACK";
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    EXPECT_GE(pane->GetCanvas()->GetRowBoxes().size(), 3u);
+    EXPECT_GT(PerfSheetDarkPixels(pane->GetCanvas()), emptyInk + 500) << "the imported rows are drawn";
+    testsupport::SaveWindowCapture(view->GetPanel(), "adv-performance-program-imported.png");
+
+    // An OUT transfer on the clipboard (as another window copies it) goes
+    // into the program by Edit > Paste, which changes the project.
+    platform::ScopedClipboard clipboard;
+    itemclipboard::CImageWriter writer;
+    writer.Add(*out);
+    clipboard.Get().SetData(itemclipboard::kFormatName, writer.Finish());
+    view->GetProject()->Modify(false);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000))
+        << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    // Edit > Undo takes the paste back, Redo puts it in again; neither is
+    // offered on another tab.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Redo"})) << "nothing undone yet";
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }, 3000));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000));
+
+    const wxString title = m_frame->GetTitle();
+    testsupport::TempFolder folder;
+    {
+        // A system print dialog here would be the document framework's, not
+        // the page's own print: it is turned down and counted.
+        int strayDialogs = 0;
+        testsupport::Stepper guard([&] {
+            if (testsupport::SystemPrintDialogShown(true))
+                ++strayDialogs;
+            return false;
+        });
+
+        // The program tab: its pages in order, each with the header.
+        const std::string programPdf = folder.Path("program.pdf");
+        program->m_print = [&](wxPrintout& printout) {
+            return testsupport::printToPdf(printout, programPdf) ? pageprint::EPrintResult::Printed
+                                                                 : pageprint::EPrintResult::Failed;
+        };
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+        ASSERT_GE(testsupport::pdfPages(programPdf), 1);
+        const std::string printedProgram = testsupport::pdfText(programPdf);
+        EXPECT_NE(printedProgram.find("Tarvenel"), std::string::npos) << printedProgram;
+        EXPECT_NE(printedProgram.find("Bulk OUT"), std::string::npos) << printedProgram;
+
+        // The Packet tab: its eight patterns on one page.
+        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
+        auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(pasheet::AdvPackets));
+        ASSERT_NE(packets, nullptr);
+        const std::string packetsPdf = folder.Path("packets.pdf");
+        packets->GetEditor()->m_print = [&](wxPrintout& printout) {
+            return testsupport::printToPdf(printout, packetsPdf) ? packetsborder::EPrintResult::Printed
+                                                                 : packetsborder::EPrintResult::Failed;
+        };
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+        EXPECT_EQ(testsupport::pdfPages(packetsPdf), 1);
+
+        // The Expressions tab: the list's title on its page.
+        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+        auto* expressions = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
+        ASSERT_NE(expressions, nullptr);
+        const std::string expressionsPdf = folder.Path("expressions.pdf");
+        expressions->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, expressionsPdf); };
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+        const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
+        EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
+        EXPECT_EQ(strayDialogs, 0) << "File > Print went to the framework's print dialog";
+        EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
+        // Print Preview is the program tab's alone.
+        EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    }
+
+    // The Settings tab prints itself through the system's print dialog.
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvSettings));
+    const fs::path settingsPdf = m_home->Root() / "settings.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, settingsPdf));
+    EXPECT_EQ(testsupport::pdfPages(settingsPdf.string()), 1);
+    const std::string printedSettings = testsupport::pdfText(settingsPdf.string());
+    EXPECT_NE(printedSettings.find("Exerciser Settings"), std::string::npos) << printedSettings;
+    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_EQ(m_frame->GetTitle(), title);
 }
 
 } // namespace

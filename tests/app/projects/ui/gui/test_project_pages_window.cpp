@@ -24,6 +24,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -289,6 +290,34 @@ TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)
     const std::string all = testsupport::pdfText(pdf);
     EXPECT_NE(all.find("line 80"), std::string::npos);
     EXPECT_NE(all.find("the very end"), std::string::npos) << "nothing is lost past the first page";
+}
+
+// File > Print on the capture window as the user has it: on the Project
+// Note tab the note prints itself through the system's print dialog, once,
+// into the PDF file chosen there with the file printer; no dialog is left
+// open and the main window keeps its title. Print Preview is not offered
+// on the note (only the exerciser page shows its pages).
+TEST_F(ProjectPagesWindow, FilePrintOfTheNoteWritesTheFileChosenInThePrintDialog)
+{
+    CAnalCapFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    auto* note = PageOf<CAnalNotePage>(view, capsheet::PageNote);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
+    note->GetNoteEdit()->ChangeValue("measured on the second hub\nport 4 only");
+    EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+
+    const wxString title = m_frame->GetTitle();
+    const fs::path pdf = m_home->Root() / "note.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    ASSERT_EQ(testsupport::pdfPages(pdf.string()), 1);
+    const std::string printed = testsupport::pdfText(pdf.string());
+    EXPECT_NE(printed.find("Notes on Ostrelva Suite"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("measured on the second hub"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("port 4 only"), std::string::npos) << printed;
+    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_EQ(m_frame->GetTitle(), title);
 }
 
 // The settings: showing the page marks nothing; Enable of the second port

@@ -134,7 +134,6 @@ wxBitmap ToolBitmap(int kind)
 
 CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     : wxDialog(parent, wxID_ANY, "Select Device"),
-      m_dm(dm),
       m_list(dm),
       m_rescan([this] { m_list.Rescan(); }, [this](int progress, bool last) { OnRound(progress, last); })
 {

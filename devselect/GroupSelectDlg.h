@@ -66,7 +66,6 @@ private:
     void StartRescan();
     void OnRound(int progress, bool last);
 
-    CZEMDeviceManager& m_dm;
     CGroupDeviceList m_list;
     CRescanTimer m_rescan;
     CArray<LONGLONG, LONGLONG> m_lastIds;

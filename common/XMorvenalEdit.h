@@ -42,6 +42,8 @@ class CRadixEntryCtrl : public Base
 {
 public:
     ~CRadixEntryCtrl() override;
+    // The window's repaint, beside the commit Update(BOOL) below.
+    using Base::Update;
 
     // --- set-up and appearance ---------------------------------------------------
     // Radix, widths in bits (maxBits 0: no limit), Format menu kept or

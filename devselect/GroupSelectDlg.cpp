@@ -134,7 +134,6 @@ wxBitmap ToolBitmap(int kind)
 
 CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     : CRescanDialog(parent, [this] { m_list.Rescan(); }),
-      m_dm(dm),
       m_list(dm)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

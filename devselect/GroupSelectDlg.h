@@ -63,7 +63,6 @@ private:
     void StartRescan() override;
     void OnRound(int progress, bool last) override;
 
-    CZEMDeviceManager& m_dm;
     CGroupDeviceList m_list;
     CArray<LONGLONG, LONGLONG> m_lastIds;
     std::vector<SStoredGroup> m_stored;

@@ -93,6 +93,14 @@ struct Fd
     Fd& operator=(const Fd&) = delete;
 };
 
+// Whether a whole netlink message starts at h with left bytes received
+// (NLMSG_OK, its unsigned length compared with left as an unsigned number).
+bool WholeNetlinkMessage(const nlmsghdr* h, int left)
+{
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) &&
+           h->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 } // namespace
 
 CZemIpHlpApi* CZemIpHlpApi::GetInstance()
@@ -641,7 +649,7 @@ int CZemIpHlpApi::ProbeWithNeighbour(DWORD dest, DWORD src, int ifIndex, BYTE ma
             if (n <= 0)
                 break;
             int left = static_cast<int>(n);
-            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); WholeNetlinkMessage(h, left); h = NLMSG_NEXT(h, left)) {
                 if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
                     done = true;
                     break;

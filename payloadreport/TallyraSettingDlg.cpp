@@ -38,7 +38,7 @@ STallyraLogFont LogFontOf(const wxFont& font, const STallyraLogFont& previous)
 } // namespace
 
 CTallyraSettingDlg::CTallyraSettingDlg(wxWindow* parent, CTallyraSetting* setting, const CTallyraDoc* doc)
-    : wxDialog(parent, wxID_ANY, "Data Report Setting"), m_pSetting(setting), m_pDoc(doc),
+    : wxDialog(parent, wxID_ANY, "Data Report Setting"), m_pSetting(setting),
       m_values(tallyrasetting::OpenValues(*setting))
 {
     auto* top = new wxBoxSizer(wxVERTICAL);

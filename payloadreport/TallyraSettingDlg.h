@@ -43,7 +43,6 @@ private:
     void OnOk();
 
     CTallyraSetting* m_pSetting;
-    const CTallyraDoc* m_pDoc;
     tallyrasetting::SSettingDlgValues m_values;
     wxTextCtrl* m_pBytes = nullptr;
     wxRadioButton* m_pFormat[3] = {};

@@ -106,7 +106,7 @@ void CBalloonTipWnd::ShowAt(int x, int y)
     if (IsShown())
         return;
     m_bShown = TRUE;
-    Refresh();
+    RefreshBalloon();
 
     wxClientDC dc(this);
     dc.SetFont(m_font);
@@ -144,7 +144,7 @@ void CBalloonTipWnd::MoveTo(int x, int y)
     Move(balloon::MovedCorner(m_geometry, m_lines.size(), x, y));
 }
 
-void CBalloonTipWnd::Refresh()
+void CBalloonTipWnd::RefreshBalloon()
 {
     wxFrame::Refresh(false);
 }
@@ -197,7 +197,7 @@ void CBalloonTipWnd::OnPaint(wxPaintEvent&)
 
 void CBalloonTipWnd::OnTimer(wxTimerEvent&)
 {
-    Refresh();
+    RefreshBalloon();
 }
 
 void CBalloonTipWnd::OnCloseButton(wxCommandEvent&)

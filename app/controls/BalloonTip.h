@@ -2,7 +2,7 @@
 // its pointer at the lower right corner. It shows lines of an optional
 // icon, a title and a text in two colours, has a small close button and
 // can refresh itself periodically. Subclasses (the hardware status panel)
-// fill the lines in Refresh. The geometry is plain arithmetic, reachable
+// fill the lines in RefreshBalloon. The geometry is plain arithmetic, reachable
 // without a display.
 #pragma once
 
@@ -80,7 +80,7 @@ public:
     // Moves the shown balloon without resizing it.
     void MoveTo(int x, int y);
     // Repaints; subclasses rebuild their lines first.
-    virtual void Refresh();
+    virtual void RefreshBalloon();
     virtual void Hide();
     BOOL IsShownFlag() const { return m_bShown; }
     const balloon::SGeometry& GetGeometry() const { return m_geometry; }

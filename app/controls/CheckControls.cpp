@@ -52,21 +52,31 @@ void CCheckListBoxEx::EnableLine(unsigned line, bool enable)
     if (m_disabled[line] == !enable)
         return;
     m_disabled[line] = !enable;
-    if (!m_bGreyHooked && m_treeview) {
-        // The check boxes' column and the texts' column.
-        GtkTreeView* tree = GTK_TREE_VIEW(m_treeview);
-        for (guint n = 0; n < gtk_tree_view_get_n_columns(tree); ++n) {
-            GtkTreeViewColumn* column = gtk_tree_view_get_column(tree, static_cast<int>(n));
-            GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
-            for (GList* cell = cells; cell; cell = cell->next)
-                if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data) || GTK_IS_CELL_RENDERER_TEXT(cell->data))
-                    gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(cell->data), &checkCellData,
-                                                            this, nullptr);
-            g_list_free(cells);
-        }
-        m_bGreyHooked = true;
-    }
+    if (!m_bGreyHooked && m_treeview)
+        hookGreying(true);
     Refresh();
+}
+
+CCheckListBoxEx::~CCheckListBoxEx()
+{
+    if (m_bGreyHooked && m_treeview)
+        hookGreying(false);
+}
+
+void CCheckListBoxEx::hookGreying(bool on)
+{
+    // The check boxes' column and the texts' column.
+    GtkTreeView* tree = GTK_TREE_VIEW(m_treeview);
+    for (guint n = 0; n < gtk_tree_view_get_n_columns(tree); ++n) {
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(tree, static_cast<int>(n));
+        GList* cells = column ? gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)) : nullptr;
+        for (GList* cell = cells; cell; cell = cell->next)
+            if (GTK_IS_CELL_RENDERER_TOGGLE(cell->data) || GTK_IS_CELL_RENDERER_TEXT(cell->data))
+                gtk_tree_view_column_set_cell_data_func(column, GTK_CELL_RENDERER(cell->data),
+                                                        on ? &checkCellData : nullptr, on ? this : nullptr, nullptr);
+        g_list_free(cells);
+    }
+    m_bGreyHooked = on;
 }
 
 void CCheckListBoxEx::DoClear()

@@ -28,6 +28,7 @@ class CCheckListBoxEx : public wxCheckListBox
 public:
     CCheckListBoxEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize);
+    ~CCheckListBoxEx() override;
 
     // TRUE when the last left click or space key changed the check state
     // of an item.
@@ -44,6 +45,10 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnToggled(wxCommandEvent& event);
+    // Sets the greying of disabled lines on the list's cells, or takes it
+    // off (before the list goes: the toolkit still draws while the base
+    // class is destroyed).
+    void hookGreying(bool on);
 
     // The check states when the click or key began.
     std::vector<bool> m_statesBefore;

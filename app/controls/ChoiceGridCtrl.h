@@ -36,6 +36,9 @@ public:
     // A choice ended with text: a changed choice in the choice column
     // swaps rows 1 and 2 in columns 2 to 5.
     virtual void OnEndEditCell(int row, int col, const CString& text);
+    // The end of an edit in the grid's own in-place list (not opened by
+    // this grid, whose cells take the choice list).
+    using CInPlaceGridCtrl::OnEndEditCell;
 
     CInPlaceListCombo* GetChoiceList() const;
 

@@ -1,6 +1,7 @@
 #include "app/controls/ScrollBarEx.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace scrollbarex {
 
@@ -9,7 +10,8 @@ SScrollInfo RangeInfo(int minimum, int maximum, int page)
     SScrollInfo info;
     info.page = page == 0 ? 1 : page;
     info.minimum = minimum;
-    info.maximum = maximum + info.page - 1;
+    // A range that ends within a page of the int's end is cut there.
+    info.maximum = static_cast<int>(std::min<long long>(static_cast<long long>(maximum) + info.page - 1, INT_MAX));
     info.position = 0;
     return info;
 }
@@ -31,12 +33,12 @@ std::optional<int> NewPosition(const SScrollInfo& info, ERequest request, int tr
     case ERequest::PageUp:
         if (position <= info.minimum)
             return std::nullopt;
-        position = std::max(position - info.page, info.minimum);
+        position = static_cast<int>(std::max<long long>(static_cast<long long>(position) - info.page, info.minimum));
         break;
     case ERequest::PageDown:
         if (position >= info.maximum)
             return std::nullopt;
-        position = std::min(position + info.page, info.maximum);
+        position = static_cast<int>(std::min<long long>(static_cast<long long>(position) + info.page, info.maximum));
         break;
     case ERequest::Thumb:
         position = trackPosition;
@@ -84,7 +86,8 @@ bool CScrollBarEx::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
 void CScrollBarEx::SetRange(int minimum, int maximum, int page)
 {
     m_info = scrollbarex::RangeInfo(minimum, maximum, page);
-    SetScrollbar(0, m_info.page, m_info.maximum - m_info.minimum + 1, m_info.page, true);
+    const long long range = static_cast<long long>(m_info.maximum) - m_info.minimum + 1;
+    SetScrollbar(0, m_info.page, static_cast<int>(std::min<long long>(range, INT_MAX)), m_info.page, true);
 }
 
 void CScrollBarEx::SetThumbPosition(int viewStart)

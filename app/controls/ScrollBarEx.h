@@ -55,6 +55,8 @@ public:
     void SetThumbPosition(int viewStart) override;
     // The position in the range's terms.
     int GetScrollPos() const { return m_info.minimum + GetThumbPosition(); }
+    // The window's own scroll bars' positions, by orientation.
+    using wxScrollBar::GetScrollPos;
     const scrollbarex::SScrollInfo& GetScrollInfo() const { return m_info; }
 
     // Carries out a scroll request as the control's own scrolling does.

@@ -54,7 +54,7 @@ void CHwStatusPanel::UpdatePanel()
         return;
     }
     SetLines(false);
-    CBalloonTipWnd::Refresh();
+    CBalloonTipWnd::RefreshBalloon();
 }
 
 void CHwStatusPanel::PopupAt(int x, int y)
@@ -64,7 +64,7 @@ void CHwStatusPanel::PopupAt(int x, int y)
     SetLines(false);
     if (IsShown()) {
         MoveTo(x, y);
-        CBalloonTipWnd::Refresh();
+        CBalloonTipWnd::RefreshBalloon();
         return;
     }
     // The lines were just read: showing only paints them.
@@ -79,10 +79,10 @@ void CHwStatusPanel::HidePanel()
         Hide();
 }
 
-void CHwStatusPanel::Refresh()
+void CHwStatusPanel::RefreshBalloon()
 {
     if (m_bUpdating || (m_boardBusy && m_boardBusy()))
-        return CBalloonTipWnd::Refresh();
+        return CBalloonTipWnd::RefreshBalloon();
     m_bUpdating = true;
     UpdatePanel();
     m_bUpdating = false;

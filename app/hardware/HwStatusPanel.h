@@ -42,7 +42,7 @@ public:
     virtual void HidePanel();
 
     // The balloon's periodic refresh reads the board again.
-    void Refresh() override;
+    void RefreshBalloon() override;
 
 private:
     bool ThreeLines() const;

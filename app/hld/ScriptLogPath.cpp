@@ -1,5 +1,6 @@
 #include "app/hld/ScriptLogPath.h"
 
+#include "asl/ScriptLogName.h"
 #include "platform/Paths.h"
 
 #include <filesystem>
@@ -13,8 +14,7 @@ namespace fs = std::filesystem;
 
 CString besideScript(const CString& scriptPath)
 {
-    const int length = scriptPath.GetLength();
-    return (length >= 3 ? scriptPath.Left(length - 3) : scriptPath) + "txt";
+    return CString(asl::ScriptLogName(scriptPath.c_str()));
 }
 
 // The script's path relative to folder when it lies inside it (both taken

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kDurationId = 21;
 constexpr int kDataLengthId = 31;
-constexpr int kHandshakeId = 24;
 constexpr int kIndent = 51;
 
 using F = TransactionRowFamily;

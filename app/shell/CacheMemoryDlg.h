@@ -91,7 +91,7 @@ public:
 
     // Sets the slider up (range, position, texts) and computes the counts
     // once; ShowModal calls it.
-    void InitDialog();
+    void InitDialog() override;
     int ShowModal() override;
 
     CMorvenalSliderCtrl* GetSlider() const { return m_slider; }

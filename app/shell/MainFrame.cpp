@@ -1370,7 +1370,7 @@ void CMainFrame::OnReopenLastCustomProject()
 class CMainFrame::CSaveDocument : public saving::ISaveDocument
 {
 public:
-    CSaveDocument(CMainFrame& frame, wxDocument* doc) : m_frame(frame), m_doc(doc) {}
+    explicit CSaveDocument(wxDocument* doc) : m_doc(doc) {}
 
     std::vector<std::string> ClassChain() const override
     {
@@ -1435,7 +1435,6 @@ public:
 
 private:
     CTransfersDoc* trace() const { return dynamic_cast<CTransfersDoc*>(m_doc); }
-    CMainFrame& m_frame;
     wxDocument* m_doc;
     bool m_bRangeSaved = false;
     std::string m_failure;
@@ -1481,7 +1480,7 @@ bool CMainFrame::SaveDocument(const std::string& path)
         std::unique_ptr<CSaveDocument> none;
         return m_saver.SaveDocument(nullptr, path, host);
     }
-    CSaveDocument document(*this, doc);
+    CSaveDocument document(doc);
     return m_saver.SaveDocument(&document, path, host);
 }
 

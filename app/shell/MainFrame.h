@@ -215,7 +215,7 @@ public:
     // Enters or leaves the full-screen view (entering needs an open
     // document window); the new state.
     bool ToggleFullScreen() override;
-    bool IsFullScreen() const { return m_bFullScreen != FALSE; }
+    bool IsFullScreen() const override { return m_bFullScreen != FALSE; }
     wxAuiToolBar* GetFullScreenBar() const { return m_fullScreenBar; }
     // Set by Capture Screen until the rubber band is drawn or cancelled.
     bool IsCaptureMode() const { return m_bCaptureMode; }

@@ -63,10 +63,9 @@ wxBitmap deviceMark(wxWindow* window, framerules::ECheck check)
 void showPictureAlways(wxMenuItem* entry)
 {
     GtkWidget* widget = entry->GetMenuItem();
-    if (!widget || !GTK_IS_IMAGE_MENU_ITEM(widget))
-        return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
+    if (widget && GTK_IS_IMAGE_MENU_ITEM(widget))
+        gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 

@@ -15,7 +15,7 @@ class CCustomPrjFormView;
 class CMainFrame;
 class COstrelvaApp;
 
-class CQuickRunOfFrame : public IQuickRunHost
+class CQuickRunOfFrame final : public IQuickRunHost
 {
 public:
     CQuickRunOfFrame(CMainFrame& frame, COstrelvaApp& app);

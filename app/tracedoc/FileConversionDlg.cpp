@@ -177,7 +177,7 @@ void CFileConversionDlg::OnUpdateArchives(wxCommandEvent&)
 void CFileConversionDlg::OnConvert(wxCommandEvent&)
 {
     // A file in the way is replaced only when the user says so.
-    auto replace = [this](const CString& target, BOOL isSource) {
+    auto replace = [](const CString& target, BOOL isSource) {
         CString text;
         if (isSource)
             text.Format("%s is the RAM-image sample itself: its trace would take its place.\n"

@@ -119,6 +119,24 @@ BOOL CTxtViewerDoc::OnSaveDocument(const char* path)
     return TRUE;
 }
 
+bool CTxtViewerDoc::OnOpenDocument(const wxString& path)
+{
+    try {
+        return OnOpenDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
+bool CTxtViewerDoc::OnSaveDocument(const wxString& path)
+{
+    try {
+        return OnSaveDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
 CTxtViewerDoc::CloseHandler CTxtViewerDoc::SetCloseHandler(CloseHandler handler)
 {
     CloseHandler previous = std::move(g_closeHandler);

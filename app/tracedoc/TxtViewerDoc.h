@@ -77,6 +77,10 @@ public:
     BOOL OnOpenDocument(const char* path);
     // Writes the document to path (created or truncated).
     BOOL OnSaveDocument(const char* path);
+    // The framework's hooks: the same by path, a file or archive error
+    // answered false.
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
 
     CSampleRamImages& GetImages() { return m_images; }
     ostrelva::CHeaderFile& GetHeader() { return m_header; }

@@ -266,7 +266,7 @@ void CDataReportView::bindCommands()
     static constexpr SBound kMenus[] = {
         {kSaveAsText, &CDataReportView::OnSaveAsText},
         {kSaveAsBinary, &CDataReportView::OnSaveAsBinary},
-        {57607, &CDataReportView::OnPrint},
+        {57607, &CDataReportView::OnFilePrint},
         {kCopy, &CDataReportView::OnCopySelection},
     };
     for (const SBound& b : kMenus)
@@ -787,7 +787,7 @@ wxPrintout* CDataReportView::OnCreatePrintout()
     return new CDataReportPrintout(*this);
 }
 
-void CDataReportView::OnPrint()
+void CDataReportView::OnFilePrint()
 {
     static wxPrintDialogData data;
     wxPrinter printer(&data);

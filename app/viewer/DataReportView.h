@@ -101,7 +101,7 @@ public:
     void OnCopySelection();
     void OnSaveAsText();
     void OnSaveAsBinary();
-    void OnPrint();
+    void OnFilePrint();
     bool IsStopEnabled() const;
 
     // --- what the window shows ----------------------------------------------------------

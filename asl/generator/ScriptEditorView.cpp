@@ -196,7 +196,7 @@ void CScriptEditorView::UpdateCurrentLine()
     m_pMargin->Refresh(false);
 }
 
-int CScriptEditorView::GetLineLength(int line) const
+int CScriptEditorView::LineLengthWithEnd(int line) const
 {
     if (line < 0 || line >= GetLineCount())
         return 0;

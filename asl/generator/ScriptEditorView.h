@@ -40,7 +40,8 @@ public:
     // Selects the line (from 0) and makes it the margin's current line.
     void SelectLine(int line);
     int GetLineStart(int line) const;
-    int GetLineLength(int line) const;
+    // The line's characters with its line end (0 past the last line).
+    int LineLengthWithEnd(int line) const;
     // The margin's first line, line height and current line from the text.
     void UpdateMargin();
     void UpdateCurrentLine();

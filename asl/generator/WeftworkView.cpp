@@ -308,7 +308,7 @@ void CWeftworkForm::onUpdateTool(wxUpdateUIEvent& event)
 void CWeftworkForm::InitialUpdate()
 {
     m_bBuilt = true;
-    m_pages[StepDefinition]->Refresh();
+    m_pages[StepDefinition]->LoadFromModel();
     m_pBook->SetSelection(StepDefinition);
     m_pages[StepDefinition]->OnSetActive();
     EnableDisableControls(StepDefinition);
@@ -318,7 +318,7 @@ void CWeftworkForm::InitialUpdate()
 void CWeftworkForm::ModelChanged()
 {
     if (m_nStep == StepDefinition)
-        m_pages[StepDefinition]->Refresh();
+        m_pages[StepDefinition]->LoadFromModel();
 }
 
 void CWeftworkForm::SetHostCaption(const wxString& text)
@@ -419,7 +419,7 @@ void CWeftworkForm::UpdateScriptInfo()
     m_writer.SaveToTempAndRecompile();
     UpdateCompileResultEdit();
     if (m_nStep != StepDefinition)
-        m_pages[m_nStep]->Refresh();
+        m_pages[m_nStep]->LoadFromModel();
 }
 
 void CWeftworkForm::UpdateCompileResultEdit()

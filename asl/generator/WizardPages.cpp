@@ -81,10 +81,10 @@ CDefProtocolPage::CDefProtocolPage(wxWindow* parent, CWeftworkForm* form) : CWiz
     m_pCreate->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onCreate(); });
     m_pLoad->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { onLoad(); });
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(); });
-    Refresh();
+    LoadFromModel();
 }
 
-void CDefProtocolPage::Refresh()
+void CDefProtocolPage::LoadFromModel()
 {
     m_fields = DefinitionFieldsOf(model());
     write();
@@ -283,7 +283,7 @@ void CProExtractionPage::OnSetActive()
     OnSelectEndpoint();
 }
 
-void CProExtractionPage::Refresh()
+void CProExtractionPage::LoadFromModel()
 {
     m_state.ReloadFromModel();
     fillList();
@@ -381,7 +381,7 @@ void CDefOptionsPage::fillTree()
     onSelect();
 }
 
-void CDefOptionsPage::Refresh()
+void CDefOptionsPage::LoadFromModel()
 {
     fillTree();
 }
@@ -524,7 +524,7 @@ void CValidRangesPage::OnSetActive()
     m_pForm->ShowLine(sl);
 }
 
-void CValidRangesPage::Refresh()
+void CValidRangesPage::LoadFromModel()
 {
     fillTree();
 }
@@ -674,7 +674,7 @@ void CDecodingStatementsPage::OnSetActive()
     m_pForm->ShowLine(sl);
 }
 
-void CDecodingStatementsPage::Refresh()
+void CDecodingStatementsPage::LoadFromModel()
 {
     const wxString shown = m_pFieldId->GetValue();
     m_pFieldId->Clear();
@@ -782,7 +782,7 @@ void CDecodingStatementsPage::onAdd()
     in.separated = m_pSeparated->GetValue();
     m_pForm->GetWriter().InsertStatement(StatementOf(command, in));
     compile();
-    Refresh();
+    LoadFromModel();
 }
 
 } // namespace weftwork

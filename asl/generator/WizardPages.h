@@ -32,8 +32,9 @@ public:
     CWizardPage(wxWindow* parent, CWeftworkForm* form);
     // The page becomes the shown one.
     virtual void OnSetActive() {}
-    // What the last compile found, shown again.
-    virtual void Refresh() {}
+    // The page's controls filled again from the model (what the last
+    // compile found).
+    virtual void LoadFromModel() {}
 
 protected:
     CWeftworkForm* m_pForm;
@@ -56,7 +57,7 @@ public:
     };
     CDefProtocolPage(wxWindow* parent, CWeftworkForm* form);
     void OnSetActive() override;
-    void Refresh() override;
+    void LoadFromModel() override;
     // The check of Next: 1 to go on.
     int ValidateAndOpen();
     const SDefinitionFields& Fields() const { return m_fields; }
@@ -96,7 +97,7 @@ public:
     };
     CProExtractionPage(wxWindow* parent, CWeftworkForm* form);
     void OnSetActive() override;
-    void Refresh() override;
+    void LoadFromModel() override;
     int WriteOnNext();
     int LeavePage();
     void OnSelectEndpoint();
@@ -139,7 +140,7 @@ public:
     };
     CDefOptionsPage(wxWindow* parent, CWeftworkForm* form);
     void OnSetActive() override;
-    void Refresh() override;
+    void LoadFromModel() override;
     wxTreeCtrl* GetTree() const { return m_pTree; }
     int GetMode() const { return m_nMode; }
 
@@ -179,7 +180,7 @@ public:
     };
     CValidRangesPage(wxWindow* parent, CWeftworkForm* form);
     void OnSetActive() override;
-    void Refresh() override;
+    void LoadFromModel() override;
     wxTreeCtrl* GetTree() const { return m_pTree; }
 
 private:
@@ -219,7 +220,7 @@ public:
 
     CDecodingStatementsPage(wxWindow* parent, CWeftworkForm* form);
     void OnSetActive() override;
-    void Refresh() override;
+    void LoadFromModel() override;
     // The command chosen by its text; -1 for none.
     int SelectedCommand() const;
     void ApplyLayout();

@@ -1,6 +1,7 @@
 #include "asl/generator/WizardRules.h"
 
 #include "asl/ErrorHandler.h"
+#include "asl/ScriptLogName.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ int ValidateAndOpen(SDefinitionFields& f, CWeftworkData& model, CScriptTextWrite
     const std::string path = joined(location, f.name);
     model.m_strScriptPath = CString(path);
     createTempFolder(model);
-    model.m_strErrorLogPath = CString(joined(model.m_strTempDir.str(), f.name.substr(0, f.name.size() - 3) + "txt"));
+    model.m_strErrorLogPath = CString(joined(model.m_strTempDir.str(), asl::ScriptLogName(f.name)));
     // The file is replaced only when the script is saved.
     if (exists(path) &&
         platform::ShowMessageBox("File already exists, replace it?", "Warning", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)

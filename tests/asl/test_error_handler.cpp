@@ -32,7 +32,8 @@ TEST(ErrorHandler, AssignmentIsADeepCopyInOrder)
     five.AddError(15452, 0);
     EXPECT_EQ(copy.GetNumberOfErrors(), 3);
 
-    five = five;
+    const CErrorHandler& same = five;  // a self-assignment, through a reference
+    five = same;
     EXPECT_EQ(five.GetNumberOfErrors(), 4);
     five = CErrorHandler();
     EXPECT_EQ(five.GetNumberOfErrors(), 0);

@@ -391,7 +391,8 @@ TEST_F(PacketTest, CopiesAreDeepAndAssignmentAppendsTheFields)
     EXPECT_EQ(target.GetField(1)->GetId(), "HDR");
     EXPECT_EQ(target.GetNumberOfProtocolError(), 1);
 
-    target = target;
+    const auto& same = target;  // a self-assignment, through a reference
+    target = same;
     EXPECT_EQ(target.GetNumberOfFileds(), 4);
     EXPECT_TRUE(TakeErrors().empty());
 }

@@ -311,7 +311,8 @@ TEST(AdvAnlzPacket, CopiesCloneTheFieldsIntoTheSameSlots)
     EXPECT_EQ(sequenceOf(copy), sequenceOf(assigned));
     assigned.GetFieldData(1, d);
     EXPECT_EQ(0x9u, d.Cast32Bits());
-    assigned = assigned;
+    const auto& same = assigned;  // a self-assignment, through a reference
+    assigned = same;
     EXPECT_EQ(2, assigned.GetNumberOfFields());
 }
 

@@ -17,7 +17,7 @@ namespace testsupport {
 // The model host for the life of the object: program-wide data blocks and
 // display settings of its own, and the quiet flag with the count of
 // header failures noted.
-class CModelHost : public IModelHost
+class CModelHost final : public IModelHost
 {
 public:
     CModelHost() : m_previous(modelhost::Install(this)) {}

@@ -61,10 +61,10 @@ CConnectionDlg::CConnectionDlg(wxWindow* parent, SFolders folders, devselect::IS
     Bind(wxEVT_BUTTON, &CConnectionDlg::OnExit, this, wxID_OK);
 
     m_connection.Start();
-    Refresh();
+    ShowState();
 }
 
-void CConnectionDlg::Refresh()
+void CConnectionDlg::ShowState()
 {
     m_status->SetLabelText(ToWx(m_connection.Status()));
     for (int id : kRowButtons)
@@ -74,19 +74,19 @@ void CConnectionDlg::Refresh()
 void CConnectionDlg::OnConnect(wxCommandEvent&)
 {
     m_connection.ConnectSingle();
-    Refresh();
+    ShowState();
 }
 
 void CConnectionDlg::OnConnectDual(wxCommandEvent&)
 {
     m_connection.ConnectDual();
-    Refresh();
+    ShowState();
 }
 
 void CConnectionDlg::OnDisconnect(wxCommandEvent&)
 {
     m_connection.Disconnect();
-    Refresh();
+    ShowState();
 }
 
 void CConnectionDlg::OnLowLevel(wxCommandEvent&)

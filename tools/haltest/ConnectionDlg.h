@@ -24,7 +24,8 @@ public:
     const CConnection& Connection() const { return m_connection; }
 
 private:
-    void Refresh();
+    // The status line and the buttons' states from the connection.
+    void ShowState();
     void OnConnect(wxCommandEvent&);
     void OnConnectDual(wxCommandEvent&);
     void OnDisconnect(wxCommandEvent&);

@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-namespace {
+// In a named namespace: the toolkit's wxGetApp returns it, and a type of
+// this file alone would leave that function unused.
+namespace brenlow {
 
 class CBrenlowApp : public wxApp
 {
@@ -26,7 +28,7 @@ public:
     int OnRun() override
     {
         {
-            brenlow::CConnectionDlg dialog(nullptr, brenlow::InstalledFolders());
+            CConnectionDlg dialog(nullptr, InstalledFolders());
             dialog.ShowModal();
         }
         return 0;
@@ -39,6 +41,6 @@ public:
     }
 };
 
-} // namespace
+} // namespace brenlow
 
-wxIMPLEMENT_APP(CBrenlowApp);
+wxIMPLEMENT_APP(brenlow::CBrenlowApp);

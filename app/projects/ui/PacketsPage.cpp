@@ -11,9 +11,9 @@
 #include <wx/docview.h>
 #include <wx/sizer.h>
 
-CAnalPacketsPage::CAnalPacketsPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings,
+CAnalPacketsPage::CAnalPacketsPage(wxWindow* parent, wxDocument*, CAnalPrjSettings* settings,
                                    const CDisplaySettings* viewer)
-    : wxPanel(parent, 309, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "CAnalPacketsPage"), m_pDoc(doc),
+    : wxPanel(parent, 309, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "CAnalPacketsPage"),
       m_pSettings(settings)
 {
     for (int i = 0; i < kPatternCount; ++i)

@@ -26,7 +26,8 @@ public:
     static constexpr int kPatternCount = 8;
 
     // viewer: the program's viewer display settings the page's own are
-    // made from (may be null: the defaults).
+    // made from (may be null: the defaults). The document is not needed:
+    // the page edits the settings given.
     CAnalPacketsPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, const CDisplaySettings* viewer);
     ~CAnalPacketsPage() override;
 
@@ -58,7 +59,6 @@ public:
 private:
     void initRenderers(bool atCreation);
 
-    wxDocument* m_pDoc;
     CAnalPrjSettings* m_pSettings;
     CDisplaySettings m_display;
     CPidFieldTable m_table;

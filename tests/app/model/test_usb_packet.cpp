@@ -502,7 +502,7 @@ TEST(USBPacket, TickSettersNeedAClock)
     }
     p.SetTimeTicks(0xFFFFFFFFFFLL);
     // The duration runs to the end of the end-of-packet already.
-    EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), (18325193796250000LL + 116666) / 1e12);
+    EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), static_cast<double>(18325193796250000LL + 116666) / 1e12);
 }
 
 TEST(USBPacket, SetTimeReturnsTheEndTime)

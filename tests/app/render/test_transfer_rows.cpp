@@ -66,7 +66,7 @@ protected:
         return cell ? std::optional<std::string>(cell->GetValueText().str()) : std::nullopt;
     }
     // The setup bytes as hexadecimal digits.
-    std::string Setup() const { return transfer->GetSetupDataText(2).str(); }
+    std::string SetupBytes() const { return transfer->GetSetupDataText(2).str(); }
     // Ends an edit of a cell with a typed text.
     void Type(CCellEditor& cell, const char* text)
     {
@@ -311,7 +311,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
     EXPECT_EQ(list.selected, 0);
     list.selected = 1;
     row.OnComboClosed();
-    EXPECT_EQ(Setup(), "8005020000000000");
+    EXPECT_EQ(SetupBytes(), "8005020000000000");
 
     // "Get Descriptor" replaces the whole setup by its default.
     Click(*row.FindCell(36, kTransferFlag));
@@ -320,7 +320,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
     EXPECT_EQ(list.selected, 5);
     list.selected = 6;
     row.OnComboClosed();
-    EXPECT_EQ(Setup(), "8006000100001200");
+    EXPECT_EQ(SetupBytes(), "8006000100001200");
     EXPECT_GE(transfer->GetSplitCount(), 3) << "the data stage follows wLength";
     ASSERT_NE(row.FindCell(38, kTransferFlag), nullptr) << "a descriptor request shows its type and index";
     EXPECT_EQ(Field(38), "Device");
@@ -340,7 +340,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
     EXPECT_EQ(row.OnSelectCommand(0), 1);
     row.OnComboClosed();
     EXPECT_EQ(asked, "Descriptor Type Dialog");
-    EXPECT_EQ(Setup(), "8006002900001200");
+    EXPECT_EQ(SetupBytes(), "8006002900001200");
     EXPECT_EQ(Field(38), "Hub Class");
 
     // "Other" cancelled changes nothing.
@@ -349,7 +349,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
     list.selected = CTransferRowRenderer::kOtherEntry;
     row.OnSelectCommand(0);
     row.OnComboClosed();
-    EXPECT_EQ(Setup(), "8006002900001200");
+    EXPECT_EQ(SetupBytes(), "8006002900001200");
 }
 
 TEST_F(TransferRowTest, TypedSixteenBitFieldsReadBackAsTyped)
@@ -363,12 +363,12 @@ TEST_F(TransferRowTest, TypedSixteenBitFieldsReadBackAsTyped)
     EXPECT_TRUE(list.dropped) << "Dir opens its list";
     row.OnComboClosed();
     Type(*row.FindCell(40, kTransferFlag), "1234");
-    EXPECT_EQ(Setup(), "0009010034120000") << "wIndex goes out low byte first";
+    EXPECT_EQ(SetupBytes(), "0009010034120000") << "wIndex goes out low byte first";
     EXPECT_EQ(Field(40), "1234");
     Type(*row.FindCell(37, kTransferFlag), "12345");
     EXPECT_EQ(Field(37), "2345") << "cut on the left to 16 bits";
     Type(*row.FindCell(36, kTransferFlag), "B");
-    EXPECT_EQ(Setup(), "010B010001000000") << "a standard request code typed takes its default setup";
+    EXPECT_EQ(SetupBytes(), "010B010001000000") << "a standard request code typed takes its default setup";
 
     // The bits a typed value writes, by format.
     EXPECT_EQ(CTransferRowRenderer::TypedSetupBits(41, "64", 0), "0100000000000000");

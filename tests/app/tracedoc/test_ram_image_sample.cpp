@@ -107,6 +107,24 @@ TEST_F(RamImageTest, AnotherKindOfFileIsLeftAsItIs)
     EXPECT_EQ(m_boxes.Last().text, "Invalid file format.");
 }
 
+// Through the framework's hooks (a wxString path) a file that cannot be read
+// or written is answered false, not thrown at the framework.
+TEST_F(RamImageTest, TheFrameworksHooksAnswerFalseForAFileTheyCannotRead)
+{
+    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0xFFFFFFFF), Le32(0), Le32(0)}));
+    WriteFile(Path("cut.smp"), Concat({SampleHeader(), Le32(0), Le32(40), {1, 2}}));
+    CTxtViewerDoc doc;
+    wxDocument& framework = doc;
+    EXPECT_TRUE(framework.OnOpenDocument(wxString::FromUTF8(Path("x.smp").c_str())));
+    CTxtViewerDoc cut;
+    wxDocument& cutFramework = cut;
+    EXPECT_FALSE(cutFramework.OnOpenDocument(wxString::FromUTF8(Path("cut.smp").c_str())));
+    EXPECT_FALSE(cutFramework.OnOpenDocument(wxString::FromUTF8(Path("absent.smp").c_str())));
+    EXPECT_FALSE(framework.OnSaveDocument(wxString::FromUTF8(Path("no-such-folder/y.smp").c_str())));
+    EXPECT_TRUE(framework.OnSaveDocument(wxString::FromUTF8(Path("y.smp").c_str())));
+    EXPECT_EQ(ReadAll(Path("y.smp")), ReadAll(Path("x.smp")));
+}
+
 TEST_F(RamImageTest, OpeningASecondSampleClosesTheFirst)
 {
     WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0xFFFFFFFF), Le32(0), Le32(0)}));

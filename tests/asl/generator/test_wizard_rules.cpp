@@ -114,6 +114,7 @@ TEST_F(OpenFixture, ANewScriptsFolderIsCheckedAndMadeOnlyWhenTheUserAgrees)
     EXPECT_EQ(title, "Probe.asl");
     EXPECT_EQ(g.model.m_strScriptPath.str(), missing + "/Probe.asl");
     EXPECT_EQ(g.model.m_strScriptName.str(), "Probe");
+    EXPECT_EQ(std::filesystem::path(g.model.m_strErrorLogPath.str()).filename(), "Probe.txt");
     EXPECT_EQ(g.model.m_bNewScript, 1);
     EXPECT_FALSE(std::filesystem::exists(missing + "/Probe.asl")) << "created before it was saved";
 

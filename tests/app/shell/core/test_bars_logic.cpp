@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(SplitterBarGeometry, BarSitsOnTheFirstPaneEdgeAndPanesMeetIt)
@@ -81,6 +83,21 @@ TEST(ScrollBarPositions, RequestsMoveTheThumbWithinTheRange)
         info.position = c.from;
         EXPECT_EQ(c.to, scrollbarex::NewPosition(info, c.request, c.track)) << c.from << " " << int(c.request);
     }
+}
+
+// A range reaching the int's end (a timing file may claim that many columns)
+// is cut at it; paging near it stays inside.
+TEST(ScrollBarPositions, ARangeAtTheIntsEndIsCutThere)
+{
+    using scrollbarex::ERequest;
+    auto info = scrollbarex::RangeInfo(0, INT_MAX - 9, 10);
+    EXPECT_EQ(INT_MAX, info.maximum);
+    info.position = INT_MAX - 12;
+    EXPECT_EQ(INT_MAX - 9, scrollbarex::NewPosition(info, ERequest::PageDown, 0));
+    EXPECT_EQ(INT_MAX - 9, scrollbarex::NewPosition(info, ERequest::Bottom, 0));
+    auto low = scrollbarex::RangeInfo(INT_MIN, 0, 10);
+    low.position = INT_MIN + 3;
+    EXPECT_EQ(INT_MIN, scrollbarex::NewPosition(low, ERequest::PageUp, 0));
 }
 
 } // namespace

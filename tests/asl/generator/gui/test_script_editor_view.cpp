@@ -117,7 +117,7 @@ TEST(ScriptEditorView, MarginFollowsClicksSelectionsAndScrolling)
     testsupport::PumpUntil([&] { return f.margin->GetFirstLine() == 30; });
     EXPECT_EQ(f.margin->GetFirstLine(), f.view->GetFirstVisibleLine());
     EXPECT_EQ(f.view->GetLineStart(3), f.view->PositionFromLine(3));
-    EXPECT_EQ(f.view->GetLineLength(3), f.view->PositionFromLine(4) - f.view->PositionFromLine(3));
+    EXPECT_EQ(f.view->LineLengthWithEnd(3), f.view->PositionFromLine(4) - f.view->PositionFromLine(3));
 }
 
 TEST(ScriptEditorView, ReplaceAllAndTheNotFoundMessage)

@@ -1,5 +1,6 @@
 #include "app/tracedoc/TraceTextWriter.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/DescriptorTable.h"
 #include "app/model/DisplayCell.h"
 #include "app/model/DisplaySettings.h"
@@ -105,6 +106,15 @@ std::string CTraceTextWriter::FileHeader(std::time_t now)
     header += when;
     header += dashes;
     return header;
+}
+
+std::string CTraceTextWriter::ListText(CTransferList& list, std::time_t now) const
+{
+    std::string text = FileHeader(now);
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (CUSBTransfer* transfer = list.GetAt(i))
+            text += TransferBlocks(*transfer, {STextSpan{}});
+    return text;
 }
 
 std::string CTraceTextWriter::TransferBlocks(CUSBTransfer& transfer, const std::vector<STextSpan>& spans) const

@@ -14,6 +14,7 @@
 
 class CDisplaySettings;
 class CHLDTransferInfo;
+class CTransferList;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -45,6 +46,9 @@ public:
     // transaction block (not for a lone packet or event) and a packet or
     // event block for each record. Nothing without a span.
     std::string TransferBlocks(CUSBTransfer& transfer, const std::vector<STextSpan>& spans) const;
+    // A whole file for every transfer of a list (a program as its editor
+    // shows it): the file header, then each transfer's blocks in order.
+    std::string ListText(CTransferList& list, std::time_t now) const;
 
     // The lines of one item.
     std::string TransferText(const CUSBTransfer& transfer) const;

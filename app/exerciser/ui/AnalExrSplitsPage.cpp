@@ -162,6 +162,8 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
         return canvas != nullptr;
     case pagecmd::ImportProgram:
         return canvas && m_pPane->GetEditorKind() != 1;
+    case pagecmd::Export:
+        return canvas && m_pPane->GetProgramList();
     case pagecmd::Print:
     case pagecmd::PrintPreview:
         // An empty program offers nothing to print.
@@ -169,6 +171,12 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
     default:
         return false;
     }
+}
+
+bool CAnalExrSplitsPage::ExportPageText(const CString& path)
+{
+    CString error;
+    return m_pPane && m_pPane->GetCanvas() && m_pPane->GetCanvas()->ExportToText(path, error);
 }
 
 void CAnalExrSplitsPage::DoPageCommand(pagecmd::ECommand command)

@@ -51,9 +51,11 @@ public:
     void ReleaseProject() override;
 
     // The project window's commands: Undo, Redo, Full Screen, Paste, Import
-    // Program, Print and Print Preview.
+    // Program, Print, Print Preview and Export.
     bool CanDoPageCommand(pagecmd::ECommand command) const override;
     void DoPageCommand(pagecmd::ECommand command) override;
+    // Export: the program's transfers as text (false when not written).
+    bool ExportPageText(const CString& path) override;
     // What File > Print prints with (tests hand in a runner of their own).
     pageprint::PrintRunner m_print;
 

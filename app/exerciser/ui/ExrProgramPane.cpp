@@ -13,12 +13,15 @@
 #include "app/projects/ExrProgram.h"
 #include "app/render/TransferRowRenderer.h"
 #include "app/tracedoc/TraceStatistics.h"
+#include "app/tracedoc/TraceTextWriter.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/controls/NumericEdit.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
+#include <ctime>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -62,6 +65,23 @@ void CExrProgramWnd::AttachProgramPane(CExrProgramPane* pane)
 CTransferList* CExrProgramWnd::GetProgramList() const
 {
     return m_pProgramPane ? m_pProgramPane->GetProgramList() : nullptr;
+}
+
+bool CExrProgramWnd::ExportToText(const CString& path, CString& error)
+{
+    CTransferList* program = GetProgramList();
+    if (!program) {
+        error = "There is no program to export.";
+        return false;
+    }
+    static const CDisplaySettings defaults;
+    const CDisplaySettings* settings = GetDisplaySettings();
+    const std::string text = CTraceTextWriter(settings ? *settings : defaults).ListText(*program, std::time(nullptr));
+    CFileException failure;
+    if (platform::WriteFileReplacing(path.c_str(), text.data(), text.size(), &failure))
+        return true;
+    error.Format("The text file could not be written.\r\n%s", path.c_str());
+    return false;
 }
 
 void CExrProgramWnd::markModified()

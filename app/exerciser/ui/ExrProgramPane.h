@@ -73,6 +73,11 @@ public:
     // Whether the clipboard offers items to paste.
     static bool CanPasteItems();
     void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
+    // Save As Text: every transfer of the program, as the trace's text
+    // export writes them, into the file at path (replaced only once the
+    // whole text is written). False, with the reason in error, when the
+    // file could not be written.
+    bool ExportToText(const CString& path, CString& error);
     // Commands that come with later parts of the editor (paste, import,
     // printing): shown disabled.
     static const std::vector<int>& LaterCommands();

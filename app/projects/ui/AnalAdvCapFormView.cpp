@@ -15,6 +15,7 @@
 #include "app/projects/RunEngine.h"
 #include "app/projects/ui/AnalAdvCapSheet.h"
 #include "app/projects/ui/PacketsPage.h"
+#include "app/projects/ui/ProjectPages.h"
 #include "app/projects/ui/SettingPage.h"
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/sequencer/AnalSeqPage.h"
@@ -201,17 +202,9 @@ void CAnalAdvCapFormView::DoPageCommand(int command)
 
 void CAnalAdvCapFormView::OnExport()
 {
-    IProjectPageCommands* page = activePageCommands(GetSheet());
-    if (!page)
-        return;
-    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                               "Text File (*.txt)|*.txt||", GetFrame());
-    dialog.SetTitle("Export");
-    if (dialog.DoModal() != IDOK)
-        return;
-    const CString path = dialog.GetPathName();
-    if (!page->ExportPageText(path))
-        AfxMessageBox(("The page could not be written to " + path.str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    CAnalAdvCapSheet* sheet = GetSheet();
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    projectpages::ExportPage(kind ? sheet->GetPageWindow(*kind) : nullptr, GetFrame());
 }
 
 void CAnalAdvCapFormView::OnImportProgram()

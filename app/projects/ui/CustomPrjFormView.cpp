@@ -2,6 +2,7 @@
 
 #include "app/analysis/FormViewFit.h"
 #include "app/controls/MorvenalFileDialog.h"
+#include "app/projects/ui/ProjectPages.h"
 #include "app/controls/NumericEdit.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/ProjectPageActions.h"
@@ -361,27 +362,7 @@ void CCustomPrjFormView::onExport()
         timing->Export();
         return;
     }
-    auto* commands = dynamic_cast<IProjectPageCommands*>(page);
-    if (!commands || !commands->CanDoPageCommand(pagecmd::Export))
-        return;
-    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                               "Text File (*.txt)|*.txt||", GetFrame());
-    dialog.SetTitle("Export");
-    if (dialog.DoModal() != IDOK)
-        return;
-    const CString path = dialog.GetPathName();
-    // The pages with a reason of their own give it.
-    CString error;
-    bool written = false;
-    if (auto* actions = dynamic_cast<CProjectPageActions*>(page))
-        written = actions->SaveAsText(path, error);
-    else
-        written = commands->ExportPageText(path);
-    if (!written) {
-        if (error.IsEmpty())
-            error.Format("The file %s could not be written.", path.c_str());
-        AfxMessageBox(error.c_str(), MB_OK | MB_ICONEXCLAMATION);
-    }
+    projectpages::ExportPage(page, GetFrame());
 }
 
 wxWindow* CCustomPrjFormView::activeSheetPage() const

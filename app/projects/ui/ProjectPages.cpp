@@ -84,10 +84,7 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
 {
     const int exportId = commandids::WxId(kExportCommand);
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { Export(); }, exportId);
-    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        CProjectPageActions* page = commandsOf(m_activePage());
-        e.Enable(page && page->CanExport());
-    }, exportId);
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanExportPage(m_activePage())); }, exportId);
     // Any page that takes them: the exerciser program page pastes into its
     // program.
     for (const auto& [command, pageCommand] : {std::pair{commandids::ID_EDIT_COPY, pagecmd::Copy},
@@ -174,16 +171,37 @@ void CPageCommandRoutes::AddEditItem(int id, const char* text, const char* help)
 
 void CPageCommandRoutes::Export()
 {
-    CProjectPageActions* page = commandsOf(m_activePage());
-    if (!page || !page->CanExport())
+    ExportPage(m_activePage(), m_pFrame);
+}
+
+bool CanExportPage(wxWindow* page)
+{
+    auto* commands = dynamic_cast<IProjectPageCommands*>(page);
+    return commands && commands->CanDoPageCommand(pagecmd::Export);
+}
+
+void ExportPage(wxWindow* page, wxWindow* dialogParent)
+{
+    if (!CanExportPage(page))
         return;
-    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter, m_pFrame);
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter,
+                               dialogParent);
     dialog.SetTitle("Export");
     if (dialog.DoModal() != IDOK)
         return;
+    const CString path = dialog.GetPathName();
+    // The pages with a reason of their own give it.
     CString error;
-    if (!page->SaveAsText(dialog.GetPathName(), error))
+    bool written = false;
+    if (CProjectPageActions* actions = commandsOf(page))
+        written = actions->SaveAsText(path, error);
+    else
+        written = dynamic_cast<IProjectPageCommands*>(page)->ExportPageText(path);
+    if (!written) {
+        if (error.IsEmpty())
+            error.Format("The file %s could not be written.", path.c_str());
         AfxMessageBox(error.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 } // namespace projectpages

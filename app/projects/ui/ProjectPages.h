@@ -34,6 +34,12 @@ void CallWhenShown(wxWindow* page, wxWindow* parent, std::function<void()> onSho
 constexpr int kExportCommand = 1003;
 constexpr const char* kExportFilter = "Text File (*.txt)|*.txt||";
 
+// Export of a page: whether it offers it now, and the Save dialog (title
+// "Export") then the page's text file; a file that could not be written is
+// told with the page's reason where it gives one.
+bool CanExportPage(wxWindow* page);
+void ExportPage(wxWindow* page, wxWindow* dialogParent);
+
 // Binds Export, Copy, Cut and Paste on a project window's frame and puts
 // Print, Print Preview and Export into the main window's File menu while
 // that window is the active one (the view takes Print and Print Preview:

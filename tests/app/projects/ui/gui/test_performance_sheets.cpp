@@ -45,6 +45,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
@@ -664,5 +665,78 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
     EXPECT_EQ(m_frame->GetTitle(), title);
 }
+
+// File > Export with the advanced window's Exerciser Program tab in front:
+// the Save dialog titled "Export" takes a name, and the file holds the
+// program's transfers as labelled text blocks, one after another, below
+// the text file's header.
+TEST_F(PerformanceSheetWindow, ExportWritesTheProgramTabAsText)
+{
+    CAnalAdvPAFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvPASheet* sheet = view->GetSheet();
+    CAnalAdvPASettings& settings = view->GetProject()->GetSettings();
+    settings.SetExerciserSpeed(1);
+    const fs::path sample = m_home->Root() / "bulk.smp";
+    ASSERT_TRUE(capture_test::WriteFullSpeedBulkSample(sample));
+    boxes->SetFallbackAnswer(IDOK);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, sample.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }, 20000));
+    ASSERT_EQ(sheet->GetActivePageKind(), pasheet::AdvExerciserProgram);
+
+    const fs::path file = m_home->Root() / "program.txt";
+    std::string title;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        title = gtk_window_get_title(GTK_WINDOW(chooser));
+        testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
+        << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    EXPECT_EQ(title, "Export");
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_GT(lines.size(), 6u) << text;
+    const std::string dashes(105, '-');
+    EXPECT_EQ(lines[0], "Tarvenel  -  Ostrelva Software  Text File For Viewer : ");
+    EXPECT_EQ(lines[1] + lines[2], "");
+    EXPECT_EQ(lines[3], dashes);
+    EXPECT_NE(lines[4].find(", 20"), std::string::npos) << "the export's date: " << lines[4];
+    EXPECT_EQ(lines[5], dashes);
+
+    // The first transfers' blocks in order (a SOF alone, an IN and an OUT
+    // transaction), and a packet block for every packet of the program.
+    std::vector<std::string> outline;
+    int packetBlocks = 0;
+    for (size_t i = 6; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        packetBlocks += line == "********** Packet Fields **********";
+        if (outline.size() < 20 &&
+            (line.rfind("**********", 0) == 0 || line.rfind("Transaction Type", 0) == 0 ||
+             line.rfind("PacketType", 0) == 0 || line.rfind("Data(Hex)", 0) == 0))
+            outline.push_back(line);
+    }
+    const std::vector<std::string> golden = {
+        "********** Packet Fields **********",       "PacketType\t : SOF",
+        "********** Transaction Header **********",  "Transaction Type : In ",
+        "********** Packet Fields **********",       "PacketType\t : TOKEN IN",
+        "********** Packet Fields **********",       "PacketType\t : DATA0",
+        "Data(Hex)\t : ",                             "********** Packet Fields **********",
+        "PacketType\t : ACK",                        "********** Transaction Header **********",
+        "Transaction Type : Out ",                   "********** Packet Fields **********",
+        "PacketType\t : Token Out",                  "********** Packet Fields **********",
+        "PacketType\t : DATA0",                      "Data(Hex)\t : 01020304",
+        "********** Packet Fields **********",       "PacketType\t : ACK"};
+    EXPECT_EQ(outline, golden);
+    int packets = 0;
+    for (int i = 0; i < settings.m_transfers.GetCount(); ++i)
+        packets += settings.m_transfers.GetAt(i)->GetPacketCount();
+    EXPECT_EQ(packetBlocks, packets) << "every transfer of the program is written";
+}
+
 
 } // namespace

@@ -12,6 +12,11 @@
 //
 // OSTRELVA_CHAIN_PACKETS sets a smaller trace for runs under a profiler
 // (valgrind --tool=callgrind counts instructions whatever the machine's load).
+//
+// BM_TsharkSameTraffic times /usr/bin/tshark reading the same traffic as a
+// pcap of link type 288 (USB 2.0 packets), so that the chain's packets per
+// second and tshark's come from one run. tshark inherits the process's
+// affinity: under taskset -c N both run on the same core.
 #include "SampleTrace.h"
 
 #include "app/capture/TracePage.h"
@@ -24,12 +29,20 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -68,6 +81,58 @@ const STrace& GetTrace(int pageRecords)
         }
     } remover;
     return traces.emplace(pageRecords, t).first->second;
+}
+
+struct SPcap
+{
+    std::string path;
+    double packets = 0;
+};
+
+// The traffic of GetTrace(pageRecords) as a pcap of link type 288: the same
+// scripted pages (seeds 1 on) in turn, each page's stamps after the last
+// one's, until it holds as many packets. Written on first use and removed
+// at exit.
+const SPcap& GetPcap(int pageRecords)
+{
+    static std::map<int, SPcap> pcaps;
+    auto it = pcaps.find(pageRecords);
+    if (it != pcaps.end())
+        return it->second;
+    const int distinct = std::max(2, std::min(16, 0x400000 / pageRecords));
+    std::vector<capture_test::CCaptureBuilder> pages(static_cast<size_t>(distinct));
+    for (int i = 0; i < distinct; ++i)
+        capture_test::ScriptFullSpeedTraffic(pages[static_cast<size_t>(i)], static_cast<size_t>(pageRecords),
+                                             static_cast<unsigned>(i + 1));
+    std::vector<BYTE> bytes;
+    capture_test::CCaptureBuilder::AppendPcapHeader(bytes);
+    SPcap pcap;
+    LONGLONG ticks = 0;
+    for (size_t p = 0; pcap.packets < tracePackets(); ++p) {
+        const capture_test::CCaptureBuilder& page = pages[p % pages.size()];
+        pcap.packets += static_cast<double>(page.AppendPcapRecords(bytes, 1, -1, ticks));
+        // The next page starts a millisecond after this one's last item.
+        ticks += page.Items(1).back().busStart + capture_test::kTicksPerSecond / 1000;
+    }
+    pcap.path = (std::filesystem::temp_directory_path() /
+                 ("ostrelva-chain-" + std::to_string(pageRecords) + "-" + std::to_string(getpid()) + ".pcap"))
+                    .string();
+    if (FILE* out = std::fopen(pcap.path.c_str(), "wb")) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            pcap.packets = 0;
+        std::fclose(out);
+    } else {
+        pcap.packets = 0;
+    }
+    static struct SRemover
+    {
+        ~SRemover()
+        {
+            for (const auto& [size, written] : pcaps)
+                std::remove(written.path.c_str());
+        }
+    } remover;
+    return pcaps.emplace(pageRecords, pcap).first->second;
 }
 
 // Page faults of the whole process so far (memory first touched).
@@ -150,6 +215,60 @@ void BM_ChainSerial(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Arg(0x400000)->Unit(benchmark::kMillisecond);
+
+// tshark over the same traffic (GetPcap of the page size), once an
+// iteration: `tshark -r <pcap> -n`, its output to /dev/null, started
+// without a shell. The iteration's time is the child's wall time, from
+// spawn to exit, its start-up included; packets/cpu_s divides by its user
+// and system time.
+void BM_TsharkSameTraffic(benchmark::State& state)
+{
+    static const char* const kTshark = "/usr/bin/tshark";
+    if (access(kTshark, X_OK) != 0) {
+        state.SkipWithError("/usr/bin/tshark is not installed");
+        return;
+    }
+    const SPcap& pcap = GetPcap(static_cast<int>(state.range(0)));
+    if (pcap.packets <= 0) {
+        state.SkipWithError("the pcap could not be written");
+        return;
+    }
+    std::string path = pcap.path;
+    char* argv[] = {const_cast<char*>(kTshark), const_cast<char*>("-r"), path.data(), const_cast<char*>("-n"),
+                    nullptr};
+    double packets = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, kTshark, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            state.SkipWithError("tshark could not be started");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("tshark failed");
+            return;
+        }
+        state.SetIterationTime(wall.count());
+        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        packets += pcap.packets;
+    }
+    state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
+    state.counters["packets"] = pcap.packets;
+    state.counters["packets/cpu_s"] = cpu > 0 ? packets / cpu : 0;
+}
+BENCHMARK(BM_TsharkSameTraffic)->Arg(0x100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same walk through the store's WalkPages: pages built on worker
 // threads (1, 2, 4, 8), each visited and let go.

@@ -629,14 +629,10 @@ bool CCaptureBuilder::InstallErrors(CProtocolErrorRam& ram, size_t first, size_t
     return true;
 }
 
-bool CCaptureBuilder::WritePcap(const std::string& path, int p, int speed) const
+void CCaptureBuilder::AppendPcapHeader(std::vector<BYTE>& out)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return false;
-    std::vector<BYTE> out;
-    // Global header: nanosecond magic, version 2.4, zone 0, accuracy 0,
-    // snapshot length, link type 288 (USB 2.0 packets).
+    // Nanosecond magic, version 2.4, zone 0, accuracy 0, snapshot length,
+    // link type 288 (USB 2.0 packets).
     putLE(out, 0xA1B23C4Du, 4);
     putLE(out, 2, 2);
     putLE(out, 4, 2);
@@ -644,16 +640,33 @@ bool CCaptureBuilder::WritePcap(const std::string& path, int p, int speed) const
     putLE(out, 0, 4);
     putLE(out, 65535, 4);
     putLE(out, 288, 4);
+}
+
+size_t CCaptureBuilder::AppendPcapRecords(std::vector<BYTE>& out, int p, int speed, LONGLONG tickOffset) const
+{
+    size_t count = 0;
     for (const SBuiltItem& item : Items(p)) {
         if (!item.isPacket || (speed != -1 && item.speed != speed))
             continue;
-        const ULONGLONG ns = static_cast<ULONGLONG>(item.busStart) * 50 / 3;
+        const ULONGLONG ns = static_cast<ULONGLONG>(item.busStart + tickOffset) * 50 / 3;
         putLE(out, ns / 1000000000u, 4);
         putLE(out, ns % 1000000000u, 4);
         putLE(out, item.wire.size(), 4);
         putLE(out, item.wire.size(), 4);
         out.insert(out.end(), item.wire.begin(), item.wire.end());
+        ++count;
     }
+    return count;
+}
+
+bool CCaptureBuilder::WritePcap(const std::string& path, int p, int speed) const
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        return false;
+    std::vector<BYTE> out;
+    AppendPcapHeader(out);
+    AppendPcapRecords(out, p, speed);
     return std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
 }
 

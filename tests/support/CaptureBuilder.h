@@ -228,6 +228,11 @@ public:
     // pcap file of link type 288 (USB 2.0 packets, PID byte first),
     // nanosecond time stamps from the ticks.
     bool WritePcap(const std::string& path, int port, int speed = -1) const;
+    // The parts of such a file, for one made of several sessions: its
+    // 24-byte header, and a port's packets appended as its records, their
+    // stamps moved on by tickOffset ticks. The records appended.
+    static void AppendPcapHeader(std::vector<BYTE>& out);
+    size_t AppendPcapRecords(std::vector<BYTE>& out, int port, int speed = -1, LONGLONG tickOffset = 0) const;
 
 private:
     // How an item ends, for finishing it once the next record is known.

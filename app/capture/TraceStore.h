@@ -162,6 +162,12 @@ public:
     // The view filter handed to the transfer lists.
     void SetViewSettings(const CSplitsFilterData* settings) { m_pViewSettings = settings; }
     const CSplitsFilterData* GetViewSettings() const { return m_pViewSettings; }
+    // Whether the walks (WalkPages, WalkPageWindows) fill each list's flat
+    // facts from the file's pages. Off: a walk counts or searches each page
+    // once, and filling the facts costs more than reading them saves (a
+    // trace's open took 849 ns of processor time a packet with them, 616
+    // without). Pages the store builds and keeps always get them.
+    void SetWalksBuildFacts(bool build) { m_bWalksBuildFacts = build; }
 
     // --- the table -----------------------------------------------------------------
 
@@ -580,6 +586,7 @@ private:
     ICaptureHost* m_pHost = nullptr;
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;
+    bool m_bWalksBuildFacts = false;
     int m_nUploadFirst = -1;
     int m_nUploadLast = -1;
     SPageImages m_images;

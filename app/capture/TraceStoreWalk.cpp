@@ -78,11 +78,13 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         if (groupPage(p, worker, static_cast<size_t>(-1))) {
             const int count = static_cast<int>(worker.builder.GetTransferCount());
             list.AllocateTransfers(count);
-            list.ReserveFacts(static_cast<size_t>(count), worker.builder.GetSplitCount(),
-                              worker.builder.GetTransactionCount(), worker.builder.GetPacketLevelCount());
+            if (m_bWalksBuildFacts)
+                list.ReserveFacts(static_cast<size_t>(count), worker.builder.GetSplitCount(),
+                                  worker.builder.GetTransactionCount(), worker.builder.GetPacketLevelCount());
             for (int i = 0; i < count; ++i) {
                 worker.builder.GetTransfer(i, list.GetAt(i));
-                list.AppendFacts(i + 1);
+                if (m_bWalksBuildFacts)
+                    list.AppendFacts(i + 1);
             }
         }
         prepareReadList(page, list);
@@ -162,7 +164,8 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
         LONG next = window.first;
         while (next < count && items() - start < static_cast<DWORD>(windowPackets)) {
             builder.GetTransfer(next++, list.AddNew());
-            list.AppendFacts();
+            if (m_bWalksBuildFacts)
+                list.AppendFacts();
         }
         window.last = next >= count;
         list.ApplyFilterToNewItems(m_pViewSettings, hides);

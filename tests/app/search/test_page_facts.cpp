@@ -211,6 +211,7 @@ TEST_F(PageFactsTest, APageWalkedAWindowAtATimeHoldsTheFactsOfItsWholeBuild)
         store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
         ASSERT_TRUE(store.ReleasePage(p));
     }
+    store.SetWalksBuildFacts(true);
     for (int window : {1, 13, 97}) {
         std::vector<std::vector<std::string>> windows(whole.size());
         int visits = 0;

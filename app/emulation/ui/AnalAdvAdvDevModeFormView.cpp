@@ -95,12 +95,8 @@ void CAnalAdvAdvDevModeFormView::InitView()
 
 void CAnalAdvAdvDevModeFormView::showLoopCounter()
 {
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    CAnalAdvDevModeFormPanel* panel = GetPanel();
-    if (!doc || !panel)
-        return;
-    const DWORD counter = doc->GetSettings().m_dwLoopCounter;
-    panel->SetLoopCounter(counter ? static_cast<int>(counter) : devemcmds::kMinLoopCounter);
+    bool numbered = false;
+    showStoredLoopCounter(numbered);
 }
 
 void CAnalAdvAdvDevModeFormView::updateRunControls()

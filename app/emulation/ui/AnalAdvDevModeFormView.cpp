@@ -63,6 +63,17 @@ CAnalAdvDevModeDoc* CAnalAdvDevModeFormView::GetEmulationDoc() const
     return dynamic_cast<CAnalAdvDevModeDoc*>(GetDocument());
 }
 
+bool CAnalAdvDevModeFormView::showStoredLoopCounter(bool& numbered)
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc || !m_pPanel)
+        return false;
+    const DWORD counter = doc->GetSettings().m_dwLoopCounter;
+    numbered = counter != 0;
+    m_pPanel->SetLoopCounter(numbered ? static_cast<int>(counter) : devemcmds::kMinLoopCounter);
+    return true;
+}
+
 CAnalAdvDevModeSheet* CAnalAdvDevModeFormView::GetSheet() const
 {
     return m_pPanel ? m_pPanel->GetSheet() : nullptr;

@@ -92,6 +92,10 @@ public:
     DWORD GetChangedSinceOpen() const { return m_nChangedSinceOpen; }
 
 protected:
+    // Puts the project's loop counter in the panel's field (the smallest
+    // count when it runs for ever); false without a project or panel.
+    // `numbered`: whether the project runs a number of loops.
+    bool showStoredLoopCounter(bool& numbered);
     // 0 easy, 1 OTG dual-role, 2 advanced.
     virtual int Kind() const { return 0; }
     // The title of a project that has none.

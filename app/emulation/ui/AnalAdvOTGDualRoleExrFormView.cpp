@@ -140,13 +140,9 @@ void CAnalAdvOTGDualRoleExrFormView::InitView()
 
 void CAnalAdvOTGDualRoleExrFormView::showLoopCounter()
 {
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    CAnalAdvDevModeFormPanel* panel = GetPanel();
-    if (!doc || !panel)
+    if (!showStoredLoopCounter(m_bLoopNumber))
         return;
-    const DWORD counter = doc->GetSettings().m_dwLoopCounter;
-    m_bLoopNumber = counter != 0;
-    panel->SetLoopCounter(m_bLoopNumber ? static_cast<int>(counter) : devemcmds::kMinLoopCounter);
+    CAnalAdvDevModeFormPanel* panel = GetPanel();
     if (auto* infinite = dynamic_cast<wxRadioButton*>(panel->FindWindow(otgWxId(CAnalAdvDevModeFormPanel::ID_LOOP_INFINITE))))
         infinite->SetValue(!m_bLoopNumber);
     if (auto* number = dynamic_cast<wxRadioButton*>(panel->FindWindow(otgWxId(CAnalAdvDevModeFormPanel::ID_LOOP_NUMBER))))

@@ -55,6 +55,12 @@ mkdir "$work/home"
 HOME="$work/home"
 export HOME
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+# The toolkit's own settings (the file chooser's) stay in memory: there is
+# no session bus here, and dconf would try to start one from inside the
+# program (a failed dbus-launch came just before a toolkit critical in the
+# first second of a shell_tests shard, twice).
+GSETTINGS_BACKEND=memory
+export GSETTINGS_BACKEND
 
 status=0
 "$@" || status=$?

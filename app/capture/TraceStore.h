@@ -168,6 +168,13 @@ public:
     // trace's open took 849 ns of processor time a packet with them, 616
     // without). Pages the store builds and keeps always get them.
     void SetWalksBuildFacts(bool build) { m_bWalksBuildFacts = build; }
+    // Whether the pages the store builds and keeps get their flat facts (on
+    // unless turned off). A caller that reads each page's items once and
+    // never counts or searches them (a payload report) turns it off while
+    // it loads them, and lets go of the pages it built; a page built
+    // without facts is counted and searched by its items.
+    void SetPagesBuildFacts(bool build) { m_bPagesBuildFacts = build; }
+    bool PagesBuildFacts() const { return m_bPagesBuildFacts; }
 
     // --- the table -----------------------------------------------------------------
 
@@ -587,6 +594,7 @@ private:
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;
     bool m_bWalksBuildFacts = false;
+    bool m_bPagesBuildFacts = true;
     int m_nUploadFirst = -1;
     int m_nUploadLast = -1;
     SPageImages m_images;

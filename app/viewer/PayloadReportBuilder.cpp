@@ -415,6 +415,20 @@ BOOL CPayloadReportBuilder::Run()
     std::unique_ptr<platform::IProgress> progress;
     if (total > payloadreport::kProgressAbovePages)
         progress = platform::OpenProgress({payloadreport::kPreparingText, static_cast<UINT>(total), true});
+    // The report reads each page's items once and counts nothing: the pages
+    // it builds go without their flat facts (and go again after use).
+    struct SNoFacts
+    {
+        CTraceStore* store;
+        bool was;
+        ~SNoFacts()
+        {
+            if (store)
+                store->SetPagesBuildFacts(was);
+        }
+    } noFacts{m_pEngine->GetStore(), m_pEngine->GetStore() ? m_pEngine->GetStore()->PagesBuildFacts() : true};
+    if (noFacts.store)
+        noFacts.store->SetPagesBuildFacts(false);
     try {
         int done = 0;
         for (int p = first; p <= last && total > 0; ++p) {

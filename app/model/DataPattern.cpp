@@ -127,7 +127,7 @@ void CDataPattern::SetHexText(const CString& text)
     }
     m_data.assign(count, 0);
     std::vector<BYTE> mask(count, 0);
-    m_convert.HexToByte(hex, m_data.data(), mask.data());
+    ostrelva::CConvertBases::HexToByte(hex, m_data.data(), mask.data());
     if (m_bHasMask)
         m_mask = std::move(mask);
 }
@@ -143,7 +143,7 @@ void CDataPattern::SetBinText(const CString& text)
     m_bHasMask = bin.Find('X') >= 0 ? TRUE : FALSE;
     m_data.assign(count, 0);
     std::vector<BYTE> mask(count, 0);
-    m_convert.BinToByte(bin, m_data.data(), mask.data());
+    ostrelva::CConvertBases::BinToByte(bin, m_data.data(), mask.data());
     if (m_bHasMask)
         m_mask = std::move(mask);
 }
@@ -151,11 +151,11 @@ void CDataPattern::SetBinText(const CString& text)
 void CDataPattern::reversedBytes(std::vector<BYTE>& data, std::vector<BYTE>& mask) const
 {
     data.assign(m_data.size(), 0);
-    m_convert.ReverseBitsOfBytes(data.data(), m_data.data(), GetLength());
+    ostrelva::CConvertBases::ReverseBitsOfBytes(data.data(), m_data.data(), GetLength());
     mask.clear();
     if (!m_mask.empty()) {
         mask.assign(m_mask.size(), 0);
-        m_convert.ReverseBitsOfBytes(mask.data(), m_mask.data(), static_cast<int>(m_mask.size()));
+        ostrelva::CConvertBases::ReverseBitsOfBytes(mask.data(), m_mask.data(), static_cast<int>(m_mask.size()));
     }
 }
 
@@ -199,27 +199,27 @@ CString CDataPattern::GetDisplayText(int format, BOOL bReversed, const CDataBloc
         const CString bin = block->GetDataString();
         switch (format) {
         case FormatDecimal:
-            return m_convert.BinToDec(bin);
+            return ostrelva::CConvertBases::BinToDec(bin);
         case FormatHex:
         case FormatHexDontCare:
-            return m_convert.BinToHex(bin);
+            return ostrelva::CConvertBases::BinToHex(bin);
         case FormatBinary:
         case FormatBinaryDontCare:
             return bin;
         case FormatAscii:
-            return m_convert.BinToTxt(bin);
+            return ostrelva::CConvertBases::BinToTxt(bin);
         default:
             return GetHexText(bReversed);
         }
     }
     switch (format) {
     case FormatDecimal:
-        return m_convert.BinToDec(GetBinText(bReversed));
+        return ostrelva::CConvertBases::BinToDec(GetBinText(bReversed));
     case FormatBinary:
     case FormatBinaryDontCare:
         return GetBinText(bReversed);
     case FormatAscii:
-        return m_convert.BinToTxt(GetBinText(bReversed));
+        return ostrelva::CConvertBases::BinToTxt(GetBinText(bReversed));
     default:
         return GetHexText(bReversed);
     }
@@ -230,14 +230,14 @@ BOOL CDataPattern::SetDisplayText(const CString& text, int format)
     CString bin;
     switch (format) {
     case FormatDecimal:
-        bin = padToBytes(m_convert.DecToBin(text.c_str()));
+        bin = padToBytes(ostrelva::CConvertBases::DecToBin(text.c_str()));
         break;
     case FormatHex:
     case FormatHexDontCare: {
         CString hex = text;
         if (hex.GetLength() % 2 != 0)
             hex.Insert(hex.GetLength() - 1, '0');
-        bin = m_convert.HexToBin(hex, -1);
+        bin = ostrelva::CConvertBases::HexToBin(hex, -1);
         if (bin.Find('?') >= 0) {
             const CString previous = GetBinText();
             for (int i = 0; i < bin.GetLength(); ++i)
@@ -252,7 +252,7 @@ BOOL CDataPattern::SetDisplayText(const CString& text, int format)
         break;
     case FormatAscii:
         for (char c : text.str())
-            m_convert.ByteToBin(reinterpret_cast<const unsigned char*>(&c), nullptr, bin, 1);
+            ostrelva::CConvertBases::ByteToBin(reinterpret_cast<const unsigned char*>(&c), nullptr, bin, 1);
         break;
     default:
         return FALSE;
@@ -332,7 +332,7 @@ BOOL CDataPattern::MatchesDataBlock(const CDataBlock* block) const
     const size_t count = static_cast<size_t>(bin.GetLength() / 8);
     std::vector<BYTE> data(count, 0), mask(count, 0);
     if (count > 0)
-        m_convert.BinToByte(bin, data.data(), mask.data());
+        ostrelva::CConvertBases::BinToByte(bin, data.data(), mask.data());
 
     if (count >= 1024 && std::all_of(mask.begin(), mask.end(), [](BYTE b) { return b == 0xFF; }))
         return TRUE;

@@ -101,9 +101,9 @@ public:
     const BYTE* GetBytes() const { return m_data.empty() ? nullptr : m_data.data(); }
     // The mask bytes, or nullptr when the pattern has no mask buffer.
     const BYTE* GetMask() const { return m_mask.empty() ? nullptr : m_mask.data(); }
-    BOOL HasMask() const { return m_bHasMask; }
+    BOOL HasMask() const { return m_bHasMask ? TRUE : FALSE; }
     int GetDataBlockIndex() const { return m_nDataBlock; }
-    BOOL UsesDataBlock() const { return m_bUsesDataBlock; }
+    BOOL UsesDataBlock() const { return m_bUsesDataBlock ? TRUE : FALSE; }
 
     // Archive record: u32 count n, u32 mask flag, n value bytes, n mask bytes
     // (with the mask flag), i32 data-block index, u32 uses-data-block flag.
@@ -130,11 +130,11 @@ private:
     using FormatBytes = void (*)(const unsigned char* data, const unsigned char* mask, CString& out, int count);
     CString formatText(BOOL bReversed, FormatBytes format) const;
 
-    int m_nDataBlock = -1;
-    BOOL m_bUsesDataBlock = FALSE;
     std::vector<BYTE> m_data;
     // Empty, or as long as the value bytes.
     std::vector<BYTE> m_mask;
-    ostrelva::CConvertBases m_convert;
-    BOOL m_bHasMask = FALSE;
+    int m_nDataBlock = -1;
+    // (bool members: a packet holds one pattern, so its size counts.)
+    bool m_bUsesDataBlock = false;
+    bool m_bHasMask = false;
 };

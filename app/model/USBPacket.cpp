@@ -133,27 +133,67 @@ void CUSBPacket::Reset()
     m_nDuration = 0;
     m_nTime = 0;
     m_nHeader = 0;
-    m_nDontCare = 0;
     m_nSync = 0;
-    m_nSyncDontCare = 0;
     m_nBitWidthA = 0xFFFFFFFFu;
     m_nBitWidthB = 0xFFFFFFFFu;
     m_nBitWidthByteA = 0xFF;
     m_nBitWidthByteB = 0xFF;
     m_dwErrors = 0;
     m_strName.Empty();
-    m_strComment.Empty();
+    m_pRare.reset();
     m_dwFlags = 0x02002460u;
     m_dwFlags2 = 0;
     m_nTimeClock = 0;
-    m_pDataBlocks = nullptr;
     m_pRaw.reset();
     m_nRawCount = 0;
     m_pNext = nullptr;
-    m_fVBusVoltage = 0.0f;
-    m_fVBusCurrent = 0.0f;
     m_nSpare = 0xFF;
     m_nVersion = kCurrentVersion;
+}
+
+const CUSBPacket::SRare CUSBPacket::kNoRare;
+
+CUSBPacket::SRare& CUSBPacket::rareForWrite()
+{
+    if (!m_pRare)
+        m_pRare = std::make_unique<SRare>();
+    return *m_pRare;
+}
+
+void CUSBPacket::setDontCare(ULONGLONG mask)
+{
+    if (m_pRare || mask != 0)
+        rareForWrite().dontCare = mask;
+}
+
+void CUSBPacket::setSyncDontCare(BYTE mask)
+{
+    if (m_pRare || mask != 0)
+        rareForWrite().syncDontCare = mask;
+}
+
+void CUSBPacket::SetDataBlockList(CDataBlockList* list)
+{
+    if (m_pRare || list)
+        rareForWrite().dataBlocks = list;
+}
+
+void CUSBPacket::SetBookmarkComment(const CString& comment)
+{
+    if (m_pRare || !comment.IsEmpty())
+        rareForWrite().comment = comment;
+}
+
+void CUSBPacket::SetVBusVoltage(float volts)
+{
+    if (m_pRare || volts != 0.0f)
+        rareForWrite().vbusVoltage = volts;
+}
+
+void CUSBPacket::SetVBusCurrent(float amperes)
+{
+    if (m_pRare || amperes != 0.0f)
+        rareForWrite().vbusCurrent = amperes;
 }
 
 CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
@@ -164,14 +204,12 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
     m_wReserved = other.m_wReserved;
     m_payload = other.m_payload;
     m_nSamplingClock = other.m_nSamplingClock;
-    m_nDontCare = other.m_nDontCare;
     m_nHeader = other.m_nHeader;
     m_nBitWidthA = other.m_nBitWidthA;
     m_nBitWidthB = other.m_nBitWidthB;
     m_nBitWidthByteA = other.m_nBitWidthByteA;
     m_nBitWidthByteB = other.m_nBitWidthByteB;
     m_nSync = other.m_nSync;
-    m_nSyncDontCare = other.m_nSyncDontCare;
     m_nDuration = other.m_nDuration;
     m_nTime = other.m_nTime;
     m_nEOPLength = other.m_nEOPLength;
@@ -180,8 +218,10 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
     m_nTimeClock = other.m_nTimeClock;
     m_dwErrors = other.m_dwErrors;
     m_strName = other.m_strName;
-    m_strComment = other.m_strComment;
-    m_pDataBlocks = other.m_pDataBlocks;
+    if (other.m_pRare)
+        rareForWrite() = *other.m_pRare;
+    else
+        m_pRare.reset();
     if (other.m_pRaw && other.m_nRawCount) {
         m_pRaw.Allocate(other.m_nRawCount);
         std::memcpy(m_pRaw.get(), other.m_pRaw.get(), other.m_nRawCount);
@@ -189,8 +229,6 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
         m_pRaw.reset();
         m_nRawCount = 0;
     }
-    m_fVBusVoltage = other.m_fVBusVoltage;
-    m_fVBusCurrent = other.m_fVBusCurrent;
     m_bPayloadValid = other.m_bPayloadValid;
     m_nStoredType = other.m_nStoredType;
     return *this;
@@ -201,9 +239,9 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
 void CUSBPacket::SetPid(int code)
 {
     m_nHeader = 0;
-    m_nDontCare = 0;
+    setDontCare(0);
     m_nSync = 0;
-    m_nSyncDontCare = 0;
+    setSyncDontCare(0);
     m_nDuration = 0;
     m_payload.Clear();
     m_dwFlags &= ~static_cast<DWORD>(FlagNonStandard);
@@ -222,7 +260,7 @@ void CUSBPacket::SetPid(int code)
         }
         const DWORD high = (static_cast<DWORD>(code) << 28) | (static_cast<DWORD>(15 - code) << 24);
         m_nHeader = (static_cast<ULONGLONG>(high) << 32) | 0x80000000u;
-        m_nDontCare = static_cast<ULONGLONG>(maskHigh) << 32;
+        setDontCare(static_cast<ULONGLONG>(maskHigh) << 32);
     } else if (code == PidUserDefined) {
         m_dwFlags |= FlagNonStandard;
     } else if (code == PidNoResponse) {
@@ -472,12 +510,12 @@ CString CUSBPacket::fieldBits(int id) const
     switch (id) {
     case FieldHSynch:
         value = GetHeaderLow();
-        mask = static_cast<DWORD>(m_nDontCare);
+        mask = static_cast<DWORD>(GetDontCareMask());
         width = 32;
         break;
     case FieldSynch:
         value = m_nSync;
-        mask = m_nSyncDontCare;
+        mask = GetSyncDontCare();
         width = 8;
         break;
     default:
@@ -485,7 +523,7 @@ CString CUSBPacket::fieldBits(int id) const
             return CString();
         width = kPlaces[id].width;
         value = GetHeaderHigh() >> kPlaces[id].shift;
-        mask = static_cast<DWORD>(m_nDontCare >> 32) >> kPlaces[id].shift;
+        mask = static_cast<DWORD>(GetDontCareMask() >> 32) >> kPlaces[id].shift;
         break;
     }
     std::string bits(static_cast<size_t>(width), '0');
@@ -505,11 +543,11 @@ BOOL CUSBPacket::HasDontCareField() const
         return FALSE;
     // The don't-care bits of each present field, read from the masks (the
     // 'X' digits of its binary text).
-    if (m_nSyncDontCare != 0 && HasField(FieldSynch))
+    if (GetSyncDontCare() != 0 && HasField(FieldSynch))
         return TRUE;
-    if (static_cast<DWORD>(m_nDontCare) != 0 && HasField(FieldHSynch))
+    if (static_cast<DWORD>(GetDontCareMask()) != 0 && HasField(FieldHSynch))
         return TRUE;
-    const DWORD high = static_cast<DWORD>(m_nDontCare >> 32);
+    const DWORD high = static_cast<DWORD>(GetDontCareMask() >> 32);
     if (high == 0)
         return FALSE;
     for (int id = FieldPid; id <= FieldET; ++id) {
@@ -525,11 +563,11 @@ void CUSBPacket::putField(int id, DWORD value, DWORD mask)
     switch (id) {
     case FieldHSynch:
         m_nHeader = (m_nHeader & 0xFFFFFFFF00000000ULL) | value;
-        m_nDontCare = (m_nDontCare & 0xFFFFFFFF00000000ULL) | mask;
+        setDontCare((GetDontCareMask() & 0xFFFFFFFF00000000ULL) | mask);
         return;
     case FieldSynch:
         m_nSync = static_cast<BYTE>(value);
-        m_nSyncDontCare = static_cast<BYTE>(mask);
+        setSyncDontCare(static_cast<BYTE>(mask));
         return;
     default:
         break;
@@ -540,7 +578,7 @@ void CUSBPacket::putField(int id, DWORD value, DWORD mask)
     const DWORD bits = (1u << place.width) - 1u;
     const ULONGLONG fieldMask = static_cast<ULONGLONG>(bits) << (place.shift + 32);
     m_nHeader = (m_nHeader & ~fieldMask) | (static_cast<ULONGLONG>(value & bits) << (place.shift + 32));
-    m_nDontCare = (m_nDontCare & ~fieldMask) | (static_cast<ULONGLONG>(mask & bits) << (place.shift + 32));
+    setDontCare((GetDontCareMask() & ~fieldMask) | (static_cast<ULONGLONG>(mask & bits) << (place.shift + 32)));
 }
 
 BOOL CUSBPacket::SetFieldValue(int id, DWORD value)
@@ -607,7 +645,7 @@ void CUSBPacket::SetSecondBitWidthCode(int i, int code)
 const CDataBlockList* CUSBPacket::dataBlocks() const
 {
     // Without a collection of its own: the program's, if any.
-    return m_pDataBlocks ? m_pDataBlocks : modelhost::ProgramDataBlocks();
+    return rare().dataBlocks ? rare().dataBlocks : modelhost::ProgramDataBlocks();
 }
 
 int CUSBPacket::GetPayloadByteCount() const
@@ -889,12 +927,12 @@ double CUSBPacket::GetIdleTime() const
 BOOL CUSBPacket::IsEqual(const CUSBPacket& other) const
 {
     if (m_nVersion != other.m_nVersion || m_strName != other.m_strName || m_dwFlags != other.m_dwFlags ||
-        m_nHeader != other.m_nHeader || m_nDontCare != other.m_nDontCare || m_nBitWidthA != other.m_nBitWidthA ||
+        m_nHeader != other.m_nHeader || GetDontCareMask() != other.GetDontCareMask() || m_nBitWidthA != other.m_nBitWidthA ||
         m_nBitWidthB != other.m_nBitWidthB || m_nBitWidthByteA != other.m_nBitWidthByteA ||
         m_nBitWidthByteB != other.m_nBitWidthByteB || m_nSync != other.m_nSync ||
-        m_nSyncDontCare != other.m_nSyncDontCare || m_nTime != other.m_nTime || m_nDuration != other.m_nDuration ||
+        GetSyncDontCare() != other.GetSyncDontCare() || m_nTime != other.m_nTime || m_nDuration != other.m_nDuration ||
         m_nTimeClock != other.m_nTimeClock || m_dwErrors != other.m_dwErrors ||
-        m_strComment != other.m_strComment || m_nEOPLength != other.m_nEOPLength ||
+        GetBookmarkComment() != other.GetBookmarkComment() || m_nEOPLength != other.m_nEOPLength ||
         m_nSamplingClock != other.m_nSamplingClock || m_nRawCount != other.m_nRawCount)
         return FALSE;
     if (m_nRawCount && std::memcmp(m_pRaw.get(), other.m_pRaw.get(), m_nRawCount) != 0)
@@ -906,7 +944,7 @@ BOOL CUSBPacket::IsEqual(const CUSBPacket& other) const
 
 BOOL CUSBPacket::MatchesPattern(const CUSBPacket& pattern) const
 {
-    const DWORD care = ~static_cast<DWORD>((m_nDontCare | pattern.m_nDontCare) >> 32);
+    const DWORD care = ~static_cast<DWORD>((GetDontCareMask() | pattern.GetDontCareMask()) >> 32);
     if ((GetHeaderHigh() & care) != (pattern.GetHeaderHigh() & care))
         return FALSE;
     const CDataPattern& wanted = pattern.m_payload;
@@ -926,11 +964,11 @@ DWORD CUSBPacket::storedFlags() const
                                                   FlagHasSyncDontCare | FlagHasDontCare);
     if (GetHeaderLow() != 0)
         flags |= FlagHasHSynch;
-    if (m_nDontCare != 0)
+    if (GetDontCareMask() != 0)
         flags |= FlagHasDontCare;
     if ((static_cast<ULONGLONG>(m_nDuration) >> 32) != 0)
         flags |= FlagLongDuration;
-    if (m_nSyncDontCare != 0)
+    if (GetSyncDontCare() != 0)
         flags |= FlagHasSyncDontCare;
     if (m_dwErrors & 0xFFFFu)
         flags |= FlagHasErrorsLow;
@@ -955,11 +993,11 @@ void CUSBPacket::Serialize(CArchive& ar)
         if (flags & FlagHasHSynch)
             ar << GetHeaderLow();
         if (flags & FlagHasDontCare)
-            ar << m_nDontCare;
+            ar << GetDontCareMask();
         if (flags & FlagPacket) {
             ar << m_nSync;
             if (flags & FlagHasSyncDontCare)
-                ar << m_nSyncDontCare;
+                ar << GetSyncDontCare();
             if (flags & FlagHasBitWidths)
                 ar << m_nBitWidthA << m_nBitWidthB;
             if (flags & FlagHasErrorsLow)
@@ -986,9 +1024,9 @@ void CUSBPacket::Serialize(CArchive& ar)
             ar << static_cast<DWORD>(m_bKeepComment);
         if (flags & FlagBookmark) {
             if (version < 4 || m_bKeepComment)
-                ar << m_strComment;
-            else
-                m_strComment.Empty();
+                ar << GetBookmarkComment();
+            else if (m_pRare)
+                m_pRare->comment.Empty();
         }
         ar << m_nRawCount;
         if (m_nRawCount)
@@ -998,9 +1036,9 @@ void CUSBPacket::Serialize(CArchive& ar)
         if (version > 2)
             ar << m_nSamplingClock;
         if (flags & FlagVBusVoltage)
-            ar << m_fVBusVoltage;
+            ar << GetVBusVoltage();
         if (flags & FlagVBusCurrent)
-            ar << m_fVBusCurrent;
+            ar << GetVBusCurrent();
         if (version > 5)
             ar << m_nSpare;
         if (version >= 7)
@@ -1022,9 +1060,10 @@ void CUSBPacket::Serialize(CArchive& ar)
     flags &= ~static_cast<DWORD>(FlagHidden | FlagSelected);
     if (flags & FlagHasHSynch)
         ar >> low;
-    m_nDontCare = 0;
+    ULONGLONG dontCare = 0;
     if (flags & FlagHasDontCare)
-        ar >> m_nDontCare;
+        ar >> dontCare;
+    setDontCare(dontCare);
     m_dwFlags = flags;
     m_nHeader = (static_cast<ULONGLONG>(high) << 32) | low;
 
@@ -1034,9 +1073,10 @@ void CUSBPacket::Serialize(CArchive& ar)
     m_payload.Clear();
     if (flags & FlagPacket) {
         ar >> m_nSync;
-        m_nSyncDontCare = 0;
+        BYTE syncDontCare = 0;
         if (flags & FlagHasSyncDontCare)
-            ar >> m_nSyncDontCare;
+            ar >> syncDontCare;
+        setSyncDontCare(syncDontCare);
         m_nBitWidthA = m_nBitWidthB = 0xFFFFFFFFu;
         if (flags & FlagHasBitWidths)
             ar >> m_nBitWidthA >> m_nBitWidthB;
@@ -1072,11 +1112,12 @@ void CUSBPacket::Serialize(CArchive& ar)
     if (version > 3) {
         DWORD keep = 0;
         ar >> keep;
-        m_bKeepComment = keep ? TRUE : FALSE;
+        m_bKeepComment = keep != 0;
     }
-    m_strComment.Empty();
+    CString comment;
     if ((flags & FlagBookmark) && (version < 4 || m_bKeepComment))
-        ar >> m_strComment;
+        ar >> comment;
+    SetBookmarkComment(comment);
 
     BYTE rawCount = 0;
     ar >> rawCount;
@@ -1109,12 +1150,14 @@ void CUSBPacket::Serialize(CArchive& ar)
         ar >> m_nSamplingClock;
     if (version < 5)
         m_dwFlags |= FlagRowStateSet | FlagRowExpanded;
-    m_fVBusVoltage = 0.0f;
-    m_fVBusCurrent = 0.0f;
+    float volts = 0.0f;
+    float amperes = 0.0f;
     if (flags & FlagVBusVoltage)
-        ar >> m_fVBusVoltage;
+        ar >> volts;
     if (flags & FlagVBusCurrent)
-        ar >> m_fVBusCurrent;
+        ar >> amperes;
+    SetVBusVoltage(volts);
+    SetVBusCurrent(amperes);
     m_nSpare = 0xFF;
     if (version > 5)
         ar >> m_nSpare;
@@ -1135,7 +1178,7 @@ constexpr DWORD kFlatFixedSize = 74;
 
 DWORD CUSBPacket::GetBufferSize() const
 {
-    return kFlatFixedSize + static_cast<DWORD>(m_strComment.GetLength()) + m_nRawCount +
+    return kFlatFixedSize + static_cast<DWORD>(GetBookmarkComment().GetLength()) + m_nRawCount +
            m_payload.GetRecordSize();
 }
 
@@ -1145,8 +1188,9 @@ void CUSBPacket::CopyToBuffer(BYTE* buffer) const
     const DWORD payloadSize = m_payload.GetRecordSize();
     w.put<DWORD>(0);
     w.put<DWORD>(GetBufferSize());
-    w.put<DWORD>(static_cast<DWORD>(m_strComment.GetLength()));
-    w.bytes(m_strComment.c_str(), static_cast<DWORD>(m_strComment.GetLength()));
+    const CString& comment = GetBookmarkComment();
+    w.put<DWORD>(static_cast<DWORD>(comment.GetLength()));
+    w.bytes(comment.c_str(), static_cast<DWORD>(comment.GetLength()));
     w.put<BYTE>(m_nRawCount);
     if (m_nRawCount)
         w.bytes(m_pRaw.get(), m_nRawCount);
@@ -1154,13 +1198,13 @@ void CUSBPacket::CopyToBuffer(BYTE* buffer) const
     w.put<BYTE>(m_nBitWidthByteA);
     w.put<BYTE>(m_nBitWidthByteB);
     w.put<ULONGLONG>(m_nHeader);
-    w.put<ULONGLONG>(m_nDontCare);
+    w.put<ULONGLONG>(GetDontCareMask());
     w.put<DWORD>(m_nBitWidthA);
     w.put<DWORD>(m_nBitWidthB);
     w.put<DWORD>(m_dwErrors);
     w.put<DWORD>(m_dwFlags);
     w.put<BYTE>(m_nSync);
-    w.put<BYTE>(m_nSyncDontCare);
+    w.put<BYTE>(GetSyncDontCare());
     w.put<LONGLONG>(m_nDuration);
     w.put<LONGLONG>(m_nTime);
     w.put<BYTE>(m_nVersion);
@@ -1206,7 +1250,7 @@ BOOL CUSBPacket::CopyFromBuffer(const BYTE* buffer, DWORD available)
     if (payload.ReadRecord(r.pos(), payloadSize) != payloadSize)
         return FALSE;
 
-    m_strComment = comment;
+    SetBookmarkComment(comment);
     replaceRaw(rawCount);
     if (rawCount)
         std::memcpy(m_pRaw.get(), raw.data(), rawCount);
@@ -1214,13 +1258,13 @@ BOOL CUSBPacket::CopyFromBuffer(const BYTE* buffer, DWORD available)
     m_nBitWidthByteA = byteA;
     m_nBitWidthByteB = byteB;
     m_nHeader = header;
-    m_nDontCare = dontCare;
+    setDontCare(dontCare);
     m_nBitWidthA = widthA;
     m_nBitWidthB = widthB;
     m_dwErrors = errors;
     m_dwFlags = flags;
     m_nSync = sync;
-    m_nSyncDontCare = syncDontCare;
+    setSyncDontCare(syncDontCare);
     m_nDuration = duration;
     m_nTime = time;
     m_nVersion = version;

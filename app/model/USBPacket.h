@@ -299,9 +299,9 @@ public:
     ULONGLONG GetHeader() const { return m_nHeader; }
     DWORD GetHeaderHigh() const { return static_cast<DWORD>(m_nHeader >> 32); }
     DWORD GetHeaderLow() const { return static_cast<DWORD>(m_nHeader); }
-    ULONGLONG GetDontCareMask() const { return m_nDontCare; }
+    ULONGLONG GetDontCareMask() const { return m_pRare ? m_pRare->dontCare : 0; }
     BYTE GetSyncByte() const { return m_nSync; }
-    BYTE GetSyncDontCare() const { return m_nSyncDontCare; }
+    BYTE GetSyncDontCare() const { return m_pRare ? m_pRare->syncDontCare : 0; }
 
     // --- payload -------------------------------------------------------------------
 
@@ -318,8 +318,8 @@ public:
     int GetDataTextLength(int format) const;
     // The collection a payload that refers to a data block takes its bits
     // from; without one the program's data blocks (ModelHost.h) serve.
-    void SetDataBlockList(CDataBlockList* list) { m_pDataBlocks = list; }
-    CDataBlockList* GetDataBlockList() const { return m_pDataBlocks; }
+    void SetDataBlockList(CDataBlockList* list);
+    CDataBlockList* GetDataBlockList() const { return rare().dataBlocks; }
     // The payload bytes: those of the referenced data block when the payload
     // refers to one.
     int GetPayloadByteCount() const;
@@ -328,7 +328,7 @@ public:
     // Largest legal length in bytes for the PID at the packet's speed.
     int GetMaxLength() const;
     // When cleared, storing writes an empty payload.
-    void SetPayloadValid(BOOL b) { m_bPayloadValid = b; }
+    void SetPayloadValid(BOOL b) { m_bPayloadValid = b != FALSE; }
 
     // --- name and bookmark ------------------------------------------------------------
 
@@ -337,10 +337,10 @@ public:
     void SetName(const CString& name);
     // The name as a decimal number; -1 when the name is empty.
     int GetNameNumber() const;
-    const CString& GetBookmarkComment() const { return m_strComment; }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
+    const CString& GetBookmarkComment() const { return rare().comment; }
+    void SetBookmarkComment(const CString& comment);
     // When 0, a record of version 4 or later keeps no bookmark comment.
-    void SetKeepBookmarkComment(BOOL b) { m_bKeepComment = b; }
+    void SetKeepBookmarkComment(BOOL b) { m_bKeepComment = b != FALSE; }
 
     // --- raw trailer -------------------------------------------------------------------
 
@@ -420,8 +420,8 @@ public:
     CString FormatDuration(BOOL grouped) const;
     // The EOP length as bit times (or samples) or in its time unit.
     CString GetEOPText() const;
-    void SetIdleInBits(BOOL b) { m_bIdleInBits = b; }
-    void SetEOPInBits(BOOL b) { m_bEOPInBits = b; }
+    void SetIdleInBits(BOOL b) { m_bIdleInBits = b != FALSE; }
+    void SetEOPInBits(BOOL b) { m_bEOPInBits = b != FALSE; }
 
     // The packet that follows this one on the bus, for the idle time.
     void SetNextPacket(const CUSBPacket* next) { m_pNext = next; }
@@ -433,10 +433,10 @@ public:
 
     // --- VBus ----------------------------------------------------------------------------
 
-    void SetVBusVoltage(float volts) { m_fVBusVoltage = volts; }
-    void SetVBusCurrent(float amperes) { m_fVBusCurrent = amperes; }
-    float GetVBusVoltage() const { return m_fVBusVoltage; }
-    float GetVBusCurrent() const { return m_fVBusCurrent; }
+    void SetVBusVoltage(float volts);
+    void SetVBusCurrent(float amperes);
+    float GetVBusVoltage() const { return rare().vbusVoltage; }
+    float GetVBusCurrent() const { return rare().vbusCurrent; }
     CString GetVBusVoltageText() const;
     CString GetVBusCurrentText() const;
 
@@ -538,6 +538,28 @@ private:
     int firstRowHeight(const CDisplaySettings* pSettings, BOOL bFull) const;
     void replaceRaw(int count);
 
+    // Values few packets have (program and pattern packets, bookmarks, the
+    // trigger's measurements): out of line, made when one is first set to
+    // something else than its default, so that building a trace's packets
+    // neither writes nor frees them.
+    struct SRare
+    {
+        ULONGLONG dontCare = 0;
+        BYTE syncDontCare = 0;
+        float vbusVoltage = 0.0f;
+        float vbusCurrent = 0.0f;
+        CDataBlockList* dataBlocks = nullptr;
+        CString comment;
+    };
+    static const SRare kNoRare;
+    const SRare& rare() const { return m_pRare ? *m_pRare : kNoRare; }
+    // The rare values for writing, made when missing.
+    SRare& rareForWrite();
+    // Setters of the rare values that make them only for a value other
+    // than the default.
+    void setDontCare(ULONGLONG mask);
+    void setSyncDontCare(BYTE mask);
+
     // What counting and searching read of every packet comes first, so
     // that one cache line holds it.
     DWORD m_dwFlags = 0;
@@ -547,33 +569,28 @@ private:
     LONGLONG m_nDuration = 0;
     const CUSBPacket* m_pNext = nullptr;
     DWORD m_nStoredType = 0;
+    DWORD m_dwFlags2 = 0;
     BYTE m_nRawCount = 0;
     BYTE m_nSync = 0;
     BYTE m_nViewDefaults = 0;
-    CDataPattern m_payload;
-    BOOL m_bKeepComment = FALSE;
-    BOOL m_bIdleInBits = FALSE;
-    BOOL m_bEOPInBits = FALSE;
-    WORD m_wReserved = 0;
-    ostrelva::CConvertBases m_convert;
+    BYTE m_nVersion = kCurrentVersion;
+    BYTE m_nSpare = 0xFF;
+    // (bool members: millions of packets, so their size counts.)
+    bool m_bKeepComment = false;
+    bool m_bIdleInBits = false;
+    bool m_bEOPInBits = false;
+    LONGLONG m_nEOPLength = 0;
+    DWORD m_nTimeClock = 0;
     DWORD m_nSamplingClock = 0;
-    ULONGLONG m_nDontCare = 0;
     DWORD m_nBitWidthA = 0xFFFFFFFFu;
     DWORD m_nBitWidthB = 0xFFFFFFFFu;
     BYTE m_nBitWidthByteA = 0xFF;
     BYTE m_nBitWidthByteB = 0xFF;
-    BYTE m_nSyncDontCare = 0;
-    LONGLONG m_nEOPLength = 0;
-    BYTE m_nVersion = kCurrentVersion;
-    DWORD m_dwFlags2 = 0;
-    DWORD m_nTimeClock = 0;
-    CString m_strName;
-    CString m_strComment;
-    CDataBlockList* m_pDataBlocks = nullptr;
+    WORD m_wReserved = 0;
+    bool m_bPayloadValid = true;
+    std::unique_ptr<SRare> m_pRare;
     // m_nRawCount bytes, always initialised (zeros after the bytes set).
     CPacketRawBytes m_pRaw;
-    float m_fVBusVoltage = 0.0f;
-    float m_fVBusCurrent = 0.0f;
-    BYTE m_nSpare = 0xFF;
-    BOOL m_bPayloadValid = TRUE;
+    CDataPattern m_payload;
+    CString m_strName;
 };

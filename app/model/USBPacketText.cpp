@@ -168,7 +168,7 @@ CString CUSBPacket::GetFieldText(int id, int format, BOOL reverse, BOOL crcOrder
     const bool reversed = crc ? (!reverse && crcOrder) : (reverse || !crcOrder);
     if (reversed)
         bits.MakeReverse();
-    return convertBits(m_convert, bits, format);
+    return convertBits(ostrelva::CConvertBases(), bits, format);
 }
 
 BOOL CUSBPacket::SetFieldText(int id, const CString& text, int format)
@@ -190,7 +190,7 @@ BOOL CUSBPacket::SetFieldText(int id, const CString& text, int format)
         return FALSE;
 
     CString bits;
-    if (!textToBits(m_convert, text, format, bits))
+    if (!textToBits(ostrelva::CConvertBases(), text, format, bits))
         return FALSE;
     if (id == FieldPort) {
         SetPort(static_cast<int>(bitsValue(bits)));
@@ -202,7 +202,7 @@ BOOL CUSBPacket::SetFieldText(int id, const CString& text, int format)
     }
 
     const bool allDontCare = allOf(bits, [](char c) { return c == 'X'; });
-    bits = m_convert.ExtendString(bits, allDontCare ? 'X' : '0', width, true);
+    bits = ostrelva::CConvertBases::ExtendString(bits, allDontCare ? 'X' : '0', width, true);
     // The header keeps the CRC fields with their bits reversed.
     if (id == FieldCRC5 || id == FieldCRC16)
         bits.MakeReverse();
@@ -250,7 +250,7 @@ BOOL CUSBPacket::SetDataText(const CString& text, int format)
     } else if (isDecimalFormat(format)) {
         if (!allOf(text, isDecimalDigit))
             return FALSE;
-        bin = padToBytes(m_convert.DecToBin(text.c_str()));
+        bin = padToBytes(ostrelva::CConvertBases::DecToBin(text.c_str()));
     } else if (isHexFormat(format)) {
         if (!allOf(text, [](char c) { return isHexDigitOrX(c) || c == '?'; }))
             return FALSE;
@@ -258,14 +258,14 @@ BOOL CUSBPacket::SetDataText(const CString& text, int format)
         if (hex.GetLength() % 2)
             hex.Insert(0, '0');
         for (char c : hex.str())
-            bin += (isDontCare(c) || c == '?') ? CString("XXXX") : m_convert.Hex1ToBin4(c);
+            bin += (isDontCare(c) || c == '?') ? CString("XXXX") : ostrelva::CConvertBases::Hex1ToBin4(c);
     } else if (isBinaryFormat(format)) {
         if (!allOf(text, isBinaryDigitOrX))
             return FALSE;
         bin = padToBytes(text);
     } else if (format == 7) {
         for (char c : text.str())
-            m_convert.ByteToBin(reinterpret_cast<const unsigned char*>(&c), nullptr, bin, 1);
+            ostrelva::CConvertBases::ByteToBin(reinterpret_cast<const unsigned char*>(&c), nullptr, bin, 1);
     } else {
         return FALSE;
     }
@@ -290,7 +290,7 @@ CString CUSBPacket::GetRawBytesText(int format, BOOL reverse) const
     const int n = m_nRawCount / 2;
     std::vector<BYTE> bytes(m_pRaw.get(), m_pRaw.get() + (m_pRaw ? n : 0));
     if (reverse && n > 0)
-        m_convert.ReverseBitsOfBytes(bytes.data(), bytes.data(), n);
+        ostrelva::CConvertBases::ReverseBitsOfBytes(bytes.data(), bytes.data(), n);
     CString text;
     if (format == 0) {
         ULONGLONG value = 0;
@@ -298,9 +298,9 @@ CString CUSBPacket::GetRawBytesText(int format, BOOL reverse) const
             value |= static_cast<ULONGLONG>(bytes[static_cast<size_t>(i)]) << (8 * i);
         text.Format("%llu", value);
     } else if (isHexFormat(format)) {
-        m_convert.ByteToHex(bytes.data(), nullptr, text, n);
+        ostrelva::CConvertBases::ByteToHex(bytes.data(), nullptr, text, n);
     } else if (isBinaryFormat(format)) {
-        m_convert.ByteToBin(bytes.data(), nullptr, text, n);
+        ostrelva::CConvertBases::ByteToBin(bytes.data(), nullptr, text, n);
     }
     return text;
 }
@@ -312,11 +312,11 @@ BOOL CUSBPacket::SetRawBytesText(const CString& text, int format)
     if (format == 0 || format == 7) {
         if (!allOf(hex, isDecimalDigit))
             return FALSE;
-        hex = hex.IsEmpty() ? CString() : m_convert.BinToHex(m_convert.DecToBin(hex.c_str()));
+        hex = hex.IsEmpty() ? CString() : ostrelva::CConvertBases::BinToHex(ostrelva::CConvertBases::DecToBin(hex.c_str()));
     } else if (isBinaryFormat(format)) {
         if (!allOf(hex, isBinaryDigit))
             return FALSE;
-        hex = hex.IsEmpty() ? CString() : m_convert.BinToHex(hex);
+        hex = hex.IsEmpty() ? CString() : ostrelva::CConvertBases::BinToHex(hex);
     } else if (isHexFormat(format)) {
         if (!allOf(hex, isHexDigit))
             return FALSE;
@@ -436,14 +436,14 @@ CString CUSBPacket::GetIdleText() const
 CString CUSBPacket::GetVBusVoltageText() const
 {
     CString text;
-    text.Format("%.2f", static_cast<double>(m_fVBusVoltage));
+    text.Format("%.2f", static_cast<double>(GetVBusVoltage()));
     return text;
 }
 
 CString CUSBPacket::GetVBusCurrentText() const
 {
     CString text;
-    text.Format("%.2f", static_cast<double>(m_fVBusCurrent));
+    text.Format("%.2f", static_cast<double>(GetVBusCurrent()));
     return text;
 }
 

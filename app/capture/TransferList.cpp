@@ -210,7 +210,7 @@ void CTransferList::AllocateTransfers(int n)
         return;
     m_transfers.SetSize(n);
     for (int i = 0; i < n; ++i)
-        m_transfers.SetAt(i, new CUSBTransfer);
+        m_transfers.SetAt(i, CItemRecycling::MakeTransfer());
 }
 
 void CTransferList::Copy(const CTransferList& other)

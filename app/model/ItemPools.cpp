@@ -67,10 +67,10 @@ void SetItemSlabGrowth(bool on)
         item.pool->SetSlabGrowth(on ? TRUE : FALSE);
 }
 
-CItemBlockCaches::CItemBlockCaches() : m_bTurnedOn(!CPooledObject<CUSBPacket>::HasThreadCache())
+CItemBlockCaches::CItemBlockCaches(bool recycle) : m_bTurnedOn(!CPooledObject<CUSBPacket>::HasThreadCache())
 {
     if (m_bTurnedOn)
-        SetItemThreadCaches(true);
+        SetItemThreadCaches(true, recycle);
 }
 
 CItemBlockCaches::~CItemBlockCaches()

@@ -51,11 +51,14 @@ void SetItemSlabGrowth(bool on);
 // object lives unless they were on already (a walk's worker): building or
 // letting go a page's items then takes each pool's lock once a batch of
 // blocks instead of once an item. The blocks still cached go back to the
-// pools when it goes.
+// pools when it goes. recycle: items the thread lets go meanwhile are its
+// next ones, last freed first (a caller that builds a page, reads it and
+// lets it go before the next builds each page in memory still in the
+// processor's cache).
 class CItemBlockCaches
 {
 public:
-    CItemBlockCaches();
+    explicit CItemBlockCaches(bool recycle = false);
     ~CItemBlockCaches();
     CItemBlockCaches(const CItemBlockCaches&) = delete;
     CItemBlockCaches& operator=(const CItemBlockCaches&) = delete;

@@ -5,6 +5,8 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
 #include "app/capture/TransferList.h"
+#include "app/model/ItemPools.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
@@ -429,6 +431,11 @@ BOOL CPayloadReportBuilder::Run()
     } noFacts{m_pEngine->GetStore(), m_pEngine->GetStore() ? m_pEngine->GetStore()->PagesBuildFacts() : true};
     if (noFacts.store)
         noFacts.store->SetPagesBuildFacts(false);
+    // Each page is let go before the next is built: the next one's items
+    // take the memory of the last one's, still in the processor's cache,
+    // and their lists the room of the last one's lists.
+    const CItemBlockCaches caches(true);
+    const CItemRecycling recycling;
     try {
         int done = 0;
         for (int p = first; p <= last && total > 0; ++p) {

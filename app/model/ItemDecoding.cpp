@@ -32,6 +32,12 @@ CHLDTransferInfo* Interpret(CHLDInterpreter* interpreter, const CTracePosition& 
     return interpreter->FindItem(start);
 }
 
+const SMembers& CMembers::Empty()
+{
+    static const SMembers empty;
+    return empty;
+}
+
 void DecodeOnDemand(const SState& state)
 {
     if (!state.interpreter || !state.result || !state.items.IsEmpty())

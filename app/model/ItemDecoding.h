@@ -7,8 +7,12 @@
 // members so that the three items attach, decode and clear the same way.
 #pragma once
 
+#include "app/model/TracePosition.h"
+#include "asl/ErrorHandler.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
+
+#include <memory>
 
 class CErrorHandler;
 class CHLDFieldBlockList;
@@ -27,6 +31,45 @@ struct SState
     CObArray& items;
     CErrorHandler& errors;
 };
+
+// The decoding members an item needs only once it is decoded: the items a
+// decoding made, its start and end positions and a script's errors.
+struct SMembers
+{
+    CObArray items;
+    CTracePosition start;
+    CTracePosition end;
+    CErrorHandler errors;
+};
+
+// An item's SMembers, out of line and made on first write: millions of
+// items are built and let go without ever being decoded, and then neither
+// write nor free them.
+class CMembers
+{
+public:
+    // The members, or empty ones (shared, never written) while none exist.
+    const SMembers& Get() const { return m_p ? *m_p : Empty(); }
+    // The members for writing, made when missing.
+    SMembers& Make()
+    {
+        if (!m_p)
+            m_p = std::make_unique<SMembers>();
+        return *m_p;
+    }
+    // The members when they exist, else nullptr.
+    SMembers* Find() { return m_p.get(); }
+    static const SMembers& Empty();
+
+private:
+    std::unique_ptr<SMembers> m_p;
+};
+
+// The state Attach and DecodeOnDemand work on.
+inline SState StateOf(SMembers& members, CHLDInterpreter*& interpreter, CHLDTransferInfo*& result)
+{
+    return {members.start, interpreter, result, members.items, members.errors};
+}
 
 // How Attach left the item.
 enum class EAttach {

@@ -151,7 +151,11 @@ void CUSBPacket::Reset()
     m_nVersion = kCurrentVersion;
 }
 
-const CUSBPacket::SRare CUSBPacket::kNoRare;
+const CUSBPacket::SRare& CUSBPacket::noRare()
+{
+    static const SRare defaults;
+    return defaults;
+}
 
 CUSBPacket::SRare& CUSBPacket::rareForWrite()
 {

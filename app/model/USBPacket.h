@@ -551,8 +551,9 @@ private:
         CDataBlockList* dataBlocks = nullptr;
         CString comment;
     };
-    static const SRare kNoRare;
-    const SRare& rare() const { return m_pRare ? *m_pRare : kNoRare; }
+    // The defaults, shared and never written.
+    static const SRare& noRare();
+    const SRare& rare() const { return m_pRare ? *m_pRare : noRare(); }
     // The rare values for writing, made when missing.
     SRare& rareForWrite();
     // Setters of the rare values that make them only for a value other

@@ -655,14 +655,16 @@ void CUSBSplit::SetInterpreter(const CTracePosition& position, CHLDInterpreter* 
             first->SetInterpreter(position, interpreter, bClear);
         return;
     }
-    m_startPosition = position;
-    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+    itemdecoding::SMembers& decoding = m_decoding.Make();
+    decoding.start = position;
+    itemdecoding::Attach(itemdecoding::StateOf(decoding, m_pInterpreter, m_pDecodingResult), interpreter,
                          bClear, [this] { ClearDecoding(); });
 }
 
 void CUSBSplit::DecodeIfNeeded()
 {
-    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
+    if (itemdecoding::SMembers* decoding = m_decoding.Find())
+        itemdecoding::DecodeOnDemand(itemdecoding::StateOf(*decoding, m_pInterpreter, m_pDecodingResult));
 }
 
 void CUSBSplit::ClearDecoding()
@@ -671,7 +673,8 @@ void CUSBSplit::ClearDecoding()
     // layout the split took is its own; one the row holds of its own is
     // left to the row.
     itemdecoding::ReplaceLayout(m_pRowRenderer, m_pDecodingLayout, nullptr);
-    itemdecoding::DeleteItems(m_decodedItems);
+    if (itemdecoding::SMembers* decoding = m_decoding.Find())
+        itemdecoding::DeleteItems(decoding->items);
 }
 
 void CUSBSplit::SetDecodingProtocol(int code)

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "app/model/FixedBlockPool.h"
+#include "app/model/ItemDecoding.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
@@ -238,10 +239,10 @@ public:
     void SetLoopEnd(BOOL on);
     BOOL IsLoopEnd() const;
 
-    const CTracePosition& GetStartPosition() const { return m_startPosition; }
-    void SetStartPosition(const CTracePosition& position) { m_startPosition = position; }
-    const CTracePosition& GetEndPosition() const { return m_endPosition; }
-    void SetEndPosition(const CTracePosition& position) { m_endPosition = position; }
+    const CTracePosition& GetStartPosition() const { return m_decoding.Get().start; }
+    void SetStartPosition(const CTracePosition& position) { m_decoding.Make().start = position; }
+    const CTracePosition& GetEndPosition() const { return m_decoding.Get().end; }
+    void SetEndPosition(const CTracePosition& position) { m_decoding.Make().end = position; }
 
     // --- high-level decoding --------------------------------------------------------------
 
@@ -256,16 +257,16 @@ public:
     // Deletes the decoded items and the decoding layout (and clears the row
     // renderer's pointer to it).
     void ClearDecoding();
-    CObArray& GetDecodedItems() { return m_decodedItems; }
-    const CObArray& GetDecodedItems() const { return m_decodedItems; }
+    CObArray& GetDecodedItems() { return m_decoding.Make().items; }
+    const CObArray& GetDecodedItems() const { return m_decoding.Get().items; }
     CHLDTransferInfo* GetDecodingResult() const { return m_pDecodingResult; }
     int GetDecodingProtocol() const { return m_nDecodingProtocol; }
     // Type 9 hands the code to its transaction.
     void SetDecodingProtocol(int code);
     // The cached layout of the decoding rows (owned).
     CHLDFieldBlockList* GetDecodingLayout() const { return m_pDecodingLayout; }
-    CErrorHandler& GetErrorHandler() { return m_errors; }
-    const CErrorHandler& GetErrorHandler() const { return m_errors; }
+    CErrorHandler& GetErrorHandler() { return m_decoding.Make().errors; }
+    const CErrorHandler& GetErrorHandler() const { return m_decoding.Get().errors; }
 
     // The row object of the viewer that shows the split (not owned); each
     // transaction gets the renderer's sub-row at its index.
@@ -383,13 +384,11 @@ private:
     DWORD m_dwState = kInitialState;
     CString m_strComment;
     CString m_strCaption;
-    CObArray m_decodedItems;
-    CTracePosition m_startPosition;
-    CTracePosition m_endPosition;
+    // The decoded items, start and end positions and script errors.
+    itemdecoding::CMembers m_decoding;
     CHLDInterpreter* m_pInterpreter = nullptr;
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     int m_nDecodingProtocol = 0;
-    CErrorHandler m_errors;
     ISplitRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
 };

@@ -113,14 +113,14 @@ int CUSBSplit::GetDecodingRowCount(const CDisplaySettings* settings)
 {
     const CDisplaySettings& s = itemrows::Settings(settings);
     DecodeIfNeeded();
-    if (m_decodedItems.IsEmpty())
+    if (m_decoding.Get().items.IsEmpty())
         return 0;
     // The layout the split holds, else the one its row built, else a new
     // one; the split owns it and the row draws it.
     if (!m_pDecodingLayout && m_pRowRenderer)
         m_pDecodingLayout = m_pRowRenderer->GetDecodedBlocks();
     if (!m_pDecodingLayout)
-        m_pDecodingLayout = itemrows::BuildLayout(m_decodedItems, m_pInterpreter);
+        m_pDecodingLayout = itemrows::BuildLayout(m_decoding.Make().items, m_pInterpreter);
     if (m_pRowRenderer)
         m_pRowRenderer->SetDecodedBlocks(m_pDecodingLayout);
     return itemrows::DecodingRowsForHeight(itemrows::LayoutHeight(m_pDecodingLayout, s), itemrows::LineHeight(s));

@@ -1047,19 +1047,22 @@ int CUSBTransaction::GetSpanUnit() const
 
 void CUSBTransaction::SetInterpreter(const CTracePosition& position, CHLDInterpreter* interpreter, BOOL bClear)
 {
-    m_startPosition = position;
-    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+    itemdecoding::SMembers& decoding = m_decoding.Make();
+    decoding.start = position;
+    itemdecoding::Attach(itemdecoding::StateOf(decoding, m_pInterpreter, m_pDecodingResult), interpreter,
                          bClear, [this] { ClearDecoding(); });
 }
 
 void CUSBTransaction::DecodeIfNeeded()
 {
-    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
+    if (itemdecoding::SMembers* decoding = m_decoding.Find())
+        itemdecoding::DecodeOnDemand(itemdecoding::StateOf(*decoding, m_pInterpreter, m_pDecodingResult));
 }
 
 void CUSBTransaction::ClearDecoding()
 {
-    itemdecoding::DeleteItems(m_decodedItems);
+    if (itemdecoding::SMembers* decoding = m_decoding.Find())
+        itemdecoding::DeleteItems(decoding->items);
     SetDecodingLayout(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "app/model/FixedBlockPool.h"
+#include "app/model/ItemDecoding.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "asl/ErrorHandler.h"
@@ -357,10 +358,10 @@ public:
     // --- positions ----------------------------------------------------------------
 
     // Set by the builders of a trace (and the start by SetInterpreter).
-    const CTracePosition& GetStartPosition() const { return m_startPosition; }
-    void SetStartPosition(const CTracePosition& position) { m_startPosition = position; }
-    const CTracePosition& GetEndPosition() const { return m_endPosition; }
-    void SetEndPosition(const CTracePosition& position) { m_endPosition = position; }
+    const CTracePosition& GetStartPosition() const { return m_decoding.Get().start; }
+    void SetStartPosition(const CTracePosition& position) { m_decoding.Make().start = position; }
+    const CTracePosition& GetEndPosition() const { return m_decoding.Get().end; }
+    void SetEndPosition(const CTracePosition& position) { m_decoding.Make().end = position; }
 
     // --- high-level decoding ------------------------------------------------------------
 
@@ -380,8 +381,8 @@ public:
     void SetDecodingProtocol(int code) { m_nDecodingProtocol = code; }
     int GetDecodingProtocol() const { return m_nDecodingProtocol; }
     // The decoded packets; owned by the transaction.
-    CObArray& GetDecodedItems() { return m_decodedItems; }
-    const CObArray& GetDecodedItems() const { return m_decodedItems; }
+    CObArray& GetDecodedItems() { return m_decoding.Make().items; }
+    const CObArray& GetDecodedItems() const { return m_decoding.Get().items; }
     // The field-block layout of the decoding rows; owned. Setting one
     // deletes the one held before (unless it is the same).
     CHLDFieldBlockList* GetDecodingLayout() const { return m_pDecodingLayout; }
@@ -390,8 +391,8 @@ public:
     void SetRowRenderer(ITransactionRows* renderer) { m_pRowRenderer = renderer; }
     ITransactionRows* GetRowRenderer() const { return m_pRowRenderer; }
     // The errors of the transaction's user-defined decoding.
-    CErrorHandler& GetErrorHandler() { return m_errors; }
-    const CErrorHandler& GetErrorHandler() const { return m_errors; }
+    CErrorHandler& GetErrorHandler() { return m_decoding.Make().errors; }
+    const CErrorHandler& GetErrorHandler() const { return m_decoding.Get().errors; }
 
     // --- protocol checks -------------------------------------------------------------
 
@@ -478,13 +479,11 @@ private:
     DWORD m_dwCommentPresent = 0;
     DWORD m_dwState = kInitialState;
     BYTE m_nVersion = kCurrentVersion;
-    CObArray m_decodedItems;
-    CTracePosition m_startPosition;
-    CTracePosition m_endPosition;
+    // The decoded items, start and end positions and script errors.
+    itemdecoding::CMembers m_decoding;
     CHLDInterpreter* m_pInterpreter = nullptr;
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     int m_nDecodingProtocol = 0;
-    CErrorHandler m_errors;
     ITransactionRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
 };

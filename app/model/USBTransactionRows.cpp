@@ -120,7 +120,7 @@ int CUSBTransaction::GetDecodingRowCount(const CDisplaySettings* settings)
 {
     const CDisplaySettings& s = itemrows::Settings(settings);
     DecodeIfNeeded();
-    if (m_decodedItems.IsEmpty())
+    if (m_decoding.Get().items.IsEmpty())
         return 0;
     // The layout the transaction holds, else the one its row keeps, else a
     // new one; the transaction owns it and the row draws it.
@@ -128,7 +128,7 @@ int CUSBTransaction::GetDecodingRowCount(const CDisplaySettings* settings)
     if (!layout && m_pRowRenderer)
         layout = m_pRowRenderer->GetDecodedBlocks();
     if (!layout)
-        layout = itemrows::BuildLayout(m_decodedItems, m_pInterpreter);
+        layout = itemrows::BuildLayout(m_decoding.Make().items, m_pInterpreter);
     SetDecodingLayout(layout);
     if (m_pRowRenderer)
         m_pRowRenderer->SetDecodedBlocks(layout);

@@ -945,9 +945,10 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
         splitPosition.SetSplitIndex(i);
         splitAt(i)->SetInterpreter(splitPosition, interpreter, bClear);
     }
-    m_startPosition = position;
+    itemdecoding::SMembers& decoding = m_decoding.Make();
+    decoding.start = position;
     const itemdecoding::EAttach how = itemdecoding::Attach(
-        {m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter, bClear,
+        itemdecoding::StateOf(decoding, m_pInterpreter, m_pDecodingResult), interpreter, bClear,
         [this] { ClearDecoding(); });
     if (how != itemdecoding::EAttach::Interpreted)
         return;
@@ -961,16 +962,17 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
     if (protocol == kDescriptorDecoder && found && GetSetupType() == 0 && (request == 6 || request == 7)) {
         auto* descriptor = dynamic_cast<CUSBDesNonStandard*>(GetStandardDescriptor());
         if (descriptor) {
-            interpreter->InterpretDescriptorObject(m_startPosition, &m_decodedItems, descriptor);
-            m_pDecodingResult = interpreter->FindItem(m_startPosition);
+            interpreter->InterpretDescriptorObject(decoding.start, &decoding.items, descriptor);
+            m_pDecodingResult = interpreter->FindItem(decoding.start);
         }
     }
 }
 
 void CUSBTransfer::DecodeGathered(CHLDInterpreter* interpreter, const CTracePosition& position, BOOL bClear)
 {
-    m_startPosition = position;
-    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+    itemdecoding::SMembers& decoding = m_decoding.Make();
+    decoding.start = position;
+    itemdecoding::Attach(itemdecoding::StateOf(decoding, m_pInterpreter, m_pDecodingResult), interpreter,
                          bClear, [this] { ClearDecoding(); });
 }
 
@@ -1000,13 +1002,15 @@ CHLDTransferInfo* CUSBTransfer::GetLoneDecodingResult() const
 
 CObArray& CUSBTransfer::GetDecodedItems()
 {
-    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
-    return m_decodedItems;
+    itemdecoding::SMembers& decoding = m_decoding.Make();
+    itemdecoding::DecodeOnDemand(itemdecoding::StateOf(decoding, m_pInterpreter, m_pDecodingResult));
+    return decoding.items;
 }
 
 void CUSBTransfer::ClearDecoding()
 {
-    itemdecoding::DeleteItems(m_decodedItems);
+    if (itemdecoding::SMembers* decoding = m_decoding.Find())
+        itemdecoding::DeleteItems(decoding->items);
     SetDecodingLayout(nullptr);
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/model/DataPattern.h"
 #include "app/model/FixedBlockPool.h"
+#include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
@@ -347,8 +348,8 @@ public:
     CHLDTransferInfo* GetLoneDecodingResult() const;
     void SetDecodingInfo(DWORD info);
     DWORD GetDecodingInfo() const { return m_dwDecodingInfo; }
-    CErrorHandler& GetErrorHandler() { return m_errors; }
-    const CErrorHandler& GetErrorHandler() const { return m_errors; }
+    CErrorHandler& GetErrorHandler() { return m_decoding.Make().errors; }
+    const CErrorHandler& GetErrorHandler() const { return m_decoding.Get().errors; }
     // The position of the transfer's class-level item: level mask 31 and,
     // for plain splits, the split that carries the command (a mass-storage
     // status wrapper for IN transfers).
@@ -357,10 +358,10 @@ public:
     CHLDFieldBlockList* GetDecodingLayout() const { return m_pDecodingLayout; }
     void SetDecodingLayout(CHLDFieldBlockList* layout);
 
-    const CTracePosition& GetStartPosition() const { return m_startPosition; }
-    void SetStartPosition(const CTracePosition& position) { m_startPosition = position; }
-    const CTracePosition& GetEndPosition() const { return m_endPosition; }
-    void SetEndPosition(const CTracePosition& position) { m_endPosition = position; }
+    const CTracePosition& GetStartPosition() const { return m_decoding.Get().start; }
+    void SetStartPosition(const CTracePosition& position) { m_decoding.Make().start = position; }
+    const CTracePosition& GetEndPosition() const { return m_decoding.Get().end; }
+    void SetEndPosition(const CTracePosition& position) { m_decoding.Make().end = position; }
 
     // The row object of the viewer that shows the transfer (not owned); each
     // split gets the renderer's sub-row at its index.
@@ -572,13 +573,11 @@ private:
     CString m_strComment;
     CString m_strDefaultName;
     CObject* m_pDescriptor = nullptr;
-    CObArray m_decodedItems;
-    CTracePosition m_startPosition;
-    CTracePosition m_endPosition;
+    // The decoded items, start and end positions and script errors.
+    itemdecoding::CMembers m_decoding;
     CHLDInterpreter* m_pInterpreter = nullptr;
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     DWORD m_dwDecodingInfo = 0;
-    CErrorHandler m_errors;
     ITransferRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
     CString m_strAssignedName;

@@ -521,13 +521,14 @@ void CTraceStore::buildTransfers(CProtocolErrorRam* errors, CSamplingRam* port1,
     builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
     const int count = static_cast<int>(builder.GetTransferCount());
     list.AllocateTransfers(count);
-    if (m_bPagesBuildFacts)
+    const bool facts = PagesBuildFacts();
+    if (facts)
         list.ReserveFacts(static_cast<size_t>(count), builder.GetSplitCount(), builder.GetTransactionCount(),
                           builder.GetPacketLevelCount());
     for (int i = 0; i < count; ++i) {
         builder.GetTransfer(i, list.GetAt(i));
         // The flat facts while the transfer's items are still in the caches.
-        if (m_bPagesBuildFacts)
+        if (facts)
             list.AppendFacts(i + 1);
     }
 }

@@ -33,6 +33,7 @@
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -173,8 +174,9 @@ public:
     // never counts or searches them (a payload report) turns it off while
     // it loads them, and lets go of the pages it built; a page built
     // without facts is counted and searched by its items.
-    void SetPagesBuildFacts(bool build) { m_bPagesBuildFacts = build; }
-    bool PagesBuildFacts() const { return m_bPagesBuildFacts; }
+    // (A page may be built on a saving worker while the flag is read.)
+    void SetPagesBuildFacts(bool build) { m_bPagesBuildFacts.store(build, std::memory_order_relaxed); }
+    bool PagesBuildFacts() const { return m_bPagesBuildFacts.load(std::memory_order_relaxed); }
 
     // --- the table -----------------------------------------------------------------
 
@@ -594,7 +596,7 @@ private:
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;
     bool m_bWalksBuildFacts = false;
-    bool m_bPagesBuildFacts = true;
+    std::atomic<bool> m_bPagesBuildFacts{true};
     int m_nUploadFirst = -1;
     int m_nUploadLast = -1;
     SPageImages m_images;

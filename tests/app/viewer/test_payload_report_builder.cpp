@@ -499,6 +499,17 @@ TEST_F(PayloadReportBuilderTest, PagesAreLetGoAfterTheWalkAndAPageTheViewerHeldK
                 EXPECT_EQ(page->GetTransfers(), nullptr) << "a walked page is let go";
             }
         }
+        // The report builds its pages without their flat facts; the viewer's
+        // page keeps its own, and a page built afterwards gets them again.
+        EXPECT_NE(engine.GetPage(1)->GetTransfers()->GetFacts(), nullptr);
+        int later = 0;
+        while (later < pages && (later == 1 || builtBefore[size_t(later)]))
+            ++later;
+        ASSERT_LT(later, pages);
+        const CTransferList* built = engine.GetPageTransfers(later, CTraceEngine::HoldBrowse, TRUE);
+        ASSERT_NE(built, nullptr);
+        EXPECT_NE(built->GetFacts(), nullptr) << "a page built after the report";
+        engine.ReleasePage(later, CTraceEngine::HoldBrowse);
         engine.ReleasePage(1, CTraceEngine::HoldBrowse);
     }
 }

@@ -83,6 +83,10 @@ public:
     // text is set again or the holder is emptied).
     void SetNumber(DWORD n)
     {
+        if (n == itemnumbers::kNone) {
+            SetText(itemnumbers::Text(n));
+            return;
+        }
         m_nFirst = n;
         m_nLast = itemnumbers::kNone;
     }

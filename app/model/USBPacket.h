@@ -339,7 +339,13 @@ public:
     void SetName(const CString& name);
     // Names the packet by a number (the trace's running packet or event
     // number); its text is made only when the name is asked for.
-    void SetNameNumber(DWORD number) { m_nNameNumber = number; }
+    void SetNameNumber(DWORD number)
+    {
+        // The one number the word cannot hold is kept as its text.
+        if (number == itemnumbers::kNone)
+            m_strName = itemnumbers::Text(number);
+        m_nNameNumber = number;
+    }
     // The name as a decimal number; -1 when the name is empty.
     int GetNameNumber() const;
     const CString& GetBookmarkComment() const { return m_strComment; }

@@ -326,13 +326,17 @@ TEST(Transfer, RenumberingAndNamesSetByTheUser)
     EXPECT_EQ(t->GetName(), "20");
 
     CUSBPacket* packet = t->GetSplitAt(0)->GetTransactionAt(0)->GetPacketAt(0);
+    CUSBSplit* split = t->GetSplitAt(2);
     EXPECT_EQ(packet->GetName(), "100");
     packet->SetName("");
     EXPECT_EQ(packet->GetName(), "100") << "an empty text is ignored";
+    packet->SetNameNumber(0xFFFFFFFFu);
+    EXPECT_EQ(packet->GetName(), "-1") << "the last number a counter holds";
+    split->SetCaptionNumber(0xFFFFFFFFu);
+    EXPECT_EQ(split->GetCaption(), "-1");
     EXPECT_TRUE(packet->SetFieldText(CUSBPacket::FieldName, "7b", 0));
     EXPECT_EQ(packet->GetName(), "7b");
     EXPECT_EQ(packet->GetNameNumber(), 7);
-    CUSBSplit* split = t->GetSplitAt(2);
     split->SetCaption("x");
     EXPECT_EQ(split->GetCaption(), "x");
     EXPECT_EQ(split->GetCaptionNumber(), 0);

@@ -222,6 +222,9 @@ int CSplitTransferBuilder::GetTransfer(LONG n, CUSBTransfer* pTransfer)
     pTransfer->RemoveAllSplits();
     pTransfer->SetDefaultName(CString());
     pTransfer->SetType(CUSBTransfer::TypeNone, FALSE);
+    // The transfer may be one reused in place: the lists that hold built
+    // items rely on their carrying no view marks.
+    pTransfer->SetHidden(FALSE);
     if (n < 0 || static_cast<DWORD>(n) >= m_nTransfers)
         return 0;
     const DWORD head = m_heads[static_cast<size_t>(n)];

@@ -511,6 +511,9 @@ void CTraceStore::buildItems(CTracePage* page)
         m_triggerPosition.Reset();
         m_triggerPosition.SetPage(-1);
     }
+    // Items just built carry no view marks: a filter that hides nothing
+    // leaves them as they are.
+    list->NoteUnmarked();
     page->SetTransfers(list.release());
 }
 

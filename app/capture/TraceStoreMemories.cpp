@@ -605,5 +605,7 @@ void CTraceStore::loadTransferList(CTracePage* page)
         list->Serialize(ar);
         ar.Close();
     }
+    // Items read back keep no view marks.
+    list->NoteUnmarked();
     page->SetTransfers(list.release());
 }

@@ -146,6 +146,12 @@ void CTransactionRecognizer::freeKept()
     m_keptType.clear();
 }
 
+namespace {
+// How many kept transactions ahead of the one taken have their packets
+// asked for.
+constexpr size_t kKeptAhead = 6;
+} // namespace
+
 BOOL CTransactionRecognizer::takeKept(DWORD n, CUSBTransaction* pTransaction)
 {
     if (n >= m_keptStart.size())
@@ -154,6 +160,15 @@ BOOL CTransactionRecognizer::takeKept(DWORD n, CUSBTransaction* pTransaction)
     const size_t end = n + 1 < m_keptStart.size() ? m_keptStart[n + 1] : m_kept.size();
     if (start == end || !m_kept[start])
         return FALSE;
+    // The packets were made in the pass that built the table and have left
+    // the caches since: those of a transaction taken a few calls later are
+    // asked for now, so that numbering them does not wait for each.
+    const size_t ahead = n + kKeptAhead;
+    if (ahead < m_keptStart.size()) {
+        const size_t aheadEnd = ahead + 1 < m_keptStart.size() ? m_keptStart[ahead + 1] : m_kept.size();
+        for (size_t i = m_keptStart[ahead]; i < aheadEnd; ++i)
+            __builtin_prefetch(m_kept[i]);
+    }
     finishTransaction(pTransaction, m_keptType[n], m_kept.data() + start, end - start);
     std::fill(m_kept.begin() + static_cast<std::ptrdiff_t>(start), m_kept.begin() + static_cast<std::ptrdiff_t>(end),
               nullptr);

@@ -33,6 +33,7 @@ CTracePosition& CTransferList::GetCursor(int i)
 void CTransferList::AddMade(CUSBTransfer* transfer)
 {
     m_made.push_back(transfer);
+    m_bUnmarked = false;
     m_transfers.Add(transfer);
 }
 
@@ -141,8 +142,10 @@ CUSBTransfer* CTransferList::GetAt(int i) const
 
 void CTransferList::Add(CUSBTransfer* transfer)
 {
-    if (transfer)
-        m_transfers.Add(transfer);
+    if (!transfer)
+        return;
+    m_bUnmarked = false;
+    m_transfers.Add(transfer);
 }
 
 void CTransferList::InsertAt(int i, CUSBTransfer* transfer)
@@ -154,12 +157,14 @@ void CTransferList::InsertAt(int i, CUSBTransfer* transfer)
     if (i > GetCount())
         i = GetCount();
     DropFacts();
+    m_bUnmarked = false;
     m_transfers.InsertAt(i, transfer);
 }
 
 CUSBTransfer* CTransferList::AddNew()
 {
     auto* transfer = CItemRecycling::MakeTransfer();
+    m_bUnmarked = false;
     m_transfers.Add(transfer);
     return transfer;
 }
@@ -170,6 +175,7 @@ CUSBTransfer* CTransferList::InsertNew(int i)
         return nullptr;
     auto* transfer = new CUSBTransfer;
     DropFacts();
+    m_bUnmarked = false;
     m_transfers.InsertAt(i, transfer);
     return transfer;
 }
@@ -208,6 +214,7 @@ void CTransferList::AllocateTransfers(int n)
     RemoveAll();
     if (n <= 0)
         return;
+    m_bUnmarked = false;
     m_transfers.SetSize(n);
     for (int i = 0; i < n; ++i)
         m_transfers.SetAt(i, CItemRecycling::MakeTransfer());
@@ -597,10 +604,11 @@ void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInv
 {
     const bool hides = FilterHides(filter, inventory, filteringOn);
     markFiltered(filter, hides);
-    if (hides)
+    if (hides || m_bUnmarked)
         return;
     for (int t = 0; t < GetCount(); ++t)
         GetAt(t)->ClearMarks();
+    m_bUnmarked = true;
 }
 
 bool CTransferList::FilterHides(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
@@ -618,6 +626,7 @@ void CTransferList::markFiltered(const CSplitsFilterData* filter, bool hides)
     m_pFilter = filter;
     if (!hides)
         return;
+    m_bUnmarked = false;
     for (int t = 0; t < GetCount(); ++t)
         markTransfer(*filter, GetAt(t));
 }

@@ -184,6 +184,10 @@ public:
     // FilterHides answered: with nothing to hide it leaves them as they are.
     void ApplyFilterToNewItems(const CSplitsFilterData* filter, bool hides);
     const CSplitsFilterData* GetFilter() const { return m_pFilter; }
+    // Says that the list's items were just built or read and carry no
+    // hidden marks, so that a filter that hides nothing has nothing to
+    // clear. Adding a transfer, or a filter that marks, forgets it.
+    void NoteUnmarked() { m_bUnmarked = true; }
 
     // --- expand states ------------------------------------------------------------
 
@@ -253,6 +257,8 @@ private:
 
     CTypedPtrArray<CObArray, CUSBTransfer*> m_transfers;
     const CSplitsFilterData* m_pFilter = nullptr;
+    // No item of the list carries a hidden mark (NoteUnmarked).
+    bool m_bUnmarked = false;
     std::vector<CUSBSplit*> m_splitsByTime;
     std::vector<CUSBTransaction*> m_transactionsByTime;
     std::vector<CUSBPacket*> m_packetsByTime;

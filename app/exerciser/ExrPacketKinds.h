@@ -41,30 +41,12 @@ inline CString DecimalText(unsigned value)
     return CString(text, static_cast<int>(end - text));
 }
 
-// Whether a text already is the decimal form of a number (names that a
-// renumbering would write again are left alone).
-inline bool IsDecimalText(const CString& text, unsigned value)
-{
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const size_t length = static_cast<size_t>(end - digits);
-    return static_cast<size_t>(text.GetLength()) == length && std::memcmp(text.c_str(), digits, length) == 0;
-}
-
 // Sets a field of a packet to a value as its decimal text does: a header
 // field directly (its don't-care bits cleared), any other through the text.
 inline void SetFieldValue(CUSBPacket* packet, int field, unsigned value)
 {
     if (!packet->SetFieldValue(field, value))
         packet->SetFieldText(field, DecimalText(value), 0);
-}
-
-// Gives an item its running number as name, unless it has it already.
-template <class Item, class Set>
-void SetNumber(const CString& current, unsigned number, Item* item, Set set)
-{
-    if (!IsDecimalText(current, number))
-        (item->*set)(DecimalText(number));
 }
 
 } // namespace exrkinds

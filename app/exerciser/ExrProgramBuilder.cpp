@@ -230,11 +230,8 @@ void prefetchAhead(const CTransferList& list, int t)
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             const CUSBSplit* split = transfer->GetSplitAt(s);
             for (int n = 0; n < split->GetTransactionCount(); ++n) {
-                // A packet's name lies lines after its leading fields.
-                for (const CUSBPacket* packet : split->GetTransactionAt(n)->GetPackets()) {
+                for (const CUSBPacket* packet : split->GetTransactionAt(n)->GetPackets())
                     __builtin_prefetch(packet);
-                    __builtin_prefetch(&packet->GetName());
-                }
             }
         }
     }
@@ -251,18 +248,18 @@ void CExrProgramBuilder::renumber()
         prefetchAhead(*m_pList, t);
         CUSBTransfer* transfer = m_pList->GetAt(t);
         if (transfer->GetType() != CUSBTransfer::TypeNone)
-            exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
+            transfer->SetDefaultNumber(transfers++);
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             CUSBSplit* split = transfer->GetSplitAt(s);
             if (split->GetType() != CUSBSplit::TypePlain)
-                exrkinds::SetNumber(split->GetCaption(), splits++, split, &CUSBSplit::SetCaption);
+                split->SetCaptionNumber(splits++);
             for (int n = 0; n < split->GetTransactionCount(); ++n) {
                 CUSBTransaction* transaction = split->GetTransactionAt(n);
                 if (transaction->GetType() != CUSBTransaction::TypeSingle)
                     transaction->SetCaption(exrkinds::DecimalText(transactions++));
                 for (int p = 0; p < transaction->GetPacketCount(); ++p) {
                     CUSBPacket* packet = transaction->GetPacketAt(p);
-                    exrkinds::SetNumber(packet->GetName(), packet->IsPacket() ? packets++ : events++, packet, &CUSBPacket::SetName);
+                    packet->SetNameNumber(packet->IsPacket() ? packets++ : events++);
                 }
             }
         }

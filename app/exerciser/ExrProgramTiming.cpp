@@ -101,14 +101,14 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
         CUSBTransfer* transfer = m_pList->GetAt(ti);
         const int type = transfer->GetType();
         if (numbering && type != CUSBTransfer::TypeNone)
-            exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
+            transfer->SetDefaultNumber(transfers++);
         const bool control =
             type == CUSBTransfer::TypeControl || (high && type == CUSBTransfer::TypeSplitControl);
         const int splits = transfer->GetSplitCount();
         for (int si = 0; si < splits && !past; ++si) {
             CUSBSplit* split = transfer->GetSplitAt(si);
             if (numbering && split->GetType() != CUSBSplit::TypePlain)
-                exrkinds::SetNumber(split->GetCaption(), splitNumber++, split, &CUSBSplit::SetCaption);
+                split->SetCaptionNumber(splitNumber++);
             bool delayed = false;
             for (int xi = 0; xi < split->GetTransactionCount() && !past; ++xi) {
                 CUSBTransaction* transaction = split->GetTransactionAt(xi);
@@ -125,8 +125,7 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
                     }
                     CUSBPacket* record = transaction->GetPacketAt(pi);
                     if (numbering)
-                        exrkinds::SetNumber(record->GetName(), record->IsPacket() ? packets++ : events++, record,
-                                            &CUSBPacket::SetName);
+                        record->SetNameNumber(record->IsPacket() ? packets++ : events++);
                     if (!started) {
                         // A range starts from its first record's own time.
                         walk.t = record->GetTimePs();

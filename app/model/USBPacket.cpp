@@ -141,6 +141,7 @@ void CUSBPacket::Reset()
     m_dwErrors = 0;
     m_strName.Empty();
     m_pRare.reset();
+    m_nNameNumber = itemnumbers::kNone;
     m_dwFlags = 0x02002460u;
     m_dwFlags2 = 0;
     m_nTimeClock = 0;
@@ -222,6 +223,7 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
     m_nTimeClock = other.m_nTimeClock;
     m_dwErrors = other.m_dwErrors;
     m_strName = other.m_strName;
+    m_nNameNumber = other.m_nNameNumber;
     if (other.m_pRare)
         rareForWrite() = *other.m_pRare;
     else
@@ -710,14 +712,30 @@ int CUSBPacket::GetMaxLength() const
 
 // --- name -------------------------------------------------------------------------
 
+CString CUSBPacket::GetName() const
+{
+    return m_nNameNumber != itemnumbers::kNone ? itemnumbers::Text(m_nNameNumber) : m_strName;
+}
+
 void CUSBPacket::SetName(const CString& name)
 {
-    if (!name.IsEmpty())
-        m_strName = name;
+    if (name.IsEmpty())
+        return;
+    m_strName = name;
+    m_nNameNumber = itemnumbers::kNone;
+}
+
+bool CUSBPacket::sameName(const CUSBPacket& other) const
+{
+    if (m_nNameNumber != itemnumbers::kNone && other.m_nNameNumber != itemnumbers::kNone)
+        return m_nNameNumber == other.m_nNameNumber;
+    return GetName() == other.GetName();
 }
 
 int CUSBPacket::GetNameNumber() const
 {
+    if (m_nNameNumber != itemnumbers::kNone)
+        return static_cast<int>(m_nNameNumber);
     if (m_strName.IsEmpty())
         return -1;
     return std::atoi(m_strName.c_str());
@@ -930,7 +948,7 @@ double CUSBPacket::GetIdleTime() const
 
 BOOL CUSBPacket::IsEqual(const CUSBPacket& other) const
 {
-    if (m_nVersion != other.m_nVersion || m_strName != other.m_strName || m_dwFlags != other.m_dwFlags ||
+    if (m_nVersion != other.m_nVersion || !sameName(other) || m_dwFlags != other.m_dwFlags ||
         m_nHeader != other.m_nHeader || GetDontCareMask() != other.GetDontCareMask() || m_nBitWidthA != other.m_nBitWidthA ||
         m_nBitWidthB != other.m_nBitWidthB || m_nBitWidthByteA != other.m_nBitWidthByteA ||
         m_nBitWidthByteB != other.m_nBitWidthByteB || m_nSync != other.m_nSync ||
@@ -993,7 +1011,7 @@ void CUSBPacket::Serialize(CArchive& ar)
         m_dwFlags = (flags & ~static_cast<DWORD>(FlagHidden | FlagSelected)) |
                     (m_dwFlags & (FlagHidden | FlagSelected));
         const BYTE version = m_nVersion;
-        ar << version << m_strName << flags << GetHeaderHigh();
+        ar << version << GetName() << flags << GetHeaderHigh();
         if (flags & FlagHasHSynch)
             ar << GetHeaderLow();
         if (flags & FlagHasDontCare)
@@ -1057,6 +1075,7 @@ void CUSBPacket::Serialize(CArchive& ar)
         AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
     m_nVersion = version;
     ar >> m_strName;
+    m_nNameNumber = itemnumbers::kNone;
     DWORD flags = 0;
     DWORD high = 0;
     DWORD low = 0;

@@ -15,6 +15,7 @@
 #include "app/model/ConvertBases.h"
 #include "app/model/DataPattern.h"
 #include "app/model/FixedBlockPool.h"
+#include "app/model/ItemNumbers.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -332,9 +333,19 @@ public:
 
     // --- name and bookmark ------------------------------------------------------------
 
-    const CString& GetName() const { return m_strName; }
+    // The name: the text set, or the decimal text of the number set.
+    CString GetName() const;
     // An empty text is ignored.
     void SetName(const CString& name);
+    // Names the packet by a number (the trace's running packet or event
+    // number); its text is made only when the name is asked for.
+    void SetNameNumber(DWORD number)
+    {
+        // The one number the word cannot hold is kept as its text.
+        if (number == itemnumbers::kNone)
+            m_strName = itemnumbers::Text(number);
+        m_nNameNumber = number;
+    }
     // The name as a decimal number; -1 when the name is empty.
     int GetNameNumber() const;
     const CString& GetBookmarkComment() const { return rare().comment; }
@@ -520,6 +531,8 @@ private:
         else
             m_dwFlags &= ~bit;
     }
+    // Whether both packets have the same name, however it is held.
+    bool sameName(const CUSBPacket& other) const;
     // The data-block collection the payload refers to.
     const CDataBlockList* dataBlocks() const;
     // The field's bits as text, most significant first, 'X' for don't care,
@@ -574,6 +587,9 @@ private:
     BYTE m_nRawCount = 0;
     BYTE m_nSync = 0;
     BYTE m_nViewDefaults = 0;
+    // The number the packet is named by; itemnumbers::kNone when it is
+    // named by m_strName.
+    DWORD m_nNameNumber = itemnumbers::kNone;
     BYTE m_nVersion = kCurrentVersion;
     BYTE m_nSpare = 0xFF;
     // (bool members: millions of packets, so their size counts.)

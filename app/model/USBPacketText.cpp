@@ -152,7 +152,7 @@ CString CUSBPacket::GetFieldText(int id, int format, BOOL reverse, BOOL crcOrder
     case FieldPort:
         return GetPort() == 2 ? "2" : "1";
     case FieldName:
-        return m_strName;
+        return GetName();
     case FieldType: {
         CString name;
         GetTypeName(name);

@@ -174,7 +174,7 @@ void CUSBSplit::Initialize()
     m_nVersion = kCurrentVersion;
     m_dwTransferState = kInitialTransferState;
     m_dwState = kInitialState;
-    m_strCaption.Empty();
+    m_caption.Empty();
     m_strComment.Empty();
     m_nType = TypePlain;
     m_pInterpreter = nullptr;
@@ -197,7 +197,7 @@ CUSBSplit& CUSBSplit::operator=(const CUSBSplit& source)
     for (int i = 0; i < count; ++i)
         *transactionAt(i) = *source.transactionAt(i);
     m_nType = source.m_nType;
-    m_strCaption = source.m_strCaption;
+    m_caption = source.m_caption;
     m_dwState = source.m_dwState;
     m_strComment = source.m_strComment;
     return *this;
@@ -206,7 +206,7 @@ CUSBSplit& CUSBSplit::operator=(const CUSBSplit& source)
 BOOL CUSBSplit::IsEqual(const CUSBSplit& other) const
 {
     if (GetTransactionCount() != other.GetTransactionCount() || m_nType != other.m_nType ||
-        m_strCaption != other.m_strCaption || m_dwState != other.m_dwState || m_strComment != other.m_strComment)
+        !m_caption.SameAs(other.m_caption) || m_dwState != other.m_dwState || m_strComment != other.m_strComment)
         return FALSE;
     for (int i = 0; i < GetTransactionCount(); ++i)
         if (!transactionAt(i)->IsEqual(*other.transactionAt(i)))
@@ -595,13 +595,6 @@ int CUSBSplit::GetDataLength(BOOL bAll) const
 
 // --- caption and marks ---------------------------------------------------------------------------------
 
-int CUSBSplit::GetCaptionNumber() const
-{
-    if (m_strCaption.IsEmpty())
-        return -1;
-    return std::atoi(m_strCaption.c_str());
-}
-
 BOOL CUSBSplit::IsSelected() const
 {
     if (m_nType == TypePlain)
@@ -760,7 +753,7 @@ void CUSBSplit::Serialize(CArchive& ar)
             ar << count;
         for (CObject* transaction : m_transactions)
             transaction->Serialize(ar);
-        ar << m_strCaption;
+        ar << m_caption.Get();
         // The hidden and selected marks stay in memory only.
         const DWORD state = m_dwState & ~static_cast<DWORD>(StateHidden | StateSelected);
         if (version <= 3)
@@ -797,7 +790,7 @@ void CUSBSplit::Serialize(CArchive& ar)
         m_transactions.Add(transaction);
         transaction->Serialize(ar);
     }
-    ar >> m_strCaption;
+    ar >> m_caption.TextToFill();
     if (version <= 3) {
         BYTE state = 0;
         ar >> state;

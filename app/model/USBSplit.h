@@ -21,6 +21,7 @@
 
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ItemNumbers.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
@@ -210,10 +211,13 @@ public:
 
     // --- caption and marks ----------------------------------------------------------------
 
-    void SetCaption(const CString& caption) { m_strCaption = caption; }
-    const CString& GetCaption() const { return m_strCaption; }
+    void SetCaption(const CString& caption) { m_caption.SetText(caption); }
+    // Captions the split by a number (the trace's running split number);
+    // its text is made only when the caption is asked for.
+    void SetCaptionNumber(DWORD number) { m_caption.SetNumber(number); }
+    CString GetCaption() const { return m_caption.Get(); }
     // The caption as a decimal number; -1 when it is empty.
-    int GetCaptionNumber() const;
+    int GetCaptionNumber() const { return m_caption.Value(); }
     BOOL HasBookmark() const { return (m_dwState & StateBookmark) ? TRUE : FALSE; }
     void SetBookmark(BOOL on) { setState(StateBookmark, on); }
     const CString& GetBookmarkComment() const { return m_strComment; }
@@ -383,7 +387,7 @@ private:
     CObArray m_transactions;
     DWORD m_dwState = kInitialState;
     CString m_strComment;
-    CString m_strCaption;
+    CNumberedText m_caption;
     // The decoded items, start and end positions and script errors.
     itemdecoding::CMembers m_decoding;
     CHLDInterpreter* m_pInterpreter = nullptr;

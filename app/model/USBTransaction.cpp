@@ -302,7 +302,7 @@ void CUSBTransaction::Initialize()
     m_nVersion = kCurrentVersion;
     m_dwCommentPresent = 0;
     m_dwState = kInitialState;
-    m_strCaption.Empty();
+    m_caption.Empty();
     m_strComment.Empty();
     m_pInterpreter = nullptr;
     m_pDecodingResult = nullptr;
@@ -325,7 +325,7 @@ CUSBTransaction& CUSBTransaction::operator=(const CUSBTransaction& source)
     for (int i = 0; i < count; ++i)
         *m_packets[i] = *source.m_packets[i];
     m_nType = source.m_nType;
-    m_strCaption = source.m_strCaption;
+    m_caption = source.m_caption;
     m_dwState = source.m_dwState;
     m_strComment = source.m_strComment;
     return *this;
@@ -334,7 +334,7 @@ CUSBTransaction& CUSBTransaction::operator=(const CUSBTransaction& source)
 BOOL CUSBTransaction::IsEqual(const CUSBTransaction& other) const
 {
     if (GetRealPacketCount() != other.GetRealPacketCount() || m_nType != other.m_nType ||
-        m_strCaption != other.effectiveCaption() || m_dwState != other.m_dwState ||
+        m_caption.Get(true) != other.effectiveCaption() || m_dwState != other.m_dwState ||
         m_strComment != other.m_strComment)
         return FALSE;
     for (int i = 0; i < GetPacketCount(); ++i) {
@@ -913,7 +913,7 @@ void CUSBTransaction::SetEndpoint(int endpoint)
 CString CUSBTransaction::effectiveCaption() const
 {
     if (m_nType != TypeKeepAlives || m_packets.IsEmpty())
-        return m_strCaption;
+        return m_caption.Get(true);
     CString first;
     CString last;
     m_packets[0]->GetTypeName(first);
@@ -923,12 +923,17 @@ CString CUSBTransaction::effectiveCaption() const
 
 void CUSBTransaction::GetCaption(CString& text)
 {
-    m_strCaption = effectiveCaption();
-    text = m_strCaption;
+    text = effectiveCaption();
+    // A run's caption made from its records is kept as its text.
+    if (m_nType == TypeKeepAlives && !m_packets.IsEmpty())
+        m_caption.SetText(text);
 }
 
 int CUSBTransaction::GetCaptionNumber() const
 {
+    const bool fromRecords = m_nType == TypeKeepAlives && !m_packets.IsEmpty();
+    if (!fromRecords && m_caption.IsNumber())
+        return static_cast<int>(m_caption.GetNumber());
     const CString caption = effectiveCaption();
     if (caption.IsEmpty() || caption.Find("->") >= 0)
         return -1;
@@ -1089,7 +1094,7 @@ void CUSBTransaction::Serialize(CArchive& ar)
             ar << count;
         for (CUSBPacket* packet : m_packets)
             packet->Serialize(ar);
-        ar << m_strCaption;
+        ar << m_caption.Get(true);
         // The hidden and selected marks stay in memory only.
         const DWORD state = m_dwState & ~static_cast<DWORD>(StateHidden | StateSelected);
         if (version <= 2)
@@ -1132,7 +1137,7 @@ void CUSBTransaction::Serialize(CArchive& ar)
         m_packets.Add(packet);
         packet->Serialize(ar);
     }
-    ar >> m_strCaption;
+    ar >> m_caption.TextToFill();
     if (version <= 2) {
         BYTE state = 0;
         ar >> state;

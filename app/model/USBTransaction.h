@@ -25,6 +25,7 @@
 
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ItemNumbers.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "asl/ErrorHandler.h"
@@ -312,7 +313,12 @@ public:
 
     // --- caption, marks and options -------------------------------------------------
 
-    void SetCaption(const CString& caption) { m_strCaption = caption; }
+    void SetCaption(const CString& caption) { m_caption.SetText(caption); }
+    // Captions the transaction by a number ("%d ", the trace's running
+    // transaction number) or by the first and last numbers of a run
+    // ("%d -> %d"); the text is made only when the caption is asked for.
+    void SetCaptionNumber(DWORD number) { m_caption.SetNumber(number); }
+    void SetCaptionRange(DWORD first, DWORD last) { m_caption.SetRange(first, last); }
     // The caption; a type-28 run's caption is first rebuilt from the names
     // of its first and last records.
     void GetCaption(CString& text);
@@ -474,7 +480,7 @@ private:
     BYTE m_nType = TypeSingle;
     BYTE m_nLevelFlags = 0;
     int m_nSpanDisplayMode = 0;
-    CString m_strCaption;
+    CNumberedText m_caption;
     CString m_strComment;
     DWORD m_dwCommentPresent = 0;
     DWORD m_dwState = kInitialState;

@@ -133,7 +133,7 @@ void CUSBTransfer::Initialize()
     m_bCommentPresent = 0;
     m_dwState = kInitialState;
     m_nLevelFlags = 0;
-    m_strDefaultName.Empty();
+    m_defaultName.Empty();
     m_strAssignedName.Empty();
     m_nType = TypeNone;
     deleteDescriptor();
@@ -166,7 +166,7 @@ void CUSBTransfer::Assign(const CUSBTransfer& source)
     m_nType = source.m_nType;
     m_dwState = source.m_dwState;
     m_strComment = source.m_strComment;
-    m_strDefaultName = source.m_strDefaultName;
+    m_defaultName = source.m_defaultName;
     m_nBytesTransferred = source.m_nBytesTransferred;
     m_data = source.m_data;
     m_dwOwner[0] = source.m_dwOwner[0];
@@ -178,7 +178,7 @@ void CUSBTransfer::Assign(const CUSBTransfer& source)
 bool CUSBTransfer::operator==(const CUSBTransfer& other) const
 {
     if (GetSplitCount() != other.GetSplitCount() || m_nType != other.m_nType || m_dwState != other.m_dwState ||
-        m_strComment != other.m_strComment || m_strDefaultName != other.m_strDefaultName ||
+        m_strComment != other.m_strComment || !m_defaultName.SameAs(other.m_defaultName) ||
         m_nBytesTransferred != other.m_nBytesTransferred || !(m_data == other.m_data))
         return false;
     for (int i = 0; i < GetSplitCount(); ++i)
@@ -289,7 +289,7 @@ void CUSBTransfer::deleteDescriptor()
 
 CString CUSBTransfer::GetName() const
 {
-    return m_bAssignedName ? m_strAssignedName : m_strDefaultName;
+    return m_bAssignedName ? m_strAssignedName : m_defaultName.Get();
 }
 
 void CUSBTransfer::SetAssignedName(const CString& name)
@@ -300,7 +300,7 @@ void CUSBTransfer::SetAssignedName(const CString& name)
 
 int CUSBTransfer::GetNumber() const
 {
-    return leadingNumber(GetName());
+    return m_bAssignedName ? leadingNumber(m_strAssignedName) : m_defaultName.Value();
 }
 
 namespace {
@@ -309,28 +309,6 @@ namespace {
 constexpr int kSofRun = 29;
 constexpr int kKeepAliveRun = 30;
 constexpr int kResetRun = 31;
-
-// "%d" of a number.
-CString decimalText(DWORD n)
-{
-    char text[16];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<int>(n)).ptr;
-    return CString(text, static_cast<int>(end - text));
-}
-
-// "%d -> %d" of two numbers.
-CString rangeText(DWORD first, DWORD last)
-{
-    char text[40];
-    char* end = std::to_chars(text, text + 16, static_cast<int>(first)).ptr;
-    std::memcpy(end, " -> ", 4);
-    end = std::to_chars(end + 4, text + sizeof text, static_cast<int>(last)).ptr;
-    return CString(text, static_cast<int>(end - text));
-}
-
-} // namespace
-
-namespace {
 
 bool takesNumber(int transactionType)
 {
@@ -343,24 +321,24 @@ bool takesNumber(int transactionType)
 void CUSBTransfer::Renumber(SItemNumbers& next)
 {
     if (m_nType != TypeNone)
-        SetDefaultName(decimalText(next.transfers++));
+        SetDefaultNumber(next.transfers++);
     for (int s = 0; s < GetSplitCount(); ++s) {
         CUSBSplit* split = GetSplitAt(s);
         if (split->GetType() != CUSBSplit::TypePlain)
-            split->SetCaption(decimalText(next.splits++));
+            split->SetCaptionNumber(next.splits++);
         for (int t = 0; t < split->GetTransactionCount(); ++t) {
             CUSBTransaction* transaction = split->GetTransactionAt(t);
             const int type = transaction->GetType();
             const int count = transaction->GetPacketCount();
             if (type == kSofRun)
-                transaction->SetCaption(rangeText(next.packets, next.packets + static_cast<DWORD>(count) - 1));
+                transaction->SetCaptionRange(next.packets, next.packets + static_cast<DWORD>(count) - 1);
             else if (type == kKeepAliveRun || type == kResetRun)
-                transaction->SetCaption(rangeText(next.events, next.events + static_cast<DWORD>(count) - 1));
+                transaction->SetCaptionRange(next.events, next.events + static_cast<DWORD>(count) - 1);
             else if (takesNumber(type))
-                transaction->SetCaption(decimalText(next.transactions++) + " ");
+                transaction->SetCaptionNumber(next.transactions++);
             for (int p = 0; p < count; ++p) {
                 CUSBPacket* packet = transaction->GetPacketAt(p);
-                packet->SetName(decimalText(packet->IsPacket() ? next.packets++ : next.events++));
+                packet->SetNameNumber(packet->IsPacket() ? next.packets++ : next.events++);
             }
         }
     }
@@ -748,7 +726,7 @@ void CUSBTransfer::Serialize(CArchive& ar)
         ar << static_cast<int>(GetSplitCount());
         for (int i = 0; i < GetSplitCount(); ++i)
             splitAt(i)->Serialize(ar);
-        ar << m_strDefaultName;
+        ar << m_defaultName.Get();
         // The hidden and selected marks live only while the trace is open.
         const DWORD state = m_dwState & ~(StateHidden | StateSelected);
         if (version <= 2)
@@ -788,7 +766,7 @@ void CUSBTransfer::Serialize(CArchive& ar)
         CUSBSplit* split = AppendNewSplit(CUSBSplit::TypePlain, FALSE);
         split->Serialize(ar);
     }
-    ar >> m_strDefaultName;
+    ar >> m_defaultName.TextToFill();
     if (m_nVersion <= 2) {
         BYTE state = 0;
         ar >> state;

@@ -190,8 +190,11 @@ public:
 
     // The assigned name when it is set, else the default name.
     CString GetName() const;
-    const CString& GetDefaultName() const { return m_strDefaultName; }
-    void SetDefaultName(const CString& name) { m_strDefaultName = name; }
+    CString GetDefaultName() const { return m_defaultName.Get(); }
+    void SetDefaultName(const CString& name) { m_defaultName.SetText(name); }
+    // Names the transfer by a number (the trace's running transfer number);
+    // its text is made only when the name is asked for.
+    void SetDefaultNumber(DWORD number) { m_defaultName.SetNumber(number); }
     const CString& GetAssignedName() const { return m_strAssignedName; }
     void SetAssignedName(const CString& name);
     void SetAssignedNameFlag(BOOL value) { m_bAssignedName = value; }
@@ -571,7 +574,7 @@ private:
     CObArray m_splits;
     DWORD m_dwState = kInitialState;
     CString m_strComment;
-    CString m_strDefaultName;
+    CNumberedText m_defaultName;
     CObject* m_pDescriptor = nullptr;
     // The decoded items, start and end positions and script errors.
     itemdecoding::CMembers m_decoding;

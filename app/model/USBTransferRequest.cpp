@@ -494,7 +494,7 @@ CString CUSBTransfer::GetFieldText(int kind, int format, BOOL bReversed) const
         return port == 1 ? CString("1") : port == 2 ? CString("2") : CString("Unknown");
     }
     case KindName:
-        return m_strDefaultName;
+        return m_defaultName.Get();
     case KindSpeed:
         switch (GetSpeed()) {
         case 0:

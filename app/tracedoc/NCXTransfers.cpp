@@ -629,7 +629,7 @@ CTransferList* CNCXTransfers::LoadPage(const std::vector<CTransferList*>& lists,
             if (entry->GetType() != CUSBTransfer::TypeNone) {
                 entryNumber = number++;
                 if (entry != t)
-                    entry->SetDefaultName(FormatString("%d", entryNumber));
+                    entry->SetDefaultNumber(static_cast<DWORD>(entryNumber));
             }
             if (numbers)
                 numbers->push_back(entryNumber);
@@ -1142,7 +1142,7 @@ std::unique_ptr<CNCXTransfers::CRowList> CNCXTransfers::GetRows(int& startRow, c
             if (v.isNew) {
                 item = makeTransfer(store, TRUE);
                 rows->made->AddMade(item);
-                item->SetDefaultName(FormatString("%d", itemNumber));
+                item->SetDefaultNumber(static_cast<DWORD>(itemNumber));
                 if (v.open) {
                     for (SWalkOpen& open : m_walk) {
                         if (open.ordinal == v.ordinal)

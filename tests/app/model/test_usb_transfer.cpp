@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -187,6 +188,164 @@ TEST(Transfer, NamesAndNumbers)
     t.SetAssignedNameFlag(FALSE);
     EXPECT_EQ(t.GetNumber(), 41);
     EXPECT_EQ(t.GetAssignedNumber(), 12);
+}
+
+// A transfer of every kind of numbered item: a setup stage, a bulk split,
+// a run of SOFs, a run of bus events and a lone packet.
+std::unique_ptr<CUSBTransfer> MakeNumberingTree()
+{
+    auto t = MakeControlTransfer({0x80, 0x06, 0, 1, 0, 0, 0, 0});
+    CUSBSplit* bulk = t->AppendNewSplit(CUSBSplit::TypeBulkIn, FALSE);
+    bulk->AddTransaction(CUSBTransaction::TypeAsyncIn, TRUE);
+    CUSBSplit* sofSplit = t->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+    sofSplit->AddTransaction(CUSBTransaction::TypeSofs, FALSE);
+    CUSBTransaction* sofs = sofSplit->GetTransactionAt(0);
+    for (int i = 0; i < 3; ++i)
+        sofs->AddPacket(CUSBPacket::PidSof, TRUE);
+    CUSBSplit* events = t->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+    events->AddTransaction(CUSBTransaction::TypeHighSpeedReset, FALSE);
+    for (int i = 0; i < 2; ++i)
+        events->GetTransactionAt(0)->AddPacket(1, FALSE);
+    t->AppendNewSplit(CUSBSplit::TypePlain, FALSE)->AddTransaction(CUSBTransaction::TypeSingle, FALSE);
+    t->GetSplitAt(t->GetSplitCount() - 1)->GetTransactionAt(0)->AddPacket(CUSBPacket::PidAck, TRUE);
+    return t;
+}
+
+// Names the tree's items with the texts a trace gives them, item by item
+// through the text setters: "%d" for the transfer, a split and a packet,
+// "%d " for a transaction, "%d -> %d" for a run.
+void NameAsTexts(CUSBTransfer& t, SItemNumbers next)
+{
+    auto text = [](DWORD n) { return CString(std::to_string(n).c_str()); };
+    t.SetDefaultName(text(next.transfers++));
+    for (int s = 0; s < t.GetSplitCount(); ++s) {
+        CUSBSplit* split = t.GetSplitAt(s);
+        if (split->GetType() != CUSBSplit::TypePlain)
+            split->SetCaption(text(next.splits++));
+        for (int x = 0; x < split->GetTransactionCount(); ++x) {
+            CUSBTransaction* transaction = split->GetTransactionAt(x);
+            const DWORD count = static_cast<DWORD>(transaction->GetPacketCount());
+            if (transaction->GetType() == CUSBTransaction::TypeSofs)
+                transaction->SetCaption(text(next.packets) + " -> " + text(next.packets + count - 1));
+            else if (transaction->GetType() == CUSBTransaction::TypeHighSpeedReset)
+                transaction->SetCaption(text(next.events) + " -> " + text(next.events + count - 1));
+            else if (transaction->GetType() != CUSBTransaction::TypeSingle)
+                transaction->SetCaption(text(next.transactions++) + " ");
+            for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                CUSBPacket* packet = transaction->GetPacketAt(p);
+                packet->SetName(text(packet->IsPacket() ? next.packets++ : next.events++));
+            }
+        }
+    }
+}
+
+struct NumberedItemCase
+{
+    int split;
+    int transaction;   // -1: the split itself
+    int packet;        // -1: the transaction itself
+    const char* text;  // caption or name
+    int number;        // GetCaptionNumber or GetNameNumber
+};
+
+// A tree numbered on from the numbers of earlier pages reads, compares,
+// copies and stores exactly as the same tree named by texts.
+TEST(Transfer, RenumberedItemsReadAsTheirTexts)
+{
+    const SItemNumbers start{7, 3, 12, 40, 5};
+    auto numbered = MakeNumberingTree();
+    SItemNumbers next = start;
+    numbered->Renumber(next);
+    EXPECT_EQ(next.transfers, 8u);
+    EXPECT_EQ(next.splits, 4u);
+    EXPECT_EQ(next.transactions, 15u);
+    EXPECT_EQ(next.packets, 53u);
+    EXPECT_EQ(next.events, 7u);
+
+    EXPECT_EQ(numbered->GetName(), "7");
+    EXPECT_EQ(numbered->GetDefaultName(), "7");
+    EXPECT_EQ(numbered->GetNumber(), 7);
+    const NumberedItemCase cases[] = {
+        {0, -1, -1, "", -1},        {0, 0, -1, "12 ", 12},      {0, 0, 0, "40", 40},
+        {0, 0, 2, "42", 42},        {1, 0, -1, "13 ", 13},      {2, -1, -1, "3", 3},
+        {2, 0, -1, "14 ", 14},      {2, 0, 0, "46", 46},        {3, 0, -1, "49 -> 51", -1},
+        {3, 0, 1, "50", 50},        {4, 0, -1, "5 -> 6", -1},   {4, 0, 1, "6", 6},
+        {5, 0, -1, "", -1},         {5, 0, 0, "52", 52},
+    };
+    for (const NumberedItemCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.split << "/" << c.transaction << "/" << c.packet);
+        CUSBSplit* split = numbered->GetSplitAt(c.split);
+        CString text;
+        int number = 0;
+        if (c.transaction < 0) {
+            text = split->GetCaption();
+            number = split->GetCaptionNumber();
+        } else if (c.packet < 0) {
+            split->GetTransactionAt(c.transaction)->GetCaption(text);
+            number = split->GetTransactionAt(c.transaction)->GetCaptionNumber();
+        } else {
+            const CUSBPacket* packet = split->GetTransactionAt(c.transaction)->GetPacketAt(c.packet);
+            text = packet->GetName();
+            number = packet->GetNameNumber();
+            EXPECT_EQ(packet->GetFieldText(CUSBPacket::FieldName, 0, FALSE, FALSE), packet->IsPacket() ? text : "");
+        }
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(number, c.number);
+    }
+
+    auto named = MakeNumberingTree();
+    NameAsTexts(*named, start);
+    EXPECT_TRUE(*numbered == *named);
+    EXPECT_TRUE(*named == *numbered);
+    const Bytes bytes = testsupport::StoreBytes([&](CArchive& ar) { named->Serialize(ar); });
+    EXPECT_EQ(testsupport::StoreBytes([&](CArchive& ar) { numbered->Serialize(ar); }), bytes);
+    CUSBTransfer copy;
+    copy.Assign(*numbered);
+    EXPECT_TRUE(copy == *named);
+    EXPECT_EQ(testsupport::StoreBytes([&](CArchive& ar) { copy.Serialize(ar); }), bytes);
+
+    // One number different deep in the tree is a difference.
+    SItemNumbers later = start;
+    ++later.events;
+    named->Renumber(later);
+    EXPECT_FALSE(*numbered == *named);
+}
+
+// A name set by the user wins over the numbers, and numbering again after
+// a text was set gives the number back, as it always has.
+TEST(Transfer, RenumberingAndNamesSetByTheUser)
+{
+    auto t = MakeNumberingTree();
+    SItemNumbers next{20, 0, 0, 100, 0};
+    t->SetAssignedName("31 mine");
+    t->Renumber(next);
+    EXPECT_EQ(t->GetName(), "31 mine");
+    EXPECT_EQ(t->GetNumber(), 31);
+    EXPECT_EQ(t->GetDefaultName(), "20");
+    t->SetAssignedNameFlag(FALSE);
+    EXPECT_EQ(t->GetName(), "20");
+
+    CUSBPacket* packet = t->GetSplitAt(0)->GetTransactionAt(0)->GetPacketAt(0);
+    CUSBSplit* split = t->GetSplitAt(2);
+    EXPECT_EQ(packet->GetName(), "100");
+    packet->SetName("");
+    EXPECT_EQ(packet->GetName(), "100") << "an empty text is ignored";
+    packet->SetNameNumber(0xFFFFFFFFu);
+    EXPECT_EQ(packet->GetName(), "-1") << "the last number a counter holds";
+    split->SetCaptionNumber(0xFFFFFFFFu);
+    EXPECT_EQ(split->GetCaption(), "-1");
+    EXPECT_TRUE(packet->SetFieldText(CUSBPacket::FieldName, "7b", 0));
+    EXPECT_EQ(packet->GetName(), "7b");
+    EXPECT_EQ(packet->GetNameNumber(), 7);
+    split->SetCaption("x");
+    EXPECT_EQ(split->GetCaption(), "x");
+    EXPECT_EQ(split->GetCaptionNumber(), 0);
+
+    next = SItemNumbers{20, 0, 0, 100, 0};
+    t->Renumber(next);
+    EXPECT_EQ(packet->GetName(), "100");
+    EXPECT_EQ(split->GetCaption(), "0");
+    EXPECT_EQ(t->GetAssignedName(), "31 mine");
 }
 
 TEST(Transfer, ValuesTakenFromTheChildren)

@@ -140,4 +140,33 @@ TEST_F(ListFilterTest, ATransferOfAHiddenDeviceIsHiddenOutright)
     EXPECT_FALSE(m_list->GetAt(0)->IsHidden());
 }
 
+// A list known to hold no marks skips clearing them, until a transfer
+// joins it: a marked copy added to a freshly built list is still cleared.
+TEST_F(ListFilterTest, MarksOfTransfersAddedToABuiltListAreCleared)
+{
+    m_filter.SetHideSOFs(1);
+    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory(), TRUE);
+    ASSERT_GT(CountHidden(), 0);
+    int marked = 0;
+    while (marked < m_list->GetCount() && !m_list->GetAt(marked)->IsHidden())
+        ++marked;
+    ASSERT_LT(marked, m_list->GetCount());
+
+    CTransferList built;
+    built.NoteUnmarked();
+    CSplitsFilterData none;
+    built.ApplyFilter(&none, &m_doc->GetInventory(), TRUE);
+    built.AddNew()->Assign(*m_list->GetAt(marked));
+    ASSERT_TRUE(built.GetAt(0)->IsHidden());
+    built.ApplyFilter(&none, &m_doc->GetInventory(), TRUE);
+    EXPECT_FALSE(built.GetAt(0)->IsHidden());
+    const CUSBSplit* split = built.GetAt(0)->GetSplitAt(0);
+    EXPECT_FALSE(split->IsHidden());
+    EXPECT_FALSE(split->GetTransactionAt(0)->GetPacketAt(0)->IsHidden());
+
+    // The page itself, once marked, is cleared again when the filter goes.
+    m_list->ApplyFilter(&none, &m_doc->GetInventory(), TRUE);
+    EXPECT_EQ(CountHidden(), 0);
+}
+
 } // namespace

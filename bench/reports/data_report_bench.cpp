@@ -7,7 +7,10 @@
 //     split transactions, control reads; about 4.8 capture records a
 //     packet; support/DocumentTrace.h), opened through the document as the
 //     program opens it. The figure is the trace's packets over the build
-//     time, one core. Aim: 2 M packets/s. Argument: million packets.
+//     time. The trace's pages are built on the store's worker threads, so
+//     it grows with the cores given: unpinned it is the program's speed on
+//     this machine, under `taskset -c N` one core's. Aim: 2 M packets/s.
+//     Argument: million packets.
 //   BM_PayloadReport: the trace window's Report > Data Report (a payload
 //     report, CPayloadReportBuilder) over the same trace opened from its
 //     file, the command's steps as the program takes them: the trace

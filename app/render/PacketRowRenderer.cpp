@@ -1371,6 +1371,16 @@ void CPacketRowRenderer::UpdateCrc16(CUSBPacket& packet)
     packet.SetFieldText(CUSBPacket::FieldCRC16, formatInt("%04X", wire), 2);
 }
 
+void CPacketRowRenderer::WriteTypedField(CUSBPacket& packet, int fieldId, const CString& text, int format,
+                                         CCellEditor* shown, bool crc5)
+{
+    packet.SetFieldText(fieldId, text, format);
+    if (shown)
+        shown->SetValueText(packet.GetFieldText(fieldId, format));
+    if (crc5)
+        UpdateCrc5(packet);
+}
+
 void CPacketRowRenderer::UpdateCrc5(CUSBPacket& packet)
 {
     if (!packet.HasField(CUSBPacket::FieldCRC5))

@@ -106,16 +106,10 @@ void CSplitRowRenderer::CreateSubRows()
         if (!t || t->IsHidden())
             continue;
         CTransactionRowRenderer* row = AddSubRow();
-        row->SetViewWnd(m_pViewWnd);
         row->SetParentRow(this);
-        row->SetDisplaySettings(m_pSettings);
-        row->SetPidFieldTable(m_pPidFieldTable);
+        handDownTo(*row, m_pPidFieldTable);
         row->SetEditControl(m_pEditControl);
         row->SetToolTip(m_pToolTip);
-        row->SetOwnerWnd(m_pOwnerWnd);
-        row->SetDataBlockList(m_pDataBlocks);
-        row->SetEditListener(m_pEditListener);
-        row->SetNotifyTarget(m_pNotifyTarget);
         row->SetTransaction(t);
         row->SetRowState(m_nRowState);
         row->SetComboBox(m_pComboBox);
@@ -273,15 +267,8 @@ CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pSplit)
         return nullptr;
-    if (!IsTransparent(true) && line > 0) {
-        // The decoding rows belong to the own line.
-        const int decoding = decodingRows();
-        if (line <= decoding) {
-            line = 0;
-            return this;
-        }
-        line -= decoding;
-    }
+    if (lineOnDecodingRows(!IsTransparent(true), line, [this] { return decodingRows(); }))
+        return this;
     return ownOrSubRowAtLine(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
@@ -436,12 +423,8 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
         m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
         p = y + h + 25;
         // The decoded blocks under the line, printed whole with the item.
-        m_rcDecoding = CRect();
-        if (decodingRows() > 0 && m_pDecodedBlocks) {
-            m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
-            m_rcRow.bottom = m_rcDecoding.bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
-        }
+        const int decodingLines = decodingRows();
+        m_rcDecoding = PlacePrintedBlocks(m_pDecodedBlocks, m_pSettings, x + kIndent, decodingLines, m_rcRow);
     }
     const int decoding = IsTransparent(true) ? 0 : decodingRows();
     if (last <= decoding + 1 || !m_pSplit->IsExpanded())
@@ -532,19 +515,8 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
-        if (!showScriptErrors(m_pSplit->GetErrorHandler())) {
-            ToggleDecodedRows();
-            redraw();
-        }
+    if (!IsTransparent(false) && pressDecoding(*m_pSplit, m_rcDecoding, m_pDecodedBlocks, x, y))
         return;
-    }
-    if (!IsTransparent(false) && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
-        // A script's tables open and close rows and tables, or show the
-        // packet's protocol errors.
-        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
-        return;
-    }
     if (!IsTransparent(false)) {
         // The list has room for more codes than the cell.
         auto indices = [this] {
@@ -567,15 +539,8 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
-        if (!IsTransparent(false) && !expanded())
-            return;
-        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
-            row->EndCellEdit(x, y);
-            return;
-        }
+    if (endEditOffOwnLine(!IsTransparent(false), expanded(), shownSubRows(), x, y))
         return;
-    }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
     if (commitPortOrSpeed(*m_pSplit, text, x, y))
         return;
@@ -620,12 +585,7 @@ void CSplitRowRenderer::SetFieldText(int fieldId, const CString& text)
             const int index = t->FindPacketWithField(fieldId);
             if (index < 0)
                 continue;
-            CUSBPacket* p = t->GetPacketAt(index);
-            p->SetFieldText(fieldId, text, fmt);
-            if (own)
-                own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*t->GetPacketAt(index), fieldId, text, fmt, own, m_pNotifyTarget);
         }
         return;
     }
@@ -684,18 +644,8 @@ BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pSplit)
         return FALSE;
-    if (!IsTransparent(false)) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
-        if (!expanded())
-            return FALSE;
-    }
-    for (auto& row : m_subRows)
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(!IsTransparent(false), expanded(), allSubRows(), x, y, check,
+                                   [&] { return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE; });
 }
 
 // --- edit navigation, anchors, positions, menu ----------------------------------------------------

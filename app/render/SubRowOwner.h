@@ -28,6 +28,15 @@ public:
     }
     int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
     void DeleteSubRows() { m_subRows.clear(); }
+    // The sub-row that shows the item at an index of the row's item;
+    // nullptr when it has none (filtered out, or the row collapsed).
+    SubRow* GetSubRowOf(int recordIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row && row->GetRecordIndex() == recordIndex)
+                return row.get();
+        return nullptr;
+    }
 
     void SetRowState(std::uintptr_t state) override
     {
@@ -296,6 +305,80 @@ protected:
         return rowAtLineOf(rows, line);
     }
 
+    // A line on the decoding rows under the own line is this row's: TRUE
+    // (with `line` 0); otherwise `line` goes down by those rows. They are
+    // counted (decodingRows) only when there is an own line and `line` is
+    // past it.
+    static bool lineOnDecodingRows(bool ownLine, int& line, const std::function<int()>& decodingRows)
+    {
+        if (!ownLine || line <= 0)
+            return false;
+        const int decoding = decodingRows();
+        if (line <= decoding) {
+            line = 0;
+            return true;
+        }
+        line -= decoding;
+        return false;
+    }
+
+    // An edit that ends off the first line of the own line goes to the row
+    // that holds the point (below the own line only while expanded). TRUE
+    // when the point was off that line.
+    bool endEditOffOwnLine(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int x, int y)
+    {
+        if (ownLine && IsYInFirstCell(x, y))
+            return false;
+        if (ownLine && !expanded)
+            return true;
+        if (SubRow* row = subRowAt(rows, x, y))
+            row->EndCellEdit(x, y);
+        return true;
+    }
+
+    // Whether a data field lies at the point: on the first line of the own
+    // line the own answer (ownField), below it while expanded the first of
+    // the rows that has one.
+    BOOL dataFieldAtOwnOrSubRows(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int x, int y,
+                                 BOOL check, const std::function<BOOL()>& ownField)
+    {
+        if (ownLine) {
+            if (check && !PtInRow(x, y))
+                return FALSE;
+            if (IsYInFirstCell(x, y))
+                return ownField();
+            if (!expanded)
+                return FALSE;
+        }
+        for (SubRow* row : rows)
+            if (row->IsDataFieldAt(x, y, check))
+                return TRUE;
+        return FALSE;
+    }
+
+    // Every sub-row, in order.
+    std::vector<SubRow*> allSubRows() const
+    {
+        std::vector<SubRow*> rows;
+        for (const auto& row : m_subRows)
+            if (row)
+                rows.push_back(row.get());
+        return rows;
+    }
+
+    // A new sub-row takes the row's windows, display settings, PID field
+    // table, data blocks and listeners, before it is given its item.
+    void handDownTo(SubRow& row, CPidFieldTable* pidFields) const
+    {
+        row.SetViewWnd(m_pViewWnd);
+        row.SetDisplaySettings(m_pSettings);
+        row.SetPidFieldTable(pidFields);
+        row.SetOwnerWnd(m_pOwnerWnd);
+        row.SetDataBlockList(m_pDataBlocks);
+        row.SetEditListener(m_pEditListener);
+        row.SetNotifyTarget(m_pNotifyTarget);
+    }
+
     // The own line (when there is one) and the lines of the rows.
     static int ownAndSubRowCount(bool ownLine, const std::vector<SubRow*>& rows)
     {
@@ -395,6 +478,29 @@ protected:
         setInterpretedIcon(shown);
         Layout(m_ptOrigin.x, m_ptOrigin.y);
         notifyOwner(CRowWindow::NoteDecodingRows, shown);
+    }
+
+    // A press on the own line's "Interpreted Data" cell opens or closes the
+    // item's decoding rows (its script's errors are shown instead when it
+    // has any); one on its decoded blocks goes to their tables. TRUE when
+    // one of the two held the point.
+    template <class Item, class Blocks>
+    bool pressDecoding(Item& item, const CRect& decoding, Blocks* blocks, int x, int y)
+    {
+        if (isOnInterpretedCell(x, y)) {
+            if (!showScriptErrors(item.GetErrorHandler())) {
+                toggleDecodingRowsOf(item);
+                redraw();
+            }
+            return true;
+        }
+        if (::PtInRect(&decoding, CPoint(x, y))) {
+            // A script's tables open and close rows and tables, or show the
+            // packet's protocol errors.
+            tablesClicked(blocks ? blocks->OnClick(x, y) : 0);
+            return true;
+        }
+        return false;
     }
 
     // Commits an edit of the visible port ("1" or "2") or speed cell under

@@ -329,16 +329,10 @@ void CTransactionRowRenderer::CreateSubRows()
         if (!packet || packet->IsHidden())
             continue;
         auto row = std::make_unique<CPacketRowRenderer>();
-        row->SetViewWnd(m_pViewWnd);
         row->SetParentRow(this);
-        row->SetDisplaySettings(m_pSettings);
-        row->SetPidFieldTable(m_pPidFieldTable);
+        handDownTo(*row, m_pPidFieldTable);
         row->SetEditControl(m_pEditControl);
         row->SetToolTip(m_pToolTip);
-        row->SetOwnerWnd(m_pOwnerWnd);
-        row->SetDataBlockList(m_pDataBlocks);
-        row->SetEditListener(m_pEditListener);
-        row->SetNotifyTarget(m_pNotifyTarget);
         row->SetShowEndpoint(m_nShowEndpoint);
         row->SetPacket(packet);
         row->SetRowState(m_nRowState);
@@ -405,15 +399,8 @@ CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransaction)
         return nullptr;
-    if (HasOwnLine() && line > 0) {
-        // The decoding rows belong to the own line.
-        const int decoding = decodingRows();
-        if (line <= decoding) {
-            line = 0;
-            return this;
-        }
-        line -= decoding;
-    }
+    if (lineOnDecodingRows(HasOwnLine(), line, [this] { return decodingRows(); }))
+        return this;
     return ownOrSubRowAtLine(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
@@ -513,13 +500,11 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
 
 void CTransactionRowRenderer::placePrintedBlocks(int x, int& ny)
 {
-    m_rcDecoding = CRect();
-    if (decodingRows() <= 0 || !m_pDecodedBlocks)
-        return;
-    m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
-    m_rcRow.bottom = m_rcDecoding.bottom;
-    m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
-    ny = m_rcDecoding.bottom + 25;
+    // Counting the rows fetches the blocks.
+    const int decoding = decodingRows();
+    m_rcDecoding = PlacePrintedBlocks(m_pDecodedBlocks, m_pSettings, x + kIndent, decoding, m_rcRow);
+    if (decoding > 0 && m_pDecodedBlocks)
+        ny = m_rcDecoding.bottom + 25;
 }
 
 int CTransactionRowRenderer::decodingRows()
@@ -747,19 +732,8 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pTransaction)
         return;
-    if (HasOwnLine() && isOnInterpretedCell(x, y)) {
-        if (!showScriptErrors(m_pTransaction->GetErrorHandler())) {
-            ToggleDecodedRows();
-            redraw();
-        }
+    if (HasOwnLine() && pressDecoding(*m_pTransaction, m_rcDecoding, m_pDecodedBlocks, x, y))
         return;
-    }
-    if (HasOwnLine() && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
-        // A script's tables open and close rows and tables, or show the
-        // packet's protocol errors.
-        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
-        return;
-    }
     if (HasOwnLine()) {
         auto indices = [this] {
             std::vector<WORD> codes = GetErrorCodes();
@@ -847,15 +821,8 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pTransaction)
         return;
-    if (!HasOwnLine() || !IsYInFirstCell(x, y)) {
-        if (HasOwnLine() && !expanded())
-            return;
-        if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
-            row->EndCellEdit(x, y);
-            return;
-        }
+    if (endEditOffOwnLine(HasOwnLine(), expanded(), shownSubRows(), x, y))
         return;
-    }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
     CUSBTransaction& t = *m_pTransaction;
     if (commitPortOrSpeed(t, text, x, y))
@@ -899,10 +866,7 @@ void CTransactionRowRenderer::ApplyFieldEdit(int fieldId, const CString& text)
             CUSBPacket* p = m_pTransaction->GetPacketAt(i);
             if (!p || p->GetFieldValue(fieldId) < 0)
                 continue;
-            p->SetFieldText(fieldId, text, fmt);
-            own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*p, fieldId, text, fmt, own, m_pNotifyTarget);
         }
         return;
     }
@@ -910,11 +874,8 @@ void CTransactionRowRenderer::ApplyFieldEdit(int fieldId, const CString& text)
         CUSBPacket* p = row->GetPacket();
         if (!p || p->GetFieldValue(fieldId) < 0)
             continue;
-        p->SetFieldText(fieldId, text, fmt);
-        if (CCellEditor* cell = row->FindOwnCell(fieldId))
-            cell->SetValueText(p->GetFieldText(fieldId, fmt));
+        CPacketRowRenderer::WriteTypedField(*p, fieldId, text, fmt, row->FindOwnCell(fieldId), m_pNotifyTarget);
         if (m_pNotifyTarget) {
-            CPacketRowRenderer::UpdateCrc5(*p);
             if (CCellEditor* crc = row->FindOwnCell(CUSBPacket::FieldCRC5))
                 crc->SetValueText(p->GetFieldText(CUSBPacket::FieldCRC5, crc->GetCell().m_nDataFormat));
         }
@@ -988,18 +949,8 @@ BOOL CTransactionRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pTransaction)
         return FALSE;
-    if (HasOwnLine()) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return HasDataPackets();
-        if (!expanded())
-            return FALSE;
-    }
-    for (auto& row : m_subRows)
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(HasOwnLine(), expanded(), allSubRows(), x, y, check,
+                                   [this] { return HasDataPackets(); });
 }
 
 CString CTransactionRowRenderer::GetDataText(int x, int y, BOOL check)

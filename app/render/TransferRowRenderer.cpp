@@ -545,13 +545,7 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     // The split row shows its endpoint while this row shows a transfer,
     // whether or not the transfer draws a line of its own.
     row->SetParentShowsItem(m_pTransfer ? TRUE : FALSE);
-    row->SetViewWnd(m_pViewWnd);
-    row->SetDisplaySettings(m_pSettings);
-    row->SetPidFieldTable(m_pPidFieldTable);
-    row->SetOwnerWnd(m_pOwnerWnd);
-    row->SetEditListener(m_pEditListener);
-    row->SetDataBlockList(m_pDataBlocks);
-    row->SetNotifyTarget(m_pNotifyTarget);
+    handDownTo(*row, m_pPidFieldTable);
     row->SetRecordIndex(index);
     row->SetSplit(m_pTransfer->GetSplitAt(index));
     row->SetRowState(m_nRowState);
@@ -1556,13 +1550,8 @@ void CTransferRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (!ownLineShown() || !IsYInFirstCell(x, y)) {
-        if (ownLineShown() && !expanded())
-            return;
-        if (CSplitRowRenderer* row = subRowAt(shownSubRows(), x, y))
-            row->EndCellEdit(x, y);
+    if (endEditOffOwnLine(ownLineShown(), expanded(), shownSubRows(), x, y))
         return;
-    }
     if (fixedCellAt(x, y, {&m_typeCell, &m_compactCell, &m_portCell})) {
         CTraceRowRenderer::EndCellEdit(x, y);
         return;
@@ -1748,12 +1737,8 @@ void CTransferRowRenderer::ApplyPacketField(int fieldId, const CString& text)
             const int index = transaction->FindPacketWithField(fieldId);
             if (index < 0)
                 continue;
-            CUSBPacket* p = transaction->GetPacketAt(index);
-            p->SetFieldText(fieldId, text, fmt);
-            if (own)
-                own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*transaction->GetPacketAt(index), fieldId, text, fmt, own,
+                                                m_pNotifyTarget);
         }
     }
     redraw();
@@ -1881,18 +1866,8 @@ BOOL CTransferRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pTransfer)
         return FALSE;
-    if (ownLineShown()) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
-        if (!expanded())
-            return FALSE;
-    }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(ownLineShown(), expanded(), shownSubRows(), x, y, check,
+                                   [&] { return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE; });
 }
 
 // --- edit navigation -----------------------------------------------------------------------------

@@ -24,17 +24,17 @@ void endRangeRow(wxFlexGridSizer* grid, int used)
 SControls MakeRows(wxWindow* parent, wxFlexGridSizer* grid, int numberWidth, const wxValidator& numberValidator)
 {
     SControls c;
-    c.radios[0] = new wxRadioButton(parent, kAllSamplesId, "All Samples", wxDefaultPosition, wxDefaultSize,
+    c.radios[0] = new wxRadioButton(parent, SIds::kAllSamplesId, "All Samples", wxDefaultPosition, wxDefaultSize,
                                     wxRB_GROUP);
-    c.radios[1] = new wxRadioButton(parent, kCursorRangeId, "From");
-    c.radios[2] = new wxRadioButton(parent, kNumberRangeId, "From");
-    c.fromCursor = new wxChoice(parent, kFromCursorId);
-    c.toCursor = new wxChoice(parent, kToCursorId);
-    c.fromItem = new wxChoice(parent, kFromItemId);
-    c.toItem = new wxChoice(parent, kToItemId);
-    c.fromNumber = new wxTextCtrl(parent, kFromNumberId, "0", wxDefaultPosition, wxSize(numberWidth, -1), 0,
+    c.radios[1] = new wxRadioButton(parent, SIds::kCursorRangeId, "From");
+    c.radios[2] = new wxRadioButton(parent, SIds::kNumberRangeId, "From");
+    c.fromCursor = new wxChoice(parent, SIds::kFromCursorId);
+    c.toCursor = new wxChoice(parent, SIds::kToCursorId);
+    c.fromItem = new wxChoice(parent, SIds::kFromItemId);
+    c.toItem = new wxChoice(parent, SIds::kToItemId);
+    c.fromNumber = new wxTextCtrl(parent, SIds::kFromNumberId, "0", wxDefaultPosition, wxSize(numberWidth, -1), 0,
                                   numberValidator);
-    c.toNumber = new wxTextCtrl(parent, kToNumberId, "0", wxDefaultPosition, wxSize(numberWidth, -1), 0,
+    c.toNumber = new wxTextCtrl(parent, SIds::kToNumberId, "0", wxDefaultPosition, wxSize(numberWidth, -1), 0,
                                 numberValidator);
     auto label = [parent](const char* text) { return new wxStaticText(parent, wxID_ANY, text); };
     auto item = [&label](wxChoice* kind, wxTextCtrl* number) {

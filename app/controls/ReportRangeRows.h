@@ -19,15 +19,20 @@ class wxWindow;
 
 namespace reportrangerows {
 
-constexpr int kAllSamplesId = 2928;
-constexpr int kCursorRangeId = 1250;
-constexpr int kNumberRangeId = 1251;
-constexpr int kFromCursorId = 1052;
-constexpr int kToCursorId = 1053;
-constexpr int kFromItemId = 1054;
-constexpr int kToItemId = 1055;
-constexpr int kFromNumberId = 1001;
-constexpr int kToNumberId = 1002;
+// The rows' identifiers; a dialog that shows the rows takes them as its
+// own by deriving from this.
+struct SIds
+{
+    static constexpr int kAllSamplesId = 2928;
+    static constexpr int kCursorRangeId = 1250;
+    static constexpr int kNumberRangeId = 1251;
+    static constexpr int kFromCursorId = 1052;
+    static constexpr int kToCursorId = 1053;
+    static constexpr int kFromItemId = 1054;
+    static constexpr int kToItemId = 1055;
+    static constexpr int kFromNumberId = 1001;
+    static constexpr int kToNumberId = 1002;
+};
 
 struct SControls
 {

@@ -19,7 +19,7 @@ class wxRadioButton;
 class wxTextCtrl;
 class wxTreeEvent;
 
-class CDataReportRangeDlg : public wxDialog
+class CDataReportRangeDlg : public wxDialog, public reportrangerows::SIds
 {
 public:
     static constexpr int kDialogId = 976;
@@ -32,15 +32,9 @@ public:
     static constexpr int kEndpointResetAllId = 3163;
     static constexpr int kHandshakeSelectAllId = 3167;
     static constexpr int kHandshakeResetAllId = 3169;
-    static constexpr int kAllSamplesId = reportrangerows::kAllSamplesId;
-    static constexpr int kCursorRangeId = reportrangerows::kCursorRangeId;
-    static constexpr int kNumberRangeId = reportrangerows::kNumberRangeId;
-    static constexpr int kFromCursorId = reportrangerows::kFromCursorId;
-    static constexpr int kToCursorId = reportrangerows::kToCursorId;
-    static constexpr int kFromLevelId = reportrangerows::kFromItemId;
-    static constexpr int kToLevelId = reportrangerows::kToItemId;
-    static constexpr int kFromNumberId = reportrangerows::kFromNumberId;
-    static constexpr int kToNumberId = reportrangerows::kToNumberId;
+    // The range rows' item lists are the levels.
+    static constexpr int kFromLevelId = kFromItemId;
+    static constexpr int kToLevelId = kToItemId;
 
     CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoice& choice);
 

@@ -55,19 +55,13 @@ std::optional<SRangeError> Validate(const DWORD (&maxima)[kKindCount], int fromK
 
 } // namespace reportrange
 
-class CReportRangeDlg : public wxDialog
+class CReportRangeDlg : public wxDialog, public reportrangerows::SIds
 {
 public:
     static constexpr int kDialogId = 919;
-    static constexpr int kAllSamplesId = reportrangerows::kAllSamplesId;
-    static constexpr int kCursorRangeId = reportrangerows::kCursorRangeId;
-    static constexpr int kNumberRangeId = reportrangerows::kNumberRangeId;
-    static constexpr int kFromCursorId = reportrangerows::kFromCursorId;
-    static constexpr int kToCursorId = reportrangerows::kToCursorId;
-    static constexpr int kFromKindId = reportrangerows::kFromItemId;
-    static constexpr int kToKindId = reportrangerows::kToItemId;
-    static constexpr int kFromNumberId = reportrangerows::kFromNumberId;
-    static constexpr int kToNumberId = reportrangerows::kToNumberId;
+    // The range rows' item lists are the kinds.
+    static constexpr int kFromKindId = kFromItemId;
+    static constexpr int kToKindId = kToItemId;
 
     explicit CReportRangeDlg(wxWindow* parent);
 

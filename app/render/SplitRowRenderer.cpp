@@ -378,33 +378,19 @@ void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
     if (!clip || m_rcDecoding.bottom >= clip->top)
         PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
     if (m_pSplit->IsExpanded())
-        for (CTransactionRowRenderer* row : shownSubRows()) {
-            row->Paint(dc, clip);
-            drawTreeLineTo(dc, *row, false);
-        }
+        paintSubRowsWithLines(dc, clip, shownSubRows());
     if (m_pSplit->IsSelected())
         DrawSelectionMark(dc);
 }
 
 void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
 {
-    CTraceRowRenderer::Layout(x, y);
-    if (!m_pSplit || !m_pSettings || last < 0)
+    if (!beginRowsLayout(m_pSplit != nullptr, x, y, first, last))
         return;
-    first = std::max(first, 0);
-    LayoutExpandBox();
-    m_rcRow = CRect(x, y, x, y);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         int ny = y;
-        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
-            CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-            row->LayoutRows(x, ny, part.first, part.last);
-            m_rcRow.bottom = row->GetRect().bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = row->GetRect().bottom + 25;
-        }
+        layoutSubRowLines(rows, 0, first, last, x, ny);
         return;
     }
     const int h = rowHeight();
@@ -413,14 +399,7 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (ownRow) {
         m_rcRow.bottom = y + h;
         placeSummaryCells(x, y, false);
-        const int ex = m_rcExpandBox.right;
-        const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-        m_rcLoopStart = CRect(ex + 2, my - 18, ex + 18, my - 2);
-        m_rcLoopEnd = CRect(ex + 2, my + 2, ex + 18, my + 18);
-        m_rcBookmark = CRect(ex + 20, my - 9, ex + 38, my + 9);
-        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        placeMarksBesideExpandBox();
         p = y + h + 25;
         // The decoded blocks under the line, printed whole with the item.
         const int decodingLines = decodingRows();
@@ -432,15 +411,10 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     int ny = p + h + 5;
     if (ownRow)
         ny = m_rcRow.bottom + 5;
-    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
-        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
-            row->SetConnectLine(TRUE);
-        row->LayoutRows(x + kSubIndent, ny, part.first, part.last);
-        m_rcRow.bottom = row->GetRect().bottom;
-        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-        ny = row->GetRect().bottom + 25;
-    }
+    layoutSubRowLines(rows, 1 + decoding, first, last, x + kSubIndent, ny, [](CTransactionRowRenderer& row) {
+        if (row.GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+            row.SetConnectLine(TRUE);
+    });
 }
 
 void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
@@ -449,10 +423,8 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
-        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
-            rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);
+        paintSubRowLines(dc, rows, 0, first, last, false);
         return;
     }
     const bool ownRow = first == 0;
@@ -463,11 +435,7 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
     const int decoding = decodingRows();
     if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
-        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->PaintRows(dc, part.first, part.last);
-        drawTreeLineTo(dc, *row, true);
-    }
+    paintSubRowLines(dc, rows, 1 + decoding, first, last, true);
 }
 
 // --- interaction --------------------------------------------------------------------------------
@@ -519,12 +487,7 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         return;
     if (!IsTransparent(false)) {
         // The list has room for more codes than the cell.
-        auto indices = [this] {
-            std::vector<WORD> codes = GetErrorCodes(kListErrorRoom);
-            for (WORD& c : codes)
-                c = static_cast<WORD>(c - 39);
-            return codes;
-        };
+        auto indices = [this] { return errorListIndices(GetErrorCodes(kListErrorRoom), 39); };
         auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Split, list); };
         if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;

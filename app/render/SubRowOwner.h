@@ -8,6 +8,7 @@
 
 #include "app/render/RowControls.h"
 #include "app/render/RowEditWalk.h"
+#include "app/render/RowRanges.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <algorithm>
@@ -377,6 +378,77 @@ protected:
         row.SetDataBlockList(m_pDataBlocks);
         row.SetEditListener(m_pEditListener);
         row.SetNotifyTarget(m_pNotifyTarget);
+    }
+
+    // Draws the rows under the own line, each with its tree line from this
+    // row; rows that end above `top` are passed over.
+    void paintSubRowsWithLines(wxDC& dc, const CRect* clip, const std::vector<SubRow*>& rows, int top = INT_MIN) const
+    {
+        for (SubRow* row : rows) {
+            if (row->GetRect().bottom < top)
+                continue;
+            row->Paint(dc, clip);
+            drawTreeLineTo(dc, *row, false);
+        }
+    }
+
+    // The start of a layout of some of the row's lines: the row at (x, y),
+    // no height yet, its expand box placed, `first` not below 0. FALSE
+    // (nothing placed but the origin) for a row without its item or
+    // settings, or with no line to lay out.
+    bool beginRowsLayout(bool bound, int x, int y, int& first, int last)
+    {
+        CTraceRowRenderer::Layout(x, y);
+        if (!bound || !m_pSettings || last < 0)
+            return false;
+        first = std::max(first, 0);
+        LayoutExpandBox();
+        m_rcRow = CRect(x, y, x, y);
+        return true;
+    }
+
+    // Printing: the loop-start, loop-end and bookmark marks beside the
+    // expand box.
+    void placeMarksBesideExpandBox()
+    {
+        const int right = m_rcExpandBox.right;
+        const int middle = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+        m_rcLoopStart = CRect(right + 2, middle - 18, right + 18, middle - 2);
+        m_rcLoopEnd = CRect(right + 2, middle + 2, right + 18, middle + 18);
+        m_rcBookmark = CRect(right + 20, middle - 9, right + 38, middle + 9);
+        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    }
+
+    // Printing: the lines first to last - 1 of the rows (numbered from
+    // `start`, as WalkRowRange counts them) laid out one under another from
+    // `ny` at x, 25 pixels apart; the row grows to hold them. `prepare` is
+    // told each row first.
+    void layoutSubRowLines(const std::vector<SubRow*>& rows, int start, int first, int last, int x, int& ny,
+                           const std::function<void(SubRow&)>& prepare = {})
+    {
+        for (const SubRowRange& part : WalkRowRange(rowCountsOf(rows), start, first, last)) {
+            SubRow* row = rows[static_cast<size_t>(part.index)];
+            if (prepare)
+                prepare(*row);
+            row->LayoutRows(x, ny, part.first, part.last);
+            m_rcRow.bottom = row->GetRect().bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = row->GetRect().bottom + 25;
+        }
+    }
+    // Printing: the same lines drawn, each row with its tree line from this
+    // row when asked.
+    void paintSubRowLines(wxDC& dc, const std::vector<SubRow*>& rows, int start, int first, int last,
+                          bool treeLines) const
+    {
+        for (const SubRowRange& part : WalkRowRange(rowCountsOf(rows), start, first, last)) {
+            SubRow* row = rows[static_cast<size_t>(part.index)];
+            row->PaintRows(dc, part.first, part.last);
+            if (treeLines)
+                drawTreeLineTo(dc, *row, true);
+        }
     }
 
     // The own line (when there is one) and the lines of the rows.

@@ -208,6 +208,13 @@ bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
     return false;
 }
 
+std::vector<WORD> CTraceRowRenderer::errorListIndices(std::vector<WORD> codes, int firstCode)
+{
+    for (WORD& c : codes)
+        c = static_cast<WORD>(c - firstCode);
+    return codes;
+}
+
 void CTraceRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
 {
     if (!PtInRow(x, y))

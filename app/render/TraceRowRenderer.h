@@ -231,6 +231,9 @@ protected:
     // the error cell or the expand box took the press.
     bool pressOwnLine(UINT mouseFlags, int x, int y, const std::function<std::vector<WORD>()>& errors,
                       const std::function<void(const std::vector<WORD>&)>& show);
+    // An item's protocol-error codes as places in the protocol-error list,
+    // which starts at the item kind's first code.
+    static std::vector<WORD> errorListIndices(std::vector<WORD> codes, int firstCode);
 
     // What the row asks of its owner window (the answers of a window that
     // offers nothing without one): a row notification, the bookmark

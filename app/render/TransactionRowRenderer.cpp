@@ -623,14 +623,7 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
         return;
     }
     if (first < 1) {
-        const int boxRight = m_rcExpandBox.right;
-        const int mid = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-        m_rcLoopStart = CRect(boxRight + 2, mid - 18, boxRight + 18, mid - 2);
-        m_rcLoopEnd = CRect(boxRight + 2, mid + 2, boxRight + 18, mid + 18);
-        m_rcBookmark = CRect(boxRight + 20, mid - 9, boxRight + 38, mid + 9);
-        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        placeMarksBesideExpandBox();
         int cursor = x + kIndent;
         std::vector<CCellEditor*> cells = {&m_portCell, &m_headerCell, &m_typeCell, &m_speedCell};
         for (auto& cell : m_cells)
@@ -735,12 +728,7 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (HasOwnLine() && pressDecoding(*m_pTransaction, m_rcDecoding, m_pDecodedBlocks, x, y))
         return;
     if (HasOwnLine()) {
-        auto indices = [this] {
-            std::vector<WORD> codes = GetErrorCodes();
-            for (WORD& c : codes)
-                c = static_cast<WORD>(c - 32);
-            return codes;
-        };
+        auto indices = [this] { return errorListIndices(GetErrorCodes(), 32); };
         auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Transaction, list); };
         if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;

@@ -1102,28 +1102,18 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
         m_pDecodedBlocks->Draw(painter);
     }
     if (m_pTransfer->IsExpanded())
-        for (CSplitRowRenderer* row : shownSubRows()) {
-            if (row->GetRect().bottom < top)
-                continue;
-            row->Paint(dc, clip);
-            drawTreeLineTo(dc, *row, false);
-        }
+        paintSubRowsWithLines(dc, clip, shownSubRows(), top);
     if (m_pTransfer->IsSelected())
         DrawSelectionMark(dc);
 }
 
 void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
 {
-    CTraceRowRenderer::Layout(x, y);
-    if (!m_pTransfer || !m_pSettings || last < 0)
+    if (!beginRowsLayout(m_pTransfer != nullptr, x, y, first, last))
         return;
-    first = std::max(first, 0);
-    LayoutExpandBox();
-    m_rcRow = CRect(x, y, x, y);
     if (!m_pTransfer->IsExpanded() || !ownLineShown())
         RebuildSubRows();
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     int ny = y;
     if (own && first == 0) {
@@ -1135,13 +1125,7 @@ void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
     }
     if (own && !m_pTransfer->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, own ? 1 : 0, first, last)) {
-        CSplitRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->LayoutRows(own ? x + kSubIndent : x, ny, part.first, part.last);
-        m_rcRow.bottom = row->GetRect().bottom;
-        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-        ny = row->GetRect().bottom + 25;
-    }
+    layoutSubRowLines(rows, own ? 1 : 0, first, last, own ? x + kSubIndent : x, ny);
 }
 
 void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
@@ -1150,7 +1134,6 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     if (own && first == 0) {
         drawOwnLine(dc, true);
@@ -1158,12 +1141,7 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
     }
     if (own && !m_pTransfer->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, own ? 1 : 0, first, last)) {
-        CSplitRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->PaintRows(dc, part.first, part.last);
-        if (own)
-            drawTreeLineTo(dc, *row, true);
-    }
+    paintSubRowLines(dc, rows, own ? 1 : 0, first, last, own);
 }
 
 // --- expanding and decoding rows -------------------------------------------------------------
@@ -1417,12 +1395,7 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
         return;
     }
-    auto indices = [this] {
-        std::vector<WORD> codes = errorCodes();
-        for (WORD& c : codes)
-            c = static_cast<WORD>(c - CUSBTransfer::kFirstErrorCode);
-        return codes;
-    };
+    auto indices = [this] { return errorListIndices(errorCodes(), CUSBTransfer::kFirstErrorCode); };
     auto show = [this](const std::vector<WORD>& list) {
         if (m_nLineOffset == 0)
             showProtocolErrors(ErrorLevel::Transfer, list);

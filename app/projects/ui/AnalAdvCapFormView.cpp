@@ -203,13 +203,9 @@ void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CAnalAdvCapFormView::installPageCommands(bool install)
 {
-    wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenuBar* bar = FrameMenuBar();
     if (!install) {
-        for (auto& [menu, item] : m_pageItems)
-            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
-                menu->Destroy(item);
-        m_pageItems.clear();
+        removePageItems(bar);
         return;
     }
     if (!bar || !m_pageItems.empty())
@@ -223,11 +219,8 @@ void CAnalAdvCapFormView::installPageCommands(bool install)
                  {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
             m_pageItems.emplace_back(file, file->Insert(at++, id, text));
     }
-    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit")) {
-        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
-        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
-        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
-    }
+    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit"))
+        addUndoRedoItems(*edit, viewer::CommandWxId(kUndoCommand), viewer::CommandWxId(kRedoCommand));
     if (wxMenu* view = platform::wx::MenuTitled(bar, "&View"))
         m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
 }

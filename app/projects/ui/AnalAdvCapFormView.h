@@ -79,8 +79,6 @@ private:
     void bindPageCommands();
     void installPageCommands(bool install);
 
-    // The menu items put into the main frame's menus while active.
-    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the run controls of the project window and the sheet above

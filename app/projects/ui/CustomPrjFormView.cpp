@@ -207,23 +207,16 @@ void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CCustomPrjFormView::installPageItems(bool install)
 {
-    wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenuBar* bar = FrameMenuBar();
     if (!install) {
-        for (auto& [menu, item] : m_pageItems)
-            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
-                menu->Destroy(item);
-        m_pageItems.clear();
+        removePageItems(bar);
         return;
     }
     if (!bar || !m_pageItems.empty())
         return;
     auto menuOf = [bar](const char* title) { return platform::wx::MenuTitled(bar, title); };
-    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand))) {
-        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
-        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
-        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
-    }
+    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand)))
+        addUndoRedoItems(*edit, viewer::CommandWxId(kUndoCommand), viewer::CommandWxId(kRedoCommand));
     // The program page's import, in the File menu before its first separator.
     if (wxMenu* file = menuOf("&File"); file && !file->FindItem(viewer::CommandWxId(kImportProgramCommand))) {
         m_pageItems.emplace_back(file, file->Insert(platform::wx::FirstSeparator(*file), viewer::CommandWxId(kImportProgramCommand),

@@ -114,7 +114,6 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
-    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the sheet and the run controls. The Timing Analyzer page

@@ -23,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -154,6 +155,27 @@ void CProjectFormView::bindPagePrinting()
         IProjectPageCommands* page = commandsOf(activeSheetPage());
         e.Enable(page && page->CanDoPageCommand(pagecmd::PrintPreview));
     }, wxID_PREVIEW);
+}
+
+wxMenuBar* CProjectFormView::FrameMenuBar()
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    return frame ? frame->GetMenuBar() : nullptr;
+}
+
+void CProjectFormView::addUndoRedoItems(wxMenu& edit, int undoId, int redoId)
+{
+    m_pageItems.emplace_back(&edit, edit.Insert(0, undoId, "&Undo"));
+    m_pageItems.emplace_back(&edit, edit.Insert(1, redoId, "&Redo"));
+    m_pageItems.emplace_back(&edit, edit.InsertSeparator(2));
+}
+
+void CProjectFormView::removePageItems(wxMenuBar* bar)
+{
+    for (auto& [menu, item] : m_pageItems)
+        if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+            menu->Destroy(item);
+    m_pageItems.clear();
 }
 
 bool CProjectFormView::closeWindow(bool deleteWindow)

@@ -16,6 +16,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
@@ -28,6 +30,9 @@ class wxAuiMDIParentFrame;
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
+class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
 class wxRadioButton;
 class wxScrollEvent;
 class wxSizer;
@@ -85,7 +90,16 @@ protected:
     virtual bool canPrintActivePage() const;
     virtual void printActivePage();
 
+    // The menu items the window puts into the main frame's menus while it
+    // is the active one: the main frame's menu bar (nullptr without one);
+    // Undo, Redo and a separator at the top of the Edit menu; the items
+    // taken out again (those still there).
+    static wxMenuBar* FrameMenuBar();
+    void addUndoRedoItems(wxMenu& edit, int undoId, int redoId);
+    void removePageItems(wxMenuBar* bar);
+
     bool m_bInitialised = false;
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 class CProjectFormPanel : public wxScrolledWindow

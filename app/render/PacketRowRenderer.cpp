@@ -849,14 +849,7 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
         m_rcIdleTip = CRect();
     }
 
-    const int r = m_rcConnector.right;
-    const int m = (m_rcConnector.top + m_rcConnector.bottom) / 2;
-    m_rcLoopStart = CRect(r + 2, m - 20, r + 18, m - 4);
-    m_rcLoopEnd = CRect(r + 2, m + 4, r + 18, m + 20);
-    m_rcBookmark = CRect(r + 12, m - 9, r + 30, m + 9);
-    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    placeMarksBeside(m_rcConnector, 4, 12);
 
     // The truncated-payload labels of a trace whose payloads were cut.
     CCellEditor* data = dataCell();

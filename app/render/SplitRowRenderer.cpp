@@ -399,7 +399,8 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (ownRow) {
         m_rcRow.bottom = y + h;
         placeSummaryCells(x, y, false);
-        placeMarksBesideExpandBox();
+        // The printed marks sit a little further from the box.
+        placeMarksBeside(m_rcExpandBox, 2, 20);
         p = y + h + 25;
         // The decoded blocks under the line, printed whole with the item.
         const int decodingLines = decodingRows();

@@ -407,20 +407,6 @@ protected:
         return true;
     }
 
-    // Printing: the loop-start, loop-end and bookmark marks beside the
-    // expand box.
-    void placeMarksBesideExpandBox()
-    {
-        const int right = m_rcExpandBox.right;
-        const int middle = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-        m_rcLoopStart = CRect(right + 2, middle - 18, right + 18, middle - 2);
-        m_rcLoopEnd = CRect(right + 2, middle + 2, right + 18, middle + 18);
-        m_rcBookmark = CRect(right + 20, middle - 9, right + 38, middle + 9);
-        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
-    }
-
     // Printing: the lines first to last - 1 of the rows (numbered from
     // `start`, as WalkRowRange counts them) laid out one under another from
     // `ny` at x, 25 pixels apart; the row grows to hold them. `prepare` is

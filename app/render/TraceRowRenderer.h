@@ -290,6 +290,13 @@ protected:
     // beside the expand box; a mark the row does not carry gets an empty
     // rectangle.
     void placeLineMarks(const LineMarks& marks);
+    // The loop-start, loop-end and bookmark icons placed beside an anchor
+    // (the expand box, a packet's connector): the loop icons `gap` pixels
+    // above and below its middle, the bookmark `bookmarkOffset` pixels right
+    // of it; their drawing points follow (pointMarksAtPlaces: at the
+    // rectangles' corners).
+    void placeMarksBeside(const CRect& anchor, int gap, int bookmarkOffset);
+    void pointMarksAtPlaces();
     // Shows the tip of the mark under the point: "Bookmark : " with the
     // comment, "Start Loop" or "End Loop", for the marks the row carries;
     // TRUE when one held the point.

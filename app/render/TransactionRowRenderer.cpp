@@ -623,7 +623,8 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
         return;
     }
     if (first < 1) {
-        placeMarksBesideExpandBox();
+        // The printed marks sit a little further from the box.
+        placeMarksBeside(m_rcExpandBox, 2, 20);
         int cursor = x + kIndent;
         std::vector<CCellEditor*> cells = {&m_portCell, &m_headerCell, &m_typeCell, &m_speedCell};
         for (auto& cell : m_cells)

@@ -93,6 +93,30 @@ CAnalPrjSettings::~CAnalPrjSettings()
 
 // --- the record --------------------------------------------------------------------------
 
+void CAnalPrjSettings::serializeClockCopies(CArchive& ar)
+{
+    io(ar, m_dwReservedA);
+    io(ar, m_dwLoopCounter);
+    io(ar, m_dwReservedB);
+    io(ar, m_strNonStandardClock);
+    io(ar, m_dwNakRetryOption);
+    io(ar, m_bExternalClock);
+    io(ar, m_nClockChoice);
+    io(ar, m_bSecondPort);
+}
+
+void CAnalPrjSettings::serializeProjectCopies(CArchive& ar)
+{
+    io(ar, m_externalTriggerModes[0]);
+    io(ar, m_externalTriggerModes[1]);
+    io(ar, m_strProjectName);
+    io(ar, m_creationTime);
+    serializePath(ar, m_strDataBlockFile);
+    if (ar.IsLoading())
+        LoadDataBlockFile(m_strDataBlockFile);
+    io(ar, m_dwProjectWord);
+}
+
 void CAnalPrjSettings::serializePath(CArchive& ar, CString& path) const
 {
     if (ar.IsStoring()) {

@@ -286,6 +286,23 @@ protected:
     // A path stored relative to the user's data folder when it lies in it
     // (so a project moves with the folder), read back to a full path.
     void serializePath(CArchive& ar, CString& path) const;
+    // A value stored or loaded, as the archive goes.
+    template <class Archive, typename T>
+    static void io(Archive& ar, T& value)
+    {
+        if (ar.IsStoring())
+            ar << value;
+        else
+            ar >> value;
+    }
+    // The base values the capture and performance projects' own streams
+    // carry in the same order: the reserved words and loop counter, the
+    // clock, NAK retry and second-port choices (serializeClockCopies); then,
+    // after what is the kind's own, the external trigger modes, the
+    // project's name and creation time, its data-block file (loaded when
+    // read) and the project word (serializeProjectCopies).
+    void serializeClockCopies(CArchive& ar);
+    void serializeProjectCopies(CArchive& ar);
 
     DWORD m_dwOptions = optCapture;
 

@@ -154,6 +154,16 @@ CRect PlaceBlocksUnderRow(CHLDFieldBlockList* blocks, const CDisplaySettings* se
     return placed;
 }
 
+CRect PlacePrintedBlocks(CHLDFieldBlockList* blocks, const CDisplaySettings* settings, int x, int lines, CRect& row)
+{
+    if (lines <= 0 || !blocks)
+        return CRect();
+    const CRect placed = PlaceBlocks(*blocks, settings, x, row.bottom + 5);
+    row.bottom = placed.bottom;
+    row.right = std::max<int>(row.right, placed.right);
+    return placed;
+}
+
 void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect)
 {
     if (!blocks || rect.IsRectEmpty())

@@ -37,6 +37,10 @@ CRect PlaceBlocks(CHLDFieldBlockList& blocks, const CDisplaySettings* settings, 
 // the next row). Their rectangle; empty without blocks or lines.
 CRect PlaceBlocksUnderRow(CHLDFieldBlockList* blocks, const CDisplaySettings* settings, int x, int lines, int lineHeight,
                           CRect& row);
+// Decoded blocks printed whole under a row, 5 pixels below it at x, when
+// the row has decoding rows (`lines`); the row grows to hold them. Their
+// rectangle; empty without blocks or lines.
+CRect PlacePrintedBlocks(CHLDFieldBlockList* blocks, const CDisplaySettings* settings, int x, int lines, CRect& row);
 // Draws the blocks in their rectangle (nothing without blocks or with an
 // empty rectangle).
 void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect);

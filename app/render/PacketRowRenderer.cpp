@@ -849,14 +849,7 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
         m_rcIdleTip = CRect();
     }
 
-    const int r = m_rcConnector.right;
-    const int m = (m_rcConnector.top + m_rcConnector.bottom) / 2;
-    m_rcLoopStart = CRect(r + 2, m - 20, r + 18, m - 4);
-    m_rcLoopEnd = CRect(r + 2, m + 4, r + 18, m + 20);
-    m_rcBookmark = CRect(r + 12, m - 9, r + 30, m + 9);
-    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    placeMarksBeside(m_rcConnector, 4, 12);
 
     // The truncated-payload labels of a trace whose payloads were cut.
     CCellEditor* data = dataCell();
@@ -1369,6 +1362,16 @@ void CPacketRowRenderer::UpdateCrc16(CUSBPacket& packet)
         if (crc & (1u << i))
             wire = static_cast<WORD>(wire | (0x8000u >> i));
     packet.SetFieldText(CUSBPacket::FieldCRC16, formatInt("%04X", wire), 2);
+}
+
+void CPacketRowRenderer::WriteTypedField(CUSBPacket& packet, int fieldId, const CString& text, int format,
+                                         CCellEditor* shown, bool crc5)
+{
+    packet.SetFieldText(fieldId, text, format);
+    if (shown)
+        shown->SetValueText(packet.GetFieldText(fieldId, format));
+    if (crc5)
+        UpdateCrc5(packet);
 }
 
 void CPacketRowRenderer::UpdateCrc5(CUSBPacket& packet)

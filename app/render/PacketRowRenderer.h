@@ -140,6 +140,11 @@ public:
     WORD ComputeDataCrc16(const CString& payload) const;
     // Recomputes the packet's CRC5 ("XXXXX" when a field holds X digits).
     static void UpdateCrc5(CUSBPacket& packet);
+    // Writes a field typed on an upper row into the packet in a format;
+    // `shown`, when given, then shows the field as the packet holds it; with
+    // `crc5` the packet's CRC5 follows.
+    static void WriteTypedField(CUSBPacket& packet, int fieldId, const CString& text, int format, CCellEditor* shown,
+                                bool crc5);
     // Sets the CRC16 field of a data packet from its payload ("XXXX" when the
     // payload holds don't-care bits).
     static void UpdateCrc16(CUSBPacket& packet);

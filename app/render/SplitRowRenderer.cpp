@@ -106,16 +106,10 @@ void CSplitRowRenderer::CreateSubRows()
         if (!t || t->IsHidden())
             continue;
         CTransactionRowRenderer* row = AddSubRow();
-        row->SetViewWnd(m_pViewWnd);
         row->SetParentRow(this);
-        row->SetDisplaySettings(m_pSettings);
-        row->SetPidFieldTable(m_pPidFieldTable);
+        handDownTo(*row, m_pPidFieldTable);
         row->SetEditControl(m_pEditControl);
         row->SetToolTip(m_pToolTip);
-        row->SetOwnerWnd(m_pOwnerWnd);
-        row->SetDataBlockList(m_pDataBlocks);
-        row->SetEditListener(m_pEditListener);
-        row->SetNotifyTarget(m_pNotifyTarget);
         row->SetTransaction(t);
         row->SetRowState(m_nRowState);
         row->SetComboBox(m_pComboBox);
@@ -273,15 +267,8 @@ CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pSplit)
         return nullptr;
-    if (!IsTransparent(true) && line > 0) {
-        // The decoding rows belong to the own line.
-        const int decoding = decodingRows();
-        if (line <= decoding) {
-            line = 0;
-            return this;
-        }
-        line -= decoding;
-    }
+    if (lineOnDecodingRows(!IsTransparent(true), line, [this] { return decodingRows(); }))
+        return this;
     return ownOrSubRowAtLine(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
@@ -391,33 +378,19 @@ void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
     if (!clip || m_rcDecoding.bottom >= clip->top)
         PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
     if (m_pSplit->IsExpanded())
-        for (CTransactionRowRenderer* row : shownSubRows()) {
-            row->Paint(dc, clip);
-            drawTreeLineTo(dc, *row, false);
-        }
+        paintSubRowsWithLines(dc, clip, shownSubRows());
     if (m_pSplit->IsSelected())
         DrawSelectionMark(dc);
 }
 
 void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
 {
-    CTraceRowRenderer::Layout(x, y);
-    if (!m_pSplit || !m_pSettings || last < 0)
+    if (!beginRowsLayout(m_pSplit != nullptr, x, y, first, last))
         return;
-    first = std::max(first, 0);
-    LayoutExpandBox();
-    m_rcRow = CRect(x, y, x, y);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         int ny = y;
-        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
-            CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-            row->LayoutRows(x, ny, part.first, part.last);
-            m_rcRow.bottom = row->GetRect().bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = row->GetRect().bottom + 25;
-        }
+        layoutSubRowLines(rows, 0, first, last, x, ny);
         return;
     }
     const int h = rowHeight();
@@ -426,22 +399,12 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (ownRow) {
         m_rcRow.bottom = y + h;
         placeSummaryCells(x, y, false);
-        const int ex = m_rcExpandBox.right;
-        const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-        m_rcLoopStart = CRect(ex + 2, my - 18, ex + 18, my - 2);
-        m_rcLoopEnd = CRect(ex + 2, my + 2, ex + 18, my + 18);
-        m_rcBookmark = CRect(ex + 20, my - 9, ex + 38, my + 9);
-        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        // The printed marks sit a little further from the box.
+        placeMarksBeside(m_rcExpandBox, 2, 20);
         p = y + h + 25;
         // The decoded blocks under the line, printed whole with the item.
-        m_rcDecoding = CRect();
-        if (decodingRows() > 0 && m_pDecodedBlocks) {
-            m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
-            m_rcRow.bottom = m_rcDecoding.bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
-        }
+        const int decodingLines = decodingRows();
+        m_rcDecoding = PlacePrintedBlocks(m_pDecodedBlocks, m_pSettings, x + kIndent, decodingLines, m_rcRow);
     }
     const int decoding = IsTransparent(true) ? 0 : decodingRows();
     if (last <= decoding + 1 || !m_pSplit->IsExpanded())
@@ -449,15 +412,10 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     int ny = p + h + 5;
     if (ownRow)
         ny = m_rcRow.bottom + 5;
-    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
-        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
-            row->SetConnectLine(TRUE);
-        row->LayoutRows(x + kSubIndent, ny, part.first, part.last);
-        m_rcRow.bottom = row->GetRect().bottom;
-        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-        ny = row->GetRect().bottom + 25;
-    }
+    layoutSubRowLines(rows, 1 + decoding, first, last, x + kSubIndent, ny, [](CTransactionRowRenderer& row) {
+        if (row.GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+            row.SetConnectLine(TRUE);
+    });
 }
 
 void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
@@ -466,10 +424,8 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
-        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
-            rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);
+        paintSubRowLines(dc, rows, 0, first, last, false);
         return;
     }
     const bool ownRow = first == 0;
@@ -480,11 +436,7 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
     const int decoding = decodingRows();
     if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
-        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->PaintRows(dc, part.first, part.last);
-        drawTreeLineTo(dc, *row, true);
-    }
+    paintSubRowLines(dc, rows, 1 + decoding, first, last, true);
 }
 
 // --- interaction --------------------------------------------------------------------------------
@@ -532,27 +484,11 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
-        if (!showScriptErrors(m_pSplit->GetErrorHandler())) {
-            ToggleDecodedRows();
-            redraw();
-        }
+    if (!IsTransparent(false) && pressDecoding(*m_pSplit, m_rcDecoding, m_pDecodedBlocks, x, y))
         return;
-    }
-    if (!IsTransparent(false) && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
-        // A script's tables open and close rows and tables, or show the
-        // packet's protocol errors.
-        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
-        return;
-    }
     if (!IsTransparent(false)) {
         // The list has room for more codes than the cell.
-        auto indices = [this] {
-            std::vector<WORD> codes = GetErrorCodes(kListErrorRoom);
-            for (WORD& c : codes)
-                c = static_cast<WORD>(c - 39);
-            return codes;
-        };
+        auto indices = [this] { return errorListIndices(GetErrorCodes(kListErrorRoom), 39); };
         auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Split, list); };
         if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
@@ -567,15 +503,8 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
-        if (!IsTransparent(false) && !expanded())
-            return;
-        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
-            row->EndCellEdit(x, y);
-            return;
-        }
+    if (endEditOffOwnLine(!IsTransparent(false), expanded(), shownSubRows(), x, y))
         return;
-    }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
     if (commitPortOrSpeed(*m_pSplit, text, x, y))
         return;
@@ -620,12 +549,7 @@ void CSplitRowRenderer::SetFieldText(int fieldId, const CString& text)
             const int index = t->FindPacketWithField(fieldId);
             if (index < 0)
                 continue;
-            CUSBPacket* p = t->GetPacketAt(index);
-            p->SetFieldText(fieldId, text, fmt);
-            if (own)
-                own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*t->GetPacketAt(index), fieldId, text, fmt, own, m_pNotifyTarget);
         }
         return;
     }
@@ -684,18 +608,8 @@ BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pSplit)
         return FALSE;
-    if (!IsTransparent(false)) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
-        if (!expanded())
-            return FALSE;
-    }
-    for (auto& row : m_subRows)
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(!IsTransparent(false), expanded(), allSubRows(), x, y, check,
+                                   [&] { return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE; });
 }
 
 // --- edit navigation, anchors, positions, menu ----------------------------------------------------

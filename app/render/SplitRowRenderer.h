@@ -42,15 +42,6 @@ public:
     // The split shown (not owned), or nullptr while unbound.
     CUSBSplit* GetSplit() const { return m_pSplit; }
 
-    // The sub-row that shows transaction i of the split; nullptr when it is
-    // filtered out or the split is collapsed.
-    CTransactionRowRenderer* GetSubRowOf(int transactionIndex) const
-    {
-        for (const auto& row : m_subRows)
-            if (row->GetRecordIndex() == transactionIndex)
-                return row.get();
-        return nullptr;
-    }
     ITransactionRows* GetTransactionRows(int transactionIndex) const override { return GetSubRowOf(transactionIndex); }
     // Appends a new sub-row and returns it (owned by the row); it shows the
     // transaction at its own position until told another index.

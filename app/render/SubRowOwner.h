@@ -8,6 +8,7 @@
 
 #include "app/render/RowControls.h"
 #include "app/render/RowEditWalk.h"
+#include "app/render/RowRanges.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <algorithm>
@@ -28,6 +29,15 @@ public:
     }
     int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
     void DeleteSubRows() { m_subRows.clear(); }
+    // The sub-row that shows the item at an index of the row's item;
+    // nullptr when it has none (filtered out, or the row collapsed).
+    SubRow* GetSubRowOf(int recordIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row && row->GetRecordIndex() == recordIndex)
+                return row.get();
+        return nullptr;
+    }
 
     void SetRowState(std::uintptr_t state) override
     {
@@ -296,6 +306,137 @@ protected:
         return rowAtLineOf(rows, line);
     }
 
+    // A line on the decoding rows under the own line is this row's: TRUE
+    // (with `line` 0); otherwise `line` goes down by those rows. They are
+    // counted (decodingRows) only when there is an own line and `line` is
+    // past it.
+    static bool lineOnDecodingRows(bool ownLine, int& line, const std::function<int()>& decodingRows)
+    {
+        if (!ownLine || line <= 0)
+            return false;
+        const int decoding = decodingRows();
+        if (line <= decoding) {
+            line = 0;
+            return true;
+        }
+        line -= decoding;
+        return false;
+    }
+
+    // An edit that ends off the first line of the own line goes to the row
+    // that holds the point (below the own line only while expanded). TRUE
+    // when the point was off that line.
+    bool endEditOffOwnLine(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int x, int y)
+    {
+        if (ownLine && IsYInFirstCell(x, y))
+            return false;
+        if (ownLine && !expanded)
+            return true;
+        if (SubRow* row = subRowAt(rows, x, y))
+            row->EndCellEdit(x, y);
+        return true;
+    }
+
+    // Whether a data field lies at the point: on the first line of the own
+    // line the own answer (ownField), below it while expanded the first of
+    // the rows that has one.
+    BOOL dataFieldAtOwnOrSubRows(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int x, int y,
+                                 BOOL check, const std::function<BOOL()>& ownField)
+    {
+        if (ownLine) {
+            if (check && !PtInRow(x, y))
+                return FALSE;
+            if (IsYInFirstCell(x, y))
+                return ownField();
+            if (!expanded)
+                return FALSE;
+        }
+        for (SubRow* row : rows)
+            if (row->IsDataFieldAt(x, y, check))
+                return TRUE;
+        return FALSE;
+    }
+
+    // Every sub-row, in order.
+    std::vector<SubRow*> allSubRows() const
+    {
+        std::vector<SubRow*> rows;
+        for (const auto& row : m_subRows)
+            if (row)
+                rows.push_back(row.get());
+        return rows;
+    }
+
+    // A new sub-row takes the row's windows, display settings, PID field
+    // table, data blocks and listeners, before it is given its item.
+    void handDownTo(SubRow& row, CPidFieldTable* pidFields) const
+    {
+        row.SetViewWnd(m_pViewWnd);
+        row.SetDisplaySettings(m_pSettings);
+        row.SetPidFieldTable(pidFields);
+        row.SetOwnerWnd(m_pOwnerWnd);
+        row.SetDataBlockList(m_pDataBlocks);
+        row.SetEditListener(m_pEditListener);
+        row.SetNotifyTarget(m_pNotifyTarget);
+    }
+
+    // Draws the rows under the own line, each with its tree line from this
+    // row; rows that end above `top` are passed over.
+    void paintSubRowsWithLines(wxDC& dc, const CRect* clip, const std::vector<SubRow*>& rows, int top = INT_MIN) const
+    {
+        for (SubRow* row : rows) {
+            if (row->GetRect().bottom < top)
+                continue;
+            row->Paint(dc, clip);
+            drawTreeLineTo(dc, *row, false);
+        }
+    }
+
+    // The start of a layout of some of the row's lines: the row at (x, y),
+    // no height yet, its expand box placed, `first` not below 0. FALSE
+    // (nothing placed but the origin) for a row without its item or
+    // settings, or with no line to lay out.
+    bool beginRowsLayout(bool bound, int x, int y, int& first, int last)
+    {
+        CTraceRowRenderer::Layout(x, y);
+        if (!bound || !m_pSettings || last < 0)
+            return false;
+        first = std::max(first, 0);
+        LayoutExpandBox();
+        m_rcRow = CRect(x, y, x, y);
+        return true;
+    }
+
+    // Printing: the lines first to last - 1 of the rows (numbered from
+    // `start`, as WalkRowRange counts them) laid out one under another from
+    // `ny` at x, 25 pixels apart; the row grows to hold them. `prepare` is
+    // told each row first.
+    void layoutSubRowLines(const std::vector<SubRow*>& rows, int start, int first, int last, int x, int& ny,
+                           const std::function<void(SubRow&)>& prepare = {})
+    {
+        for (const SubRowRange& part : WalkRowRange(rowCountsOf(rows), start, first, last)) {
+            SubRow* row = rows[static_cast<size_t>(part.index)];
+            if (prepare)
+                prepare(*row);
+            row->LayoutRows(x, ny, part.first, part.last);
+            m_rcRow.bottom = row->GetRect().bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = row->GetRect().bottom + 25;
+        }
+    }
+    // Printing: the same lines drawn, each row with its tree line from this
+    // row when asked.
+    void paintSubRowLines(wxDC& dc, const std::vector<SubRow*>& rows, int start, int first, int last,
+                          bool treeLines) const
+    {
+        for (const SubRowRange& part : WalkRowRange(rowCountsOf(rows), start, first, last)) {
+            SubRow* row = rows[static_cast<size_t>(part.index)];
+            row->PaintRows(dc, part.first, part.last);
+            if (treeLines)
+                drawTreeLineTo(dc, *row, true);
+        }
+    }
+
     // The own line (when there is one) and the lines of the rows.
     static int ownAndSubRowCount(bool ownLine, const std::vector<SubRow*>& rows)
     {
@@ -395,6 +536,29 @@ protected:
         setInterpretedIcon(shown);
         Layout(m_ptOrigin.x, m_ptOrigin.y);
         notifyOwner(CRowWindow::NoteDecodingRows, shown);
+    }
+
+    // A press on the own line's "Interpreted Data" cell opens or closes the
+    // item's decoding rows (its script's errors are shown instead when it
+    // has any); one on its decoded blocks goes to their tables. TRUE when
+    // one of the two held the point.
+    template <class Item, class Blocks>
+    bool pressDecoding(Item& item, const CRect& decoding, Blocks* blocks, int x, int y)
+    {
+        if (isOnInterpretedCell(x, y)) {
+            if (!showScriptErrors(item.GetErrorHandler())) {
+                toggleDecodingRowsOf(item);
+                redraw();
+            }
+            return true;
+        }
+        if (::PtInRect(&decoding, CPoint(x, y))) {
+            // A script's tables open and close rows and tables, or show the
+            // packet's protocol errors.
+            tablesClicked(blocks ? blocks->OnClick(x, y) : 0);
+            return true;
+        }
+        return false;
     }
 
     // Commits an edit of the visible port ("1" or "2") or speed cell under

@@ -208,6 +208,13 @@ bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
     return false;
 }
 
+std::vector<WORD> CTraceRowRenderer::errorListIndices(std::vector<WORD> codes, int firstCode)
+{
+    for (WORD& c : codes)
+        c = static_cast<WORD>(c - firstCode);
+    return codes;
+}
+
 void CTraceRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
 {
     if (!PtInRow(x, y))
@@ -581,17 +588,28 @@ void CTraceRowRenderer::drawTreeLineTo(wxDC& dc, const CTraceRowRenderer& row, b
 
 void CTraceRowRenderer::placeLineMarks(const LineMarks& marks)
 {
-    const int ex = m_rcExpandBox.right;
-    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
-    if (!marks.expanded) {
-        if (marks.loopStart)
-            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
-        if (marks.loopEnd)
-            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
-    }
-    if (marks.bookmark)
-        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
+    placeMarksBeside(m_rcExpandBox, 4, 12);
+    if (marks.expanded || !marks.loopStart)
+        m_rcLoopStart = CRect();
+    if (marks.expanded || !marks.loopEnd)
+        m_rcLoopEnd = CRect();
+    if (!marks.bookmark)
+        m_rcBookmark = CRect();
+    pointMarksAtPlaces();
+}
+
+void CTraceRowRenderer::placeMarksBeside(const CRect& anchor, int gap, int bookmarkOffset)
+{
+    const int right = anchor.right;
+    const int middle = (anchor.top + anchor.bottom) / 2;
+    m_rcLoopStart = CRect(right + 2, middle - 16 - gap, right + 18, middle - gap);
+    m_rcLoopEnd = CRect(right + 2, middle + gap, right + 18, middle + 16 + gap);
+    m_rcBookmark = CRect(right + bookmarkOffset, middle - 9, right + bookmarkOffset + 18, middle + 9);
+    pointMarksAtPlaces();
+}
+
+void CTraceRowRenderer::pointMarksAtPlaces()
+{
     m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
     m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
     m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);

@@ -231,6 +231,9 @@ protected:
     // the error cell or the expand box took the press.
     bool pressOwnLine(UINT mouseFlags, int x, int y, const std::function<std::vector<WORD>()>& errors,
                       const std::function<void(const std::vector<WORD>&)>& show);
+    // An item's protocol-error codes as places in the protocol-error list,
+    // which starts at the item kind's first code.
+    static std::vector<WORD> errorListIndices(std::vector<WORD> codes, int firstCode);
 
     // What the row asks of its owner window (the answers of a window that
     // offers nothing without one): a row notification, the bookmark
@@ -287,6 +290,13 @@ protected:
     // beside the expand box; a mark the row does not carry gets an empty
     // rectangle.
     void placeLineMarks(const LineMarks& marks);
+    // The loop-start, loop-end and bookmark icons placed beside an anchor
+    // (the expand box, a packet's connector): the loop icons `gap` pixels
+    // above and below its middle, the bookmark `bookmarkOffset` pixels right
+    // of it; their drawing points follow (pointMarksAtPlaces: at the
+    // rectangles' corners).
+    void placeMarksBeside(const CRect& anchor, int gap, int bookmarkOffset);
+    void pointMarksAtPlaces();
     // Shows the tip of the mark under the point: "Bookmark : " with the
     // comment, "Start Loop" or "End Loop", for the marks the row carries;
     // TRUE when one held the point.

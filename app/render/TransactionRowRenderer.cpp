@@ -329,16 +329,10 @@ void CTransactionRowRenderer::CreateSubRows()
         if (!packet || packet->IsHidden())
             continue;
         auto row = std::make_unique<CPacketRowRenderer>();
-        row->SetViewWnd(m_pViewWnd);
         row->SetParentRow(this);
-        row->SetDisplaySettings(m_pSettings);
-        row->SetPidFieldTable(m_pPidFieldTable);
+        handDownTo(*row, m_pPidFieldTable);
         row->SetEditControl(m_pEditControl);
         row->SetToolTip(m_pToolTip);
-        row->SetOwnerWnd(m_pOwnerWnd);
-        row->SetDataBlockList(m_pDataBlocks);
-        row->SetEditListener(m_pEditListener);
-        row->SetNotifyTarget(m_pNotifyTarget);
         row->SetShowEndpoint(m_nShowEndpoint);
         row->SetPacket(packet);
         row->SetRowState(m_nRowState);
@@ -405,15 +399,8 @@ CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransaction)
         return nullptr;
-    if (HasOwnLine() && line > 0) {
-        // The decoding rows belong to the own line.
-        const int decoding = decodingRows();
-        if (line <= decoding) {
-            line = 0;
-            return this;
-        }
-        line -= decoding;
-    }
+    if (lineOnDecodingRows(HasOwnLine(), line, [this] { return decodingRows(); }))
+        return this;
     return ownOrSubRowAtLine(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
@@ -513,13 +500,11 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
 
 void CTransactionRowRenderer::placePrintedBlocks(int x, int& ny)
 {
-    m_rcDecoding = CRect();
-    if (decodingRows() <= 0 || !m_pDecodedBlocks)
-        return;
-    m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
-    m_rcRow.bottom = m_rcDecoding.bottom;
-    m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
-    ny = m_rcDecoding.bottom + 25;
+    // Counting the rows fetches the blocks.
+    const int decoding = decodingRows();
+    m_rcDecoding = PlacePrintedBlocks(m_pDecodedBlocks, m_pSettings, x + kIndent, decoding, m_rcRow);
+    if (decoding > 0 && m_pDecodedBlocks)
+        ny = m_rcDecoding.bottom + 25;
 }
 
 int CTransactionRowRenderer::decodingRows()
@@ -638,14 +623,8 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
         return;
     }
     if (first < 1) {
-        const int boxRight = m_rcExpandBox.right;
-        const int mid = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-        m_rcLoopStart = CRect(boxRight + 2, mid - 18, boxRight + 18, mid - 2);
-        m_rcLoopEnd = CRect(boxRight + 2, mid + 2, boxRight + 18, mid + 18);
-        m_rcBookmark = CRect(boxRight + 20, mid - 9, boxRight + 38, mid + 9);
-        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        // The printed marks sit a little further from the box.
+        placeMarksBeside(m_rcExpandBox, 2, 20);
         int cursor = x + kIndent;
         std::vector<CCellEditor*> cells = {&m_portCell, &m_headerCell, &m_typeCell, &m_speedCell};
         for (auto& cell : m_cells)
@@ -747,26 +726,10 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pTransaction)
         return;
-    if (HasOwnLine() && isOnInterpretedCell(x, y)) {
-        if (!showScriptErrors(m_pTransaction->GetErrorHandler())) {
-            ToggleDecodedRows();
-            redraw();
-        }
+    if (HasOwnLine() && pressDecoding(*m_pTransaction, m_rcDecoding, m_pDecodedBlocks, x, y))
         return;
-    }
-    if (HasOwnLine() && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
-        // A script's tables open and close rows and tables, or show the
-        // packet's protocol errors.
-        tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
-        return;
-    }
     if (HasOwnLine()) {
-        auto indices = [this] {
-            std::vector<WORD> codes = GetErrorCodes();
-            for (WORD& c : codes)
-                c = static_cast<WORD>(c - 32);
-            return codes;
-        };
+        auto indices = [this] { return errorListIndices(GetErrorCodes(), 32); };
         auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Transaction, list); };
         if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
@@ -847,15 +810,8 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pTransaction)
         return;
-    if (!HasOwnLine() || !IsYInFirstCell(x, y)) {
-        if (HasOwnLine() && !expanded())
-            return;
-        if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
-            row->EndCellEdit(x, y);
-            return;
-        }
+    if (endEditOffOwnLine(HasOwnLine(), expanded(), shownSubRows(), x, y))
         return;
-    }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
     CUSBTransaction& t = *m_pTransaction;
     if (commitPortOrSpeed(t, text, x, y))
@@ -899,10 +855,7 @@ void CTransactionRowRenderer::ApplyFieldEdit(int fieldId, const CString& text)
             CUSBPacket* p = m_pTransaction->GetPacketAt(i);
             if (!p || p->GetFieldValue(fieldId) < 0)
                 continue;
-            p->SetFieldText(fieldId, text, fmt);
-            own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*p, fieldId, text, fmt, own, m_pNotifyTarget);
         }
         return;
     }
@@ -910,11 +863,8 @@ void CTransactionRowRenderer::ApplyFieldEdit(int fieldId, const CString& text)
         CUSBPacket* p = row->GetPacket();
         if (!p || p->GetFieldValue(fieldId) < 0)
             continue;
-        p->SetFieldText(fieldId, text, fmt);
-        if (CCellEditor* cell = row->FindOwnCell(fieldId))
-            cell->SetValueText(p->GetFieldText(fieldId, fmt));
+        CPacketRowRenderer::WriteTypedField(*p, fieldId, text, fmt, row->FindOwnCell(fieldId), m_pNotifyTarget);
         if (m_pNotifyTarget) {
-            CPacketRowRenderer::UpdateCrc5(*p);
             if (CCellEditor* crc = row->FindOwnCell(CUSBPacket::FieldCRC5))
                 crc->SetValueText(p->GetFieldText(CUSBPacket::FieldCRC5, crc->GetCell().m_nDataFormat));
         }
@@ -988,18 +938,8 @@ BOOL CTransactionRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pTransaction)
         return FALSE;
-    if (HasOwnLine()) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return HasDataPackets();
-        if (!expanded())
-            return FALSE;
-    }
-    for (auto& row : m_subRows)
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(HasOwnLine(), expanded(), allSubRows(), x, y, check,
+                                   [this] { return HasDataPackets(); });
 }
 
 CString CTransactionRowRenderer::GetDataText(int x, int y, BOOL check)

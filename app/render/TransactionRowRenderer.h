@@ -126,15 +126,6 @@ public:
     // Shows or hides the decoding rows (a click on the "Interpreted Data"
     // cell): the state flips, the cell's icon follows, the owner is told.
     void ToggleDecodedRows();
-    // The packet row of the packet at an index of the transaction; nullptr
-    // when it has none (filtered out, or the transaction closed).
-    CPacketRowRenderer* GetSubRowOf(int packetIndex) const
-    {
-        for (const auto& row : m_subRows)
-            if (row->GetRecordIndex() == packetIndex)
-                return row.get();
-        return nullptr;
-    }
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();

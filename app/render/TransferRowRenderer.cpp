@@ -545,13 +545,7 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     // The split row shows its endpoint while this row shows a transfer,
     // whether or not the transfer draws a line of its own.
     row->SetParentShowsItem(m_pTransfer ? TRUE : FALSE);
-    row->SetViewWnd(m_pViewWnd);
-    row->SetDisplaySettings(m_pSettings);
-    row->SetPidFieldTable(m_pPidFieldTable);
-    row->SetOwnerWnd(m_pOwnerWnd);
-    row->SetEditListener(m_pEditListener);
-    row->SetDataBlockList(m_pDataBlocks);
-    row->SetNotifyTarget(m_pNotifyTarget);
+    handDownTo(*row, m_pPidFieldTable);
     row->SetRecordIndex(index);
     row->SetSplit(m_pTransfer->GetSplitAt(index));
     row->SetRowState(m_nRowState);
@@ -1108,28 +1102,18 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
         m_pDecodedBlocks->Draw(painter);
     }
     if (m_pTransfer->IsExpanded())
-        for (CSplitRowRenderer* row : shownSubRows()) {
-            if (row->GetRect().bottom < top)
-                continue;
-            row->Paint(dc, clip);
-            drawTreeLineTo(dc, *row, false);
-        }
+        paintSubRowsWithLines(dc, clip, shownSubRows(), top);
     if (m_pTransfer->IsSelected())
         DrawSelectionMark(dc);
 }
 
 void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
 {
-    CTraceRowRenderer::Layout(x, y);
-    if (!m_pTransfer || !m_pSettings || last < 0)
+    if (!beginRowsLayout(m_pTransfer != nullptr, x, y, first, last))
         return;
-    first = std::max(first, 0);
-    LayoutExpandBox();
-    m_rcRow = CRect(x, y, x, y);
     if (!m_pTransfer->IsExpanded() || !ownLineShown())
         RebuildSubRows();
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     int ny = y;
     if (own && first == 0) {
@@ -1141,13 +1125,7 @@ void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
     }
     if (own && !m_pTransfer->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, own ? 1 : 0, first, last)) {
-        CSplitRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->LayoutRows(own ? x + kSubIndent : x, ny, part.first, part.last);
-        m_rcRow.bottom = row->GetRect().bottom;
-        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-        ny = row->GetRect().bottom + 25;
-    }
+    layoutSubRowLines(rows, own ? 1 : 0, first, last, own ? x + kSubIndent : x, ny);
 }
 
 void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
@@ -1156,7 +1134,6 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     if (own && first == 0) {
         drawOwnLine(dc, true);
@@ -1164,12 +1141,7 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
     }
     if (own && !m_pTransfer->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, own ? 1 : 0, first, last)) {
-        CSplitRowRenderer* row = rows[static_cast<size_t>(part.index)];
-        row->PaintRows(dc, part.first, part.last);
-        if (own)
-            drawTreeLineTo(dc, *row, true);
-    }
+    paintSubRowLines(dc, rows, own ? 1 : 0, first, last, own);
 }
 
 // --- expanding and decoding rows -------------------------------------------------------------
@@ -1423,12 +1395,7 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         tablesClicked(m_pDecodedBlocks ? m_pDecodedBlocks->OnClick(x, y) : 0);
         return;
     }
-    auto indices = [this] {
-        std::vector<WORD> codes = errorCodes();
-        for (WORD& c : codes)
-            c = static_cast<WORD>(c - CUSBTransfer::kFirstErrorCode);
-        return codes;
-    };
+    auto indices = [this] { return errorListIndices(errorCodes(), CUSBTransfer::kFirstErrorCode); };
     auto show = [this](const std::vector<WORD>& list) {
         if (m_nLineOffset == 0)
             showProtocolErrors(ErrorLevel::Transfer, list);
@@ -1556,13 +1523,8 @@ void CTransferRowRenderer::EndCellEdit(int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (!ownLineShown() || !IsYInFirstCell(x, y)) {
-        if (ownLineShown() && !expanded())
-            return;
-        if (CSplitRowRenderer* row = subRowAt(shownSubRows(), x, y))
-            row->EndCellEdit(x, y);
+    if (endEditOffOwnLine(ownLineShown(), expanded(), shownSubRows(), x, y))
         return;
-    }
     if (fixedCellAt(x, y, {&m_typeCell, &m_compactCell, &m_portCell})) {
         CTraceRowRenderer::EndCellEdit(x, y);
         return;
@@ -1748,12 +1710,8 @@ void CTransferRowRenderer::ApplyPacketField(int fieldId, const CString& text)
             const int index = transaction->FindPacketWithField(fieldId);
             if (index < 0)
                 continue;
-            CUSBPacket* p = transaction->GetPacketAt(index);
-            p->SetFieldText(fieldId, text, fmt);
-            if (own)
-                own->SetValueText(p->GetFieldText(fieldId, fmt));
-            if (m_pNotifyTarget)
-                CPacketRowRenderer::UpdateCrc5(*p);
+            CPacketRowRenderer::WriteTypedField(*transaction->GetPacketAt(index), fieldId, text, fmt, own,
+                                                m_pNotifyTarget);
         }
     }
     redraw();
@@ -1881,18 +1839,8 @@ BOOL CTransferRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 {
     if (!m_pTransfer)
         return FALSE;
-    if (ownLineShown()) {
-        if (check && !PtInRow(x, y))
-            return FALSE;
-        if (IsYInFirstCell(x, y))
-            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
-        if (!expanded())
-            return FALSE;
-    }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->IsDataFieldAt(x, y, check))
-            return TRUE;
-    return FALSE;
+    return dataFieldAtOwnOrSubRows(ownLineShown(), expanded(), shownSubRows(), x, y, check,
+                                   [&] { return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE; });
 }
 
 // --- edit navigation -----------------------------------------------------------------------------

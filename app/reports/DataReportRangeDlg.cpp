@@ -1,10 +1,9 @@
 #include "app/reports/DataReportRangeDlg.h"
 
 #include "app/controls/CheckControls.h"
+#include "app/controls/ReportRangeRows.h"
 #include "app/reports/DataReportRangeChoice.h"
 #include "platform/MessageBox.h"
-
-#include <cstdlib>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -88,40 +87,8 @@ CDataReportRangeDlg::CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoic
     top->Add(lists, 1, wxEXPAND | wxALL, 4);
 
     auto* range = new wxStaticBoxSizer(wxVERTICAL, this, " Range ");
-    wxWindow* rangeParent = range->GetStaticBox();
-    m_radios[0] = new wxRadioButton(rangeParent, kAllSamplesId, "All Samples", wxDefaultPosition, wxDefaultSize,
-                                    wxRB_GROUP);
-    m_radios[1] = new wxRadioButton(rangeParent, kCursorRangeId, "From");
-    m_radios[2] = new wxRadioButton(rangeParent, kNumberRangeId, "From");
-    m_fromCursor = new wxChoice(rangeParent, kFromCursorId);
-    m_toCursor = new wxChoice(rangeParent, kToCursorId);
-    m_fromLevel = new wxChoice(rangeParent, kFromLevelId);
-    m_toLevel = new wxChoice(rangeParent, kToLevelId);
-    wxIntegerValidator<unsigned long> numbers;
-    m_fromNumber = new wxTextCtrl(rangeParent, kFromNumberId, "0", wxDefaultPosition, wxSize(90, -1), 0, numbers);
-    m_toNumber = new wxTextCtrl(rangeParent, kToNumberId, "0", wxDefaultPosition, wxSize(90, -1), 0, numbers);
-    auto label = [rangeParent](const char* text) { return new wxStaticText(rangeParent, wxID_ANY, text); };
     auto* grid = new wxFlexGridSizer(4, wxSize(6, 6));
-    grid->Add(m_radios[0], 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
-    grid->Add(m_radios[1], 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_fromCursor);
-    grid->Add(label("To"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_toCursor);
-    grid->Add(m_radios[2], 0, wxALIGN_CENTER_VERTICAL);
-    auto* from = new wxBoxSizer(wxHORIZONTAL);
-    from->Add(m_fromLevel);
-    from->Add(label("No"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    from->Add(m_fromNumber);
-    grid->Add(from);
-    grid->Add(label("To"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* to = new wxBoxSizer(wxHORIZONTAL);
-    to->Add(m_toLevel);
-    to->Add(label("No"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    to->Add(m_toNumber);
-    grid->Add(to);
+    m_range = reportrangerows::MakeRows(range->GetStaticBox(), grid, 90, wxIntegerValidator<unsigned long>());
     range->Add(grid, 0, wxALL, 6);
     top->Add(range, 0, wxEXPAND | wxALL, 8);
 
@@ -153,17 +120,17 @@ CDataReportRangeDlg::CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoic
                     showList(g);
             },
             b.id);
-    m_fromCursor->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kCursorRange); });
-    m_toCursor->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kCursorRange); });
-    m_fromLevel->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kNumberRange); });
-    m_toLevel->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kNumberRange); });
-    for (wxTextCtrl* edit : {m_fromNumber, m_toNumber})
+    m_range.fromCursor->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kCursorRange); });
+    m_range.toCursor->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kCursorRange); });
+    m_range.fromItem->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kNumberRange); });
+    m_range.toItem->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { setMode(datareportrange::kNumberRange); });
+    for (wxTextCtrl* edit : {m_range.fromNumber, m_range.toNumber})
         edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
             setMode(datareportrange::kNumberRange);
             e.Skip();
         });
     for (int i = 0; i < 3; ++i)
-        m_radios[size_t(i)]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_choice.SetRangeMode(i); });
+        m_range.radios[size_t(i)]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_choice.SetRangeMode(i); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); }, wxID_OK);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(wxID_CANCEL); });
 }
@@ -184,22 +151,22 @@ void CDataReportRangeDlg::showChoice()
         if (!items.empty())
             combo->SetSelection(0);
     };
-    fill(m_fromCursor, m_choice.GetCursorItems());
-    fill(m_toCursor, m_choice.GetCursorItems());
-    fill(m_fromLevel, m_choice.GetLevelItems());
-    fill(m_toLevel, m_choice.GetLevelItems());
+    fill(m_range.fromCursor, m_choice.GetCursorItems());
+    fill(m_range.toCursor, m_choice.GetCursorItems());
+    fill(m_range.fromItem, m_choice.GetLevelItems());
+    fill(m_range.toItem, m_choice.GetLevelItems());
     const bool cursors = m_choice.CanChooseCursors();
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromCursor), static_cast<wxWindow*>(m_toCursor),
-                        static_cast<wxWindow*>(m_radios[1])})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromCursor), static_cast<wxWindow*>(m_range.toCursor),
+                        static_cast<wxWindow*>(m_range.radios[1])})
         w->Enable(cursors);
     const bool numbers = m_choice.CanChooseNumbers();
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromLevel), static_cast<wxWindow*>(m_toLevel),
-                        static_cast<wxWindow*>(m_fromNumber), static_cast<wxWindow*>(m_toNumber),
-                        static_cast<wxWindow*>(m_radios[2])})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromItem), static_cast<wxWindow*>(m_range.toItem),
+                        static_cast<wxWindow*>(m_range.fromNumber), static_cast<wxWindow*>(m_range.toNumber),
+                        static_cast<wxWindow*>(m_range.radios[2])})
         w->Enable(numbers);
-    m_radios[0]->SetValue(true);
-    m_fromNumber->ChangeValue(wxString::Format("%u", m_choice.GetItemNumber(true)));
-    m_toNumber->ChangeValue(wxString::Format("%u", m_choice.GetItemNumber(false)));
+    m_range.radios[0]->SetValue(true);
+    m_range.fromNumber->ChangeValue(wxString::Format("%u", m_choice.GetItemNumber(true)));
+    m_range.toNumber->ChangeValue(wxString::Format("%u", m_choice.GetItemNumber(false)));
     for (int g = 0; g < 3; ++g)
         showList(g);
 }
@@ -268,25 +235,24 @@ void CDataReportRangeDlg::onSelection(int which, wxTreeEvent& event)
 void CDataReportRangeDlg::setMode(int mode)
 {
     m_choice.SetRangeMode(mode);
-    m_radios[size_t(mode)]->SetValue(true);
+    m_range.radios[size_t(mode)]->SetValue(true);
 }
 
 void CDataReportRangeDlg::readRange()
 {
     for (const bool from : {true, false}) {
-        wxChoice* cursor = from ? m_fromCursor : m_toCursor;
-        wxChoice* level = from ? m_fromLevel : m_toLevel;
+        wxChoice* cursor = from ? m_range.fromCursor : m_range.toCursor;
+        wxChoice* level = from ? m_range.fromItem : m_range.toItem;
         const int mode = m_choice.GetRangeMode();
         if (cursor->GetSelection() != wxNOT_FOUND)
             m_choice.ChooseCursor(from, cursor->GetSelection());
         if (level->GetSelection() != wxNOT_FOUND)
             m_choice.ChooseLevel(from, level->GetSelection());
         m_choice.SetRangeMode(mode);
-        const wxString text = (from ? m_fromNumber : m_toNumber)->GetValue();
-        m_choice.SetItemNumber(from, static_cast<DWORD>(std::strtoul(text.utf8_str(), nullptr, 10)));
+        m_choice.SetItemNumber(from, reportrangerows::NumberOf(*(from ? m_range.fromNumber : m_range.toNumber)));
     }
     for (int i = 0; i < 3; ++i)
-        if (m_radios[size_t(i)]->GetValue())
+        if (m_range.radios[size_t(i)]->GetValue())
             m_choice.SetRangeMode(i);
 }
 
@@ -299,7 +265,7 @@ void CDataReportRangeDlg::onOk()
     const CString problem = m_choice.CheckNumbers(&failingFrom);
     if (!problem.IsEmpty()) {
         AfxMessageBox(problem, MB_OK);
-        (failingFrom ? m_fromNumber : m_toNumber)->SetFocus();
+        (failingFrom ? m_range.fromNumber : m_range.toNumber)->SetFocus();
         return;
     }
     EndModal(wxID_OK);

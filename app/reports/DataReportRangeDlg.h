@@ -6,6 +6,8 @@
 // the choice is the caller's and outlives the dialog.
 #pragma once
 
+#include "app/controls/ReportRangeRows.h"
+
 #include <array>
 
 #include <wx/dialog.h>
@@ -17,7 +19,7 @@ class wxRadioButton;
 class wxTextCtrl;
 class wxTreeEvent;
 
-class CDataReportRangeDlg : public wxDialog
+class CDataReportRangeDlg : public wxDialog, public reportrangerows::SIds
 {
 public:
     static constexpr int kDialogId = 976;
@@ -30,15 +32,9 @@ public:
     static constexpr int kEndpointResetAllId = 3163;
     static constexpr int kHandshakeSelectAllId = 3167;
     static constexpr int kHandshakeResetAllId = 3169;
-    static constexpr int kAllSamplesId = 2928;
-    static constexpr int kCursorRangeId = 1250;
-    static constexpr int kNumberRangeId = 1251;
-    static constexpr int kFromCursorId = 1052;
-    static constexpr int kToCursorId = 1053;
-    static constexpr int kFromLevelId = 1054;
-    static constexpr int kToLevelId = 1055;
-    static constexpr int kFromNumberId = 1001;
-    static constexpr int kToNumberId = 1002;
+    // The range rows' item lists are the levels.
+    static constexpr int kFromLevelId = kFromItemId;
+    static constexpr int kToLevelId = kToItemId;
 
     CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoice& choice);
 
@@ -63,13 +59,8 @@ private:
 
     CDataReportRangeChoice& m_choice;
     std::array<CCheckTreeCtrl*, 3> m_lists{};
-    std::array<wxRadioButton*, 3> m_radios{};
-    wxChoice* m_fromCursor = nullptr;
-    wxChoice* m_toCursor = nullptr;
-    wxChoice* m_fromLevel = nullptr;
-    wxChoice* m_toLevel = nullptr;
-    wxTextCtrl* m_fromNumber = nullptr;
-    wxTextCtrl* m_toNumber = nullptr;
+    // The levels are the rows' item lists.
+    reportrangerows::SControls m_range;
     // Set while the lists are filled: their selection events are ours.
     bool m_bShowing = false;
 };

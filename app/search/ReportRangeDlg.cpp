@@ -2,13 +2,12 @@
 
 #include "platform/MessageBox.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace reportrange {
@@ -63,40 +62,7 @@ CReportRangeDlg::CReportRangeDlg(wxWindow* parent)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(6, 4, 8);
-    m_radios[0] = new wxRadioButton(this, kAllSamplesId, "All Samples", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_radios[1] = new wxRadioButton(this, kCursorRangeId, "From");
-    m_radios[2] = new wxRadioButton(this, kNumberRangeId, "From");
-    m_fromCursor = new wxChoice(this, kFromCursorId);
-    m_toCursor = new wxChoice(this, kToCursorId);
-    m_fromKind = new wxChoice(this, kFromKindId);
-    m_toKind = new wxChoice(this, kToKindId);
-    m_fromNumber = new wxTextCtrl(this, kFromNumberId, "0", wxDefaultPosition, wxSize(80, -1));
-    m_toNumber = new wxTextCtrl(this, kToNumberId, "0", wxDefaultPosition, wxSize(80, -1));
-    auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, text); };
-
-    grid->Add(m_radios[0], 0, wxALIGN_CENTER_VERTICAL);
-    for (int i = 0; i < 5; ++i)
-        grid->Add(0, 0);
-    grid->Add(m_radios[1], 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_fromCursor);
-    grid->Add(label("To"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_toCursor);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
-    grid->Add(m_radios[2], 0, wxALIGN_CENTER_VERTICAL);
-    auto* from = new wxBoxSizer(wxHORIZONTAL);
-    from->Add(m_fromKind);
-    from->Add(label("No"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    from->Add(m_fromNumber);
-    grid->Add(from);
-    grid->Add(label("To"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* to = new wxBoxSizer(wxHORIZONTAL);
-    to->Add(m_toKind);
-    to->Add(label("No"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    to->Add(m_toNumber);
-    grid->Add(to);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
+    m_range = reportrangerows::MakeRows(this, grid, 80);
     top->Add(grid, 0, wxALL, 10);
     auto* buttons = new wxStdDialogButtonSizer();
     buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
@@ -106,31 +72,31 @@ CReportRangeDlg::CReportRangeDlg(wxWindow* parent)
     SetSizerAndFit(top);
 
     // The range follows where the user works.
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromCursor), static_cast<wxWindow*>(m_toCursor)})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromCursor), static_cast<wxWindow*>(m_range.toCursor)})
         w->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
             setMode(kCursors);
             e.Skip();
         });
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromNumber), static_cast<wxWindow*>(m_toNumber),
-                        static_cast<wxWindow*>(m_fromKind), static_cast<wxWindow*>(m_toKind)})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromNumber), static_cast<wxWindow*>(m_range.toNumber),
+                        static_cast<wxWindow*>(m_range.fromItem), static_cast<wxWindow*>(m_range.toItem)})
         w->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
             setMode(kNumbers);
             e.Skip();
         });
     // A click that opens a list or goes into an edit counts as working there.
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromCursor), static_cast<wxWindow*>(m_toCursor)})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromCursor), static_cast<wxWindow*>(m_range.toCursor)})
         w->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
             setMode(kCursors);
             e.Skip();
         });
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromNumber), static_cast<wxWindow*>(m_toNumber),
-                        static_cast<wxWindow*>(m_fromKind), static_cast<wxWindow*>(m_toKind)})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromNumber), static_cast<wxWindow*>(m_range.toNumber),
+                        static_cast<wxWindow*>(m_range.fromItem), static_cast<wxWindow*>(m_range.toItem)})
         w->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
             setMode(kNumbers);
             e.Skip();
         });
     for (int i = 0; i < 3; ++i)
-        m_radios[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_nRangeMode = i; });
+        m_range.radios[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { m_nRangeMode = i; });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
         if (m_dwFrom != 0)
@@ -169,31 +135,31 @@ void CReportRangeDlg::OnInitDialog()
             choice->SetSelection(0);
     };
     const std::vector<SEntry> cursors = CursorEntries(m_bXSet, m_bYSet, m_bTriggerSet);
-    fill(m_fromCursor, cursors);
-    fill(m_toCursor, cursors);
+    fill(m_range.fromCursor, cursors);
+    fill(m_range.toCursor, cursors);
     const bool anyCursor = !cursors.empty();
-    m_fromCursor->Enable(anyCursor);
-    m_toCursor->Enable(anyCursor);
-    m_radios[kCursors]->Enable(anyCursor);
+    m_range.fromCursor->Enable(anyCursor);
+    m_range.toCursor->Enable(anyCursor);
+    m_range.radios[kCursors]->Enable(anyCursor);
     const std::vector<SEntry> kinds = KindEntries(m_maxima);
-    fill(m_fromKind, kinds);
-    fill(m_toKind, kinds);
+    fill(m_range.fromItem, kinds);
+    fill(m_range.toItem, kinds);
     const bool anyKind = !kinds.empty();
-    for (wxWindow* w : {static_cast<wxWindow*>(m_fromKind), static_cast<wxWindow*>(m_toKind),
-                        static_cast<wxWindow*>(m_fromNumber), static_cast<wxWindow*>(m_toNumber),
-                        static_cast<wxWindow*>(m_radios[kNumbers])})
+    for (wxWindow* w : {static_cast<wxWindow*>(m_range.fromItem), static_cast<wxWindow*>(m_range.toItem),
+                        static_cast<wxWindow*>(m_range.fromNumber), static_cast<wxWindow*>(m_range.toNumber),
+                        static_cast<wxWindow*>(m_range.radios[kNumbers])})
         w->Enable(anyKind);
     m_nRangeMode = kAllSamples;
-    m_radios[kAllSamples]->SetValue(true);
-    m_fromNumber->ChangeValue(wxString::Format("%u", m_dwFrom));
-    m_toNumber->ChangeValue(wxString::Format("%u", m_dwTo));
+    m_range.radios[kAllSamples]->SetValue(true);
+    m_range.fromNumber->ChangeValue(wxString::Format("%u", m_dwFrom));
+    m_range.toNumber->ChangeValue(wxString::Format("%u", m_dwTo));
 }
 
 void CReportRangeDlg::setMode(int mode)
 {
     readControls();
     m_nRangeMode = mode;
-    m_radios[mode]->SetValue(true);
+    m_range.radios[mode]->SetValue(true);
 }
 
 void CReportRangeDlg::readControls()
@@ -202,14 +168,14 @@ void CReportRangeDlg::readControls()
         const int at = choice->GetSelection();
         return at == wxNOT_FOUND ? 0 : static_cast<int>(reinterpret_cast<intptr_t>(choice->GetClientData(at)));
     };
-    m_nFromCursor = data(m_fromCursor);
-    m_nToCursor = data(m_toCursor);
-    m_nFromKind = data(m_fromKind);
-    m_nToKind = data(m_toKind);
-    m_dwFrom = static_cast<DWORD>(std::strtoul(m_fromNumber->GetValue().utf8_str(), nullptr, 10));
-    m_dwTo = static_cast<DWORD>(std::strtoul(m_toNumber->GetValue().utf8_str(), nullptr, 10));
+    m_nFromCursor = data(m_range.fromCursor);
+    m_nToCursor = data(m_range.toCursor);
+    m_nFromKind = data(m_range.fromItem);
+    m_nToKind = data(m_range.toItem);
+    m_dwFrom = reportrangerows::NumberOf(*m_range.fromNumber);
+    m_dwTo = reportrangerows::NumberOf(*m_range.toNumber);
     for (int i = 0; i < 3; ++i)
-        if (m_radios[i]->GetValue())
+        if (m_range.radios[i]->GetValue())
             m_nRangeMode = i;
 }
 
@@ -219,7 +185,7 @@ bool CReportRangeDlg::validate()
     if (!error)
         return true;
     AfxMessageBox(error->message, MB_OK);
-    (error->from ? m_fromNumber : m_toNumber)->SetFocus();
+    (error->from ? m_range.fromNumber : m_range.toNumber)->SetFocus();
     return false;
 }
 

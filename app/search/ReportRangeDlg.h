@@ -4,6 +4,7 @@
 // functions (reportrange::) below the dialog.
 #pragma once
 
+#include "app/controls/ReportRangeRows.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -54,19 +55,13 @@ std::optional<SRangeError> Validate(const DWORD (&maxima)[kKindCount], int fromK
 
 } // namespace reportrange
 
-class CReportRangeDlg : public wxDialog
+class CReportRangeDlg : public wxDialog, public reportrangerows::SIds
 {
 public:
     static constexpr int kDialogId = 919;
-    static constexpr int kAllSamplesId = 2928;
-    static constexpr int kCursorRangeId = 1250;
-    static constexpr int kNumberRangeId = 1251;
-    static constexpr int kFromCursorId = 1052;
-    static constexpr int kToCursorId = 1053;
-    static constexpr int kFromKindId = 1054;
-    static constexpr int kToKindId = 1055;
-    static constexpr int kFromNumberId = 1001;
-    static constexpr int kToNumberId = 1002;
+    // The range rows' item lists are the kinds.
+    static constexpr int kFromKindId = kFromItemId;
+    static constexpr int kToKindId = kToItemId;
 
     explicit CReportRangeDlg(wxWindow* parent);
 
@@ -88,13 +83,8 @@ private:
     void readControls();
     bool validate();
 
-    wxRadioButton* m_radios[3] = {};
-    wxChoice* m_fromCursor = nullptr;
-    wxChoice* m_toCursor = nullptr;
-    wxChoice* m_fromKind = nullptr;
-    wxChoice* m_toKind = nullptr;
-    wxTextCtrl* m_fromNumber = nullptr;
-    wxTextCtrl* m_toNumber = nullptr;
+    // The kinds are the rows' item lists.
+    reportrangerows::SControls m_range;
 
     int m_nRangeMode = -1;
     DWORD m_dwFrom = 0;

@@ -366,7 +366,7 @@ BOOL CNCXTransfers::stepCancelled(platform::IProgress& progress) const
     return progress.IsCancelled() ? TRUE : FALSE;
 }
 
-BOOL CNCXTransfers::BuildFromTransfers()
+BOOL CNCXTransfers::buildPages(const std::function<int(int storePage, SBuild& build)>& walkPage)
 {
     m_pending.clear();
     if (!m_pEngine)
@@ -381,8 +381,30 @@ BOOL CNCXTransfers::BuildFromTransfers()
     auto progress = openProgress(storePages);
     int lastCount = 0;
     for (int p = 0; p < storePages; ++p) {
+        lastCount = walkPage(p, b);
+        if (progress && stepCancelled(*progress)) {
+            m_pEngine->ClearZuvPages();
+            m_pending.clear();
+            return FALSE;
+        }
+    }
+    if (b.started && storePages > 0)
+        b.close(lastCount - 1, storePages - 1);
+    m_pending.clear();
+    return m_pEngine->HasZuvPages();
+}
+
+void CNCXTransfers::closeWhenFull(SBuild& b, int i, int p)
+{
+    if (b.rowsSince >= kPageRows && m_pending.empty())
+        b.close(i, p);
+}
+
+BOOL CNCXTransfers::BuildFromTransfers()
+{
+    return buildPages([this](int p, SBuild& b) {
         CTransferList* list = m_pEngine->GetPageTransfers(p, CTraceEngine::HoldZuvBuilder, FALSE);
-        lastCount = list ? list->GetCount() : 0;
+        const int count = list ? list->GetCount() : 0;
         for (int i = 0; list && i < list->GetCount(); ++i) {
             const CUSBTransfer* t = list->GetAt(i);
             if (!t)
@@ -409,42 +431,21 @@ BOOL CNCXTransfers::BuildFromTransfers()
                     b.rowsSince += x->GetPacketCount();
                 }
             }
-            if (b.rowsSince >= kPageRows && m_pending.empty())
-                b.close(i, p);
+            closeWhenFull(b, i, p);
         }
         m_pEngine->ReleasePage(p, CTraceEngine::HoldZuvBuilder);
-        if (progress && stepCancelled(*progress)) {
-            m_pEngine->ClearZuvPages();
-            m_pending.clear();
-            return FALSE;
-        }
-    }
-    if (b.started && storePages > 0)
-        b.close(lastCount - 1, storePages - 1);
-    m_pending.clear();
-    return m_pEngine->HasZuvPages();
+        return count;
+    });
 }
 
 BOOL CNCXTransfers::BuildFromIndex()
 {
-    m_pending.clear();
-    if (!m_pEngine)
-        return FALSE;
-    m_pEngine->ClearZuvPages();
-    if (!m_pConfig || !m_pConfig->HasCompleteDevice())
-        return FALSE;
-    computeCompleteness();
-
-    SBuild b(m_pEngine);
-    const int storePages = m_pEngine->GetPageCount();
-    auto progress = openProgress(storePages);
-    int lastCount = 0;
-    for (int p = 0; p < storePages; ++p) {
+    return buildPages([this](int p, SBuild& b) {
         CTracePage* store = m_pEngine->GetPage(p);
         const bool inFile = store && store->AreWordsInFile();
         store = indexedPage(p);
-        lastCount = store ? store->GetTopCount() : 0;
-        for (int i = 0; i < lastCount; ++i) {
+        const int count = store ? store->GetTopCount() : 0;
+        for (int i = 0; i < count; ++i) {
             SIndexRecord r;
             ULONGLONG w = 0;
             const int cls = store->GetTopWord(i, w);
@@ -459,22 +460,13 @@ BOOL CNCXTransfers::BuildFromIndex()
             b.splits += r.realSplits;
             b.controls += r.controls;
             b.rowsSince += r.packets + r.events;
-            if (b.rowsSince >= kPageRows && m_pending.empty())
-                b.close(i, p);
+            closeWhenFull(b, i, p);
         }
         // Words brought in from the file for the build go back there.
         if (inFile && m_pEngine->GetStore())
             m_pEngine->GetStore()->ReleasePageWords(p);
-        if (progress && stepCancelled(*progress)) {
-            m_pEngine->ClearZuvPages();
-            m_pending.clear();
-            return FALSE;
-        }
-    }
-    if (b.started && storePages > 0)
-        b.close(lastCount - 1, storePages - 1);
-    m_pending.clear();
-    return m_pEngine->HasZuvPages();
+        return count;
+    });
 }
 
 BOOL CNCXTransfers::isCompleteIndexed(int address) const
@@ -986,17 +978,21 @@ int CNCXTransfers::lastShownBefore(int z, int ordinal, int& row)
     return best;
 }
 
+void CNCXTransfers::lastShownFrom(int z, int ordinal, int& row)
+{
+    if (lastShownBefore(z, ordinal, row) >= 0)
+        return;
+    for (int p = std::min(z, m_pEngine->GetZuvPageCount()) - 1; p >= 0; --p)
+        if (lastShownBefore(p, -1, row) >= 0)
+            return;
+}
+
 int CNCXTransfers::GetPrevRow(int z, int ordinal)
 {
     if (!walkReady())
         return -1;
     int row = -1;
-    if (lastShownBefore(z, ordinal, row) < 0) {
-        for (int p = std::min(z, m_pEngine->GetZuvPageCount()) - 1; p >= 0; --p) {
-            if (lastShownBefore(p, -1, row) >= 0)
-                break;
-        }
-    }
+    lastShownFrom(z, ordinal, row);
     resetWalk();
     return row;
 }
@@ -1021,12 +1017,8 @@ int CNCXTransfers::GetRowBefore(int row)
         return true;
     });
     int answer = row;
-    if (holder >= 0 && lastShownBefore(z, holder, answer) < 0) {
-        for (int p = z - 1; p >= 0; --p) {
-            if (lastShownBefore(p, -1, answer) >= 0)
-                break;
-        }
-    }
+    if (holder >= 0)
+        lastShownFrom(z, holder, answer);
     resetWalk();
     return answer;
 }

@@ -21,6 +21,7 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -282,6 +283,13 @@ private:
     BOOL isCompleteIndexed(int address) const;
     std::unique_ptr<platform::IProgress> openProgress(int storePages) const;
     BOOL stepCancelled(platform::IProgress& progress) const;
+    // The build over every store page: walkPage adds a page's records to
+    // the totals and answers how many records the page held; the last
+    // page open is closed at the last of them. TRUE when pages were made.
+    BOOL buildPages(const std::function<int(int storePage, SBuild& build)>& walkPage);
+    // A page that holds enough rows is closed at record i of store page p
+    // (none while a transfer is still open).
+    void closeWhenFull(SBuild& build, int i, int p);
 
     // --- the walk ---
     // An open item of the walk table: its key, row and ordinal (and, while
@@ -318,6 +326,10 @@ private:
     // Walks view page z up to item `ordinal` (-1: the whole page): the shown
     // item of the highest ordinal before it, its row in `row`; -1 when none.
     int lastShownBefore(int z, int ordinal, int& row);
+    // The row of the last shown item before `ordinal` on view page z, or
+    // else of the last shown item of the nearest page before it; `row`
+    // stays as it was when there is none.
+    void lastShownFrom(int z, int ordinal, int& row);
     void resetWalk();
     // Visits the records of view page z in order (visit(SWalkRecord&)
     // returning false stops the walk); the walk's return says whether it

@@ -9,22 +9,6 @@
 
 namespace {
 
-// The loading archive's value into a member of the given type.
-template <typename T> void io(CArchive& ar, T& value)
-{
-    if (ar.IsStoring())
-        ar << value;
-    else
-        ar >> value;
-}
-
-void ioInt(CArchive& ar, int& value)
-{
-    DWORD word = static_cast<DWORD>(value);
-    io(ar, word);
-    value = static_cast<int>(word);
-}
-
 CString padLeft(const CString& text, int width)
 {
     if (text.GetLength() >= width)
@@ -305,6 +289,13 @@ void CAnalCapSettings::CopyFromPerformance(const CAnalPrjSettings& other)
 
 // --- the stream ---------------------------------------------------------------------------
 
+void CAnalCapSettings::ioInt(CArchive& ar, int& value)
+{
+    DWORD word = static_cast<DWORD>(value);
+    io(ar, word);
+    value = static_cast<int>(word);
+}
+
 // Groups 3 to 17: the base values the easy stream has always carried
 // itself (the only copy of them before the base record was embedded).
 void CAnalCapSettings::serializeBaseCopies(CArchive& ar)
@@ -314,23 +305,9 @@ void CAnalCapSettings::serializeBaseCopies(CArchive& ar)
     io(ar, m_dwSampleCount);
     serializePath(ar, m_strSampleOutput);
     io(ar, m_dwPreTrigger);
-    io(ar, m_dwReservedA);
-    io(ar, m_dwLoopCounter);
-    io(ar, m_dwReservedB);
-    io(ar, m_strNonStandardClock);
-    io(ar, m_dwNakRetryOption);
-    io(ar, m_bExternalClock);
-    io(ar, m_nClockChoice);
-    io(ar, m_bSecondPort);
+    serializeClockCopies(ar);
     io(ar, m_bTimingAnalyzer);
-    io(ar, m_externalTriggerModes[0]);
-    io(ar, m_externalTriggerModes[1]);
-    io(ar, m_strProjectName);
-    io(ar, m_creationTime);
-    serializePath(ar, m_strDataBlockFile);
-    if (ar.IsLoading())
-        LoadDataBlockFile(m_strDataBlockFile);
-    io(ar, m_dwProjectWord);
+    serializeProjectCopies(ar);
 }
 
 // Group 35. A board of type 0 or 1 has only the plain packet trigger: the

@@ -142,6 +142,8 @@ public:
     int m_nVersion = kVersion;
 
 private:
+    // An int stored as a DWORD.
+    static void ioInt(CArchive& ar, int& value);
     void serializeBaseCopies(CArchive& ar);
     void serializeDataTrigger(CArchive& ar, int version);
 

@@ -7,14 +7,6 @@
 
 namespace {
 
-template <typename T> void io(CArchive& ar, T& value)
-{
-    if (ar.IsStoring())
-        ar << value;
-    else
-        ar >> value;
-}
-
 // One row of the chart series names: category, item, first and second
 // name (nullptr: the second is left as it is).
 struct SSeriesRow
@@ -154,22 +146,8 @@ void CAnalPASettings::Serialize(CArchive& ar)
     io(ar, m_dwSampleCount);
     io(ar, m_dwTimeInterval);
     serializePath(ar, m_strPerformanceOutput);
-    io(ar, m_dwReservedA);
-    io(ar, m_dwLoopCounter);
-    io(ar, m_dwReservedB);
-    io(ar, m_strNonStandardClock);
-    io(ar, m_dwNakRetryOption);
-    io(ar, m_bExternalClock);
-    io(ar, m_nClockChoice);
-    io(ar, m_bSecondPort);
-    io(ar, m_externalTriggerModes[0]);
-    io(ar, m_externalTriggerModes[1]);
-    io(ar, m_strProjectName);
-    io(ar, m_creationTime);
-    serializePath(ar, m_strDataBlockFile);
-    if (!storing)
-        LoadDataBlockFile(m_strDataBlockFile);
-    io(ar, m_dwProjectWord);
+    serializeClockCopies(ar);
+    serializeProjectCopies(ar);
     io(ar, m_bRunExerciser);
     io(ar, m_strDeviceAddress);
     io(ar, m_bShowReport);

@@ -39,15 +39,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
-
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, CProjectFormView);
 
 namespace {
 
 using platform::wx::PathFromWx;
 using platform::wx::PathToWx;
-using platform::wx::ToWx;
 
 // The menu command of each page command, as the menus know it.
 struct SPageCommandId
@@ -78,23 +75,8 @@ CAnalAdvCapFormView::CAnalAdvCapFormView() = default;
 
 CAnalAdvCapFormView::~CAnalAdvCapFormView()
 {
-    // The host's timers stop before the flow goes.
-    m_runHost.reset();
-    m_run.reset();
     if (auto* project = dynamic_cast<CAnalAdvCapDoc*>(GetDocument()))
         project->SetSaveViewHook(nullptr);
-}
-
-void CAnalAdvCapFormView::OnRun()
-{
-    if (m_run)
-        m_run->OnRun();
-}
-
-void CAnalAdvCapFormView::OnAbort()
-{
-    if (m_run)
-        m_run->OnAbort();
 }
 
 void CAnalAdvCapFormView::EnableProtocolOutput(bool on)
@@ -103,31 +85,14 @@ void CAnalAdvCapFormView::EnableProtocolOutput(bool on)
         m_pPanel->EnableProtocolOutput(on);
 }
 
-CAnalAdvCapDoc* CAnalAdvCapFormView::GetProject() const
-{
-    return dynamic_cast<CAnalAdvCapDoc*>(GetDocument());
-}
-
-CAnalAdvCapSheet* CAnalAdvCapFormView::GetSheet() const
-{
-    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
-}
-
 bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CAnalAdvCapDoc*>(doc);
     wxAuiMDIParentFrame* parent = MainParent();
     if (!project || !parent)
         return false;
-    m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        m_runHost = std::make_unique<CAdvRunHostOfView>(*this, *app);
-        m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
-        m_runHost->SetRun(m_run.get());
-    }
-    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
-        return m_pPanel = new CAnalAdvCapFormPanel(window, this);
-    });
+    makeFormAndRun(*project);
+    CChildFrame* frame = makePanelFrame(doc, parent, this);
     bindPageCommands();
     // A program shown split by split is written as its transfers.
     project->SetSaveViewHook([this](bool saving) {
@@ -138,14 +103,8 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     // The settings page tells of a memory size changed with the second
     // port, and of a new data-block file, which the packet page reads.
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        if (!m_form || !m_pPanel)
-            return;
-        DWORD size = m_form->GetMemorySize();
-        if (const int kept = KeptSampleMemorySize(); kept > 0)
-            size = static_cast<DWORD>(kept);
-        m_form->MemorySizeChanged(size);
-        m_pPanel->ShowMemorySize(*m_form);
-        m_pPanel->ShowForm(*m_form);
+        if (m_pPanel)
+            m_pPanel->TakeMemorySize();
     }, CAnalSettingPage::ID_MEMORY_SIZE_CHANGED);
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (CAnalAdvCapSheet* sheet = GetSheet())
@@ -244,13 +203,9 @@ void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CAnalAdvCapFormView::installPageCommands(bool install)
 {
-    wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenuBar* bar = FrameMenuBar();
     if (!install) {
-        for (auto& [menu, item] : m_pageItems)
-            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
-                menu->Destroy(item);
-        m_pageItems.clear();
+        removePageItems(bar);
         return;
     }
     if (!bar || !m_pageItems.empty())
@@ -264,27 +219,10 @@ void CAnalAdvCapFormView::installPageCommands(bool install)
                  {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
             m_pageItems.emplace_back(file, file->Insert(at++, id, text));
     }
-    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit")) {
-        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
-        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
-        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
-    }
+    if (wxMenu* edit = platform::wx::MenuTitled(bar, "&Edit"))
+        addUndoRedoItems(*edit, viewer::CommandWxId(kUndoCommand), viewer::CommandWxId(kRedoCommand));
     if (wxMenu* view = platform::wx::MenuTitled(bar, "&View"))
         m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
-}
-
-void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
-{
-    CAnalAdvCapDoc* project = GetProject();
-    if (!project || !m_pPanel)
-        return;
-    if (m_bInitialised) {
-        InitView();
-        return;
-    }
-    InitView();
-    LoadControls();
-    project->SetModifiedFlag(FALSE);
 }
 
 bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
@@ -306,32 +244,15 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
 
 void CAnalAdvCapFormView::InitView()
 {
-    CAnalAdvCapDoc* project = GetProject();
-    CAnalAdvCapSettings& settings = project->GetSettings();
-    const bool first = !m_bInitialised;
-    m_bInitialised = true;
-
     // The board is made ready for the project: the capture's hardware mode
     // and the project's settings in the run engine; the memory is read once.
-    if (const std::optional<DWORD> size = PrepareBoard(settings, 2, first, std::nullopt))
-        m_form->SetMemorySize(*size);
-    m_pPanel->ShowMemorySize(*m_form);
-    if (CAnalAdvCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
-        sheet->AddPages();
-    m_pPanel->SetPreTriggerRange();
-    showPrepared(m_pPanel);
-}
-
-void CAnalAdvCapFormView::LoadControls()
-{
-    m_form->Load();
-    m_pPanel->ShowForm(*m_form);
+    prepareWindow(2, !m_bInitialised, std::nullopt);
 }
 
 // --- the form ------------------------------------------------------------------------------
 
 CAnalAdvCapFormPanel::CAnalAdvCapFormPanel(wxWindow* parent, CAnalAdvCapFormView* view)
-    : CProjectFormPanel(parent), m_pView(view)
+    : CProjectFormPanelOf(parent, view)
 {
     build();
     bindHandlers();
@@ -341,9 +262,7 @@ CAnalAdvCapFormPanel::~CAnalAdvCapFormPanel() = default;
 
 void CAnalAdvCapFormPanel::build()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+    wxBoxSizer* top = makeSheetColumn();
 
     auto* box = makeRunControlsBox("Analyzer");
     wxWindow* area = box->GetStaticBox();
@@ -359,22 +278,12 @@ void CAnalAdvCapFormPanel::build()
     box->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
 
     // Auto run and the pre-trigger share.
-    auto* middle = new wxBoxSizer(wxVERTICAL);
-    wxSizer* autoRun = makeAutoRun(area);
-    middle->Add(autoRun, 0, wxBOTTOM, 6);
-    makePreTrigger(area);
-    middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
-    middle->Add(m_pPreTrigger, 0, wxEXPAND);
+    wxBoxSizer* middle = makeAutoRunColumn(area);
+    addPreTrigger(middle, area, 0);
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
-    // The sample memory.
-    wxSizer* right = makeSampleMemory(area, "Samp&les No", 110);
-    box->Add(right, 0, wxEXPAND | wxALL, 4);
-
-    // Run and Abort.
-    wxSizer* buttons = makeRunButtons(area, "&Run");
-    box->Add(buttons, 0, wxALL, 4);
-    m_pAbort->Enable(false);
+    // The sample memory, Run and Abort.
+    addMemoryAndRunButtons(box, area, "Samp&les No", 110, "&Run");
 
     top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     top->AddSpacer(BottomMargin(1.0));
@@ -390,32 +299,10 @@ void CAnalAdvCapFormPanel::bindHandlers()
         if (!m_bShowing && form())
             form()->SetProtocolOutput(PathFromWx(m_pOutputFile->GetValue()));
     }, ID_OUTPUT_FILE);
-    for (const wxEventTypeTag<wxScrollEvent>& type :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
-        Bind(type, &CAnalAdvCapFormPanel::onPreTrigger, this, ID_PRE_TRIGGER);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(false);
-        ShowForm(*form());
-    }, ID_PARTIAL_MEMORY);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(true);
-        ShowForm(*form());
-    }, ID_ENTIRE_MEMORY);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetAutoRun(m_pAutoRun->GetValue());
-        ShowForm(*form());
-    }, ID_AUTO_RUN);
-    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onSampleCountLeft, this);
+    bindBarScroll(ID_PRE_TRIGGER, [this](wxScrollEvent& event) { onPreTrigger(event); });
+    bindFormHandlers();
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) { onSampleCountLeft(event); });
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onAutoRunCountLeft, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
     // The board's sample memory size changed: the count's limit and texts
     // follow the size the board last reported.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
@@ -433,28 +320,20 @@ void CAnalAdvCapFormPanel::bindHandlers()
         if (event.GetEventObject() == this || !m_pSheet)
             return;
         for (advcapsheet::EPage kind : {advcapsheet::PagePackets, advcapsheet::PageExerciserProgram})
-            if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
-                wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
-                reload.SetEventObject(this);
-                page->GetEventHandler()->ProcessEvent(reload);
-            }
+            if (wxWindow* page = m_pSheet->GetPageWindow(kind))
+                passReloadTo(page, ID_ANALCAP_RELOAD_DATA_BLOCKS, false);
     }, ID_ANALCAP_RELOAD_DATA_BLOCKS);
 }
 
 CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
 {
-    if (m_pSheet) {
-        m_pSheetSizer->Detach(m_pSheet);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-    }
+    dropSheet(m_pSheet);
     m_pSheet = new CAnalAdvCapSheet(this, doc, settings);
     // The sheet takes the room the run controls leave; a page's own size
     // (the program editor's, the settings page's) must not push them out of
     // the window.
     m_pSheet->SetMinSize(wxSize(200, 200));
-    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
-    Layout();
+    placeSheet(m_pSheet);
     return m_pSheet;
 }
 
@@ -463,33 +342,10 @@ void CAnalAdvCapFormPanel::ShowForm(const CAnalAdvCapForm& f)
     m_bShowing = true;
     if (m_pOutputFile->GetValue() != PathToWx(f.m_strProtocolOutput))
         m_pOutputFile->ChangeValue(PathToWx(f.m_strProtocolOutput));
-    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
-    if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
-        m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
-    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
-    m_pPartial->SetValue(!f.IsEntireMemory());
-    m_pEntire->SetValue(f.IsEntireMemory());
-    m_pSamples->Enable(f.SampleCountEnabled());
-    m_pSamplesLabel->Enable(f.SampleCountEnabled());
-    m_pAutoRun->SetValue(f.m_bAutoRun);
-    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
-    m_pAutoRunCount->Enable(f.AutoRunCountEnabled());
-    m_pTimes->Enable(f.AutoRunCountEnabled());
+    showPreTrigger(f.m_strPreTriggerCaption, f.GetPreTrigger());
+    showSampleCount(f.m_dwSampleCount, f.IsEntireMemory(), f.SampleCountEnabled());
+    showAutoRun(f.m_bAutoRun, f.m_nAutoRunCount);
     m_bShowing = false;
-}
-
-void CAnalAdvCapFormPanel::ShowMemorySize(const CAnalAdvCapForm& f)
-{
-    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
-    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
-    Layout();
-}
-
-void CAnalAdvCapFormPanel::SetPreTriggerRange()
-{
-    const int position = form() ? form()->GetPreTrigger() : 50;
-    m_pPreTrigger->SetRange(CAnalCapForm::kMinPreTrigger, CAnalCapForm::kMaxPreTrigger, CAnalCapForm::kPreTriggerPage);
-    m_pPreTrigger->SetThumbPosition(position - m_pPreTrigger->GetScrollInfo().minimum);
 }
 
 void CAnalAdvCapFormPanel::EnableProtocolOutput(bool on)
@@ -511,50 +367,12 @@ void CAnalAdvCapFormPanel::onBrowse()
     ShowForm(*form());
 }
 
-void CAnalAdvCapFormPanel::onPreTrigger(wxScrollEvent& event)
-{
-    event.Skip();
-    CallAfter([this] {
-        if (!form())
-            return;
-        form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
-        m_pPreTriggerLabel->SetLabel(ToWx(form()->m_strPreTriggerCaption));
-    });
-}
-
-void CAnalAdvCapFormPanel::onSampleCountLeft(wxFocusEvent& event)
-{
-    event.Skip();
-    if (m_bRefusing || !form() || !m_pSamples->IsEnabled())
-        return;
-    const std::string text(m_pSamples->GetValue().utf8_str());
-    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
-    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
-    const std::optional<CString> refused = form()->LeaveSampleCount(count);
-    if (!refused)
-        return;
-    m_bRefusing = true;
-    CallAfter([this, message = *refused] {
-        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
-        if (m_pSamples) {
-            m_pSamples->SetFocus();
-            m_pSamples->SelectAll();
-        }
-        m_bRefusing = false;
-    });
-}
-
 void CAnalAdvCapFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
 {
     event.Skip();
     if (!form() || !m_pAutoRunCount->IsEnabled())
         return;
-    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
-    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
-    if (form()->LeaveAutoRunCount(value))
+    if (form()->LeaveAutoRunCount(typedAutoRunCount()))
         return;
-    CallAfter([this] {
-        if (m_pAutoRunCount)
-            m_pAutoRunCount->SetFocus();
-    });
+    refocusAutoRunCount();
 }

@@ -15,7 +15,9 @@
 
 #include "app/projects/capture/AnalAdvCapForm.h"
 #include "app/sequencer/AnalTAPage.h"
+#include "app/projects/ui/ProjectFormPanelOf.h"
 #include "app/projects/ui/ProjectFormView.h"
+#include "app/projects/ui/ProjectFormViewOf.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -29,18 +31,14 @@ class CAdvRunHostOfView;
 class CAnalAdvCapDoc;
 class CAnalAdvCapSheet;
 class CAnalAdvCapFormPanel;
-class CMorvenalEdit;
-class CNumericEdit;
-class CScrollBarEx;
 class wxButton;
-class wxCheckBox;
 class wxMenu;
 class wxMenuItem;
-class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class CAnalAdvCapFormView : public CProjectFormView
+class CAnalAdvCapFormView : public CCaptureFormViewOf<CAnalAdvCapFormView, CAnalAdvCapDoc, CAnalAdvCapFormPanel,
+                                                        CAnalAdvCapForm, CAdvRunHostOfView, CAdvCaptureRun>
 {
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
 
@@ -49,24 +47,11 @@ public:
     ~CAnalAdvCapFormView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    // The first update initialises the view; a later one prepares the board
-    // and makes the sheet again (the earlier sheet is destroyed).
-    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     // The page commands come into the main frame's menus while the window
     // is active (as a trace window brings its Report menu).
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
-    CAnalAdvCapDoc* GetProject() const;
-    CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
-    CAnalAdvCapSheet* GetSheet() const;
-    CAnalAdvCapForm* GetForm() const { return m_form.get(); }
-
-    // Run (and Stop) and Abort: the run flow below the window does the work.
-    void OnRun();
-    void OnAbort();
-    CAdvCaptureRun* GetRun() const { return m_run.get(); }
-    CAdvRunHostOfView* GetRunHost() const { return m_runHost.get(); }
     // The output file's controls follow the protocol analyzer (the timing
     // analyzer page switches it).
     void EnableProtocolOutput(bool on);
@@ -90,22 +75,16 @@ public:
     static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
 
 private:
-    void InitView();
-    void LoadControls();
+    void InitView() override;
     void bindPageCommands();
     void installPageCommands(bool install);
 
-    CAnalAdvCapFormPanel* m_pPanel = nullptr;
-    std::unique_ptr<CAnalAdvCapForm> m_form;
-    std::unique_ptr<CAdvRunHostOfView> m_runHost;
-    std::unique_ptr<CAdvCaptureRun> m_run;
-    // The menu items put into the main frame's menus while active.
-    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the run controls of the project window and the sheet above
 // them, laid out with sizers.
-class CAnalAdvCapFormPanel : public CProjectFormPanel, public IProtocolAnalyzerControls
+class CAnalAdvCapFormPanel : public CProjectFormPanelOf<CAnalAdvCapFormView, CAnalAdvCapForm>,
+                             public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -122,28 +101,20 @@ public:
     // The sheet: a new one replaces (and destroys) the one there was.
     CAnalAdvCapSheet* MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings);
     CAnalAdvCapSheet* GetSheet() const { return m_pSheet; }
-    void ShowForm(const CAnalAdvCapForm& form);
-    void ShowMemorySize(const CAnalAdvCapForm& form);
-    void SetPreTriggerRange();
+    void ShowForm(const CAnalAdvCapForm& form) override;
     // Enables or disables the output file's label, field and button.
     void EnableProtocolOutput(bool on);
     // The Timing Analyzer page's choice: the output file is the protocol
     // analyzer's.
     void EnableProtocolAnalyzerControls(bool enable) override { EnableProtocolOutput(enable); }
 
-
 private:
     void build();
     void bindHandlers();
-    CAnalAdvCapForm* form() const { return m_pView ? m_pView->GetForm() : nullptr; }
     void onBrowse();
-    void onPreTrigger(wxScrollEvent& event);
-    void onSampleCountLeft(wxFocusEvent& event);
     void onAutoRunCountLeft(wxFocusEvent& event);
 
-    CAnalAdvCapFormView* m_pView;
     CAnalAdvCapSheet* m_pSheet = nullptr;
-    wxSizer* m_pSheetSizer = nullptr;
     wxStaticText* m_pOutputLabel = nullptr;
     wxTextCtrl* m_pOutputFile = nullptr;
     wxButton* m_pOutputBrowse = nullptr;

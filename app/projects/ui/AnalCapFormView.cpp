@@ -31,7 +31,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cmath>
 #include <cstdlib>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalCapFormView, CProjectFormView);
@@ -40,7 +39,6 @@ namespace {
 
 using platform::wx::PathFromWx;
 using platform::wx::PathToWx;
-using platform::wx::ToWx;
 
 } // namespace
 
@@ -48,34 +46,7 @@ using platform::wx::ToWx;
 
 CAnalCapFormView::CAnalCapFormView() = default;
 
-CAnalCapFormView::~CAnalCapFormView()
-{
-    // The host's timers stop before the flow goes.
-    m_runHost.reset();
-    m_run.reset();
-}
-
-void CAnalCapFormView::OnRun()
-{
-    if (m_run)
-        m_run->OnRun();
-}
-
-void CAnalCapFormView::OnAbort()
-{
-    if (m_run)
-        m_run->OnAbort();
-}
-
-CAnalCapDoc* CAnalCapFormView::GetProject() const
-{
-    return dynamic_cast<CAnalCapDoc*>(GetDocument());
-}
-
-CAnalCapSheet* CAnalCapFormView::GetSheet() const
-{
-    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
-}
+CAnalCapFormView::~CAnalCapFormView() = default;
 
 bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
 {
@@ -83,15 +54,8 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     wxAuiMDIParentFrame* parent = MainParent();
     if (!project || !parent)
         return false;
-    m_form = std::make_unique<CAnalCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        m_runHost = std::make_unique<CEasyRunHostOfView>(*this, *app);
-        m_run = std::make_unique<CEasyCaptureRun>(project->GetSettings(), *m_runHost);
-        m_runHost->SetRun(m_run.get());
-    }
-    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
-        return m_pPanel = new CAnalCapFormPanel(window, this);
-    });
+    makeFormAndRun(*project);
+    CChildFrame* frame = makePanelFrame(doc, parent, this);
     // Copy, Cut and Paste belong to the note page; Export to the settings
     // and note pages; Print to the exerciser, settings and note pages, each
     // of which prints itself, and Print Preview to the exerciser page.
@@ -106,20 +70,6 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     }
     frame->Show(true);
     return true;
-}
-
-void CAnalCapFormView::OnUpdate(wxView*, wxObject*)
-{
-    CAnalCapDoc* project = GetProject();
-    if (!project || !m_pPanel)
-        return;
-    if (m_bInitialised) {
-        InitView();
-        return;
-    }
-    InitView();
-    LoadControls();
-    project->SetModifiedFlag(FALSE);
 }
 
 wxWindow* CAnalCapFormView::activeSheetPage() const
@@ -155,32 +105,16 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
 
 void CAnalCapFormView::InitView()
 {
-    CAnalCapDoc* project = GetProject();
-    CAnalCapSettings& settings = project->GetSettings();
-    m_bInitialised = true;
-
     // The board is made ready for the project: the capture's hardware mode,
     // the project's settings in the run engine, and the memory read with the
     // project's second-port choice.
-    if (const std::optional<DWORD> size = PrepareBoard(settings, 1, true, settings.m_bSecondPort != 0))
-        m_form->SetMemorySize(*size);
-    m_pPanel->ShowMemorySize(*m_form);
-    if (CAnalCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
-        sheet->AddPages();
-    m_pPanel->SetPreTriggerRange();
-    showPrepared(m_pPanel);
-}
-
-void CAnalCapFormView::LoadControls()
-{
-    m_form->Load();
-    m_pPanel->ShowForm(*m_form);
+    prepareWindow(1, true, GetProject()->GetSettings().m_bSecondPort != 0);
 }
 
 // --- the form ------------------------------------------------------------------------------
 
 CAnalCapFormPanel::CAnalCapFormPanel(wxWindow* parent, CAnalCapFormView* view)
-    : CProjectFormPanel(parent), m_pView(view)
+    : CProjectFormPanelOf(parent, view)
 {
     build();
     bindHandlers();
@@ -190,9 +124,7 @@ CAnalCapFormPanel::~CAnalCapFormPanel() = default;
 
 void CAnalCapFormPanel::build()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+    wxBoxSizer* top = makeSheetColumn();
 
     auto* box = makeRunControlsBox("Analyzer");
     wxWindow* area = box->GetStaticBox();
@@ -225,24 +157,13 @@ void CAnalCapFormPanel::build()
     box->Add(analyzers, 1, wxEXPAND | wxALL, 4);
 
     // Auto run, the pre-trigger share and the exerciser.
-    auto* middle = new wxBoxSizer(wxVERTICAL);
-    wxSizer* autoRun = makeAutoRun(area);
-    middle->Add(autoRun, 0, wxBOTTOM, 6);
-    makePreTrigger(area);
-    middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
-    middle->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 6);
-    m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
-    middle->Add(m_pRunExerciser, 0);
+    wxBoxSizer* middle = makeAutoRunColumn(area);
+    addPreTrigger(middle, area, 6);
+    addRunExerciser(middle, area);
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
-    // The sample memory.
-    wxSizer* right = makeSampleMemory(area, "Samp&les No", 110);
-    box->Add(right, 0, wxEXPAND | wxALL, 4);
-
-    // Run and Abort.
-    wxSizer* buttons = makeRunButtons(area, "&Run");
-    box->Add(buttons, 0, wxALL, 4);
-    m_pAbort->Enable(false);
+    // The sample memory, Run and Abort.
+    addMemoryAndRunButtons(box, area, "Samp&les No", 110, "&Run");
 
     top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     top->AddSpacer(BottomMargin(1.0));
@@ -265,50 +186,20 @@ void CAnalCapFormPanel::bindHandlers()
         if (!m_bShowing && form())
             form()->SetTimingOutput(PathFromWx(m_pTimingFile->GetValue()));
     }, ID_TIMING_FILE);
-    for (const wxEventTypeTag<wxScrollEvent>& type :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
-        Bind(type, &CAnalCapFormPanel::onPreTrigger, this, ID_PRE_TRIGGER);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(false);
-        ShowForm(*form());
-    }, ID_PARTIAL_MEMORY);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(true);
-        ShowForm(*form());
-    }, ID_ENTIRE_MEMORY);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (form())
-            form()->SetRunExerciser(m_pRunExerciser->GetValue());
-    }, ID_RUN_EXERCISER);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetAutoRun(m_pAutoRun->GetValue());
-        ShowForm(*form());
-    }, ID_AUTO_RUN);
-    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAnalCapFormPanel::onSampleCountLeft, this);
+    bindBarScroll(ID_PRE_TRIGGER, [this](wxScrollEvent& event) { onPreTrigger(event); });
+    bindFormHandlers();
+    bindRunExerciser();
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) { onSampleCountLeft(event); });
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalCapFormPanel::onAutoRunCountLeft, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
-    Bind(wxEVT_MENU, &CAnalCapFormPanel::onMemorySizeChanged, this, ID_ANALCAP_MEMORY_SIZE_CHANGED);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { TakeMemorySize(); }, ID_ANALCAP_MEMORY_SIZE_CHANGED);
     Bind(wxEVT_MENU, &CAnalCapFormPanel::onReloadDataBlocks, this, ID_ANALCAP_RELOAD_DATA_BLOCKS);
 }
 
 CAnalCapSheet* CAnalCapFormPanel::MakeSheet(CAnalCapDoc* doc, CAnalPrjSettings* settings)
 {
-    if (m_pSheet) {
-        m_pSheetSizer->Detach(m_pSheet);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-    }
+    dropSheet(m_pSheet);
     m_pSheet = new CAnalCapSheet(this, doc, settings);
-    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
-    Layout();
+    placeSheet(m_pSheet);
     return m_pSheet;
 }
 
@@ -328,35 +219,12 @@ void CAnalCapFormPanel::ShowForm(const CAnalCapForm& f)
         m_pProtocolFile->ChangeValue(PathToWx(f.m_strProtocolOutput));
     if (m_pTimingFile->GetValue() != PathToWx(f.m_strTimingOutput))
         m_pTimingFile->ChangeValue(PathToWx(f.m_strTimingOutput));
-    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
-    if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
-        m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
-    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
-    m_pPartial->SetValue(!f.IsEntireMemory());
-    m_pEntire->SetValue(f.IsEntireMemory());
-    m_pSamples->Enable(f.SampleCountEnabled());
-    m_pSamplesLabel->Enable(f.SampleCountEnabled());
-    m_pAutoRun->SetValue(f.m_bAutoRun);
-    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
-    m_pAutoRunCount->Enable(f.AutoRunCountEnabled());
-    m_pTimes->Enable(f.AutoRunCountEnabled());
+    showPreTrigger(f.m_strPreTriggerCaption, f.GetPreTrigger());
+    showSampleCount(f.m_dwSampleCount, f.IsEntireMemory(), f.SampleCountEnabled());
+    showAutoRun(f.m_bAutoRun, f.m_nAutoRunCount);
     m_pRunExerciser->SetValue(f.m_bRunExerciser);
     m_pRunExerciser->Show();
     m_bShowing = false;
-}
-
-void CAnalCapFormPanel::ShowMemorySize(const CAnalCapForm& f)
-{
-    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
-    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
-    Layout();
-}
-
-void CAnalCapFormPanel::SetPreTriggerRange()
-{
-    const int position = form() ? form()->GetPreTrigger() : 50;
-    m_pPreTrigger->SetRange(CAnalCapForm::kMinPreTrigger, CAnalCapForm::kMaxPreTrigger, CAnalCapForm::kPreTriggerPage);
-    m_pPreTrigger->SetThumbPosition(position - m_pPreTrigger->GetScrollInfo().minimum);
 }
 
 wxTextCtrl* CAnalCapFormPanel::ControlText(int id) const
@@ -392,67 +260,16 @@ void CAnalCapFormPanel::onBrowse(bool timing)
     ShowForm(*form());
 }
 
-void CAnalCapFormPanel::onPreTrigger(wxScrollEvent& event)
-{
-    event.Skip();
-    // The bar has moved its thumb by now.
-    CallAfter([this] {
-        if (!form())
-            return;
-        form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
-        m_pPreTriggerLabel->SetLabel(ToWx(form()->m_strPreTriggerCaption));
-    });
-}
-
-void CAnalCapFormPanel::onSampleCountLeft(wxFocusEvent& event)
-{
-    event.Skip();
-    if (m_bRefusing || !form() || !m_pSamples->IsEnabled())
-        return;
-    const std::string text(m_pSamples->GetValue().utf8_str());
-    char* end = nullptr;
-    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 10);
-    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
-    const std::optional<CString> refused = form()->LeaveSampleCount(count);
-    if (!refused)
-        return;
-    m_bRefusing = true;
-    CallAfter([this, message = *refused] {
-        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
-        if (m_pSamples) {
-            m_pSamples->SetFocus();
-            m_pSamples->SelectAll();
-        }
-        m_bRefusing = false;
-    });
-}
-
 void CAnalCapFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
 {
     event.Skip();
     if (!form() || !m_pAutoRunCount->IsEnabled())
         return;
-    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
-    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    const long value = typedAutoRunCount();
     // The field's own range reaches 1,000,000; the settings take 999,999.
     if (value >= 1 && value <= CAnalCapForm::kMaxAutoRunField && form()->LeaveAutoRunCount(static_cast<int>(value)))
         return;
-    CallAfter([this] {
-        if (m_pAutoRunCount)
-            m_pAutoRunCount->SetFocus();
-    });
-}
-
-void CAnalCapFormPanel::onMemorySizeChanged(wxCommandEvent&)
-{
-    if (!form())
-        return;
-    DWORD size = form()->GetMemorySize();
-    if (const int kept = CProjectFormView::KeptSampleMemorySize(); kept > 0)
-        size = static_cast<DWORD>(kept);
-    form()->MemorySizeChanged(size);
-    ShowMemorySize(*form());
-    ShowForm(*form());
+    refocusAutoRunCount();
 }
 
 void CAnalCapFormPanel::onReloadDataBlocks(wxCommandEvent& event)
@@ -463,10 +280,7 @@ void CAnalCapFormPanel::onReloadDataBlocks(wxCommandEvent& event)
     if (event.GetEventObject() == this)
         return;
     if (m_pSheet) {
-        if (wxWindow* page = m_pSheet->GetPageWindow(capsheet::PageTrigger)) {
-            wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
-            reload.SetEventObject(this);
-            page->GetEventHandler()->ProcessEvent(reload);
-        }
+        if (wxWindow* page = m_pSheet->GetPageWindow(capsheet::PageTrigger))
+            passReloadTo(page, ID_ANALCAP_RELOAD_DATA_BLOCKS, false);
     }
 }

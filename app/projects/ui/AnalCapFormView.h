@@ -13,7 +13,9 @@
 #pragma once
 
 #include "app/projects/capture/AnalCapForm.h"
+#include "app/projects/ui/ProjectFormPanelOf.h"
 #include "app/projects/ui/ProjectFormView.h"
+#include "app/projects/ui/ProjectFormViewOf.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -25,9 +27,6 @@ class CAnalCapSheet;
 class CEasyCaptureRun;
 class CEasyRunHostOfView;
 class CAnalCapFormPanel;
-class CMorvenalEdit;
-class CNumericEdit;
-class CScrollBarEx;
 namespace projectpages {
 class CPageCommandRoutes;
 }
@@ -46,7 +45,8 @@ enum : int
     ID_ANALCAP_RELOAD_DATA_BLOCKS = 1186
 };
 
-class CAnalCapFormView : public CProjectFormView
+class CAnalCapFormView : public CCaptureFormViewOf<CAnalCapFormView, CAnalCapDoc, CAnalCapFormPanel, CAnalCapForm,
+                                                     CEasyRunHostOfView, CEasyCaptureRun>
 {
     wxDECLARE_DYNAMIC_CLASS(CAnalCapFormView);
 
@@ -55,42 +55,23 @@ public:
     ~CAnalCapFormView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    // The first update initialises the view; a later one prepares the board
-    // and makes the sheet again (the earlier sheet is destroyed).
-    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     // File > Print, Print Preview and Export are in the File menu while the
     // window is the active one; the active page prints itself.
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
-    CAnalCapDoc* GetProject() const;
-    CAnalCapFormPanel* GetPanel() const { return m_pPanel; }
-    CAnalCapSheet* GetSheet() const;
-    CAnalCapForm* GetForm() const { return m_form.get(); }
-
-    // Run (and Stop) and Abort: the run flow below the window does the work.
-    void OnRun();
-    void OnAbort();
-    CEasyCaptureRun* GetRun() const { return m_run.get(); }
-    CEasyRunHostOfView* GetRunHost() const { return m_runHost.get(); }
-
 protected:
     wxWindow* activeSheetPage() const override;
 
 private:
-    void InitView();
-    void LoadControls();
+    void InitView() override;
 
-    CAnalCapFormPanel* m_pPanel = nullptr;
-    std::unique_ptr<CAnalCapForm> m_form;
-    std::unique_ptr<CEasyRunHostOfView> m_runHost;
-    std::unique_ptr<CEasyCaptureRun> m_run;
     // Print, Export, Copy, Cut and Paste go to the active page.
     std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
 };
 
 // The form: the controls of the project window.
-class CAnalCapFormPanel : public CProjectFormPanel
+class CAnalCapFormPanel : public CProjectFormPanelOf<CAnalCapFormView, CAnalCapForm>
 {
 public:
     enum : int
@@ -116,31 +97,19 @@ public:
     CAnalCapSheet* GetSheet() const { return m_pSheet; }
     // Writes the form's members into the controls, enabling them as the
     // settings say.
-    void ShowForm(const CAnalCapForm& form);
-    // The board's memory size (the Entire Memory text and the sample count
-    // field's length).
-    void ShowMemorySize(const CAnalCapForm& form);
-    void SetPreTriggerRange();
-    // The bottom space below the run controls for a lower-margin fraction
-    // (0 to 1) of the window.
+    void ShowForm(const CAnalCapForm& form) override;
 
     wxTextCtrl* ControlText(int id) const;
 
 private:
     void build();
     void bindHandlers();
-    CAnalCapForm* form() const { return m_pView ? m_pView->GetForm() : nullptr; }
     void onAnalyzer(int choice);
     void onBrowse(bool timing);
-    void onPreTrigger(wxScrollEvent& event);
-    void onSampleCountLeft(wxFocusEvent& event);
     void onAutoRunCountLeft(wxFocusEvent& event);
-    void onMemorySizeChanged(wxCommandEvent& event);
     void onReloadDataBlocks(wxCommandEvent& event);
 
-    CAnalCapFormView* m_pView;
     CAnalCapSheet* m_pSheet = nullptr;
-    wxSizer* m_pSheetSizer = nullptr;
     wxRadioButton* m_pProtocol = nullptr;
     wxRadioButton* m_pTiming = nullptr;
     wxRadioButton* m_pBoth = nullptr;
@@ -150,9 +119,4 @@ private:
     wxStaticText* m_pTimingLabel = nullptr;
     wxTextCtrl* m_pTimingFile = nullptr;
     wxButton* m_pTimingBrowse = nullptr;
-    wxCheckBox* m_pRunExerciser = nullptr;
-    // Writing the controls raises their change events: they are not the
-    // user's.
-    // A refused field takes the focus back once; its own refusal is not
-    // asked again meanwhile.
 };

@@ -34,7 +34,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
 
 using namespace customprj;
 
@@ -75,16 +74,6 @@ CCustomPrjFormView::~CCustomPrjFormView()
     m_run.reset();
 }
 
-CCustomPrjDoc* CCustomPrjFormView::GetProject() const
-{
-    return dynamic_cast<CCustomPrjDoc*>(GetDocument());
-}
-
-CCustomPrjSheet* CCustomPrjFormView::GetSheet() const
-{
-    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
-}
-
 bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CCustomPrjDoc*>(doc);
@@ -93,9 +82,7 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
         return false;
     if (runMaker())
         m_run = runMaker()(*this);
-    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
-        return m_pPanel = new CCustomPrjFormPanel(window, this);
-    });
+    CChildFrame* frame = makePanelFrame(doc, parent, this);
     // Copy, Cut and Paste go to the active page while it takes them; Export
     // to the page that writes itself as text.
     for (const int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
@@ -220,23 +207,16 @@ void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CCustomPrjFormView::installPageItems(bool install)
 {
-    wxFrame* frame = projectwindowhost::FrameWindow();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxMenuBar* bar = FrameMenuBar();
     if (!install) {
-        for (auto& [menu, item] : m_pageItems)
-            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
-                menu->Destroy(item);
-        m_pageItems.clear();
+        removePageItems(bar);
         return;
     }
     if (!bar || !m_pageItems.empty())
         return;
     auto menuOf = [bar](const char* title) { return platform::wx::MenuTitled(bar, title); };
-    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand))) {
-        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
-        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
-        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
-    }
+    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand)))
+        addUndoRedoItems(*edit, viewer::CommandWxId(kUndoCommand), viewer::CommandWxId(kRedoCommand));
     // The program page's import, in the File menu before its first separator.
     if (wxMenu* file = menuOf("&File"); file && !file->FindItem(viewer::CommandWxId(kImportProgramCommand))) {
         m_pageItems.emplace_back(file, file->Insert(platform::wx::FirstSeparator(*file), viewer::CommandWxId(kImportProgramCommand),
@@ -433,16 +413,10 @@ void CCustomPrjFormView::OnRun()
     }
 }
 
-void CCustomPrjFormView::OnAbort()
-{
-    if (m_run)
-        m_run->OnAbort();
-}
-
 // --- the form ------------------------------------------------------------------------------
 
 CCustomPrjFormPanel::CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view)
-    : CProjectFormPanel(parent), m_pView(view)
+    : CProjectFormPanelOf(parent, view)
 {
     build();
     bindHandlers();
@@ -452,9 +426,7 @@ CCustomPrjFormPanel::~CCustomPrjFormPanel() = default;
 
 void CCustomPrjFormPanel::build()
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+    wxBoxSizer* top = makeSheetColumn();
 
     auto* box = makeRunControlsBox("Run");
     wxWindow* area = box->GetStaticBox();
@@ -469,9 +441,7 @@ void CCustomPrjFormPanel::build()
     output->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     output->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(output, 0, wxEXPAND | wxBOTTOM, 6);
-    makePreTrigger(area);
-    left->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
-    left->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 4);
+    addPreTrigger(left, area, 4);
     m_pIntervalLabel = new wxStaticText(area, ID_INTERVAL_LABEL, "500 us");
     m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(120, -1));
     left->Add(m_pIntervalLabel, 0, wxBOTTOM, 2);
@@ -488,21 +458,12 @@ void CCustomPrjFormPanel::build()
     box->Add(left, 1, wxEXPAND | wxALL, 4);
 
     // Auto run and the exerciser.
-    auto* middle = new wxBoxSizer(wxVERTICAL);
-    wxSizer* autoRun = makeAutoRun(area);
-    middle->Add(autoRun, 0, wxBOTTOM, 6);
-    m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
-    middle->Add(m_pRunExerciser, 0);
+    wxBoxSizer* middle = makeAutoRunColumn(area);
+    addRunExerciser(middle, area);
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
-    // The sample memory.
-    wxSizer* right = makeSampleMemory(area, "Samp&les No :", 90);
-    box->Add(right, 0, wxEXPAND | wxALL, 4);
-
-    // Run and Abort.
-    wxSizer* buttons = makeRunButtons(area, kRunText);
-    box->Add(buttons, 0, wxALL, 4);
-    m_pAbort->Enable(false);
+    // The sample memory, Run and Abort.
+    addMemoryAndRunButtons(box, area, "Samp&les No :", 90, kRunText);
 
     // The run controls keep their distance to the bottom edge; the sheet
     // takes the rest.
@@ -525,34 +486,10 @@ void CCustomPrjFormPanel::bindHandlers()
         if (!m_bShowing && form())
             form()->SetPerformanceOutput(PathFromWx(m_pPerformanceFile->GetValue()));
     }, ID_PERFORMANCE_FILE);
-    for (const wxEventTypeTag<wxScrollEvent>& type :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
-        Bind(type, &CCustomPrjFormPanel::onScroll, this, ID_PRE_TRIGGER);
-        Bind(type, &CCustomPrjFormPanel::onScroll, this, ID_INTERVAL);
-    }
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(false);
-        ShowForm(*form());
-    }, ID_PARTIAL_MEMORY);
-    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetEntireMemory(true);
-        ShowForm(*form());
-    }, ID_ENTIRE_MEMORY);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (form())
-            form()->SetRunExerciser(m_pRunExerciser->GetValue());
-    }, ID_RUN_EXERCISER);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (!form())
-            return;
-        form()->SetAutoRun(m_pAutoRun->GetValue());
-        ShowForm(*form());
-    }, ID_AUTO_RUN);
+    bindBarScroll(ID_PRE_TRIGGER, [this](wxScrollEvent& event) { onScroll(event); });
+    bindBarScroll(ID_INTERVAL, [this](wxScrollEvent& event) { onScroll(event); });
+    bindFormHandlers();
+    bindRunExerciser();
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         if (!form())
             return;
@@ -578,17 +515,11 @@ void CCustomPrjFormPanel::bindHandlers()
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
         if (event.GetEventObject() != this && m_pSheet) {
             for (EPage kind : {PagePacket, PageUsb2ExerciserProgram}) {
-                if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
-                    wxCommandEvent reload(wxEVT_MENU, ID_RELOAD_DATA_BLOCKS);
-                    reload.SetEventObject(this);
-                    reload.StopPropagation();
-                    page->GetEventHandler()->ProcessEvent(reload);
-                }
+                if (wxWindow* page = m_pSheet->GetPageWindow(kind))
+                    passReloadTo(page, ID_RELOAD_DATA_BLOCKS, true);
             }
         }
     }, ID_RELOAD_DATA_BLOCKS);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
 }
 
 void CCustomPrjFormPanel::EnableProtocolAnalyzerControls(bool enable)
@@ -601,14 +532,9 @@ void CCustomPrjFormPanel::EnableProtocolAnalyzerControls(bool enable)
 
 CCustomPrjSheet* CCustomPrjFormPanel::MakeSheet(CCustomPrjDoc* doc)
 {
-    if (m_pSheet) {
-        m_pSheetSizer->Detach(m_pSheet);
-        m_pSheet->Destroy();
-        m_pSheet = nullptr;
-    }
+    dropSheet(m_pSheet);
     m_pSheet = new CCustomPrjSheet(this, doc);
-    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
-    Layout();
+    placeSheet(m_pSheet);
     return m_pSheet;
 }
 
@@ -644,28 +570,16 @@ void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
     m_bShowing = true;
     if (m_controls.outputFile && m_pOutputFile->GetValue() != PathToWx(f.m_strOutputFile))
         m_pOutputFile->ChangeValue(PathToWx(f.m_strOutputFile));
-    m_pPreTriggerLabel->SetLabel(ToWx(f.m_strPreTriggerCaption));
-    if (m_pPreTrigger->GetScrollPos() != f.m_nPreTrigger)
-        m_pPreTrigger->SetThumbPosition(f.m_nPreTrigger - m_pPreTrigger->GetScrollInfo().minimum);
+    showPreTrigger(f.m_strPreTriggerCaption, f.m_nPreTrigger);
     if (m_controls.timeInterval) {
         m_pIntervalLabel->SetLabel(ToWx(f.m_strTimeIntervalCaption));
-        if (m_pInterval->GetScrollPos() != f.m_nTimeIntervalPosition)
-            m_pInterval->SetThumbPosition(f.m_nTimeIntervalPosition - m_pInterval->GetScrollInfo().minimum);
+        showBarPosition(*m_pInterval, f.m_nTimeIntervalPosition);
     }
-    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSamples)));
-    if (m_controls.memoryChoice) {
-        m_pPartial->SetValue(!f.m_bEntireMemory);
-        m_pEntire->SetValue(f.m_bEntireMemory);
-        m_pSamples->Enable(!f.m_bEntireMemory);
-        m_pSamplesLabel->Enable(!f.m_bEntireMemory);
-    } else {
-        m_pSamples->Enable(f.m_bSaveIntoFile);
-        m_pSamplesLabel->Enable(f.m_bSaveIntoFile);
-    }
-    m_pAutoRun->SetValue(f.m_bAutoRun);
-    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
-    m_pAutoRunCount->Enable(f.m_bAutoRun);
-    m_pTimes->Enable(f.m_bAutoRun);
+    if (m_controls.memoryChoice)
+        showSampleCount(f.m_dwSamples, f.m_bEntireMemory, !f.m_bEntireMemory);
+    else
+        showSampleCount(f.m_dwSamples, std::nullopt, f.m_bSaveIntoFile);
+    showAutoRun(f.m_bAutoRun, f.m_nAutoRunCount);
     m_pRunExerciser->SetValue(f.m_bRunExerciser);
     m_pSaveIntoFile->SetValue(f.m_bSaveIntoFile);
     if (m_pPerformanceFile->GetValue() != PathToWx(f.m_strPerformanceOutput))
@@ -673,13 +587,6 @@ void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
     m_pPerformanceFile->Enable(f.m_bSaveIntoFile);
     m_pPerformanceBrowse->Enable(f.m_bSaveIntoFile);
     m_bShowing = false;
-}
-
-void CCustomPrjFormPanel::ShowMemorySize(const CCustomPrjForm& f)
-{
-    m_pEntire->SetLabel(ToWx(f.EntireMemoryText()));
-    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
-    Layout();
 }
 
 void CCustomPrjFormPanel::onBrowse(bool performance)
@@ -719,25 +626,13 @@ void CCustomPrjFormPanel::onScroll(wxScrollEvent& event)
 void CCustomPrjFormPanel::onSamplesLeft(wxFocusEvent& event)
 {
     event.Skip();
-    if (m_bRefusing || m_bShowing || !form() || !m_pSamples->IsEnabled())
+    if (m_bRefusing || m_bShowing || !form() || !sampleCountEnabled())
         return;
-    const std::string text(m_pSamples->GetValue().utf8_str());
-    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
-    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+    const DWORD count = typedSampleCount();
     if (count == form()->m_dwSamples)
         return;
-    const std::optional<CString> refused = form()->LeaveSampleCount(count);
-    if (!refused)
-        return;
-    m_bRefusing = true;
-    CallAfter([this, message = *refused] {
-        AfxMessageBox(message.c_str(), MB_OK);
-        if (m_pSamples) {
-            m_pSamples->SetFocus();
-            m_pSamples->SelectAll();
-        }
-        m_bRefusing = false;
-    });
+    if (const std::optional<CString> refused = form()->LeaveSampleCount(count))
+        refuseSampleCount(*refused, MB_OK);
 }
 
 void CCustomPrjFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
@@ -745,8 +640,7 @@ void CCustomPrjFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
     event.Skip();
     if (!form() || !m_pAutoRunCount->IsEnabled())
         return;
-    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
-    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    const long value = typedAutoRunCount();
     if (value == form()->m_nAutoRunCount || form()->LeaveAutoRunCount(value))
         return;
     if (m_bRefusing)

@@ -14,7 +14,9 @@
 
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/sequencer/AnalTAPage.h"
+#include "app/projects/ui/ProjectFormPanelOf.h"
 #include "app/projects/ui/ProjectFormView.h"
+#include "app/projects/ui/ProjectFormViewOf.h"
 #include "platform/Types.h"
 
 #include <functional>
@@ -29,14 +31,11 @@ class CCustomPrjFormPanel;
 class IProjectPageCommands;
 class CCustomPrjSheet;
 class CCustomPrjFormView;
-class CMorvenalEdit;
-class CNumericEdit;
 class CScrollBarEx;
 class wxButton;
 class wxCheckBox;
 class wxMenu;
 class wxMenuItem;
-class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -54,7 +53,7 @@ public:
     virtual void Cancel() = 0;
 };
 
-class CCustomPrjFormView : public CProjectFormView
+class CCustomPrjFormView : public CProjectFormViewOf<CCustomPrjDoc, CCustomPrjFormPanel, CCustomPrjForm, ICustomPrjRun>
 {
     wxDECLARE_DYNAMIC_CLASS(CCustomPrjFormView);
 
@@ -85,15 +84,8 @@ public:
     // A new name (Save As) and the modified mark show on the window's tab.
     void OnChangeFilename() override;
 
-    CCustomPrjDoc* GetProject() const;
-    CCustomPrjFormPanel* GetPanel() const { return m_pPanel; }
-    CCustomPrjSheet* GetSheet() const;
-    CCustomPrjForm* GetForm() const { return m_form.get(); }
-    ICustomPrjRun* GetRun() const { return m_run.get(); }
-
-    // Run (and Stop) and Abort.
+    // Run (and Stop); Abort is the base's.
     void OnRun();
-    void OnAbort();
     void SetRunCaption(const char* caption);
     bool IsStopShown() const;
 
@@ -119,19 +111,16 @@ private:
     IProjectPageCommands* previewPage() const;
     void onExport();
 
-    CCustomPrjFormPanel* m_pPanel = nullptr;
-    std::unique_ptr<CCustomPrjForm> m_form;
-    std::unique_ptr<ICustomPrjRun> m_run;
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
-    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the sheet and the run controls. The Timing Analyzer page
 // enables the protocol analyzer's output file controls while that analyzer
 // records.
-class CCustomPrjFormPanel : public CProjectFormPanel, public IProtocolAnalyzerControls
+class CCustomPrjFormPanel : public CProjectFormPanelOf<CCustomPrjFormView, CCustomPrjForm>,
+                            public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -160,26 +149,21 @@ public:
     // Shows the controls of the template's kind.
     void ShowControlsOf(const CCustomPrjTemplateInfo& info);
     // Writes the form's members into the controls.
-    void ShowForm(const CCustomPrjForm& form);
-    void ShowMemorySize(const CCustomPrjForm& form);
+    void ShowForm(const CCustomPrjForm& form) override;
     void EnableProtocolAnalyzerControls(bool enable) override;
 
 private:
     void build();
     void bindHandlers();
-    CCustomPrjForm* form() const { return m_pView ? m_pView->GetForm() : nullptr; }
     void onBrowse(bool performance);
     void onScroll(wxScrollEvent& event);
     void onSamplesLeft(wxFocusEvent& event);
     void onAutoRunCountLeft(wxFocusEvent& event);
 
-    CCustomPrjFormView* m_pView;
     CCustomPrjSheet* m_pSheet = nullptr;
-    wxSizer* m_pSheetSizer = nullptr;
     wxStaticText* m_pOutputLabel = nullptr;
     wxTextCtrl* m_pOutputFile = nullptr;
     wxButton* m_pOutputBrowse = nullptr;
-    wxCheckBox* m_pRunExerciser = nullptr;
     wxStaticText* m_pIntervalLabel = nullptr;
     CScrollBarEx* m_pInterval = nullptr;
     wxCheckBox* m_pSaveIntoFile = nullptr;

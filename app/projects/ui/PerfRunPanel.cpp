@@ -9,6 +9,7 @@
 #include "app/reports/ReportsDoc.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/aui/tabmdi.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-CString fromWxText(const wxString& text)
-{
-    return CString(text.utf8_string());
-}
+using platform::wx::ToWx;
 
 // The document manager whose windows the frame shows.
 wxDocManager* perfRunDocs()
@@ -47,7 +45,7 @@ wxDocTemplate* perfRunTemplate(wxClassInfo* docClass)
 }
 
 // A new untitled document of a template, titled, in its window.
-wxDocument* newPerfRunDocument(wxClassInfo* docClass, const CString& title)
+wxDocument* newPerfRunDocument(wxClassInfo* docClass, const wxString& title)
 {
     wxDocTemplate* t = perfRunTemplate(docClass);
     if (!t)
@@ -59,7 +57,7 @@ wxDocument* newPerfRunDocument(wxClassInfo* docClass, const CString& title)
         doc->DeleteAllViews();
         return nullptr;
     }
-    doc->SetTitle(wxString::FromUTF8(title.c_str()));
+    doc->SetTitle(title);
     for (wxView* view : doc->GetViewsVector())
         view->OnChangeFilename();
     return doc;
@@ -231,7 +229,7 @@ void CPerfRunHostOfWindow::resultWindowOpened(wxDocument& doc)
 
 CChartDoc* CPerfRunHostOfWindow::NewChart(const CString& title)
 {
-    auto* chart = dynamic_cast<CChartDoc*>(newPerfRunDocument(CLASSINFO(CChartDoc), title));
+    auto* chart = dynamic_cast<CChartDoc*>(newPerfRunDocument(CLASSINFO(CChartDoc), ToWx(title)));
     if (!chart || chart->GetViewsVector().empty())
         return nullptr;
     resultWindowOpened(*chart);
@@ -267,7 +265,7 @@ CReportsDoc* CPerfRunHostOfWindow::findReport(int reportId)
 
 int CPerfRunHostOfWindow::OpenReport(const perfrun::SReportShape& shape)
 {
-    auto* report = dynamic_cast<CReportsDoc*>(newPerfRunDocument(CLASSINFO(CReportsDoc), fromWxText(m_document.GetTitle())));
+    auto* report = dynamic_cast<CReportsDoc*>(newPerfRunDocument(CLASSINFO(CReportsDoc), m_document.GetTitle()));
     if (!report)
         return -1;
     const int id = report->GetReportId();
@@ -368,8 +366,7 @@ void CPerfRunPanel::showInterval()
     const int position = customprj::TimeIntervalPosition(m_interval);
     if (m_pInterval->GetScrollPos() != position)
         m_pInterval->SetThumbPosition(position - m_pInterval->GetScrollInfo().minimum);
-    m_pIntervalText->SetLabel(
-        wxString::FromUTF8((CString(customprj::kTimeIntervalCaption) + customprj::TimeIntervalLabel(position)).c_str()));
+    m_pIntervalText->SetLabel(ToWx(CString(customprj::kTimeIntervalCaption) + customprj::TimeIntervalLabel(position)));
     m_bShowingInterval = false;
 }
 

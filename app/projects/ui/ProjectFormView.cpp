@@ -5,19 +5,25 @@
 #include "app/controls/NumericEdit.h"
 #include "app/controls/ScrollBarEx.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/capture/AnalCapForm.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/capture/ProjectPageActions.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/sequencer/ProjectPageCommands.h"
 #include "common/MorvenalEdit.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 #include "platform/wx/ViewFrame.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -151,6 +157,27 @@ void CProjectFormView::bindPagePrinting()
     }, wxID_PREVIEW);
 }
 
+wxMenuBar* CProjectFormView::FrameMenuBar()
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    return frame ? frame->GetMenuBar() : nullptr;
+}
+
+void CProjectFormView::addUndoRedoItems(wxMenu& edit, int undoId, int redoId)
+{
+    m_pageItems.emplace_back(&edit, edit.Insert(0, undoId, "&Undo"));
+    m_pageItems.emplace_back(&edit, edit.Insert(1, redoId, "&Redo"));
+    m_pageItems.emplace_back(&edit, edit.InsertSeparator(2));
+}
+
+void CProjectFormView::removePageItems(wxMenuBar* bar)
+{
+    for (auto& [menu, item] : m_pageItems)
+        if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+            menu->Destroy(item);
+    m_pageItems.clear();
+}
+
 bool CProjectFormView::closeWindow(bool deleteWindow)
 {
     // The document frees the project's settings right after its views
@@ -249,4 +276,174 @@ wxSizer* CProjectFormPanel::makeRunButtons(wxWindow* area, const char* runText)
     buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(m_pAbort, 0, wxEXPAND);
     return buttons;
+}
+
+wxBoxSizer* CProjectFormPanel::makeAutoRunColumn(wxWindow* area)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(makeAutoRun(area), 0, wxBOTTOM, 6);
+    return column;
+}
+
+void CProjectFormPanel::addPreTrigger(wxSizer* column, wxWindow* area, int barSpace)
+{
+    makePreTrigger(area);
+    column->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
+    column->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, barSpace);
+}
+
+void CProjectFormPanel::addRunExerciser(wxSizer* column, wxWindow* area)
+{
+    m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
+    column->Add(m_pRunExerciser, 0);
+}
+
+void CProjectFormPanel::addMemoryAndRunButtons(wxSizer* box, wxWindow* area, const char* countLabel, int countWidth,
+                                               const char* runText)
+{
+    box->Add(makeSampleMemory(area, countLabel, countWidth), 0, wxEXPAND | wxALL, 4);
+    box->Add(makeRunButtons(area, runText), 0, wxALL, 4);
+    m_pAbort->Enable(false);
+}
+
+wxBoxSizer* CProjectFormPanel::makeSheetColumn()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+    return top;
+}
+
+void CProjectFormPanel::dropSheetWindow(wxWindow* sheet)
+{
+    if (!sheet)
+        return;
+    m_pSheetSizer->Detach(sheet);
+    sheet->Destroy();
+}
+
+void CProjectFormPanel::placeSheet(wxWindow* sheet)
+{
+    m_pSheetSizer->Add(sheet, 1, wxEXPAND);
+    Layout();
+}
+
+void CProjectFormPanel::showPreTriggerCaption(const CString& caption)
+{
+    m_pPreTriggerLabel->SetLabel(platform::wx::ToWx(caption));
+}
+
+void CProjectFormPanel::showPreTrigger(const CString& caption, int percent)
+{
+    showPreTriggerCaption(caption);
+    showBarPosition(*m_pPreTrigger, percent);
+}
+
+void CProjectFormPanel::showSampleCount(DWORD count, std::optional<bool> entireMemory, bool countEnabled)
+{
+    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(count)));
+    if (entireMemory) {
+        m_pPartial->SetValue(!*entireMemory);
+        m_pEntire->SetValue(*entireMemory);
+    }
+    m_pSamples->Enable(countEnabled);
+    m_pSamplesLabel->Enable(countEnabled);
+}
+
+void CProjectFormPanel::showAutoRun(bool on, int count)
+{
+    m_pAutoRun->SetValue(on);
+    m_pAutoRunCount->ChangeValue(wxString::Format("%d", count));
+    m_pAutoRunCount->Enable(on);
+    m_pTimes->Enable(on);
+}
+
+void CProjectFormPanel::showMemorySize(const CString& entireText, int countDigits)
+{
+    m_pEntire->SetLabel(platform::wx::ToWx(entireText));
+    m_pSamples->SetMaxLength(static_cast<unsigned long>(countDigits));
+    Layout();
+}
+
+void CProjectFormPanel::setPreTriggerRange(int percent)
+{
+    m_pPreTrigger->SetRange(CAnalCapForm::kMinPreTrigger, CAnalCapForm::kMaxPreTrigger, CAnalCapForm::kPreTriggerPage);
+    m_pPreTrigger->SetThumbPosition(percent - m_pPreTrigger->GetScrollInfo().minimum);
+}
+
+void CProjectFormPanel::showBarPosition(CScrollBarEx& bar, int position)
+{
+    if (bar.GetScrollPos() != position)
+        bar.SetThumbPosition(position - bar.GetScrollInfo().minimum);
+}
+
+void CProjectFormPanel::bindBarScroll(int id, const std::function<void(wxScrollEvent&)>& handler)
+{
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        Bind(type, handler, id);
+}
+
+int CProjectFormPanel::preTriggerBarPosition() const
+{
+    return m_pPreTrigger->GetScrollPos();
+}
+
+bool CProjectFormPanel::autoRunChecked() const
+{
+    return m_pAutoRun->GetValue();
+}
+
+bool CProjectFormPanel::runExerciserChecked() const
+{
+    return m_pRunExerciser->GetValue();
+}
+
+bool CProjectFormPanel::sampleCountEnabled() const
+{
+    return m_pSamples->IsEnabled();
+}
+
+DWORD CProjectFormPanel::typedSampleCount() const
+{
+    const std::string text(m_pSamples->GetValue().utf8_str());
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+}
+
+long CProjectFormPanel::typedAutoRunCount() const
+{
+    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
+    return text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+}
+
+void CProjectFormPanel::refuseSampleCount(const CString& message, UINT style)
+{
+    m_bRefusing = true;
+    CallAfter([this, message, style] {
+        AfxMessageBox(message.c_str(), style);
+        if (m_pSamples) {
+            m_pSamples->SetFocus();
+            m_pSamples->SelectAll();
+        }
+        m_bRefusing = false;
+    });
+}
+
+void CProjectFormPanel::refocusAutoRunCount()
+{
+    CallAfter([this] {
+        if (m_pAutoRunCount)
+            m_pAutoRunCount->SetFocus();
+    });
+}
+
+void CProjectFormPanel::passReloadTo(wxWindow* page, int id, bool ownLevel)
+{
+    wxCommandEvent reload(wxEVT_MENU, id);
+    reload.SetEventObject(this);
+    if (ownLevel)
+        reload.StopPropagation();
+    page->GetEventHandler()->ProcessEvent(reload);
 }

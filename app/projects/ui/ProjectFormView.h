@@ -10,11 +10,14 @@
 // run, out of the run engine.
 #pragma once
 
+#include "platform/CString.h"
 #include "platform/Types.h"
 
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
@@ -24,9 +27,14 @@ class CMorvenalEdit;
 class CNumericEdit;
 class CScrollBarEx;
 class wxAuiMDIParentFrame;
+class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
+class wxMenu;
+class wxMenuBar;
+class wxMenuItem;
 class wxRadioButton;
+class wxScrollEvent;
 class wxSizer;
 class wxStaticBoxSizer;
 class wxStaticText;
@@ -82,7 +90,16 @@ protected:
     virtual bool canPrintActivePage() const;
     virtual void printActivePage();
 
+    // The menu items the window puts into the main frame's menus while it
+    // is the active one: the main frame's menu bar (nullptr without one);
+    // Undo, Redo and a separator at the top of the Edit menu; the items
+    // taken out again (those still there).
+    static wxMenuBar* FrameMenuBar();
+    void addUndoRedoItems(wxMenu& edit, int undoId, int redoId);
+    void removePageItems(wxMenuBar* bar);
+
     bool m_bInitialised = false;
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 class CProjectFormPanel : public wxScrolledWindow
@@ -128,6 +145,68 @@ protected:
     void makePreTrigger(wxWindow* area);
     wxSizer* makeSampleMemory(wxWindow* area, const char* countLabel, int countWidth);
     wxSizer* makeRunButtons(wxWindow* area, const char* runText);
+    // The column of Auto Run, made in the area; the pre-trigger share's
+    // label and bar added to a column (barSpace pixels below the bar); Run
+    // Exerciser added to a column; the sample memory column and Run and
+    // Abort (Abort disabled) added at the end of the box.
+    wxBoxSizer* makeAutoRunColumn(wxWindow* area);
+    void addPreTrigger(wxSizer* column, wxWindow* area, int barSpace);
+    void addRunExerciser(wxSizer* column, wxWindow* area);
+    void addMemoryAndRunButtons(wxSizer* box, wxWindow* area, const char* countLabel, int countWidth,
+                                const char* runText);
+
+    // The window's column with the sheet's place at its top, which takes
+    // the room the run controls leave.
+    wxBoxSizer* makeSheetColumn();
+    // The sheet there was (if any) leaves its place and is destroyed.
+    template <class Sheet>
+    void dropSheet(Sheet*& sheet)
+    {
+        dropSheetWindow(sheet);
+        sheet = nullptr;
+    }
+    // A new sheet in the sheet's place.
+    void placeSheet(wxWindow* sheet);
+
+    // What the form holds, shown: the pre-trigger share's caption and the
+    // bar's thumb; the sample count, the memory choice (for a kind that
+    // offers it) and whether the count can be typed; Auto Run and its
+    // count; the Entire Memory text and the count field's length for the
+    // board's memory size.
+    void showPreTriggerCaption(const CString& caption);
+    void showPreTrigger(const CString& caption, int percent);
+    void showSampleCount(DWORD count, std::optional<bool> entireMemory, bool countEnabled);
+    void showAutoRun(bool on, int count);
+    void showMemorySize(const CString& entireText, int countDigits);
+    // The pre-trigger bar's range (the capture projects' shares), its thumb
+    // at the share.
+    void setPreTriggerRange(int percent);
+    // A bar's thumb at a position; it moves only when it is elsewhere.
+    static void showBarPosition(CScrollBarEx& bar, int position);
+    // Every move of a bar's thumb goes to the handler.
+    void bindBarScroll(int id, const std::function<void(wxScrollEvent&)>& handler);
+
+    // What the user has in the controls: the bar's position, Auto Run,
+    // whether the sample count field is enabled, the count typed (the
+    // largest DWORD for more) and the auto run count typed (0 for none).
+    int preTriggerBarPosition() const;
+    bool autoRunChecked() const;
+    bool runExerciserChecked() const;
+    bool sampleCountEnabled() const;
+    DWORD typedSampleCount() const;
+    long typedAutoRunCount() const;
+    // A refused sample count: the message shows once the focus has moved
+    // on, then the field takes the focus back with its text selected.
+    void refuseSampleCount(const CString& message, UINT style);
+    // A refused auto run count: the field takes the focus back once the
+    // focus has moved on.
+    void refocusAutoRunCount();
+    // The message to reload the data blocks handed to a page, as this
+    // window's (with ownLevel it goes no further up than the page's own
+    // handler).
+    void passReloadTo(wxWindow* page, int id, bool ownLevel);
+
+    wxSizer* m_pSheetSizer = nullptr;
 
     wxCheckBox* m_pAutoRun = nullptr;
     CMorvenalEdit* m_pAutoRunCount = nullptr;
@@ -140,10 +219,14 @@ protected:
     CNumericEdit* m_pSamples = nullptr;
     wxButton* m_pRun = nullptr;
     wxButton* m_pAbort = nullptr;
+    wxCheckBox* m_pRunExerciser = nullptr;
     // Writing the controls raises their change events: they are not the
     // user's.
     bool m_bShowing = false;
     // A refused field takes the focus back once; its own refusal is not
     // asked again meanwhile.
     bool m_bRefusing = false;
+
+private:
+    void dropSheetWindow(wxWindow* sheet);
 };

@@ -50,19 +50,26 @@ inline gboolean CancelLateChoosers(gpointer data)
 
 namespace detail {
 
-// The chooser's bar of folder buttons above its files; nullptr without one.
-inline GtkWidget* FindPathBar(GtkWidget* widget)
+// The first widget inside a widget (itself included) that `is` picks;
+// nullptr without one.
+inline GtkWidget* FindWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& is)
 {
-    if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkPathBar")
+    if (is(widget))
         return widget;
     GtkWidget* found = nullptr;
     if (GTK_IS_CONTAINER(widget)) {
         GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
         for (GList* node = children; node && !found; node = node->next)
-            found = FindPathBar(GTK_WIDGET(node->data));
+            found = FindWidget(GTK_WIDGET(node->data), is);
         g_list_free(children);
     }
     return found;
+}
+
+// The chooser's bar of folder buttons above its files; nullptr without one.
+inline GtkWidget* FindPathBar(GtkWidget* chooser)
+{
+    return FindWidget(chooser, [](GtkWidget* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar"; });
 }
 
 // What a path bar shows: its folder buttons, the label of the one pressed
@@ -342,19 +349,10 @@ namespace detail {
 // The radio button labelled `label` inside a widget; nullptr without one.
 inline GtkWidget* FindRadioLabelled(GtkWidget* widget, const std::string& label)
 {
-    if (GTK_IS_RADIO_BUTTON(widget)) {
-        const char* shown = gtk_button_get_label(GTK_BUTTON(widget));
-        if (shown && label == shown)
-            return widget;
-    }
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* node = children; node && !found; node = node->next)
-            found = FindRadioLabelled(GTK_WIDGET(node->data), label);
-        g_list_free(children);
-    }
-    return found;
+    return FindWidget(widget, [&label](GtkWidget* w) {
+        const char* shown = GTK_IS_RADIO_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+        return shown && label == shown;
+    });
 }
 
 } // namespace detail
@@ -385,16 +383,7 @@ namespace detail {
 // The first tree view inside a widget: the chooser's file list.
 inline GtkWidget* FindTreeView(GtkWidget* widget)
 {
-    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_visible(widget))
-        return widget;
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* node = children; node && !found; node = node->next)
-            found = FindTreeView(GTK_WIDGET(node->data));
-        g_list_free(children);
-    }
-    return found;
+    return FindWidget(widget, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && gtk_widget_get_visible(w); });
 }
 
 } // namespace detail

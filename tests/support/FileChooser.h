@@ -50,13 +50,101 @@ inline gboolean CancelLateChoosers(gpointer data)
 
 namespace detail {
 
+// The first widget inside a widget (itself included) that `is` picks;
+// nullptr without one.
+inline GtkWidget* FindWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& is)
+{
+    if (is(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* node = children; node && !found; node = node->next)
+            found = FindWidget(GTK_WIDGET(node->data), is);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The chooser's bar of folder buttons above its files; nullptr without one.
+inline GtkWidget* FindPathBar(GtkWidget* chooser)
+{
+    return FindWidget(chooser, [](GtkWidget* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkPathBar"; });
+}
+
+// What a path bar shows: its folder buttons, the label of the one pressed
+// (the folder shown) and how many of their icons are still being looked up.
+struct SPathBarState
+{
+    int buttons = 0;
+    int iconsAwaited = 0;
+    std::string pressed;
+    bool pressedFound = false;
+};
+
+inline void CountIcons(GtkWidget* widget, gpointer data)
+{
+    if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_EMPTY)
+        ++static_cast<SPathBarState*>(data)->iconsAwaited;
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &CountIcons, data);
+}
+
+inline void FindLabel(GtkWidget* widget, gpointer data)
+{
+    if (GTK_IS_LABEL(widget))
+        *static_cast<std::string*>(data) = gtk_label_get_text(GTK_LABEL(widget));
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), &FindLabel, data);
+}
+
+inline void ReadPathBarButton(GtkWidget* widget, gpointer data)
+{
+    if (!GTK_IS_TOGGLE_BUTTON(widget))
+        return;
+    auto* state = static_cast<SPathBarState*>(data);
+    ++state->buttons;
+    CountIcons(widget, data);
+    if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget))) {
+        state->pressedFound = true;
+        FindLabel(widget, &state->pressed);
+    }
+}
+
+// Whether the chooser's path bar shows the chooser's folder with every icon
+// of its buttons: the toolkit has finished walking up the folder's parents.
+// The toolkit forgets an icon still being looked up for a button it drops
+// when the folder changes during that walk, and sets it later on the
+// button's freed picture (a toolkit critical): a user sees the chooser
+// settle before choosing, and so does the test. True for a chooser without
+// a path bar.
+inline bool PathBarShowsFolder(GtkWidget* chooser)
+{
+    GtkWidget* bar = FindPathBar(chooser);
+    if (!bar)
+        return true;
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    if (!folder)
+        return false;
+    gchar* name = g_filename_display_basename(folder);
+    const bool root = std::string(folder) == "/";
+    const std::string shown = name;
+    g_free(name);
+    g_free(folder);
+    SPathBarState state;
+    gtk_container_forall(GTK_CONTAINER(bar), &ReadPathBarButton, &state);
+    return state.buttons > 0 && state.iconsAwaited == 0 && state.pressedFound &&
+           (root ? state.pressed.empty() : state.pressed == shown);
+}
+
 // One wait for a chooser: a GLib timer (10 ms) looks for it until it opens,
 // for a minute at most and while the test that asked runs. A timer leaves
 // the loop free in between, so the click or key that opens the chooser is
 // taken meanwhile; a queue of calls that posts itself again would hold the
 // loop in its pending calls, and the click would never arrive. The chooser
-// is handed over once it is on screen and shows its folder (one that shows
-// recent files has none: it is handed over half a second later).
+// is handed over once it is on screen and shows its folder, its path bar
+// settled (one that shows recent files has none: it is handed over half a
+// second later; one whose path bar does not settle, after 5 s).
 struct SChooserWait
 {
     std::function<void(GtkWidget*)> user;
@@ -66,6 +154,7 @@ struct SChooserWait
     int ticksSeen = 0;
 
     static constexpr int kNoFolderTicks = 50;
+    static constexpr int kUnsettledTicks = 500;
 
     // The open chooser not answered yet and on screen, not marked.
     static GtkWidget* Candidate()
@@ -88,7 +177,10 @@ struct SChooserWait
         }
         gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
         g_free(folder);
-        return folder || ++ticksSeen >= kNoFolderTicks;
+        ++ticksSeen;
+        if (!folder)
+            return ticksSeen >= kNoFolderTicks;
+        return PathBarShowsFolder(chooser) || ticksSeen >= kUnsettledTicks;
     }
 
     static gboolean Look(gpointer data)
@@ -197,7 +289,11 @@ struct SChooserAnswer
             gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_ACCEPT);
             return G_SOURCE_CONTINUE;
         }
-        answer->choose(GTK_FILE_CHOOSER(answer->chooser));
+        // Chosen again only once the chooser shows the folder the last
+        // choice opened: choosing during the toolkit's walk of its path
+        // bar starts the walk over (see PathBarShowsFolder).
+        if (PathBarShowsFolder(answer->chooser))
+            answer->choose(GTK_FILE_CHOOSER(answer->chooser));
         return G_SOURCE_CONTINUE;
     }
 
@@ -253,19 +349,10 @@ namespace detail {
 // The radio button labelled `label` inside a widget; nullptr without one.
 inline GtkWidget* FindRadioLabelled(GtkWidget* widget, const std::string& label)
 {
-    if (GTK_IS_RADIO_BUTTON(widget)) {
-        const char* shown = gtk_button_get_label(GTK_BUTTON(widget));
-        if (shown && label == shown)
-            return widget;
-    }
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* node = children; node && !found; node = node->next)
-            found = FindRadioLabelled(GTK_WIDGET(node->data), label);
-        g_list_free(children);
-    }
-    return found;
+    return FindWidget(widget, [&label](GtkWidget* w) {
+        const char* shown = GTK_IS_RADIO_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+        return shown && label == shown;
+    });
 }
 
 } // namespace detail
@@ -296,16 +383,7 @@ namespace detail {
 // The first tree view inside a widget: the chooser's file list.
 inline GtkWidget* FindTreeView(GtkWidget* widget)
 {
-    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_visible(widget))
-        return widget;
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* node = children; node && !found; node = node->next)
-            found = FindTreeView(GTK_WIDGET(node->data));
-        g_list_free(children);
-    }
-    return found;
+    return FindWidget(widget, [](GtkWidget* w) { return GTK_IS_TREE_VIEW(w) && gtk_widget_get_visible(w); });
 }
 
 } // namespace detail

@@ -200,6 +200,28 @@ inline void ClickControl(wxWindow* control)
     ClickAtScreen(ScreenCentre(control));
 }
 
+// A real left click into a text field. Returns once the field has taken
+// the click: the click was handled and the field is the focus of its
+// window, where the keys the user types next go. Without a window manager
+// no click makes a window active, so the toolkit may never report the field
+// as focused (a modal dialog opened over the active main frame): the keys
+// reach it all the same. False when the click was not taken in time.
+inline bool ClickIntoField(wxTextCtrl* field, int timeoutMs = 2000)
+{
+    int released = 0;
+    auto count = [&](wxMouseEvent& event) {
+        ++released;
+        event.Skip();
+    };
+    field->Bind(wxEVT_LEFT_UP, count);
+    ClickControl(field);
+    const bool taken = PumpUntil(
+        [&] { return released > 0 && (wxWindow::FindFocus() == field || gtk_widget_is_focus(field->m_focusWidget)); },
+        timeoutMs);
+    field->Unbind(wxEVT_LEFT_UP, count);
+    return taken;
+}
+
 // Types into a text field as the user does: a real click into it, its text
 // selected, the keys (Delete for an empty text). The keys come back through
 // the display, slowly on a loaded machine: waits until the field shows
@@ -213,10 +235,7 @@ inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std:
     // the focus while the keys go out on a loaded desktop: the typing is
     // done again, at most three times, until the field shows the text.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ClickControl(field);
-        // (Inside a modal dialog the focus may not be reported as the
-        // field's: the keys go out all the same.)
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        ClickIntoField(field);
         field->SelectAll();
         wxUIActionSimulator sim;
         if (text.empty())

@@ -24,6 +24,13 @@ int StackIndex(wxWindow* window)
     return index;
 }
 
+bool WindowManagerKeepsStack()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_CLIENT_LIST_STACKING"));
+}
+
 bool ToolCentre(wxToolBar* bar, int id, wxPoint& screen)
 {
     const int pos = bar->GetToolPos(id);

@@ -11,6 +11,10 @@ namespace testsupport {
 // manager keeps a stack, or the window is not shown).
 int StackIndex(wxWindow* window);
 
+// Whether a window manager that keeps the screen's stack runs on the
+// display: known at once, where StackIndex only stays -1 without one.
+bool WindowManagerKeepsStack();
+
 } // namespace testsupport
 
 class wxToolBar;

@@ -846,7 +846,8 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
 {
     // A bare display gives no window the keys on a click: the test runs
     // under a window manager (CTest's shell_tests_window_manager).
-    if (!testsupport::PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+    if (!testsupport::WindowManagerKeepsStack() ||
+        !testsupport::PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
         GTEST_SKIP() << "no window manager";
     wxUIActionSimulator sim;
     for (const bool escape : {true, false}) {

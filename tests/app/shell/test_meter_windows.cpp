@@ -513,7 +513,8 @@ TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
 // shell_tests_window_manager.)
 TEST_F(MeterWindows, ComingToTheFrontGivesStartTheFocus)
 {
-    if (!PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+    if (!testsupport::WindowManagerKeepsStack() ||
+        !PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
         GTEST_SKIP() << "no window manager";
     boxes->SetFallbackAnswer(IDOK);
     CMeterDlg* dlg = OpenFromRunMenu("VBus Measurement", meter::EKind::VBus);

@@ -260,9 +260,10 @@ TEST_F(ChartWindow, ARightClickOpensTheChartMenuWhoseGridDrawsTheGrid)
 
 TEST_F(ChartWindow, ClosingAChartClearsItsMetersCheckThroughTheMainFrame)
 {
+    // The chart is drawn before the other opens in front of it.
     CChartTestOwner owner(*m_app, 3, 769, CChartDoc::ScaleFixed, 500);
-    CChartTestOwner other(*m_app, 3, 769, CChartDoc::ScaleFixed, 500);
     ASSERT_NE(Shown(owner), nullptr);
+    CChartTestOwner other(*m_app, 3, 769, CChartDoc::ScaleFixed, 500);
     auto* meter = new CChartWatchDialog(m_frame, owner.Id());
     auto* otherMeter = new CChartWatchDialog(m_frame, other.Id() + 100);
     m_frame->AddMeterDialog(meter);

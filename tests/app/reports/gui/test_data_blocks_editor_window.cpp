@@ -232,8 +232,7 @@ protected:
     static void TypeInto(wxTextCtrl* edit, const char* text)
     {
         ASSERT_NE(edit, nullptr);
-        testsupport::ClickControl(edit);
-        PumpUntil([&] { return edit->HasFocus(); }, 2000);
+        testsupport::ClickIntoField(edit);
         wxUIActionSimulator sim;
         sim.Char(WXK_HOME);
         PumpFor(20);

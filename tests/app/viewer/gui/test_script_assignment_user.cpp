@@ -792,8 +792,16 @@ TEST_F(ShippedScriptsAssigned, TheExampleScriptsCaptionTheExampleTrace)
         sim.Char(code);
         PumpFor(300);
     };
+    // The first transfer the rows show: End moves it on.
+    auto firstShown = [&]() -> const void* {
+        for (auto& row : m_view->GetPane()->GetRows())
+            if (auto* line = dynamic_cast<CTransferRowRenderer*>(row.get()); line && line->GetTransfer())
+                return line->GetTransfer();
+        return nullptr;
+    };
+    const void* top = firstShown();
     key(WXK_END);
-    PumpUntil(collect, 3000);
+    PumpUntil([&] { return collect() || firstShown() != top; }, 3000);
     for (int i = 0; i < 10 && !collect(); ++i)
         key(WXK_PAGEUP);
     EXPECT_EQ(captions.count("Example Bulk Pipe"), 1u) << "the bulk messages decode" << ::testing::PrintToString(captions);

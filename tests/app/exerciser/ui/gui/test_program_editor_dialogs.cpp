@@ -143,12 +143,18 @@ protected:
         testsupport::PumpFor(200);
     }
     // A click on the rows' empty part ends a choice in the list (a new
-    // point each time: the pointer must move for the click to be one).
+    // point each time: the pointer must move for the click to be one). A
+    // list still dropped down takes the first click to close itself (its
+    // pop-up holds the pointer), and the user clicks again.
     void EndChoice()
     {
-        m_nEndClicks = (m_nEndClicks + 1) % 8;
-        ClickRows(wxPoint(20 + 15 * m_nEndClicks, Canvas().GetClientSize().y - 10 - 5 * m_nEndClicks));
-        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); }, 3000);
+        CRowComboList& list = Canvas().GetComboList();
+        for (int click = 0; click == 0 || (click < 2 && list.IsShown()); ++click) {
+            const bool dropped = list.IsDropped();
+            m_nEndClicks = (m_nEndClicks + 1) % 8;
+            ClickRows(wxPoint(20 + 15 * m_nEndClicks, Canvas().GetClientSize().y - 10 - 5 * m_nEndClicks));
+            testsupport::PumpUntil([&] { return !list.IsShown() || (dropped && !list.IsDropped()); }, 3000);
+        }
     }
     int m_nEndClicks = 0;
     CTransferRowRenderer* TransferRow(int n = 0)

@@ -50,6 +50,15 @@ inline CString RangeText(DWORD first, DWORD last)
     return CString(text, static_cast<int>(end - text));
 }
 
+// The leading decimal number of a name held as a number or, with the
+// number kNone, as a text (atoi); -1 for an empty text.
+inline int NameValue(DWORD number, const CString& text)
+{
+    if (number != kNone)
+        return static_cast<int>(number);
+    return text.IsEmpty() ? -1 : std::atoi(text.c_str());
+}
+
 } // namespace itemnumbers
 
 // A name or caption held as the text set, as a number ("%d", or "%d " for
@@ -109,12 +118,7 @@ public:
     bool IsNumber() const { return m_nFirst != itemnumbers::kNone && m_nLast == itemnumbers::kNone; }
     DWORD GetNumber() const { return m_nFirst; }
     // The leading decimal number of the text (atoi); -1 when it is empty.
-    int Value() const
-    {
-        if (IsNumber())
-            return static_cast<int>(m_nFirst);
-        return IsEmpty() ? -1 : std::atoi(Get().c_str());
-    }
+    int Value() const { return itemnumbers::NameValue(m_nFirst, m_text); }
     bool SameAs(const CNumberedText& other, bool trailingBlank = false) const
     {
         if (m_nFirst != itemnumbers::kNone && other.m_nFirst != itemnumbers::kNone)

@@ -165,40 +165,24 @@ CUSBPacket::SRare& CUSBPacket::rareForWrite()
     return *m_pRare;
 }
 
-void CUSBPacket::setDontCare(ULONGLONG mask)
-{
-    if (m_pRare || mask != 0)
-        rareForWrite().dontCare = mask;
-}
-
-void CUSBPacket::setSyncDontCare(BYTE mask)
-{
-    if (m_pRare || mask != 0)
-        rareForWrite().syncDontCare = mask;
-}
-
 void CUSBPacket::SetDataBlockList(CDataBlockList* list)
 {
-    if (m_pRare || list)
-        rareForWrite().dataBlocks = list;
+    setRare(&SRare::dataBlocks, list);
 }
 
 void CUSBPacket::SetBookmarkComment(const CString& comment)
 {
-    if (m_pRare || !comment.IsEmpty())
-        rareForWrite().comment = comment;
+    setRare(&SRare::comment, comment);
 }
 
 void CUSBPacket::SetVBusVoltage(float volts)
 {
-    if (m_pRare || volts != 0.0f)
-        rareForWrite().vbusVoltage = volts;
+    setRare(&SRare::vbusVoltage, volts);
 }
 
 void CUSBPacket::SetVBusCurrent(float amperes)
 {
-    if (m_pRare || amperes != 0.0f)
-        rareForWrite().vbusCurrent = amperes;
+    setRare(&SRare::vbusCurrent, amperes);
 }
 
 CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
@@ -734,11 +718,7 @@ bool CUSBPacket::sameName(const CUSBPacket& other) const
 
 int CUSBPacket::GetNameNumber() const
 {
-    if (m_nNameNumber != itemnumbers::kNone)
-        return static_cast<int>(m_nNameNumber);
-    if (m_strName.IsEmpty())
-        return -1;
-    return std::atoi(m_strName.c_str());
+    return itemnumbers::NameValue(m_nNameNumber, m_strName);
 }
 
 // --- raw trailer ----------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "platform/Types.h"
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class CArchive;
@@ -569,10 +570,16 @@ private:
     const SRare& rare() const { return m_pRare ? *m_pRare : noRare(); }
     // The rare values for writing, made when missing.
     SRare& rareForWrite();
-    // Setters of the rare values that make them only for a value other
-    // than the default.
-    void setDontCare(ULONGLONG mask);
-    void setSyncDontCare(BYTE mask);
+    // Sets one rare value, making the rare values only for a value other
+    // than its default.
+    template <class T>
+    void setRare(T SRare::*field, const std::type_identity_t<T>& value)
+    {
+        if (m_pRare || !(value == T{}))
+            rareForWrite().*field = value;
+    }
+    void setDontCare(ULONGLONG mask) { setRare(&SRare::dontCare, mask); }
+    void setSyncDontCare(BYTE mask) { setRare(&SRare::syncDontCare, mask); }
 
     // What counting and searching read of every packet comes first, so
     // that one cache line holds it.

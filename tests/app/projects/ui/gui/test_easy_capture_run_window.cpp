@@ -737,10 +737,42 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
     EXPECT_FALSE(app.GetRunHost().GetCaptureWarningFlag());
     EXPECT_EQ(app.GetSettings().m_dwRunWord3, 0u);
 
-    // The next Run shows neither.
+    // The next Run shows neither. The warning would come while the click is
+    // handled: once the button's click has been handled, it did not come.
+    // The new trace's window lies over the project's: back to its tab first.
     ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 5000));
-    const bool again = testsupport::WithModalDialog<CCaptureWarningDlg>(
-        [&](CCaptureWarningDlg&) {}, [&] { ClickControl(run); }, 3000);
+    auto* projectWindow = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame());
+    ASSERT_NE(projectWindow, nullptr);
+    projectWindow->Activate();
+    // Until the page is laid out again and the button is where it is seen.
+    wxPoint last;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const wxPoint centre = testsupport::ScreenCentre(run);
+            const bool settled = centre == last && wxFindWindowAtPoint(centre) == run;
+            last = centre;
+            return settled;
+        },
+        5000));
+    bool again = false;
+    int clicks = 0;
+    auto countClick = [&clicks](wxCommandEvent& event) {
+        ++clicks;
+        event.Skip();
+    };
+    run->Bind(wxEVT_BUTTON, countClick);
+    {
+        testsupport::Stepper watch([&] {
+            if (auto* dialog = testsupport::ShownModal<CCaptureWarningDlg>()) {
+                again = true;
+                dialog->EndModal(wxID_CANCEL);
+            }
+            return false;
+        });
+        ClickControl(run);
+        EXPECT_TRUE(PumpUntil([&] { return clicks > 0; }, 10000)) << "the second Run was not clicked";
+    }
+    run->Unbind(wxEVT_BUTTON, countClick);
     EXPECT_FALSE(again) << "the warning came again";
     PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
 }

@@ -85,6 +85,7 @@ bool CTraceSearcher::CFieldTest::Matches(const CUSBPacket* packet)
 void CTraceSearcher::prepareWalk()
 {
     m_bAllPorts = m_criterion.m_bPort1 && m_criterion.m_bPort2;
+    m_bAllSpeeds = m_criterion.m_speeds[0] && m_criterion.m_speeds[1] && m_criterion.m_speeds[2];
     m_address.Prepare(m_criterion.m_strAddress, kFieldAddress, kFormatHex, 7);
     m_endpoint.Prepare(m_criterion.m_strEndpoint, kFieldEndpoint, kFormatBinary, 4);
     m_frame.Prepare(m_criterion.m_strFrame, kFieldFrame, kFormatHex, 11);
@@ -188,7 +189,7 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
             const CPageFacts::SRange kr = f.transactions.packets[x];
             const CPageFacts::SPackets& p = f.packets;
             for (size_t k = kr.first; k < kr.first + kr.count; ++k) {
-                if (!speedOn(p.speed[k]))
+                if (!m_bAllSpeeds && !speedOn(p.speed[k]))
                     continue;
                 if (!p.isPacket[k]) {
                     if (c.m_bEvents)
@@ -197,7 +198,6 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                 }
                 // The facts hold PIDs outside 0..15 as 16.
                 const int pid = p.code[k];
-                const bool opaque = p.payloadLength[k] == CPageFacts::kOpaque;
                 if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
                     // A token whose address or endpoint text is known not
                     // to match is no hit, nor an SOF whose frame number
@@ -205,14 +205,15 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                     if (isTokenPid(pid)) {
                         if (m_address.MayMatch(p.address[k]) && m_endpoint.MayMatch(p.endpoint[k]))
                             return true;
-                    } else if (pid != CUSBPacket::PidSof || opaque || frameMayMatch(p.frame[k])) {
+                    } else if (pid != CUSBPacket::PidSof || frameMayMatch(p.frame[k]) ||
+                               p.payloadLength[k] == CPageFacts::kOpaque) {
                         return true;
                     }
                 }
                 if (p.errors[k] & m_dwPacketErrorBits)
                     return true;
-                if (c.m_bMnemonics &&
-                    (opaque || pid >= CUSBPacket::PidUserDefined || ((m_wMnemonicPids >> pid) & 1u)))
+                if (c.m_bMnemonics && (pid >= CUSBPacket::PidUserDefined || ((m_wMnemonicPids >> pid) & 1u) ||
+                                       p.payloadLength[k] == CPageFacts::kOpaque))
                     return true;
                 if (c.m_bDataPattern && CUSBPacket::IsDataPid(pid) && payloadMayMatch(f, k))
                     return true;

@@ -183,6 +183,8 @@ private:
     BOOL m_bContinue = FALSE;
     // Both ports searched: the items' ports need not be asked.
     bool m_bAllPorts = false;
+    // Every speed searched: the facts' speeds need not be asked.
+    bool m_bAllSpeeds = false;
     // Asks ahead for the transactions a forward walk reaches next.
     CTransactionLookahead* m_pLookahead = nullptr;
     CFieldTest m_address;

@@ -143,6 +143,17 @@ void CTraceSearcher::prepareWalk()
         if (c.m_packetErrors[n])
             m_dwPacketErrorBits |= 1u << n;
     }
+    // The packets the PID, mnemonic and data tests ask about (a packet of
+    // don't-care bits may match a mnemonic of any PID).
+    constexpr DWORD kUnknownPid = 1u << CUSBPacket::PidUserDefined;
+    m_dwPacketAskBits = c.m_bPids ? m_dwPidBits | kUnknownPid : 0;
+    if (c.m_bMnemonics)
+        m_dwPacketAskBits |= (kUnknownPid << 1) - 1;
+    if (c.m_bDataPattern) {
+        for (int pid = 0; pid < CUSBPacket::PidUserDefined; ++pid)
+            if (CUSBPacket::IsDataPid(pid))
+                m_dwPacketAskBits |= 1u << pid;
+    }
 }
 
 bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
@@ -164,6 +175,10 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
         for (int slot : c.m_otgSlots)
             hnp = hnp || slot == kEventHnp;
     }
+    const bool pids = c.m_bPids != FALSE;
+    const bool mnemonics = c.m_bMnemonics != FALSE;
+    const bool data = c.m_bDataPattern != FALSE;
+    const bool allSpeeds = m_bAllSpeeds;
     const CPageFacts::SRange sr = f.transfers.splits[t];
     for (size_t s = sr.first; s < sr.first + sr.count; ++s) {
         if (f.splits.type[s] < 32 && ((m_dwSplitTypeBits >> f.splits.type[s]) & 1u))
@@ -189,7 +204,7 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
             const CPageFacts::SRange kr = f.transactions.packets[x];
             const CPageFacts::SPackets& p = f.packets;
             for (size_t k = kr.first; k < kr.first + kr.count; ++k) {
-                if (!m_bAllSpeeds && !speedOn(p.speed[k]))
+                if (!allSpeeds && !speedOn(p.speed[k]))
                     continue;
                 if (!p.isPacket[k]) {
                     if (c.m_bEvents)
@@ -198,7 +213,12 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                 }
                 // The facts hold PIDs outside 0..15 as 16.
                 const int pid = p.code[k];
-                if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
+                if (!((m_dwPacketAskBits >> pid) & 1u)) {
+                    if (p.errors[k] & m_dwPacketErrorBits)
+                        return true;
+                    continue;
+                }
+                if (pids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
                     // A token whose address or endpoint text is known not
                     // to match is no hit, nor an SOF whose frame number
                     // text does not match.
@@ -212,10 +232,10 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                 }
                 if (p.errors[k] & m_dwPacketErrorBits)
                     return true;
-                if (c.m_bMnemonics && (pid >= CUSBPacket::PidUserDefined || ((m_wMnemonicPids >> pid) & 1u) ||
+                if (mnemonics && (pid >= CUSBPacket::PidUserDefined || ((m_wMnemonicPids >> pid) & 1u) ||
                                        p.payloadLength[k] == CPageFacts::kOpaque))
                     return true;
-                if (c.m_bDataPattern && CUSBPacket::IsDataPid(pid) && payloadMayMatch(f, k))
+                if (data && CUSBPacket::IsDataPid(pid) && payloadMayMatch(f, k))
                     return true;
             }
         }

@@ -200,6 +200,9 @@ private:
     DWORD m_dwPacketErrorBits = 0;
     // The PIDs the mnemonic slots may match (0xFFFF: any packet).
     WORD m_wMnemonicPids = 0;
+    // The PID codes (0..16) whose packets the PID, mnemonic or data tests
+    // ask about; the others are asked their errors only.
+    DWORD m_dwPacketAskBits = 0;
     // The frame pattern's digits other than X, as bits of the number the
     // three hex digits show; never met when a digit is no hex digit.
     WORD m_wFrameCare = 0;

@@ -7,11 +7,8 @@
 #include "app/capture/StatisticsCollection.h"
 #include "app/model/DataPattern.h"
 #include "app/model/ItemPools.h"
-#include "app/tracedoc/TransfersDoc.h"
-#include "platform/MessageBox.h"
-#include "support/ExampleTrace.h"
+#include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -185,24 +182,17 @@ TEST_F(PageFactsTest, CountingTheFactsGivesWhatTheItemWalkGivesOnScriptedSession
 
 TEST_F(PageFactsTest, CountingTheFactsGivesWhatTheItemWalkGivesOnTheExampleTrace)
 {
-    testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.IsOk());
-    const std::filesystem::path example = testsupport::CopyExampleTrace(folder.Root());
-    ASSERT_FALSE(example.empty());
-    platform::ScriptedMessageBoxes boxes;
-    CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(example.c_str()));
-    CTraceStore& store = doc.GetStore();
-    ASSERT_GT(store.GetPageCount(), 0);
-    for (int p = 0; p < store.GetPageCount(); ++p) {
-        ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
-        CTransferList* list = store.GetPageTransfers(p);
-        ASSERT_NE(list, nullptr);
-        ExpectFactsCountAsItems(p, *list, "example page " + std::to_string(p));
-        store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
-        store.ReleasePage(p);
-    }
-    doc.OnCloseDocument();
+    testsupport::WithExampleTraceStore([](CTraceStore& store) {
+        ASSERT_GT(store.GetPageCount(), 0);
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
+            CTransferList* list = store.GetPageTransfers(p);
+            ASSERT_NE(list, nullptr);
+            ExpectFactsCountAsItems(p, *list, "example page " + std::to_string(p));
+            store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
+            store.ReleasePage(p);
+        }
+    });
 }
 
 TEST_F(PageFactsTest, APageWalkedAWindowAtATimeHoldsTheFactsOfItsWholeBuild)

@@ -11,11 +11,8 @@
 #include "app/model/USBPacket.h"
 #include "app/search/TraceSearcher.h"
 #include "app/tracedoc/TraceStatistics.h"
-#include "app/tracedoc/TransfersDoc.h"
-#include "platform/MessageBox.h"
-#include "support/ExampleTrace.h"
+#include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -538,15 +535,7 @@ protected:
 
 TEST_F(ExampleTraceMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFinds)
 {
-    testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.IsOk());
-    const std::filesystem::path example = testsupport::CopyExampleTrace(folder.Root());
-    ASSERT_FALSE(example.empty());
-    platform::ScriptedMessageBoxes boxes;
-    CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(example.c_str()));
-    ExpectFactsMatchAsItems(doc.GetStore(), "example");
-    doc.OnCloseDocument();
+    testsupport::WithExampleTraceStore([](CTraceStore& store) { ExpectFactsMatchAsItems(store, "example"); });
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest,

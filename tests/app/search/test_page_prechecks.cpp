@@ -13,6 +13,7 @@
 #include "app/tracedoc/TraceStatistics.h"
 #include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
+#include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -526,16 +527,94 @@ TEST_P(PageFactsMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFinds)
     ExpectFactsMatchAsItems(doc->GetStore(), "trace " + std::to_string(GetParam()));
 }
 
-class ExampleTraceMatchingTest : public ::testing::Test
+class FactsMatchingTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateItemPools(1); }
     void TearDown() override { ReleaseItemPools(); }
 };
 
-TEST_F(ExampleTraceMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFinds)
+TEST_F(FactsMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFindsOnTheExampleTrace)
 {
     testsupport::WithExampleTraceStore([](CTraceStore& store) { ExpectFactsMatchAsItems(store, "example"); });
+}
+
+// Packets whose data the facts do not hold as plain values (don't-care bits
+// in a payload or in the fields) are left to the items: what the items
+// match there is found with the facts as without them.
+TEST_F(FactsMatchingTest, PacketsOfDontCareBitsAreLeftToTheItems)
+{
+    CTransferList list;
+    // A transaction built with its default packets, as a trace holds them:
+    // every field a value, none don't care.
+    auto transaction = [&list](int type) {
+        CUSBSplit* split = list.AddNew()->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+        split->AddTransaction(type, TRUE);
+        CUSBTransaction* built = split->GetTransactionAt(0);
+        for (int k = 0; k < built->GetPacketCount(); ++k) {
+            CUSBPacket* packet = built->GetPacketAt(k);
+            for (int id = CUSBPacket::FieldPid; id <= CUSBPacket::FieldCRC16; ++id)
+                if (id != CUSBPacket::FieldData && packet->HasField(id))
+                    packet->SetFieldValue(id, static_cast<DWORD>(packet->GetFieldValue(id)));
+        }
+        return built;
+    };
+    auto lonePacket = [&](int pid) {
+        CUSBTransaction* sofs = transaction(CUSBTransaction::TypeSofs);
+        while (sofs->GetPacketCount() > 0)
+            sofs->RemovePacketAt(0);
+        sofs->AddPacket(pid, TRUE);
+        CUSBPacket* packet = sofs->GetPacketAt(0);
+        if (packet->HasField(CUSBPacket::FieldCRC5))
+            packet->SetFieldValue(CUSBPacket::FieldCRC5, 0);
+        return packet;
+    };
+    const BYTE plain[] = {0x5E, 0xA7};
+    testsupport::FirstDataPacket(transaction(CUSBTransaction::TypeAsyncOut))->GetPayload().SetBytes(plain, 2);
+    testsupport::FirstDataPacket(transaction(CUSBTransaction::TypeAsyncOut))->GetPayload().SetHexText("5EXX");
+    lonePacket(CUSBPacket::PidSof)->SetFieldValue(CUSBPacket::FieldFrame, 0x123);
+    // Frame number text "1?0": the middle digit partly don't care.
+    ASSERT_TRUE(lonePacket(CUSBPacket::PidSof)->SetFieldText(CUSBPacket::FieldFrame, "001XX000000", 5));
+    // An ACK whose top PID bit is don't care: a NAK mnemonic matches it.
+    ASSERT_TRUE(lonePacket(CUSBPacket::PidAck)->SetFieldText(CUSBPacket::FieldPid, "X010", 5));
+    list.AppendFacts();
+    ASSERT_NE(list.GetFacts(), nullptr);
+
+    const CUSBPacket* nak = Mnemonic(CUSBPacket::PidNak, "1010");
+    const std::vector<std::pair<SCriterionCase, size_t>> cases = {
+        {{"data 5E12", [](CSearchPattern& c) { c.SetDataPatternHex("5E12"); }}, 1},
+        // In the plain payload, and on the don't-care byte.
+        {{"data A7", [](CSearchPattern& c) { c.SetDataPatternHex("A7"); }}, 2},
+        {{"SOF 1?0", [](CSearchPattern& c) {
+              c.m_bPids = TRUE;
+              c.m_pidSlots[0] = CUSBPacket::PidSof;
+              c.m_strFrame = "1?0";
+          }},
+         1},
+        {{"SOF 123", [](CSearchPattern& c) {
+              c.m_bPids = TRUE;
+              c.m_pidSlots[0] = CUSBPacket::PidSof;
+              c.m_strFrame = "123";
+          }},
+         1},
+        {{"NAK mnemonic", [nak](CSearchPattern& c) {
+              c.m_bMnemonics = TRUE;
+              c.m_mnemonicSlots[0] = nak;
+          }},
+         1},
+    };
+    CTraceSearcher searcher;
+    for (const auto& [k, expected] : cases) {
+        for (bool forward : {true, false}) {
+            const auto withFacts = AllHits(searcher, k, &list, 0, forward);
+            list.DropFacts();
+            EXPECT_EQ(withFacts, AllHits(searcher, k, &list, 0, forward)) << k.name << (forward ? ", forward" : ", back");
+            EXPECT_EQ(withFacts.size(), expected) << k.name;
+            list.AppendFacts();
+        }
+    }
+    EXPECT_EQ(list.GetFacts()->packets.payloadLength[1 + list.GetFacts()->transactions.packets[1].first],
+              CPageFacts::kOpaque);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest,

@@ -50,7 +50,8 @@
 //     (STALL), 1 IN tokens to a wildcard address and endpoint, 2 SETUP
 //     transactions, 3 a data pattern, 4 CRC errors, 5 a PID no page holds,
 //     6 SOFs of a frame number pattern, 7 a data pattern with don't-care
-//     digits, 8 a mnemonic (STALL handshakes).
+//     digits, 8 a mnemonic (STALL handshakes). The room of the pages'
+//     flat facts is reported per packet, and of the payloads they copy.
 //
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
@@ -670,6 +671,15 @@ void BM_MatchBuiltPages(benchmark::State& state)
         criterion.m_pidSlots[0] = CUSBPacket::PidPing;
         break;
     }
+    // The room the pages' flat facts take.
+    double factsBytes = 0.0;
+    double payloadBytes = 0.0;
+    for (const auto& page : pages) {
+        if (const CPageFacts* facts = page->GetFacts()) {
+            factsBytes += static_cast<double>(facts->GetMemoryBytes());
+            payloadBytes += static_cast<double>(facts->payloads.capacity());
+        }
+    }
     CTraceSearcher searcher;
     double rounds = 0.0;
     long hits = 0;
@@ -692,6 +702,8 @@ void BM_MatchBuiltPages(benchmark::State& state)
     pages.clear();
     ReleaseItemPools();
     state.counters["hits_per_round"] = rounds > 0 ? hits / rounds : 0.0;
+    state.counters["facts_bytes/packet"] = packetsPerRound > 0 ? factsBytes / packetsPerRound : 0.0;
+    state.counters["payload_bytes/packet"] = packetsPerRound > 0 ? payloadBytes / packetsPerRound : 0.0;
     state.counters["Mpackets_per_s"] =
         benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
 }

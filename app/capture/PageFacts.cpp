@@ -28,7 +28,7 @@ template <class F>
 void forPacketColumns(CPageFacts::SPackets& p, F f)
 {
     f(p.isPacket), f(p.code), f(p.port), f(p.speed), f(p.address), f(p.endpoint), f(p.frame), f(p.errors),
-        f(p.time), f(p.duration), f(p.idle);
+        f(p.payloadOffset), f(p.payloadLength), f(p.time), f(p.duration), f(p.idle);
 }
 
 template <class F>
@@ -62,6 +62,7 @@ void CPageFacts::Clear()
     forSplitColumns(splits, clear);
     forTransferColumns(transfers, clear);
     errorCodes.clear();
+    payloads.clear();
     m_bComplete = true;
 }
 
@@ -75,7 +76,7 @@ void CPageFacts::Reserve(size_t transferCount, size_t splitCount, size_t transac
 
 size_t CPageFacts::GetMemoryBytes() const
 {
-    size_t bytes = pageFactBytes(errorCodes);
+    size_t bytes = pageFactBytes(errorCodes) + pageFactBytes(payloads);
     auto add = [&bytes](auto& column) { bytes += pageFactBytes(column); };
     auto& self = const_cast<CPageFacts&>(*this);
     forPacketColumns(self.packets, add);
@@ -194,12 +195,26 @@ void CPageFacts::Append(const CUSBTransfer& transfer)
                                       ? static_cast<WORD>(item->GetFieldValue(CUSBPacket::FieldFrame))
                                       : 0);
                 p.errors.push_back(item->GetErrors());
+                appendPayload(*item, isPacket && CUSBPacket::IsDataPid(code));
                 p.time.push_back(item->GetTime());
                 p.duration.push_back(item->GetDuration());
                 p.idle.push_back(item->GetIdleTime());
             }
         }
     }
+}
+
+void CPageFacts::appendPayload(const CUSBPacket& item, bool isData)
+{
+    const CDataPattern& payload = item.GetPayload();
+    const size_t length = isData ? static_cast<size_t>(payload.GetLength()) : 0;
+    const bool opaque = item.GetDontCareMask() != 0 || (item.GetFlags() & CUSBPacket::FlagNonStandard) != 0 ||
+                        (isData && payload.HasMask()) || length >= kOpaque ||
+                        payloads.size() + length > UINT32_MAX;
+    packets.payloadOffset.push_back(static_cast<uint32_t>(payloads.size()));
+    packets.payloadLength.push_back(opaque ? kOpaque : static_cast<WORD>(length));
+    if (!opaque && length)
+        payloads.insert(payloads.end(), payload.GetBytes(), payload.GetBytes() + length);
 }
 
 // --- times ----------------------------------------------------------------------------------------

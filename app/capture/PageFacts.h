@@ -20,6 +20,7 @@
 #include <vector>
 
 class CTracePosition;
+class CUSBPacket;
 class CUSBTransfer;
 
 class CPageFacts
@@ -43,6 +44,10 @@ public:
         std::vector<BYTE> endpoint;   // 0xFF without the field or with don't-care bits
         std::vector<WORD> frame;      // frame number of an SOF, else 0
         std::vector<DWORD> errors;
+        // The payload of a data packet, payloadLength bytes at payloadOffset
+        // in CPageFacts::payloads (0 bytes for other items), or kOpaque.
+        std::vector<uint32_t> payloadOffset;
+        std::vector<WORD> payloadLength;
         std::vector<double> time;
         std::vector<double> duration;
         std::vector<double> idle;
@@ -76,6 +81,12 @@ public:
         std::vector<SRange> errorCodes;
         std::vector<SRange> transactions;
     };
+
+    // A packet whose data the facts do not hold as plain values: one with
+    // don't-care bits (in its fields or its payload), one of a non-standard
+    // type (whose header need not hold its PID), or a payload longer than
+    // the column holds.
+    static constexpr WORD kOpaque = 0xFFFF;
 
     // Keys, bytes and duration only of the transfers that get a record
     // (defaults for the others).
@@ -130,7 +141,12 @@ public:
     STransfers transfers;
     // The protocol error codes of every level, each item naming its range.
     std::vector<WORD> errorCodes;
+    // The payload bytes of the data packets, in tree order.
+    std::vector<BYTE> payloads;
 
 private:
+    // The payload columns of a packet-level item (its bytes when isData).
+    void appendPayload(const CUSBPacket& item, bool isData);
+
     bool m_bComplete = true;
 };

@@ -15,7 +15,9 @@
 #include "app/model/USBTransfer.h"
 #include "common/ConvertBases.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -83,13 +85,35 @@ bool CTraceSearcher::CFieldTest::Matches(const CUSBPacket* packet)
 void CTraceSearcher::prepareWalk()
 {
     m_bAllPorts = m_criterion.m_bPort1 && m_criterion.m_bPort2;
+    m_bAllSpeeds = m_criterion.m_speeds[0] && m_criterion.m_speeds[1] && m_criterion.m_speeds[2];
     m_address.Prepare(m_criterion.m_strAddress, kFieldAddress, kFormatHex, 7);
     m_endpoint.Prepare(m_criterion.m_strEndpoint, kFieldEndpoint, kFormatBinary, 4);
     m_frame.Prepare(m_criterion.m_strFrame, kFieldFrame, kFormatHex, 11);
 
-    // The facts tell only what they hold: no payloads, no whole packets.
     const CSearchPattern& c = m_criterion;
-    m_bFactsTell = !c.m_bMnemonics && !c.m_bDataPattern;
+    // Past the last match mode no packet is tested: left to the items.
+    m_bFactsTell = !c.m_bDataPattern || c.m_nMatchMode <= CSearchPattern::MatchPatternAndLength;
+    m_bPatternPlain = std::all_of(c.m_mask.begin(), c.m_mask.end(), [](BYTE b) { return b == 0; });
+    m_wMnemonicPids = 0;
+    for (const CUSBPacket* pattern : c.m_mnemonicSlots)
+        if (pattern)
+            m_wMnemonicPids = static_cast<WORD>(m_wMnemonicPids | MnemonicPids(*pattern));
+    // An SOF shows its frame number as three hex digits.
+    m_wFrameCare = 0;
+    m_wFrameValue = 0;
+    m_bFrameNever = false;
+    for (int i = 0; i < std::min(c.m_strFrame.GetLength(), 3); ++i) {
+        const int digit = std::toupper(static_cast<unsigned char>(c.m_strFrame.GetAt(i)));
+        const int shift = 4 * (2 - i);
+        if (digit == 'X')
+            continue;
+        if (!std::isxdigit(digit)) {
+            m_bFrameNever = true;
+            continue;
+        }
+        m_wFrameCare = static_cast<WORD>(m_wFrameCare | (0xF << shift));
+        m_wFrameValue = static_cast<WORD>(m_wFrameValue | ((digit <= '9' ? digit - '0' : digit - 'A' + 10) << shift));
+    }
     m_dwPidBits = 0;
     m_nTransactionTypeBits = 0;
     m_dwSplitTypeBits = 0;
@@ -119,13 +143,25 @@ void CTraceSearcher::prepareWalk()
         if (c.m_packetErrors[n])
             m_dwPacketErrorBits |= 1u << n;
     }
+    // The packets the PID, mnemonic and data tests ask about (a packet of
+    // don't-care bits may match a mnemonic of any PID).
+    constexpr DWORD kUnknownPid = 1u << CUSBPacket::PidUserDefined;
+    m_dwPacketAskBits = c.m_bPids ? m_dwPidBits | kUnknownPid : 0;
+    if (c.m_bMnemonics)
+        m_dwPacketAskBits |= (kUnknownPid << 1) - 1;
+    if (c.m_bDataPattern) {
+        for (int pid = 0; pid < CUSBPacket::PidUserDefined; ++pid)
+            if (CUSBPacket::IsDataPid(pid))
+                m_dwPacketAskBits |= 1u << pid;
+    }
 }
 
 bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
 {
-    if (!m_bFactsTell)
-        return true;
     const CSearchPattern& c = m_criterion;
+    // A payload hit carried over is looked past in the next payload met.
+    if (!m_bFactsTell || (c.m_bDataPattern && c.m_nLastFoundOffset != -1))
+        return true;
     auto codes = [&f](CPageFacts::SRange r) { return f.errorCodes.data() + r.first; };
     if (c.m_bTransferErrors) {
         const CPageFacts::SRange r = f.transfers.errorCodes[t];
@@ -139,6 +175,10 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
         for (int slot : c.m_otgSlots)
             hnp = hnp || slot == kEventHnp;
     }
+    const bool pids = c.m_bPids != FALSE;
+    const bool mnemonics = c.m_bMnemonics != FALSE;
+    const bool data = c.m_bDataPattern != FALSE;
+    const bool allSpeeds = m_bAllSpeeds;
     const CPageFacts::SRange sr = f.transfers.splits[t];
     for (size_t s = sr.first; s < sr.first + sr.count; ++s) {
         if (f.splits.type[s] < 32 && ((m_dwSplitTypeBits >> f.splits.type[s]) & 1u))
@@ -164,6 +204,8 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
             const CPageFacts::SRange kr = f.transactions.packets[x];
             const CPageFacts::SPackets& p = f.packets;
             for (size_t k = kr.first; k < kr.first + kr.count; ++k) {
+                if (!allSpeeds && !speedOn(p.speed[k]))
+                    continue;
                 if (!p.isPacket[k]) {
                     if (c.m_bEvents)
                         return true;
@@ -171,16 +213,76 @@ bool CTraceSearcher::transferMayMatch(const CPageFacts& f, size_t t) const
                 }
                 // The facts hold PIDs outside 0..15 as 16.
                 const int pid = p.code[k];
-                if (c.m_bPids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
-                    // A token whose address or endpoint text is known not
-                    // to match is no hit.
-                    if (!isTokenPid(pid) || (m_address.MayMatch(p.address[k]) && m_endpoint.MayMatch(p.endpoint[k])))
+                if (!((m_dwPacketAskBits >> pid) & 1u)) {
+                    if (p.errors[k] & m_dwPacketErrorBits)
                         return true;
+                    continue;
+                }
+                if (pids && (pid >= CUSBPacket::PidUserDefined || ((m_dwPidBits >> pid) & 1u))) {
+                    // A token whose address or endpoint text is known not
+                    // to match is no hit, nor an SOF whose frame number
+                    // text does not match.
+                    if (isTokenPid(pid)) {
+                        if (m_address.MayMatch(p.address[k]) && m_endpoint.MayMatch(p.endpoint[k]))
+                            return true;
+                    } else if (pid != CUSBPacket::PidSof || frameMayMatch(p.frame[k]) ||
+                               p.payloadLength[k] == CPageFacts::kOpaque) {
+                        return true;
+                    }
                 }
                 if (p.errors[k] & m_dwPacketErrorBits)
                     return true;
+                if (mnemonics && (pid >= CUSBPacket::PidUserDefined || ((m_wMnemonicPids >> pid) & 1u) ||
+                                       p.payloadLength[k] == CPageFacts::kOpaque))
+                    return true;
+                if (data && CUSBPacket::IsDataPid(pid) && payloadMayMatch(f, k))
+                    return true;
             }
         }
+    }
+    return false;
+}
+
+bool CTraceSearcher::payloadMayMatch(const CPageFacts& f, size_t k) const
+{
+    const WORD length = f.packets.payloadLength[k];
+    if (length == CPageFacts::kOpaque)
+        return true;
+    const CSearchPattern& c = m_criterion;
+    const int n = static_cast<int>(length);
+    const BYTE* data = f.payloads.data() + f.packets.payloadOffset[k];
+    const bool lengthMatches = CompareByOperator(c.m_nCompareOperator, c.m_nLength, n) != FALSE;
+    switch (c.m_nMatchMode) {
+    case CSearchPattern::MatchPatternOnly:
+        return patternIn(data, n);
+    case CSearchPattern::MatchLengthOnly:
+        return lengthMatches;
+    case CSearchPattern::MatchPatternAndLength:
+        if (c.m_nCombination == CSearchPattern::CombineAnd)
+            return lengthMatches && patternIn(data, n);
+        if (c.m_nCombination == CSearchPattern::CombineOr)
+            return lengthMatches || patternIn(data, n);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CTraceSearcher::patternIn(const BYTE* data, int n) const
+{
+    const std::vector<BYTE>& value = m_criterion.m_value;
+    const std::vector<BYTE>& mask = m_criterion.m_mask;
+    const size_t m = value.size();
+    if (m == 0 || mask.size() < m || n <= 0 || static_cast<size_t>(n) < m)
+        return false;
+    if (m_bPatternPlain)
+        return memmem(data, static_cast<size_t>(n), value.data(), m) != nullptr;
+    for (size_t at = 0; at + m <= static_cast<size_t>(n); ++at) {
+        size_t j = 0;
+        while (j < m && ((data[at + j] ^ value[j]) & ~mask[j]) == 0)
+            ++j;
+        if (j == m)
+            return true;
     }
     return false;
 }

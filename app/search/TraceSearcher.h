@@ -142,8 +142,16 @@ private:
     void prepareWalk();
     // From the page's flat facts: false when nothing in transfer t can
     // match (a transfer the walk need not visit); true when something may,
-    // or the facts cannot tell (mnemonics, data patterns).
+    // or the facts cannot tell.
     bool transferMayMatch(const CPageFacts& facts, size_t t) const;
+    // Whether packet k of the facts (a data packet) may be a payload hit
+    // when the payload is searched from its start.
+    bool payloadMayMatch(const CPageFacts& facts, size_t k) const;
+    // Whether the data pattern occurs in the n bytes at data.
+    bool patternIn(const BYTE* data, int n) const;
+    // Whether an SOF of this frame number shows a text the frame pattern
+    // matches.
+    bool frameMayMatch(WORD frame) const { return ((frame ^ m_wFrameValue) & m_wFrameCare) == 0 && !m_bFrameNever; }
 
     // A field text pattern of the criterion on packets: a field without
     // don't-care bits shows one text per value, so the comparison is made
@@ -175,6 +183,8 @@ private:
     BOOL m_bContinue = FALSE;
     // Both ports searched: the items' ports need not be asked.
     bool m_bAllPorts = false;
+    // Every speed searched: the facts' speeds need not be asked.
+    bool m_bAllSpeeds = false;
     // Asks ahead for the transactions a forward walk reaches next.
     CTransactionLookahead* m_pLookahead = nullptr;
     CFieldTest m_address;
@@ -188,4 +198,16 @@ private:
     ULONGLONG m_nTransactionTypeBits = 0;
     DWORD m_dwSplitTypeBits = 0;
     DWORD m_dwPacketErrorBits = 0;
+    // The PIDs the mnemonic slots may match (0xFFFF: any packet).
+    WORD m_wMnemonicPids = 0;
+    // The PID codes (0..16) whose packets the PID, mnemonic or data tests
+    // ask about; the others are asked their errors only.
+    DWORD m_dwPacketAskBits = 0;
+    // The frame pattern's digits other than X, as bits of the number the
+    // three hex digits show; never met when a digit is no hex digit.
+    WORD m_wFrameCare = 0;
+    WORD m_wFrameValue = 0;
+    bool m_bFrameNever = false;
+    // The data pattern has no don't-care bits.
+    bool m_bPatternPlain = false;
 };

@@ -48,7 +48,10 @@
 //   BM_MatchBuiltPages: the searcher alone walking pages already built to
 //     their end, one core, per criterion kind (first argument): 0 a PID
 //     (STALL), 1 IN tokens to a wildcard address and endpoint, 2 SETUP
-//     transactions, 3 a data pattern, 4 CRC errors, 5 a PID no page holds.
+//     transactions, 3 a data pattern, 4 CRC errors, 5 a PID no page holds,
+//     6 SOFs of a frame number pattern, 7 a data pattern with don't-care
+//     digits, 8 a mnemonic (STALL handshakes). The room of the pages'
+//     flat facts is reported per packet, and of the payloads they copy.
 //
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
@@ -622,6 +625,12 @@ void BM_MatchBuiltPages(benchmark::State& state)
     double packetsPerRound = 0.0;
     std::vector<std::unique_ptr<CTransferList>> pages = BuiltPages(packetsPerRound);
     CSearchPattern criterion;
+    // A STALL handshake, every field but the PID don't care.
+    CUSBPacket mnemonic;
+    mnemonic.SetPid(CUSBPacket::PidStall);
+    for (int id = CUSBPacket::FieldCheck; id <= CUSBPacket::FieldCRC16; ++id)
+        if (id != CUSBPacket::FieldData && mnemonic.HasField(id))
+            mnemonic.SetFieldText(id, "X", 4);
     switch (state.range(0)) {
     case 0:
         criterion.m_bPids = TRUE;
@@ -645,10 +654,31 @@ void BM_MatchBuiltPages(benchmark::State& state)
         criterion.m_packetErrors[4] = TRUE;
         criterion.m_packetErrors[5] = TRUE;
         break;
+    case 6:
+        criterion.m_bPids = TRUE;
+        criterion.m_pidSlots[0] = CUSBPacket::PidSof;
+        criterion.m_strFrame = "7F3";
+        break;
+    case 7:
+        criterion.SetDataPatternHex("5EXXC4");
+        break;
+    case 8:
+        criterion.m_bMnemonics = TRUE;
+        criterion.m_mnemonicSlots[0] = &mnemonic;
+        break;
     default:
         criterion.m_bPids = TRUE;
         criterion.m_pidSlots[0] = CUSBPacket::PidPing;
         break;
+    }
+    // The room the pages' flat facts take.
+    double factsBytes = 0.0;
+    double payloadBytes = 0.0;
+    for (const auto& page : pages) {
+        if (const CPageFacts* facts = page->GetFacts()) {
+            factsBytes += static_cast<double>(facts->GetMemoryBytes());
+            payloadBytes += static_cast<double>(facts->payloads.capacity());
+        }
     }
     CTraceSearcher searcher;
     double rounds = 0.0;
@@ -672,9 +702,11 @@ void BM_MatchBuiltPages(benchmark::State& state)
     pages.clear();
     ReleaseItemPools();
     state.counters["hits_per_round"] = rounds > 0 ? hits / rounds : 0.0;
+    state.counters["facts_bytes/packet"] = packetsPerRound > 0 ? factsBytes / packetsPerRound : 0.0;
+    state.counters["payload_bytes/packet"] = packetsPerRound > 0 ? payloadBytes / packetsPerRound : 0.0;
     state.counters["Mpackets_per_s"] =
         benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MatchBuiltPages)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MatchBuiltPages)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -5,12 +5,10 @@
 // drops its facts.
 #include "app/capture/PageFacts.h"
 #include "app/capture/StatisticsCollection.h"
+#include "app/model/DataPattern.h"
 #include "app/model/ItemPools.h"
-#include "app/tracedoc/TransfersDoc.h"
-#include "platform/MessageBox.h"
-#include "support/ExampleTrace.h"
+#include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +76,13 @@ void ExpectFactsCountAsItems(int page, CTransferList& list, const std::string& w
         EXPECT_TRUE(fromFacts[i] == fromItems[i]) << where << ", count " << i << " of " << fromFacts.size();
 }
 
+std::string PayloadHex(const BYTE* bytes, size_t n)
+{
+    CDataPattern payload;
+    payload.SetBytes(bytes, static_cast<int>(n));
+    return ":" + payload.GetHexText().str();
+}
+
 // Every value the facts hold for each transfer and what lies below it,
 // ranges given as counts: transfer by transfer, independent of where the
 // transfer's items lie in the arrays.
@@ -113,10 +118,13 @@ std::vector<std::string> FactsTransferTexts(const CPageFacts& f)
                 const CPageFacts::SRange kr = tx.packets[x];
                 for (uint32_t k = kr.first; k < kr.first + kr.count; ++k) {
                     const CPageFacts::SPackets& p = f.packets;
-                    std::snprintf(buffer, sizeof(buffer), " P%d %d %d %d %d %d %d %u %a %a %a", p.isPacket[k],
+                    std::snprintf(buffer, sizeof(buffer), " P%d %d %d %d %d %d %d %u %a %a %a %d", p.isPacket[k],
                                   p.code[k], p.port[k], p.speed[k], p.address[k], p.endpoint[k], p.frame[k],
-                                  static_cast<unsigned>(p.errors[k]), p.time[k], p.duration[k], p.idle[k]);
+                                  static_cast<unsigned>(p.errors[k]), p.time[k], p.duration[k], p.idle[k],
+                                  p.payloadLength[k]);
                     text += buffer;
+                    if (p.payloadLength[k] != CPageFacts::kOpaque)
+                        text += PayloadHex(f.payloads.data() + p.payloadOffset[k], p.payloadLength[k]);
                 }
             }
         }
@@ -174,24 +182,17 @@ TEST_F(PageFactsTest, CountingTheFactsGivesWhatTheItemWalkGivesOnScriptedSession
 
 TEST_F(PageFactsTest, CountingTheFactsGivesWhatTheItemWalkGivesOnTheExampleTrace)
 {
-    testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.IsOk());
-    const std::filesystem::path example = testsupport::CopyExampleTrace(folder.Root());
-    ASSERT_FALSE(example.empty());
-    platform::ScriptedMessageBoxes boxes;
-    CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(example.c_str()));
-    CTraceStore& store = doc.GetStore();
-    ASSERT_GT(store.GetPageCount(), 0);
-    for (int p = 0; p < store.GetPageCount(); ++p) {
-        ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
-        CTransferList* list = store.GetPageTransfers(p);
-        ASSERT_NE(list, nullptr);
-        ExpectFactsCountAsItems(p, *list, "example page " + std::to_string(p));
-        store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
-        store.ReleasePage(p);
-    }
-    doc.OnCloseDocument();
+    testsupport::WithExampleTraceStore([](CTraceStore& store) {
+        ASSERT_GT(store.GetPageCount(), 0);
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
+            CTransferList* list = store.GetPageTransfers(p);
+            ASSERT_NE(list, nullptr);
+            ExpectFactsCountAsItems(p, *list, "example page " + std::to_string(p));
+            store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
+            store.ReleasePage(p);
+        }
+    });
 }
 
 TEST_F(PageFactsTest, APageWalkedAWindowAtATimeHoldsTheFactsOfItsWholeBuild)

@@ -6,13 +6,19 @@
 // same items, hit after hit, forward and back.
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceContentSummary.h"
+#include "app/model/DataPattern.h"
+#include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/search/TraceSearcher.h"
 #include "app/tracedoc/TraceStatistics.h"
+#include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
+#include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,7 +87,7 @@ std::vector<SCriterionCase> Criteria()
                              c.m_transactionTypeSlots[static_cast<size_t>(type)] = type;
                          }});
     }
-    for (const char* frame : {"XXX", "0XX", "7FF", "1X3"}) {
+    for (const char* frame : {"XXX", "0XX", "7FF", "1X3", "0", "", "x1x", "0a", "G00", "1XX0"}) {
         cases.push_back({std::string("SOF ") + frame, [frame](CSearchPattern& c) {
                              c.m_bPids = TRUE;
                              c.m_pidSlots[1] = 5;
@@ -142,10 +148,38 @@ std::vector<SCriterionCase> Criteria()
                              c.m_mnemonicSlots[3] = pattern;
                          }});
     }
-    for (const char* pattern : {"12", "XX", "5EA7", "FFFFFFFFFFFF"}) {
+    for (const char* pattern : {"12", "XX", "5EA7", "FFFFFFFFFFFF", "X0", "00X0", "4", "", "0G"}) {
         cases.push_back({std::string("data pattern ") + pattern,
                          [pattern](CSearchPattern& c) { c.SetDataPatternHex(pattern); }});
     }
+    cases.push_back({"data pattern bits 1XXX0XX1", [](CSearchPattern& c) { c.SetDataPatternBits("1XXX0XX1"); }});
+    // Payload lengths alone, and with a pattern both ways; a match mode
+    // past the last finds nothing.
+    for (int op : {1, 2, 3, 6, 9}) {
+        cases.push_back({"payload length, operator " + std::to_string(op), [op](CSearchPattern& c) {
+                             c.SetDataPatternHex("00");
+                             c.m_nMatchMode = CSearchPattern::MatchLengthOnly;
+                             c.m_nCompareOperator = op;
+                             c.m_nLength = 8;
+                         }});
+    }
+    for (int combination : {static_cast<int>(CSearchPattern::CombineAnd), static_cast<int>(CSearchPattern::CombineOr), 2}) {
+        for (const char* pattern : {"0X", "12"}) {
+            cases.push_back({std::string("data pattern ") + pattern + " and length, combined " +
+                                 std::to_string(combination),
+                             [combination, pattern](CSearchPattern& c) {
+                                 c.SetDataPatternHex(pattern);
+                                 c.m_nMatchMode = CSearchPattern::MatchPatternAndLength;
+                                 c.m_nCombination = combination;
+                                 c.m_nCompareOperator = 3;
+                                 c.m_nLength = 40;
+                             }});
+        }
+    }
+    cases.push_back({"data pattern, match mode 3", [](CSearchPattern& c) {
+                         c.SetDataPatternHex("0X");
+                         c.m_nMatchMode = 3;
+                     }});
     // Ports and speeds switched off, over a criterion that finds much.
     const size_t plain = cases.size();
     for (size_t i = 0; i < plain; i += 7) {
@@ -310,6 +344,178 @@ std::vector<std::tuple<int, int, int, int>> AllHits(CTraceSearcher& searcher, co
     return hits;
 }
 
+// Bytes as hex digits, two a byte.
+std::string HexOf(const BYTE* bytes, size_t n)
+{
+    CDataPattern pattern;
+    pattern.SetBytes(bytes, static_cast<int>(n));
+    return pattern.GetHexText().str();
+}
+
+// The first hit of a search resumed from the edge of each transfer (its
+// last packet going forward, its first going back) with a payload hit
+// carried over from an earlier packet: the carried offset applies to the
+// next payload the search tests.
+std::vector<std::tuple<int, int, int, int>> ResumedHits(CTraceSearcher& searcher, const SCriterionCase& criterion,
+                                                        CTransferList* list, int page, bool forward)
+{
+    std::vector<std::tuple<int, int, int, int>> hits;
+    for (int t = 0; t < list->GetCount(); ++t) {
+        const CUSBTransfer* transfer = list->GetAt(t);
+        const int s = forward ? transfer->GetSplitCount() - 1 : 0;
+        const CUSBSplit* split = s >= 0 ? transfer->GetSplitAt(s) : nullptr;
+        const int x = split && forward ? split->GetTransactionCount() - 1 : 0;
+        const CUSBTransaction* transaction = split && x >= 0 ? split->GetTransactionAt(x) : nullptr;
+        if (!transaction || transaction->GetPacketCount() == 0)
+            continue;
+        CSearchPattern& c = searcher.GetCriterion();
+        c = CSearchPattern();
+        criterion.set(c);
+        c.m_bForward = forward ? TRUE : FALSE;
+        c.m_pPage = list;
+        c.m_nLastFoundOffset = 0;
+        CTracePosition at =
+            MakePosition(page, 0x1f, t, s, x, forward ? transaction->GetPacketCount() - 1 : 0);
+        if (searcher.MatchItem(at))
+            hits.emplace_back(at.GetTransferIndex(), at.GetSplitIndex(), at.GetTransactionIndex(), at.GetPacketIndex());
+        else
+            hits.emplace_back(-1, -1, -1, t);
+    }
+    return hits;
+}
+
+// Data and frame number patterns taken from a trace's own packets, so that
+// they hit: the first bytes of a payload, bytes from the middle of one
+// (with and without don't-care digits), a SETUP packet's data, a pattern
+// longer than any payload, the frame number of an SOF; each named with
+// whether it must find something.
+std::vector<std::pair<SCriterionCase, bool>> TracePatternCases(CTraceStore& store)
+{
+    std::vector<BYTE> first, middle, setup;
+    size_t longest = 0;
+    int frame = -1;
+    std::vector<std::vector<BYTE>> payloads;
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        if (!store.LoadPage(p, 2))
+            continue;
+        int previousPid = -1;
+        CStatisticsCollection::SItemVisitor visitor;
+        visitor.packet = [&](const CUSBPacket* packet, const CTracePosition&) {
+            const int pid = packet->IsPacket() ? packet->GetPid() : -1;
+            if (CUSBPacket::IsDataPid(pid)) {
+                const CDataPattern& payload = packet->GetPayload();
+                const std::vector<BYTE> bytes(payload.GetBytes(), payload.GetBytes() + payload.GetLength());
+                longest = std::max(longest, bytes.size());
+                if (bytes.size() >= 4)
+                    payloads.push_back(bytes);
+                if (previousPid == CUSBPacket::PidSetup && bytes.size() == 8 && setup.empty())
+                    setup = bytes;
+            }
+            if (pid == CUSBPacket::PidSof && frame < 0)
+                frame = packet->GetFieldValue(CUSBPacket::FieldFrame);
+            previousPid = pid;
+        };
+        CStatisticsCollection::WalkPageItems(p, *store.GetPageTransfers(p), nullptr, nullptr, visitor);
+        store.GetPage(p)->Unlock(2);
+        store.ReleasePage(p);
+    }
+    std::vector<std::pair<SCriterionCase, bool>> cases;
+    auto add = [&cases](const std::string& name, const std::string& hex, bool hits) {
+        const std::string shown = hex.size() > 40 ? hex.substr(0, 16) + "..." : hex;
+        cases.push_back({{name + " " + shown, [hex](CSearchPattern& c) { c.SetDataPatternHex(hex.c_str()); }}, hits});
+    };
+    if (!payloads.empty()) {
+        const std::vector<BYTE>& a = payloads.front();
+        const std::vector<BYTE>& b = payloads[payloads.size() / 2];
+        const size_t mid = b.size() / 2 - 1;
+        add("data at offset 0", HexOf(a.data(), 2), true);
+        add("a whole payload", HexOf(a.data(), std::min<size_t>(a.size(), 64)), true);
+        add("data in the middle", HexOf(b.data() + mid, 3), true);
+        std::string wild = HexOf(b.data() + mid, 3);
+        wild[2] = wild[3] = 'X';
+        wild[5] = 'x';
+        add("data with don't-care digits", wild, true);
+        add("a byte in the middle", HexOf(b.data() + mid + 1, 1), true);
+    }
+    add("data longer than any payload", std::string(2 * (longest + 1), 'X'), false);
+    if (!setup.empty()) {
+        std::string hex = HexOf(setup.data(), setup.size());
+        hex.replace(4, 4, "XXXX");
+        add("SETUP data", hex, true);
+        add("SETUP data's request", HexOf(setup.data(), 2), true);
+    }
+    if (frame >= 0) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%03X", frame);
+        const std::string exact = text;
+        std::snprintf(text, sizeof(text), "%03x", frame);
+        const std::string lower = text;
+        for (const auto& [pattern, hits] : std::vector<std::pair<std::string, bool>>{
+                 {exact, true}, {lower, true}, {exact.substr(0, 2), true}, {"X" + exact.substr(1, 1) + "X", true}}) {
+            cases.push_back({{"SOF " + pattern, [pattern](CSearchPattern& c) {
+                                  c.m_bPids = TRUE;
+                                  c.m_pidSlots[1] = CUSBPacket::PidSof;
+                                  c.m_strFrame = pattern.c_str();
+                              }},
+                             hits});
+        }
+    }
+    return cases;
+}
+
+// Every criterion finds the same items, hit after hit, forward and back, on
+// pages with their flat facts and on pages without; the patterns taken from
+// the trace find what they must.
+void ExpectFactsMatchAsItems(CTraceStore& store, const std::string& trace)
+{
+    std::vector<SCriterionCase> cases = Criteria();
+    const size_t fixed = cases.size();
+    std::vector<bool> mustHit(fixed, false);
+    for (auto& [k, hits] : TracePatternCases(store)) {
+        cases.push_back(k);
+        mustHit.push_back(hits);
+    }
+    std::vector<size_t> found(cases.size(), 0);
+    CTraceSearcher searcher;
+    size_t hits = 0;
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        CTransferList* list = store.GetPageTransfers(p);
+        ASSERT_NE(list->GetFacts(), nullptr);
+        for (bool forward : {true, false}) {
+            std::vector<std::vector<std::tuple<int, int, int, int>>> withFacts, resumed;
+            for (size_t i = 0; i < cases.size(); ++i) {
+                withFacts.push_back(AllHits(searcher, cases[i], list, p, forward));
+                if (i >= fixed)
+                    resumed.push_back(ResumedHits(searcher, cases[i], list, p, forward));
+            }
+            list->DropFacts();
+            for (size_t i = 0; i < cases.size(); ++i) {
+                EXPECT_EQ(withFacts[i], AllHits(searcher, cases[i], list, p, forward))
+                    << trace << ": " << cases[i].name << ", page " << p << (forward ? ", forward" : ", back");
+                if (i >= fixed) {
+                    EXPECT_EQ(resumed[i - fixed], ResumedHits(searcher, cases[i], list, p, forward))
+                        << trace << ": " << cases[i].name << " resumed, page " << p
+                        << (forward ? ", forward" : ", back");
+                }
+                hits += withFacts[i].size();
+                found[i] += withFacts[i].size();
+            }
+            list->AppendFacts();
+        }
+        store.GetPage(p)->Unlock(2);
+        store.ReleasePage(p);
+    }
+    EXPECT_GT(hits, 1000u) << trace;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (mustHit[i]) {
+            EXPECT_GT(found[i], 0u) << trace << ": " << cases[i].name << " found nothing";
+        } else if (i >= fixed) {
+            EXPECT_EQ(found[i], 0u) << trace << ": " << cases[i].name;
+        }
+    }
+}
+
 class PageFactsMatchingTest : public ::testing::TestWithParam<int>, public CStoreFixture
 {
 };
@@ -318,30 +524,97 @@ TEST_P(PageFactsMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFinds)
 {
     ScriptPrecheckTrace(*this, GetParam());
     auto doc = FreshDocument();
-    CTraceStore& store = doc->GetStore();
-    const std::vector<SCriterionCase> cases = Criteria();
-    CTraceSearcher searcher;
-    size_t hits = 0;
-    for (int p = 0; p < store.GetPageCount(); ++p) {
-        ASSERT_TRUE(store.LoadPage(p, 2));
-        CTransferList* list = store.GetPageTransfers(p);
-        ASSERT_NE(list->GetFacts(), nullptr);
-        for (bool forward : {true, false}) {
-            std::vector<std::vector<std::tuple<int, int, int, int>>> withFacts;
-            for (const SCriterionCase& k : cases)
-                withFacts.push_back(AllHits(searcher, k, list, p, forward));
-            list->DropFacts();
-            for (size_t i = 0; i < cases.size(); ++i) {
-                EXPECT_EQ(withFacts[i], AllHits(searcher, cases[i], list, p, forward))
-                    << cases[i].name << ", page " << p << (forward ? ", forward" : ", back");
-                hits += withFacts[i].size();
-            }
-            list->AppendFacts();
+    ExpectFactsMatchAsItems(doc->GetStore(), "trace " + std::to_string(GetParam()));
+}
+
+class FactsMatchingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CreateItemPools(1); }
+    void TearDown() override { ReleaseItemPools(); }
+};
+
+TEST_F(FactsMatchingTest, MatchingWithThePageFactsFindsWhatTheItemWalkFindsOnTheExampleTrace)
+{
+    testsupport::WithExampleTraceStore([](CTraceStore& store) { ExpectFactsMatchAsItems(store, "example"); });
+}
+
+// Packets whose data the facts do not hold as plain values (don't-care bits
+// in a payload or in the fields) are left to the items: what the items
+// match there is found with the facts as without them.
+TEST_F(FactsMatchingTest, PacketsOfDontCareBitsAreLeftToTheItems)
+{
+    CTransferList list;
+    // A transaction built with its default packets, as a trace holds them:
+    // every field a value, none don't care.
+    auto transaction = [&list](int type) {
+        CUSBSplit* split = list.AddNew()->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+        split->AddTransaction(type, TRUE);
+        CUSBTransaction* built = split->GetTransactionAt(0);
+        for (int k = 0; k < built->GetPacketCount(); ++k) {
+            CUSBPacket* packet = built->GetPacketAt(k);
+            for (int id = CUSBPacket::FieldPid; id <= CUSBPacket::FieldCRC16; ++id)
+                if (id != CUSBPacket::FieldData && packet->HasField(id))
+                    packet->SetFieldValue(id, static_cast<DWORD>(packet->GetFieldValue(id)));
         }
-        store.GetPage(p)->Unlock(2);
-        store.ReleasePage(p);
+        return built;
+    };
+    auto lonePacket = [&](int pid) {
+        CUSBTransaction* sofs = transaction(CUSBTransaction::TypeSofs);
+        while (sofs->GetPacketCount() > 0)
+            sofs->RemovePacketAt(0);
+        sofs->AddPacket(pid, TRUE);
+        CUSBPacket* packet = sofs->GetPacketAt(0);
+        if (packet->HasField(CUSBPacket::FieldCRC5))
+            packet->SetFieldValue(CUSBPacket::FieldCRC5, 0);
+        return packet;
+    };
+    const BYTE plain[] = {0x5E, 0xA7};
+    testsupport::FirstDataPacket(transaction(CUSBTransaction::TypeAsyncOut))->GetPayload().SetBytes(plain, 2);
+    testsupport::FirstDataPacket(transaction(CUSBTransaction::TypeAsyncOut))->GetPayload().SetHexText("5EXX");
+    lonePacket(CUSBPacket::PidSof)->SetFieldValue(CUSBPacket::FieldFrame, 0x123);
+    // Frame number text "1?0": the middle digit partly don't care.
+    ASSERT_TRUE(lonePacket(CUSBPacket::PidSof)->SetFieldText(CUSBPacket::FieldFrame, "001XX000000", 5));
+    // An ACK whose top PID bit is don't care: a NAK mnemonic matches it.
+    ASSERT_TRUE(lonePacket(CUSBPacket::PidAck)->SetFieldText(CUSBPacket::FieldPid, "X010", 5));
+    list.AppendFacts();
+    ASSERT_NE(list.GetFacts(), nullptr);
+
+    const CUSBPacket* nak = Mnemonic(CUSBPacket::PidNak, "1010");
+    const std::vector<std::pair<SCriterionCase, size_t>> cases = {
+        {{"data 5E12", [](CSearchPattern& c) { c.SetDataPatternHex("5E12"); }}, 1},
+        // In the plain payload, and on the don't-care byte.
+        {{"data A7", [](CSearchPattern& c) { c.SetDataPatternHex("A7"); }}, 2},
+        {{"SOF 1?0", [](CSearchPattern& c) {
+              c.m_bPids = TRUE;
+              c.m_pidSlots[0] = CUSBPacket::PidSof;
+              c.m_strFrame = "1?0";
+          }},
+         1},
+        {{"SOF 123", [](CSearchPattern& c) {
+              c.m_bPids = TRUE;
+              c.m_pidSlots[0] = CUSBPacket::PidSof;
+              c.m_strFrame = "123";
+          }},
+         1},
+        {{"NAK mnemonic", [nak](CSearchPattern& c) {
+              c.m_bMnemonics = TRUE;
+              c.m_mnemonicSlots[0] = nak;
+          }},
+         1},
+    };
+    CTraceSearcher searcher;
+    for (const auto& [k, expected] : cases) {
+        for (bool forward : {true, false}) {
+            const auto withFacts = AllHits(searcher, k, &list, 0, forward);
+            list.DropFacts();
+            EXPECT_EQ(withFacts, AllHits(searcher, k, &list, 0, forward)) << k.name << (forward ? ", forward" : ", back");
+            EXPECT_EQ(withFacts.size(), expected) << k.name;
+            list.AppendFacts();
+        }
     }
-    EXPECT_GT(hits, 1000u);
+    EXPECT_EQ(list.GetFacts()->packets.payloadLength[1 + list.GetFacts()->transactions.packets[1].first],
+              CPageFacts::kOpaque);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest,

@@ -2,7 +2,9 @@
 // Report > Data Report, the "Data Report Range Selection" dialog with every
 // combination selected, OK, and the payload window that opens; then again
 // with one device unchecked by a real click on its check box, and the new
-// window holding no payload of that device while its rows are drawn.
+// window holding no payload of that device while its rows are drawn; and
+// a packet number range, from the first packet's shown number to the
+// last's, the count itself refused.
 #include "app/capture/TraceStore.h"
 #include "app/controls/CheckControls.h"
 #include "app/reports/DataReportRangeDlg.h"

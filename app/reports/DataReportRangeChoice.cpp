@@ -1,5 +1,7 @@
 #include "app/reports/DataReportRangeChoice.h"
 
+#include "app/reports/ItemNumberCheck.h"
+
 #include <algorithm>
 
 namespace {
@@ -329,13 +331,10 @@ CString CDataReportRangeChoice::CheckNumbers(bool* failingFrom) const
         return CString();
     for (const bool from : {true, false}) {
         const int count = GetLevelCount(GetLevelChoice(from));
-        const DWORD number = GetItemNumber(from);
-        if (number < 1 || number > DWORD(std::max(count, 0))) {
+        if (!itemnumbercheck::NamesAnItem(GetItemNumber(from), count)) {
             if (failingFrom)
                 *failingFrom = from;
-            CString text;
-            text.Format("Enter a non zero number smaller than %d", count + 1);
-            return text;
+            return itemnumbercheck::Refusal(count);
         }
     }
     return CString();

@@ -144,9 +144,10 @@ public:
     int GetLevelItem(bool from) const { return from ? m_nFromLevel : m_nToLevel; }
 
     // In the number range: "" when each number names an item of its level
-    // (1 to the level's count), else "Enter a non zero number smaller than
-    // %d" with the failing level's count plus one; failingFrom tells which
-    // number failed (the from number is checked first).
+    // (0 to the level's count minus 1, the numbers the trace view shows),
+    // else "Enter a non zero number smaller than %d" with the failing
+    // level's count; failingFrom tells which number failed (the from number
+    // is checked first).
     CString CheckNumbers(bool* failingFrom = nullptr) const;
 
     // --- after OK --------------------------------------------------------------------

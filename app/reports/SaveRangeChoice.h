@@ -24,14 +24,16 @@ struct SSaveRangeChoice
     int fromCursor = 1;
     int toCursor = 2;
     // Levels: 0 Event, 1 Packet, 2 Transaction, 3 Split, 4 Transfer.
+    // Numbers as the trace view shows them: the first transfer is 0.
     int fromLevel = 4;
-    int fromNumber = 1;
+    int fromNumber = 0;
     int toLevel = 4;
-    int toNumber = 1;
+    int toNumber = 0;
     int kind = AllSamples;
 
-    // "" when the numbers of a number range are within their levels' item
-    // counts, else "Enter a non zero number smaller than %d" with the first
-    // failing level's count plus one.
+    // "" when each number of a number range names an item of its level (0
+    // to the level's count minus 1, the numbers the trace view shows), else
+    // "Enter a non zero number smaller than %d" with the first failing
+    // level's count.
     CString CheckNumbers(const std::array<int, 5>& itemCounts) const;
 };

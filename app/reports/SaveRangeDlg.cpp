@@ -1,5 +1,6 @@
 #include "app/reports/SaveRangeDlg.h"
 
+#include "app/reports/ItemNumberCheck.h"
 #include "platform/MessageBox.h"
 
 #include <wx/choice.h>
@@ -39,11 +40,8 @@ CString SSaveRangeChoice::CheckNumbers(const std::array<int, 5>& itemCounts) con
         return CString();
     for (const auto& [level, number] : {std::pair{fromLevel, fromNumber}, std::pair{toLevel, toNumber}}) {
         const int count = itemCounts[static_cast<size_t>(std::clamp(level, 0, 4))];
-        if (number < 1 || number > count) {
-            CString text;
-            text.Format("Enter a non zero number smaller than %d", count + 1);
-            return text;
-        }
+        if (!itemnumbercheck::NamesAnItem(number, count))
+            return itemnumbercheck::Refusal(count);
     }
     return CString();
 }

@@ -1,5 +1,6 @@
 #include "app/search/ReportRangeDlg.h"
 
+#include "app/reports/ItemNumberCheck.h"
 #include "platform/MessageBox.h"
 
 #include <cstdint>
@@ -41,10 +42,10 @@ std::optional<SRangeError> Validate(const DWORD (&maxima)[kKindCount], int fromK
 {
     auto check = [&](int kind, DWORD number, bool from) -> std::optional<SRangeError> {
         const DWORD maximum = kind >= 0 && kind < kKindCount ? maxima[kind] : 0;
-        if (number <= maximum)
+        if (itemnumbercheck::NamesAnItem(number, maximum))
             return std::nullopt;
         SRangeError error;
-        error.message.Format("Enter a non zero number smaller than %d", static_cast<int>(maximum));
+        error.message = itemnumbercheck::Refusal(maximum);
         error.from = from;
         return error;
     };

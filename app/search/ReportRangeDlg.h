@@ -48,8 +48,9 @@ struct SRangeError
     CString message;
     bool from;  // the from number is the offending one
 };
-// A number above its kind's maximum: "Enter a non zero number smaller than
-// %d" with that maximum.
+// A number that names no item of its kind (the maximum is the kind's item
+// count; the numbers run from 0 to the count minus 1): "Enter a non zero
+// number smaller than %d" with that maximum.
 std::optional<SRangeError> Validate(const DWORD (&maxima)[kKindCount], int fromKind, DWORD fromNumber, int toKind,
                                     DWORD toNumber);
 

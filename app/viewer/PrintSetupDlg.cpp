@@ -73,10 +73,10 @@ std::optional<SPrintRange> ResolvePrintRange(const SPrintRangeChoice& choice, IP
         return range;
     }
     case SPrintRangeChoice::NumberRange: {
-        // The dialog counts objects from 1, the trace from 0.
+        // The numbers name the objects as the trace view shows them.
         const int mask = source.GetAppLevelMask();
-        const int first = choice.startNumber - 1;
-        const int last = choice.endNumber - 1;
+        const int first = choice.startNumber;
+        const int last = choice.endNumber;
         range.start = source.PositionFromNumber(choice.startKind, first, mask);
         range.end = source.PositionFromNumber(choice.endKind, last, mask);
         CString startText;
@@ -147,9 +147,9 @@ void CPrintRangeDlg::build()
     m_fromKind = new wxChoice(area, IDC_FROM_KIND);
     m_toKind = new wxChoice(area, IDC_TO_KIND);
     m_fromNumber = new wxSpinCtrl(area, IDC_FROM_NUMBER, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 1, 0x7FFFFFFF, 1);
+                                  wxSP_ARROW_KEYS, 0, 0x7FFFFFFF, 0);
     m_toNumber = new wxSpinCtrl(area, IDC_TO_NUMBER, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, 0x7FFFFFFF, 1);
+                                wxSP_ARROW_KEYS, 0, 0x7FFFFFFF, 0);
     numbers->Add(m_kinds[2], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     numbers->Add(m_fromKind, 0, wxRIGHT, 4);
     numbers->Add(new wxStaticText(area, wxID_ANY, "No"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);

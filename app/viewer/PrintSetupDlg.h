@@ -38,12 +38,12 @@ struct SPrintRangeChoice
     // Cursors: 0 "T-Cursor", 1 "X-Cursor", 2 "Y-Cursor".
     int startCursor = 0;
     int endCursor = 0;
-    // Object kinds 0 events to 4 transfers, and numbers as typed (the first
-    // object is number 1).
+    // Object kinds 0 events to 4 transfers, and numbers as typed: the
+    // numbers the trace view shows (the first object is number 0).
     int startKind = 1;
     int endKind = 1;
-    int startNumber = 1;
-    int endNumber = 1;
+    int startNumber = 0;
+    int endNumber = 0;
     bool fitToPage = false;
 };
 

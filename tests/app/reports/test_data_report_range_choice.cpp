@@ -198,6 +198,7 @@ TEST(DataReportRangeChoice, TheCombosSwitchTheRangeMode)
 
 TEST(DataReportRangeChoice, ItemNumbersMustNameAnItemOfTheirLevel)
 {
+    // The numbers the trace view shows: 0 to the level's count minus 1.
     struct Case
     {
         int fromLine, toLine;  // of the level combos: 0 Packet (40), 1 Transaction (12)
@@ -205,12 +206,14 @@ TEST(DataReportRangeChoice, ItemNumbersMustNameAnItemOfTheirLevel)
         const char* message;
         bool failingFrom;
     } cases[] = {
-        {0, 1, 1, 12, "", false},
-        {0, 0, 40, 40, "", false},
-        {0, 1, 0, 5, "Enter a non zero number smaller than 41", true},
-        {1, 0, 13, 5, "Enter a non zero number smaller than 13", true},
-        {0, 1, 3, 13, "Enter a non zero number smaller than 13", false},
-        {0, 1, 3, 0, "Enter a non zero number smaller than 13", false},
+        {0, 1, 0, 11, "", false},
+        {0, 0, 39, 39, "", false},
+        {1, 1, 0, 0, "", false},
+        {0, 1, 40, 5, "Enter a non zero number smaller than 40", true},
+        {1, 0, 12, 5, "Enter a non zero number smaller than 12", true},
+        {0, 1, 3, 12, "Enter a non zero number smaller than 12", false},
+        {0, 1, 0xFFFFFFFFu, 0, "Enter a non zero number smaller than 40", true},
+        {0, 1, 40, 12, "Enter a non zero number smaller than 40", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));

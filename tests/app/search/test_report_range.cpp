@@ -27,15 +27,17 @@ TEST(ReportRange, KindsWithoutItemsAreLeftOutAndCursorsFollowWhatIsSet)
     EXPECT_TRUE(CursorEntries(FALSE, FALSE, FALSE).empty());
 }
 
-TEST(ReportRange, NumbersAboveTheKindsMaximumAreRefused)
+TEST(ReportRange, NumbersThatNameNoItemOfTheirKindAreRefused)
 {
+    // The maxima are the item counts; the trace numbers its items from 0.
     const DWORD maxima[kKindCount] = {0, 120, 40, 0, 7};
-    EXPECT_FALSE(Validate(maxima, 1, 120, 2, 0));
-    const auto from = Validate(maxima, 2, 41, 1, 3);
+    EXPECT_FALSE(Validate(maxima, 1, 119, 2, 0));
+    EXPECT_FALSE(Validate(maxima, 1, 0, 4, 6));
+    const auto from = Validate(maxima, 2, 40, 1, 3);
     ASSERT_TRUE(from);
     EXPECT_TRUE(from->from);
     EXPECT_STREQ(from->message, "Enter a non zero number smaller than 40");
-    const auto to = Validate(maxima, 1, 3, 4, 8);
+    const auto to = Validate(maxima, 1, 3, 4, 7);
     ASSERT_TRUE(to);
     EXPECT_FALSE(to->from);
     EXPECT_STREQ(to->message, "Enter a non zero number smaller than 7");

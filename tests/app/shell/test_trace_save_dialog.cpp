@@ -2,14 +2,18 @@
 // below it, the choice the document keeps, and the export or save that
 // follows.
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/shell/GuiApp.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersView.h"
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
+#include "support/FrameCommands.h"
 #include "support/SmallTrace.h"
 #include "support/StoreFixture.h"
 #include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,8 @@
 #include <functional>
 #include <gtk/gtk.h>
 #include <sstream>
+#include <string>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
@@ -26,6 +32,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A range control below the open chooser.
+template <typename Control>
+Control* Find(int id)
+{
+    wxWindow* controls = CSaveRangeDlg::GetOpenRangeControls();
+    auto* control = controls ? dynamic_cast<Control*>(controls->FindWindow(id)) : nullptr;
+    if (!control)
+        ADD_FAILURE() << "no control " << id << " below the chooser";
+    return control;
+}
 
 class TraceSaveDialog : public testing::Test
 {
@@ -50,17 +67,6 @@ protected:
         m_doc.reset();
         m_app->ExitShell();
         m_home.reset();
-    }
-
-    // A range control below the open chooser.
-    template <typename Control>
-    static Control* Find(int id)
-    {
-        wxWindow* controls = CSaveRangeDlg::GetOpenRangeControls();
-        auto* control = controls ? dynamic_cast<Control*>(controls->FindWindow(id)) : nullptr;
-        if (!control)
-            ADD_FAILURE() << "no control " << id << " below the chooser";
-        return control;
     }
 
     std::unique_ptr<testsupport::CTempHome> m_home;
@@ -110,7 +116,8 @@ TEST_F(TraceSaveDialog, AnInvalidNumberIsShownAndTheChooserOpensAgain)
             if (auto* selected = Find<wxRadioButton>(CSaveRangeDlg::IDC_SELECTED))
                 selectedOffered = selected->IsEnabled();
             Find<wxRadioButton>(CSaveRangeDlg::IDC_NUMBERS)->SetValue(true);
-            Find<wxSpinCtrl>(CSaveRangeDlg::IDC_FROM_NUMBER)->SetValue(0);
+            // Far beyond the small trace's transfers.
+            Find<wxSpinCtrl>(CSaveRangeDlg::IDC_FROM_NUMBER)->SetValue(1000);
             testsupport::AcceptName(chooser, m_folder.string(), "bad");
             return false;
         }
@@ -123,6 +130,61 @@ TEST_F(TraceSaveDialog, AnInvalidNumberIsShownAndTheChooserOpensAgain)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text.rfind("Enter a non zero number smaller than ", 0), 0u) << boxes.Last().text;
     EXPECT_FALSE(fs::exists(m_folder / "bad.txt"));
+}
+
+// File > Save As with a number range: the numbers the trace shows its
+// packets by, 0 for the first and the count minus 1 for the last, save
+// every packet; the count itself names none, and the chooser comes back
+// with the range as it was for the user to mend.
+class TraceSaveRangeFromMenu : public testsupport::CScriptedShellTest
+{
+};
+
+TEST_F(TraceSaveRangeFromMenu, TheFirstAndLastPacketsShownNumbersSaveEveryPacket)
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    ASSERT_NE(Open(), nullptr);
+    const int count = m_view->GetTraceDocument()->GetEngine().GetItemCount(CTraceStore::LevelPacket);
+    ASSERT_GT(count, 1);
+    const fs::path folder = m_home->Root() / "ranges";
+    fs::create_directories(folder);
+
+    int opened = 0;
+    int fromShownAgain = -1;
+    bool numbersChosenAgain = false;
+    // The chooser that comes back after the refusal holds the range as the
+    // user left it: only the To number is mended.
+    auto mend = [&](GtkWidget* chooser) {
+        ++opened;
+        numbersChosenAgain = Find<wxRadioButton>(CSaveRangeDlg::IDC_NUMBERS)->GetValue();
+        fromShownAgain = Find<wxSpinCtrl>(CSaveRangeDlg::IDC_FROM_NUMBER)->GetValue();
+        Find<wxSpinCtrl>(CSaveRangeDlg::IDC_TO_NUMBER)->SetValue(count - 1);
+        testsupport::AcceptName(chooser, folder.string(), "all.smp");
+    };
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        ++opened;
+        Find<wxRadioButton>(CSaveRangeDlg::IDC_NUMBERS)->SetValue(true);
+        for (int id : {CSaveRangeDlg::IDC_FROM_LEVEL, CSaveRangeDlg::IDC_TO_LEVEL})
+            Find<wxChoice>(id)->SetSelection(Find<wxChoice>(id)->FindString("Packet"));
+        Find<wxSpinCtrl>(CSaveRangeDlg::IDC_FROM_NUMBER)->SetValue(0);
+        Find<wxSpinCtrl>(CSaveRangeDlg::IDC_TO_NUMBER)->SetValue(count);
+        testsupport::WhenFileChooserOpen(mend);
+        testsupport::AcceptName(chooser, folder.string(), "over.smp");
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Save As..."}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return fs::exists(folder / "all.smp"); }, 30000));
+    testsupport::PumpFor(200);
+
+    EXPECT_EQ(opened, 2);
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, "Enter a non zero number smaller than " + std::to_string(count));
+    EXPECT_FALSE(fs::exists(folder / "over.smp"));
+    EXPECT_TRUE(numbersChosenAgain);
+    EXPECT_EQ(fromShownAgain, 0);
+    CTransfersDoc saved;
+    ASSERT_TRUE(saved.OnOpenDocument((folder / "all.smp").c_str()));
+    EXPECT_EQ(saved.GetEngine().GetItemCount(CTraceStore::LevelPacket), count);
+    saved.OnCloseDocument();
 }
 
 } // namespace

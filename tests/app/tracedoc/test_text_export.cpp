@@ -151,7 +151,7 @@ TEST(TextExportNames, ShortLabelsTakeTwoTabsButTheDataLineOne)
 
 namespace {
 
-TEST(SaveRangeChoice, NumbersMustLieWithinTheirLevelsCounts)
+TEST(SaveRangeChoice, NumbersMustNameAnItemOfTheirLevel)
 {
     const std::array<int, 5> counts = {2, 40, 12, 10, 5};  // events ... transfers
     SSaveRangeChoice choice;
@@ -161,10 +161,13 @@ TEST(SaveRangeChoice, NumbersMustLieWithinTheirLevelsCounts)
         int fromLevel, fromNumber, toLevel, toNumber;
         const char* message;
     } cases[] = {
-        {1, 1, 1, 40, ""},
-        {1, 0, 1, 40, "Enter a non zero number smaller than 41"},
-        {4, 6, 1, 3, "Enter a non zero number smaller than 6"},
-        {1, 3, 0, 3, "Enter a non zero number smaller than 3"},
+        // The numbers the trace view shows: 0 to the count minus 1.
+        {1, 0, 1, 39, ""},
+        {0, 1, 4, 4, ""},
+        {1, 0, 1, 40, "Enter a non zero number smaller than 40"},
+        {4, 5, 1, 3, "Enter a non zero number smaller than 5"},
+        {1, 3, 0, 2, "Enter a non zero number smaller than 2"},
+        {1, -1, 1, 3, "Enter a non zero number smaller than 40"},
     };
     for (const auto& c : cases) {
         choice.fromLevel = c.fromLevel;

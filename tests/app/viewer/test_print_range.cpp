@@ -110,7 +110,7 @@ TEST(PrintRange, CursorsThatNameNoItemAreReportedByName)
     EXPECT_EQ(range->end.GetIndex(), 9);
 }
 
-TEST(PrintRange, NumbersCountFromOneAndInvalidOnesAreReportedTogether)
+TEST(PrintRange, NumbersAreTheViewsAndInvalidOnesAreReportedTogether)
 {
     CScriptedSource source;
     platform::ScriptedMessageBoxes boxes;
@@ -122,9 +122,10 @@ TEST(PrintRange, NumbersCountFromOneAndInvalidOnesAreReportedTogether)
     c.endNumber = 12;
     const auto range = ResolvePrintRange(c, source);
     ASSERT_TRUE(range);
-    EXPECT_EQ(source.asked[0], (std::array<int, 3>{1, 4, 3}));
-    EXPECT_EQ(source.asked[1], (std::array<int, 3>{2, 11, 3}));
-    EXPECT_EQ(source.expanded, (std::vector<int>{4, 11}));
+    // The items the view shows as 5 and 12.
+    EXPECT_EQ(source.asked[0], (std::array<int, 3>{1, 5, 3}));
+    EXPECT_EQ(source.asked[1], (std::array<int, 3>{2, 12, 3}));
+    EXPECT_EQ(source.expanded, (std::vector<int>{5, 12}));
     EXPECT_EQ(boxes.Count(), 0u);
     // In the filtered view the numbered items print as that view's rows.
     source.filterActive = true;
@@ -135,12 +136,19 @@ TEST(PrintRange, NumbersCountFromOneAndInvalidOnesAreReportedTogether)
     source.filterActive = false;
     source.expanded.resize(2);
 
-    c.startNumber = 45;  // five beyond the last packet
+    // The first and last items: 0 and the count minus 1.
+    c.startNumber = 0;
+    c.endNumber = 39;
+    ASSERT_TRUE(ResolvePrintRange(c, source));
+    EXPECT_EQ(source.expanded, (std::vector<int>{5, 12, 0, 39}));
+    source.expanded.resize(2);
+
+    c.startNumber = 40;  // the count names no item
     EXPECT_FALSE(ResolvePrintRange(c, source));
-    EXPECT_EQ(boxes.Last().text, "Invalid start Packet number 44");
-    c.endNumber = 0;
+    EXPECT_EQ(boxes.Last().text, "Invalid start Packet number 40");
+    c.endNumber = 45;
     EXPECT_FALSE(ResolvePrintRange(c, source));
-    EXPECT_EQ(boxes.Last().text, "Invalid start Packet number 44 and \t\nInvalid end Transaction number -1");
+    EXPECT_EQ(boxes.Last().text, "Invalid start Packet number 40 and \t\nInvalid end Transaction number 45");
     EXPECT_EQ(source.expanded.size(), 2u);
 }
 

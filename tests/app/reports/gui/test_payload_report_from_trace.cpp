@@ -2,13 +2,18 @@
 // Report > Data Report, the "Data Report Range Selection" dialog with every
 // combination selected, OK, and the payload window that opens; then again
 // with one device unchecked by a real click on its check box, and the new
-// window holding no payload of that device while its rows are drawn.
+// window holding no payload of that device while its rows are drawn; and
+// a packet number range, from the first packet's shown number to the
+// last's, the count itself refused.
+#include "app/capture/TraceStore.h"
 #include "app/controls/CheckControls.h"
 #include "app/reports/DataReportRangeDlg.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersView.h"
 #include "payloadreport/DataReportEngine.h"
 #include "payloadreport/PayLoadRecords.h"
 #include "payloadreport/PayLoadStatusBar.h"
@@ -24,6 +29,8 @@
 #include <set>
 #include <string>
 
+#include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -67,6 +74,35 @@ protected:
         }, 20000);
         PumpFor(300);
         return opened;
+    }
+    // The number range as a user chooses it: a click on its "From" radio,
+    // a level in both level lists, the two numbers typed.
+    static void ChooseNumbers(CDataReportRangeDlg& dialog, const wxString& level, int from, int to)
+    {
+        testsupport::ClickControl(dialog.FindWindow(CDataReportRangeDlg::kNumberRangeId));
+        for (const int id : {CDataReportRangeDlg::kFromLevelId, CDataReportRangeDlg::kToLevelId}) {
+            auto* levels = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+            ASSERT_NE(levels, nullptr);
+            const int line = levels->FindString(level);
+            ASSERT_NE(line, wxNOT_FOUND);
+            levels->SetSelection(line);
+            testsupport::SendCommand(levels, wxEVT_CHOICE, line);
+        }
+        EXPECT_TRUE(testsupport::TypeIntoField(
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDataReportRangeDlg::kFromNumberId)), std::to_string(from)));
+        EXPECT_TRUE(testsupport::TypeIntoField(
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CDataReportRangeDlg::kToNumberId)), std::to_string(to)));
+    }
+    // The payloads a report holds, over all its groups.
+    static int Payloads(CTallyraView* view)
+    {
+        auto* doc = dynamic_cast<CTallyraDoc*>(view->GetDocument());
+        CDataReportEngine* engine = doc ? doc->GetDataReportEnginePtr() : nullptr;
+        CPayLoadRptArray* table = engine ? engine->GetDataPayLoadTable() : nullptr;
+        int n = 0;
+        for (INT_PTR g = 0; table && g < table->GetSize(); ++g)
+            n += table->GetAt(g)->GetPayLoadCount();
+        return n;
     }
     // The device addresses of the report's groups, as the document read
     // them from the file.
@@ -158,4 +194,59 @@ TEST_F(PayloadReportFromTrace, ReportMenuBuildsTheReportOfTheDevicesLeftChecked)
     if (!expected.empty()) {
         EXPECT_GT(DigitPixels(some), 50u) << "the payload rows are drawn";
     }
+}
+
+// The number range takes the numbers the trace shows its packets by: 0 for
+// the first, the count minus 1 for the last. The count itself names no
+// packet: refused with a message, the dialog stays open.
+TEST_F(PayloadReportFromTrace, TheNumberRangeTakesTheFirstAndLastPacketsShownNumbers)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersDoc* trace = m_view->GetTraceDocument();
+    CTraceStore& store = trace->GetStore();
+    const int count = trace->GetEngine().GetItemCount(CTraceStore::LevelPacket);
+    const int lastPage = store.FindPageWithLevelBackward(store.GetPageCount() - 1, CTraceStore::LevelPacket);
+    ASSERT_EQ(store.GetFirstNumberOnPage(store.FindPageWithLevelForward(0, CTraceStore::LevelPacket),
+                                         CTraceStore::LevelPacket),
+              0);
+    const int last = store.GetLastNumberOnPage(lastPage, CTraceStore::LevelPacket);
+    ASSERT_EQ(last, count - 1);
+
+    // The count: the message names it, and OK leaves the dialog open with
+    // the To number to mend.
+    const std::set<CTallyraView*> before = PayloadViews();
+    bool open = false;
+    bool toFocused = false;
+    const bool ran = testsupport::WithModalDialog<CDataReportRangeDlg>(
+        [&](CDataReportRangeDlg& dialog) {
+            ChooseNumbers(dialog, "Packet", 0, count);
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            PumpUntil([&] { return boxes->Count() > 0; }, 3000);
+            PumpFor(100);
+            open = dialog.IsModal() && dialog.IsShown();
+            toFocused = wxWindow::FindFocus() == dialog.FindWindow(CDataReportRangeDlg::kToNumberId);
+            testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [this] { EXPECT_TRUE(ChooseMenu(m_frame, {"Report", "Data Report"})); });
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, "Enter a non zero number smaller than " + std::to_string(count));
+    EXPECT_TRUE(open) << "the dialog stays open";
+    EXPECT_TRUE(toFocused);
+    PumpFor(200);
+    EXPECT_EQ(PayloadViews(), before) << "no report without a valid range";
+
+    // 0 to the last packet's number: every packet, so every payload of an
+    // all-samples report, and no message.
+    CTallyraView* numbered = BuildReport([&](CDataReportRangeDlg& dialog) { ChooseNumbers(dialog, "Packet", 0, last); });
+    ASSERT_NE(numbered, nullptr) << (boxes->Count() ? boxes->Last().text : "no payload window");
+    EXPECT_EQ(boxes->Count(), 1u) << boxes->Last().text;
+    const int numberedPayloads = Payloads(numbered);
+    EXPECT_GT(numberedPayloads, 0);
+    m_view->GetFrame()->Raise();
+    m_view->Activate(true);
+    PumpFor(150);
+    CTallyraView* all = BuildReport([](CDataReportRangeDlg&) {});
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(numberedPayloads, Payloads(all));
 }

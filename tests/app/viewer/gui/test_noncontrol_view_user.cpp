@@ -499,8 +499,7 @@ TEST_F(NonControlViewUser, ADataReportOfAViewTransferHoldsThePayloadsItGathered)
         CTransferList* list = Engine().LoadZuvPageTransient(p, CTraceEngine::HoldSave);
         for (int i = 0; list && i < list->GetCount() && number < 0; ++i) {
             CUSBTransfer* t = list->GetAt(i);
-            // (The dialog takes numbers from 1.)
-            if (t->GetEndpoint() != 1 || t->GetSplitCount() < 3 || Engine().GetZuvPage(p)->GetEntryNumber(i) < 1)
+            if (t->GetEndpoint() != 1 || t->GetSplitCount() < 3 || Engine().GetZuvPage(p)->GetEntryNumber(i) < 0)
                 continue;
             number = Engine().GetZuvPage(p)->GetEntryNumber(i);
             for (int s = 0; s < t->GetSplitCount(); ++s)

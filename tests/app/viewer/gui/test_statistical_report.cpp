@@ -3,7 +3,8 @@
 // trace one tab per page (read back from the screen), and the same command
 // hides it again; a click on a row's count moves the X cursor to the row's
 // first item, the form's buttons to its other items, and its "X" closes
-// it; a reversed item range gives the swapped range's report.
+// it; a reversed item range gives the swapped range's report; item numbers
+// run from 0 to the count minus 1, as the trace shows them.
 #include "app/search/ReportRangeDlg.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
@@ -253,6 +254,55 @@ TEST_F(StatisticalReportTest, AReversedItemRangeGivesTheSwappedRangesReport)
     ASSERT_TRUE(Frame()->IsReportPaneShown());
     EXPECT_EQ(Texts(), reversed);
     ASSERT_GT(reversed.size(), 10u);
+}
+
+// The packets' numbers as the trace shows them, 0 to the count minus 1,
+// report the whole trace; the count names no packet: refused with a
+// message, and the dialog stays open.
+TEST_F(StatisticalReportTest, TheFirstToTheLastPacketsNumbersReportTheWholeTraceAndTheCountIsRefused)
+{
+    ASSERT_NE(Open(), nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const int count = m_view->GetTraceDocument()->GetEngine().GetItemCount(1);
+    const std::string last = std::to_string(count - 1);
+    const std::string over = std::to_string(count);
+    bool open = false;
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) {
+        PacketRange("0", over.c_str())(dialog);
+        testsupport::PumpUntil([&] { return boxes.Count() > 0; }, 3000);
+        open = dialog.IsModal() && dialog.IsShown();
+        Click(dialog.FindWindow(wxID_CANCEL));
+    }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Enter a non zero number smaller than " + over);
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(Frame()->IsReportPaneShown());
+
+    ASSERT_TRUE(Report(PacketRange("0", last.c_str())));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    EXPECT_EQ(boxes.Count(), 1u) << boxes.Last().text;
+    // The "Packets" page counts every packet of the trace, as the report of
+    // all samples does.
+    auto packets = [&] {
+        std::vector<std::string> texts;
+        CInPlaceGridCtrl* grid = nullptr;
+        for (size_t p = 0; p < Form()->GetTabs()->GetPageCount(); ++p)
+            if (Form()->GetTabs()->GetPageText(p) == "Packets")
+                grid = Form()->GetGrid(static_cast<int>(p));
+        EXPECT_NE(grid, nullptr);
+        for (int r = 0; grid && r < grid->GetNumberRows(); ++r)
+            for (int c = 0; c < grid->GetNumberCols(); ++c)
+                texts.push_back(grid->GetCellValue(r, c).utf8_string());
+        return texts;
+    };
+    const std::vector<std::string> numbered = packets();
+    ASSERT_GT(numbered.size(), 10u);
+    MenuCommand();
+    PumpFor(200);
+    ASSERT_FALSE(Frame()->IsReportPaneShown());
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    EXPECT_EQ(packets(), numbered);
 }
 
 // The report of another range starts with an empty bar: nothing of the row

@@ -64,7 +64,8 @@ TEST(PrintRangeDialog, OffersTheShownKindsAndHandsBackTheChoice)
         SendCommand(numbers, wxEVT_RADIOBUTTON);
         EXPECT_TRUE(kinds->IsEnabled());
         kinds->SetSelection(0);
-        FindChild<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_FROM_NUMBER)->SetValue(2);
+        // The first object's number as the trace view shows it.
+        FindChild<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_FROM_NUMBER)->SetValue(0);
         FindChild<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_TO_NUMBER)->SetValue(40);
         FindChild<wxCheckBox>(&dialog, CPrintRangeDlg::IDC_FIT_TO_PAGE)->SetValue(true);
         SaveWindowCapture(&dialog, "print-range.png");
@@ -73,7 +74,7 @@ TEST(PrintRangeDialog, OffersTheShownKindsAndHandsBackTheChoice)
     EXPECT_EQ(got.kind, viewer::SPrintRangeChoice::NumberRange);
     EXPECT_EQ(got.startKind, 0);
     EXPECT_EQ(got.endKind, 1);
-    EXPECT_EQ(got.startNumber, 2);
+    EXPECT_EQ(got.startNumber, 0);
     EXPECT_EQ(got.endNumber, 40);
     EXPECT_TRUE(got.fitToPage);
 

@@ -1,6 +1,7 @@
 // The trace store's walk over a whole trace: every page built once, its
 // transfers handed to a visitor (whole, or a window at a time) and let go
 // again, pages read back from the sample file built on worker threads.
+#include "app/capture/PageTransactionWalk.h"
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -8,6 +9,7 @@
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
 #include "app/model/ItemRecycling.h"
+#include "platform/Archive.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -106,6 +108,40 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
             ReleasePage(p);
     };
     return walk(pageRange(first, last), threads, fromFile, own, progress);
+}
+
+BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
+                                       const std::function<void(const STransactionVisit&)>& visit)
+{
+    const CTracePage* page = GetPage(p);
+    if (!page || !isReadBack(*page) || page->m_nTrigger)
+        return FALSE;
+    // Read back as BuildPage reads it: a damaged page gives no items.
+    if (IsPageDamaged(p) || m_pSampleFile->GetFilePath().IsEmpty())
+        return TRUE;
+    CSamplingRam* port1 = nullptr;
+    CProtocolErrorRam* errors = nullptr;
+    CString damage;
+    try {
+        ReadPageMemories(*m_pSampleFile, *page, kLoadViewDepth, walk.GetImages(), port1, errors);
+    } catch (const CArchiveException& e) {
+        damage = e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        damage = e.GetErrorMessage();
+    }
+    if (!damage.IsEmpty()) {
+        ReportDamagedPage(p, damage);
+        return TRUE;
+    }
+    if (!port1)
+        return TRUE;
+    CSplitTransferBuilder& builder = walk.GetBuilder();
+    builder.SetNumbersBefore(static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
+                             static_cast<DWORD>(page->m_nTransactionsBefore),
+                             static_cast<DWORD>(page->m_nEventsBefore), static_cast<DWORD>(page->m_nPacketsBefore));
+    builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+    builder.WalkTransactions(visit);
+    return TRUE;
 }
 
 BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,

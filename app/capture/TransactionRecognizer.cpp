@@ -290,6 +290,14 @@ LONG CTransactionRecognizer::GetMergedNumber(DWORD n, int port) const
     return static_cast<LONG>(list[n]);
 }
 
+BOOL CTransactionRecognizer::ReadTransactionItem(DWORD n, int port, DWORD offset, CUSBPacket& packet)
+{
+    const LONG merged = GetMergedNumber(n, port);
+    if (merged < 0 || !m_pDecoder)
+        return FALSE;
+    return m_pDecoder->ReadItem(m_table[static_cast<size_t>(merged)].first + offset, &packet, port) ? TRUE : FALSE;
+}
+
 int CTransactionRecognizer::GetTransaction(LONG n, CUSBTransaction* pTransaction, int port)
 {
     if (!pTransaction)
@@ -381,6 +389,12 @@ void CTransactionRecognizer::makeFacts(int port, SFacts& f) const
                 return byte(item.*field);
         return kNone;
     };
+    for (size_t i = 0; i < items.size() && i < kNone; ++i) {
+        if (isData(items[i].pid)) {
+            f.data = static_cast<BYTE>(i);
+            break;
+        }
+    }
     f.address = first(&STakenItem::address);
     f.endpoint = first(&STakenItem::endpoint);
     f.handshake = 0;

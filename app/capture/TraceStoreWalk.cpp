@@ -139,7 +139,9 @@ BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
     builder.SetNumbersBefore(static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
                              static_cast<DWORD>(page->m_nTransactionsBefore),
                              static_cast<DWORD>(page->m_nEventsBefore), static_cast<DWORD>(page->m_nPacketsBefore));
-    builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+    // The protocol errors mark packets only, which the walk does not give:
+    // the all-clear memory of a page without errors is not read through.
+    builder.BuildStored(m_pCaptureInfo, page->m_nHasErrors ? errors : nullptr, port1, nullptr);
     builder.WalkTransactions(visit);
     return TRUE;
 }

@@ -342,10 +342,12 @@ void CTransactionRecognizer::take(BOOL bHost)
     if (m_bFacts) {
         // A packet that has an address has an endpoint (a token), one that
         // has the S field has the E field (a SPLIT).
-        const bool token = p.HasField(CUSBPacket::FieldAddress) != FALSE;
-        const bool split = p.HasField(CUSBPacket::FieldS) != FALSE;
+        const bool token = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldAddress);
+        const bool split = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldS);
         auto field = [&](bool has, int id) { return has ? p.GetFieldValue(id) : kNoField; };
-        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(),
+        // The end as GetEndTime gives it, the start read once.
+        const double time = p.GetTime();
+        m_takenItems.push_back({time, time + p.GetDuration(), pid, p.GetSpeed(),
                                 field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
                                 field(split, CUSBPacket::FieldS), field(split, CUSBPacket::FieldE)});
     }

@@ -533,9 +533,13 @@ private:
               const WalkProgress& progress);
     // The pages from first to last that the store holds.
     std::vector<int> pageRange(int first, int last) const;
-    // Reads page p's memories and groups its transfers with the worker: the
-    // port-1 memory read (nullptr when the page has none).
-    CSamplingRam* groupPage(int p, SWalkWorker& worker, size_t keptPackets) const;
+    // Reads page p's memories from the file into the images and groups its
+    // transfers with the builder, numbered on from the page's numbers
+    // before: the port-1 memory read (nullptr when the page has none, and
+    // nothing grouped). Without markErrors the packets are read without the
+    // page's protocol errors when it has none (an all-clear memory).
+    CSamplingRam* groupPage(int p, CFile& file, SPageImages& images, CSplitTransferBuilder& builder,
+                            bool markErrors = true) const;
     // Visits page p's transfers a window at a time.
     void visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const;
     // Writes an unwritten page's memories; the memories of a fresh page are

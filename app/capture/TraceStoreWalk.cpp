@@ -55,17 +55,18 @@ struct CTraceStore::SWalkWorker
     CSplitTransferBuilder builder{0, 0, 0, 0, 0};
 };
 
-CSamplingRam* CTraceStore::groupPage(int p, SWalkWorker& worker, size_t keptPackets) const
+CSamplingRam* CTraceStore::groupPage(int p, CFile& file, SPageImages& images, CSplitTransferBuilder& builder,
+                                     bool markErrors) const
 {
     const CTracePage& page = *m_pages[p];
     CSamplingRam* port1 = nullptr;
     CProtocolErrorRam* errors = nullptr;
-    ReadPageMemories(worker.file, page, kLoadViewDepth, worker.images, port1, errors);
-    CSplitTransferBuilder& builder = worker.builder;
+    ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
     builder.SetNumbersBefore(static_cast<DWORD>(page.m_nTransfersBefore), static_cast<DWORD>(page.m_nSplitsBefore),
                              static_cast<DWORD>(page.m_nTransactionsBefore), static_cast<DWORD>(page.m_nEventsBefore),
                              static_cast<DWORD>(page.m_nPacketsBefore));
-    builder.LimitKeptPackets(keptPackets);
+    if (!markErrors && !page.m_nHasErrors)
+        errors = nullptr;
     if (port1)
         builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
     return port1;
@@ -77,7 +78,8 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         const CTracePage& page = *m_pages[p];
         const CItemBlockCaches caches;
         CTransferList list;
-        if (groupPage(p, worker, static_cast<size_t>(-1))) {
+        worker.builder.LimitKeptPackets(static_cast<size_t>(-1));
+        if (groupPage(p, worker.file, worker.images, worker.builder)) {
             const int count = static_cast<int>(worker.builder.GetTransferCount());
             list.AllocateTransfers(count);
             if (m_bWalksBuildFacts)
@@ -119,11 +121,12 @@ BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
     // Read back as BuildPage reads it: a damaged page gives no items.
     if (IsPageDamaged(p) || m_pSampleFile->GetFilePath().IsEmpty())
         return TRUE;
-    CSamplingRam* port1 = nullptr;
-    CProtocolErrorRam* errors = nullptr;
     CString damage;
     try {
-        ReadPageMemories(*m_pSampleFile, *page, kLoadViewDepth, walk.GetImages(), port1, errors);
+        // The protocol errors mark packets only, which the walk does not
+        // give.
+        if (!groupPage(p, *m_pSampleFile, walk.GetImages(), walk.GetBuilder(), false))
+            return TRUE;
     } catch (const CArchiveException& e) {
         damage = e.GetErrorMessage();
     } catch (const CFileException& e) {
@@ -133,16 +136,7 @@ BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
         ReportDamagedPage(p, damage);
         return TRUE;
     }
-    if (!port1)
-        return TRUE;
-    CSplitTransferBuilder& builder = walk.GetBuilder();
-    builder.SetNumbersBefore(static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
-                             static_cast<DWORD>(page->m_nTransactionsBefore),
-                             static_cast<DWORD>(page->m_nEventsBefore), static_cast<DWORD>(page->m_nPacketsBefore));
-    // The protocol errors mark packets only, which the walk does not give:
-    // the all-clear memory of a page without errors is not read through.
-    builder.BuildStored(m_pCaptureInfo, page->m_nHasErrors ? errors : nullptr, port1, nullptr);
-    builder.WalkTransactions(visit);
+    walk.GetBuilder().WalkTransactions(visit);
     return TRUE;
 }
 
@@ -185,9 +179,9 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
     // The packets the grouping pass decoded are kept for the first window
     // only: kept for the whole page they would be the page's item tree again.
     CSplitTransferBuilder& builder = worker.builder;
-    const LONG count = groupPage(p, worker, static_cast<size_t>(windowPackets))
-                           ? static_cast<LONG>(builder.GetTransferCount())
-                           : 0;
+    builder.LimitKeptPackets(static_cast<size_t>(windowPackets));
+    const LONG count =
+        groupPage(p, worker.file, worker.images, builder) ? static_cast<LONG>(builder.GetTransferCount()) : 0;
     auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
     CTransferList list;
     // Whether the view filter hides anything, asked once for the page.

@@ -3,7 +3,9 @@
 // handshakes to take (CDataReportRangeChoice, shown by the chooser the
 // command hands in); the builder walks the chosen pages and adds the data
 // bytes of every selected transaction that carries data to the report
-// document.
+// document. A page not in memory is read through its transactions alone
+// (CTraceStore::WalkPageTransactions), no item built; a page held built is
+// read through its items.
 //
 // While the trace view shows the non-control transfer view, the range's
 // numbers and cursors name that view's items (level mask 31): the builder

@@ -120,7 +120,8 @@ void CSplitTransferBuilder::groupTransfers()
         clear();
     }
     m_nTransfers = static_cast<DWORD>(m_heads.size());
-    m_helper.ReleaseFacts();
+    if (!m_bWalkOnly)
+        m_helper.ReleaseFacts();
 }
 
 void CSplitTransferBuilder::groupSplitControl(DWORD head, DWORD& tail, bool deviceToHost)
@@ -237,6 +238,52 @@ int CSplitTransferBuilder::GetTransfer(LONG n, CUSBTransfer* pTransfer)
     pTransfer->Renumber(m_numbers);
     pTransfer->SetBytesTransferred(capturedpayload::OfTransfer(*pTransfer));
     return 1;
+}
+
+void CSplitTransferBuilder::SetWalkOnly(bool walkOnly)
+{
+    m_bWalkOnly = walkOnly;
+    m_helper.GetRecognizer().SetKeepPackets(walkOnly ? FALSE : TRUE);
+}
+
+void CSplitTransferBuilder::WalkTransactions(const TransactionVisitor& visit)
+{
+    STransactionVisit v;
+    for (DWORD n = 0; n < m_nTransfers; ++n) {
+        const DWORD head = m_heads[n];
+        v.transfer = static_cast<int>(n);
+        v.transferNumber = m_controlPart[head] ? static_cast<int>(m_numbers.transfers++) : -1;
+        v.split = 0;
+        for (LONG s = static_cast<LONG>(head); s >= 0; s = m_next[static_cast<size_t>(s)], ++v.split) {
+            v.transaction = 0;
+            m_helper.ForEachTransaction(static_cast<DWORD>(s), [&](DWORD index, int port) {
+                const CTransactionRecognizer::SFacts& facts = m_helper.GetFacts(index, port);
+                v.captionNumber = -1;
+                if (itemnumbers::TakesTransactionNumber(facts.type)) {
+                    const DWORD number = m_numbers.transactions++;
+                    // A suspend run's caption names its records.
+                    if (facts.type != CUSBTransaction::TypeKeepAlives)
+                        v.captionNumber = static_cast<int>(number);
+                }
+                v.index = index;
+                v.port = port;
+                v.facts = &facts;
+                visit(v);
+                ++v.transaction;
+            });
+            if (m_helper.GetSplitType(static_cast<DWORD>(s)) != CUSBSplit::TypePlain)
+                ++m_numbers.splits;
+        }
+    }
+}
+
+const CDataPattern* CSplitTransferBuilder::ReadPayload(const STransactionVisit& visit, CUSBPacket& packet)
+{
+    if (!visit.facts || visit.facts->data == CTransactionRecognizer::kNone)
+        return nullptr;
+    if (!m_helper.GetRecognizer().ReadTransactionItem(visit.index, visit.port, visit.facts->data, packet))
+        return nullptr;
+    return &packet.GetPayload();
 }
 
 BOOL CSplitTransferBuilder::FindTrigger(LONG& transfer, LONG& split, LONG& transaction, LONG& packet)

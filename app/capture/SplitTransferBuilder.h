@@ -16,6 +16,13 @@
 //       builder.GetTransfer(i, list.GetAt(i));
 //   builder.FindTrigger(transfer, split, transaction, packet);
 //   // builder.GetNext...Number(): where the next page's numbers start
+//
+// A caller that only reads what each transaction is (a report) walks the
+// transactions instead, no item built:
+//
+//   builder.SetWalkOnly(true);
+//   builder.BuildStored(&params, &errors, &port1, nullptr);
+//   builder.WalkTransactions([&](const STransactionVisit& v) { ... });
 #pragma once
 
 #include "app/capture/TraceBuildHelper.h"
@@ -23,14 +30,36 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <vector>
 
+class CDataPattern;
 class CProtocolErrorRam;
 class CSamplingRam;
+class CUSBPacket;
 class CUSBTransfer;
 struct SCaptureBoard;
 struct SCaptureParameters;
 struct SCaptureSettings;
+
+// One transaction of a walk (CSplitTransferBuilder::WalkTransactions):
+// where it lies among the transfers, its numbers as the built items carry
+// them, and what it is.
+struct STransactionVisit
+{
+    int transfer = 0;     // its transfer's index among the transfers
+    int split = 0;        // its split's index in the transfer
+    int transaction = 0;  // its index in the split
+    // Its transfer's number; -1 for a transfer that is not a control
+    // transfer (type 4).
+    int transferNumber = -1;
+    // Its caption as a number (CUSBTransaction::GetCaptionNumber): -1 for
+    // a lone item, a run, and a suspend run named by its records.
+    int captionNumber = -1;
+    DWORD index = 0;  // its number among its port's transactions
+    int port = 1;
+    const CTransactionRecognizer::SFacts* facts = nullptr;
+};
 
 class CSplitTransferBuilder : public CObject
 {
@@ -61,6 +90,22 @@ public:
     // window at a time (the others are decoded again as they are handed
     // out). Set before building.
     void LimitKeptPackets(size_t packets) { m_helper.GetRecognizer().LimitKeptPackets(packets); }
+
+    // For a caller that walks the transactions (WalkTransactions) instead of
+    // taking the transfers: the grouping pass keeps no packets, and the
+    // facts of every transaction stay until the next build. Set before
+    // building.
+    void SetWalkOnly(bool walkOnly);
+    using TransactionVisitor = std::function<void(const STransactionVisit&)>;
+    // Visits every transaction of every split of every transfer, in the
+    // order and with the numbers GetTransfer gives them, without building
+    // an item; advances the running transfer, split and transaction numbers
+    // as handing out every transfer does (not those of packets and events).
+    // Only after a build with SetWalkOnly.
+    void WalkTransactions(const TransactionVisitor& visit);
+    // The payload of a visited transaction's first data packet, read into
+    // the caller's packet: nullptr when it has none.
+    const CDataPattern* ReadPayload(const STransactionVisit& visit, CUSBPacket& packet);
 
     DWORD GetTransferCount() const { return m_nTransfers; }
     // Empties the caller's transfer and fills it with transfer n, numbering
@@ -104,5 +149,6 @@ private:
     std::vector<bool> m_controlPart;
     DWORD m_nSplits = 0;
     DWORD m_nTransfers = 0;
+    bool m_bWalkOnly = false;
     SItemNumbers m_numbers;
 };

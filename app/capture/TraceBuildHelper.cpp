@@ -301,34 +301,14 @@ int CTraceBuildHelper::GetSplit(LONG n, CUSBSplit* pSplit)
     pSplit->SetCaption(CString());
     if (n < 0 || static_cast<DWORD>(n) >= m_nSplits)
         return 0;
-    auto add = [&](DWORD index, int port) {
+    ForEachTransaction(static_cast<DWORD>(n), [&](DWORD index, int port) {
+        // A split of more than one transaction takes its type from the first.
+        if (pSplit->GetTransactionCount() == 1)
+            pSplit->SetType(SplitTypeOf(pSplit->GetTransactionAt(0)->GetType()), FALSE);
         pSplit->AddTransaction(CUSBTransaction::TypeSingle, FALSE);
         CUSBTransaction* transaction = pSplit->GetTransactionAt(pSplit->GetTransactionCount() - 1);
         m_recognizer.GetTransaction(static_cast<LONG>(index), transaction, port);
-        return transaction;
-    };
-    const DWORD head = m_heads[static_cast<size_t>(n)];
-    if (m_headOnPort2[static_cast<size_t>(n)]) {
-        add(head, 2);
-        return 1;
-    }
-    const CUSBTransaction* first = add(head, 1);
-    if (m_next1[head] < 0)
-        return 1;
-    pSplit->SetType(SplitTypeOf(first->GetType()), FALSE);
-    LONG current = m_next1[head];
-    int port = m_linkToPort2[head] ? 2 : 1;
-    for (DWORD guard = 0; current >= 0 && guard < m_nTransactions1 + m_nTransactions2; ++guard) {
-        const DWORD index = static_cast<DWORD>(current);
-        add(index, port);
-        if (port == 1) {
-            current = m_next1[index];
-            port = m_linkToPort2[index] ? 2 : 1;
-        } else {
-            current = m_next2[index];
-            port = m_linkToPort1[index] ? 1 : 2;
-        }
-    }
+    });
     return 1;
 }
 
@@ -340,6 +320,13 @@ int CTraceBuildHelper::GetSplitType(DWORD n) const
     if (m_next1[head] < 0 || head >= m_facts1.size())
         return CUSBSplit::TypePlain;
     return SplitTypeOf(m_facts1[head].type);
+}
+
+const CTraceBuildHelper::STransactionFacts& CTraceBuildHelper::GetFacts(DWORD n, int port) const
+{
+    static const STransactionFacts none;
+    const std::vector<STransactionFacts>& facts = port == 2 ? m_facts2 : m_facts1;
+    return n < facts.size() ? facts[n] : none;
 }
 
 const CTraceBuildHelper::STransactionFacts& CTraceBuildHelper::GetHeadFacts(DWORD n) const

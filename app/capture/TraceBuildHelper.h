@@ -56,6 +56,11 @@ public:
     // Empties the caller's split and rebuilds split n: 1, or 0 when n is not
     // below the split count.
     int GetSplit(LONG n, CUSBSplit* pSplit);
+    // Calls visit(index, port) for each transaction of split n in the order
+    // GetSplit puts them (index: the transaction's number in its port);
+    // nothing when n is not below the split count.
+    template <class Visit>
+    void ForEachTransaction(DWORD n, Visit&& visit) const;
 
     CTransactionRecognizer& GetRecognizer() { return m_recognizer; }
 
@@ -65,6 +70,8 @@ public:
     // n's first transaction. Valid between Attach and ReleaseFacts.
     int GetSplitType(DWORD n) const;
     const STransactionFacts& GetHeadFacts(DWORD n) const;
+    // The facts of a port's transaction n (1 or 2).
+    const STransactionFacts& GetFacts(DWORD n, int port) const;
     // Lets the table of facts go.
     void ReleaseFacts();
 
@@ -107,3 +114,29 @@ private:
     std::vector<STransactionFacts> m_facts1;
     std::vector<STransactionFacts> m_facts2;
 };
+
+template <class Visit>
+void CTraceBuildHelper::ForEachTransaction(DWORD n, Visit&& visit) const
+{
+    if (n >= m_nSplits)
+        return;
+    const DWORD head = m_heads[n];
+    if (m_headOnPort2[n]) {
+        visit(head, 2);
+        return;
+    }
+    visit(head, 1);
+    LONG current = m_next1[head];
+    int port = m_linkToPort2[head] ? 2 : 1;
+    for (DWORD guard = 0; current >= 0 && guard < m_nTransactions1 + m_nTransactions2; ++guard) {
+        const DWORD index = static_cast<DWORD>(current);
+        visit(index, port);
+        if (port == 1) {
+            current = m_next1[index];
+            port = m_linkToPort2[index] ? 2 : 1;
+        } else {
+            current = m_next2[index];
+            port = m_linkToPort1[index] ? 1 : 2;
+        }
+    }
+}

@@ -42,6 +42,7 @@
 class CAnalyzerHardware;
 class CArchive;
 class CFile;
+class CPageTransactionWalk;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CSplitTransferBuilder;
@@ -58,6 +59,7 @@ struct SCaptureParameters;
 class ICaptureHost;
 class ICaptureMemory;
 class ILevelNavigator;
+struct STransactionVisit;
 class IStatisticsSource;
 namespace platform {
 class IProgress;
@@ -467,6 +469,22 @@ public:
     static void ReadPageMemories(CFile& file, const CTracePage& page, int viewDepth, SPageImages& images,
                                  CSamplingRam*& port1, CProtocolErrorRam*& errors);
 
+    // --- a page's transactions without its items ----------------------------------------
+
+    // Visits the transactions of page p in the order and with the numbers
+    // its built transfers give them (CSplitTransferBuilder::WalkTransactions)
+    // without building an item: its memories are read back from the sample
+    // file into the walk's images and grouped by the walk's builder. FALSE,
+    // and nothing visited, for a page not read back so: its items are in
+    // memory, it is kept as transfer lists, or it holds the trigger (its
+    // build places the trigger position); the caller builds such a page.
+    // TRUE otherwise, also for a page whose data is damaged (reported as
+    // LoadPage reports it, nothing visited). The page is left as it is; the
+    // walk's state is the caller's own. Reads the store's sample file: on
+    // the thread that loads pages.
+    BOOL WalkPageTransactions(int p, CPageTransactionWalk& walk,
+                              const std::function<void(const STransactionVisit&)>& visit);
+
     // --- page statistics -----------------------------------------------------------------
 
     // Creates the page's content statistics and computes them from its
@@ -515,9 +533,13 @@ private:
               const WalkProgress& progress);
     // The pages from first to last that the store holds.
     std::vector<int> pageRange(int first, int last) const;
-    // Reads page p's memories and groups its transfers with the worker: the
-    // port-1 memory read (nullptr when the page has none).
-    CSamplingRam* groupPage(int p, SWalkWorker& worker, size_t keptPackets) const;
+    // Reads page p's memories from the file into the images and groups its
+    // transfers with the builder, numbered on from the page's numbers
+    // before: the port-1 memory read (nullptr when the page has none, and
+    // nothing grouped). Without markErrors the packets are read without the
+    // page's protocol errors when it has none (an all-clear memory).
+    CSamplingRam* groupPage(int p, CFile& file, SPageImages& images, CSplitTransferBuilder& builder,
+                            bool markErrors = true) const;
     // Visits page p's transfers a window at a time.
     void visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const;
     // Writes an unwritten page's memories; the memories of a fresh page are

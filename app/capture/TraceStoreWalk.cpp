@@ -1,6 +1,7 @@
 // The trace store's walk over a whole trace: every page built once, its
 // transfers handed to a visitor (whole, or a window at a time) and let go
 // again, pages read back from the sample file built on worker threads.
+#include "app/capture/PageTransactionWalk.h"
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -8,6 +9,7 @@
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
 #include "app/model/ItemRecycling.h"
+#include "platform/Archive.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -53,17 +55,18 @@ struct CTraceStore::SWalkWorker
     CSplitTransferBuilder builder{0, 0, 0, 0, 0};
 };
 
-CSamplingRam* CTraceStore::groupPage(int p, SWalkWorker& worker, size_t keptPackets) const
+CSamplingRam* CTraceStore::groupPage(int p, CFile& file, SPageImages& images, CSplitTransferBuilder& builder,
+                                     bool markErrors) const
 {
     const CTracePage& page = *m_pages[p];
     CSamplingRam* port1 = nullptr;
     CProtocolErrorRam* errors = nullptr;
-    ReadPageMemories(worker.file, page, kLoadViewDepth, worker.images, port1, errors);
-    CSplitTransferBuilder& builder = worker.builder;
+    ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
     builder.SetNumbersBefore(static_cast<DWORD>(page.m_nTransfersBefore), static_cast<DWORD>(page.m_nSplitsBefore),
                              static_cast<DWORD>(page.m_nTransactionsBefore), static_cast<DWORD>(page.m_nEventsBefore),
                              static_cast<DWORD>(page.m_nPacketsBefore));
-    builder.LimitKeptPackets(keptPackets);
+    if (!markErrors && !page.m_nHasErrors)
+        errors = nullptr;
     if (port1)
         builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
     return port1;
@@ -75,7 +78,8 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         const CTracePage& page = *m_pages[p];
         const CItemBlockCaches caches;
         CTransferList list;
-        if (groupPage(p, worker, static_cast<size_t>(-1))) {
+        worker.builder.LimitKeptPackets(static_cast<size_t>(-1));
+        if (groupPage(p, worker.file, worker.images, worker.builder)) {
             const int count = static_cast<int>(worker.builder.GetTransferCount());
             list.AllocateTransfers(count);
             if (m_bWalksBuildFacts)
@@ -106,6 +110,34 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
             ReleasePage(p);
     };
     return walk(pageRange(first, last), threads, fromFile, own, progress);
+}
+
+BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
+                                       const std::function<void(const STransactionVisit&)>& visit)
+{
+    const CTracePage* page = GetPage(p);
+    if (!page || !isReadBack(*page) || page->m_nTrigger)
+        return FALSE;
+    // Read back as BuildPage reads it: a damaged page gives no items.
+    if (IsPageDamaged(p) || m_pSampleFile->GetFilePath().IsEmpty())
+        return TRUE;
+    CString damage;
+    try {
+        // The protocol errors mark packets only, which the walk does not
+        // give.
+        if (!groupPage(p, *m_pSampleFile, walk.GetImages(), walk.GetBuilder(), false))
+            return TRUE;
+    } catch (const CArchiveException& e) {
+        damage = e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        damage = e.GetErrorMessage();
+    }
+    if (!damage.IsEmpty()) {
+        ReportDamagedPage(p, damage);
+        return TRUE;
+    }
+    walk.GetBuilder().WalkTransactions(visit);
+    return TRUE;
 }
 
 BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
@@ -147,9 +179,9 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
     // The packets the grouping pass decoded are kept for the first window
     // only: kept for the whole page they would be the page's item tree again.
     CSplitTransferBuilder& builder = worker.builder;
-    const LONG count = groupPage(p, worker, static_cast<size_t>(windowPackets))
-                           ? static_cast<LONG>(builder.GetTransferCount())
-                           : 0;
+    builder.LimitKeptPackets(static_cast<size_t>(windowPackets));
+    const LONG count =
+        groupPage(p, worker.file, worker.images, builder) ? static_cast<LONG>(builder.GetTransferCount()) : 0;
     auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
     CTransferList list;
     // Whether the view filter hides anything, asked once for the page.

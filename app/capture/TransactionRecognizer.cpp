@@ -290,6 +290,14 @@ LONG CTransactionRecognizer::GetMergedNumber(DWORD n, int port) const
     return static_cast<LONG>(list[n]);
 }
 
+BOOL CTransactionRecognizer::ReadTransactionItem(DWORD n, int port, DWORD offset, CUSBPacket& packet)
+{
+    const LONG merged = GetMergedNumber(n, port);
+    if (merged < 0 || !m_pDecoder)
+        return FALSE;
+    return m_pDecoder->ReadItem(m_table[static_cast<size_t>(merged)].first + offset, &packet, port) ? TRUE : FALSE;
+}
+
 int CTransactionRecognizer::GetTransaction(LONG n, CUSBTransaction* pTransaction, int port)
 {
     if (!pTransaction)
@@ -334,10 +342,12 @@ void CTransactionRecognizer::take(BOOL bHost)
     if (m_bFacts) {
         // A packet that has an address has an endpoint (a token), one that
         // has the S field has the E field (a SPLIT).
-        const bool token = p.HasField(CUSBPacket::FieldAddress) != FALSE;
-        const bool split = p.HasField(CUSBPacket::FieldS) != FALSE;
+        const bool token = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldAddress);
+        const bool split = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldS);
         auto field = [&](bool has, int id) { return has ? p.GetFieldValue(id) : kNoField; };
-        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(),
+        // The end as GetEndTime gives it, the start read once.
+        const double time = p.GetTime();
+        m_takenItems.push_back({time, time + p.GetDuration(), pid, p.GetSpeed(),
                                 field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
                                 field(split, CUSBPacket::FieldS), field(split, CUSBPacket::FieldE)});
     }
@@ -381,6 +391,12 @@ void CTransactionRecognizer::makeFacts(int port, SFacts& f) const
                 return byte(item.*field);
         return kNone;
     };
+    for (size_t i = 0; i < items.size() && i < kNone; ++i) {
+        if (isData(items[i].pid)) {
+            f.data = static_cast<BYTE>(i);
+            break;
+        }
+    }
     f.address = first(&STakenItem::address);
     f.endpoint = first(&STakenItem::endpoint);
     f.handshake = 0;

@@ -47,7 +47,8 @@ public:
     // What the grouping of splits and transfers reads of a transaction: the
     // values the built transaction would give (start and end times, type,
     // port, speed, address and endpoint of its token, handshake PID, packet
-    // count), gathered while the table is built.
+    // count, where its first data packet lies), gathered while the table is
+    // built.
     struct SFacts
     {
         double start = -1.0;  // seconds
@@ -60,6 +61,7 @@ public:
         BYTE handshake = 0;  // GetHandshakePid
         BYTE part = kNone;   // isochronous OUT start split: 2 x S + E
         BYTE packets = 0;    // packets and events, at most 255
+        BYTE data = kNone;   // the index of its first data packet among its items
     };
     static constexpr BYTE kNone = 0xFF;
 
@@ -110,6 +112,11 @@ public:
     int GetTransaction(LONG n, CUSBTransaction* pTransaction, int port);
     // The merged number of a port's n-th transaction; -1 outside the list.
     LONG GetMergedNumber(DWORD n, int port) const;
+    // Reads item `offset` of a port's n-th transaction (its items follow
+    // each other in the port) into the caller's packet, as the built
+    // transaction holds it but for the sender mark: FALSE outside the
+    // port's transactions and items.
+    BOOL ReadTransactionItem(DWORD n, int port, DWORD offset, CUSBPacket& packet);
 
     // One recognition step at item n of port 1 or 2, or at merged
     // transaction n with port kMergedPort. Unless bCountOnly, the packets

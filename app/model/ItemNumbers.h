@@ -50,6 +50,14 @@ inline CString RangeText(DWORD first, DWORD last)
     return CString(text, static_cast<int>(end - text));
 }
 
+// Whether a transaction of this type takes a number of the transactions'
+// count: all but lone items (type 20) and the runs of SOFs, keep-alives and
+// resets (29 to 31), which are named by their items' numbers.
+inline bool TakesTransactionNumber(int type)
+{
+    return type != 20 && type != 29 && type != 30 && type != 31;
+}
+
 // The leading decimal number of a name held as a number or, with the
 // number kNone, as a text (atoi); -1 for an empty text.
 inline int NameValue(DWORD number, const CString& text)

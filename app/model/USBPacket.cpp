@@ -417,7 +417,11 @@ BOOL CUSBPacket::HasField(int id) const
     default:
         break;
     }
-    const int pid = GetPid();
+    return PidHasField(GetPid(), id);
+}
+
+BOOL CUSBPacket::PidHasField(int pid, int id)
+{
     if (pid == PidOut || pid == PidPing || pid == PidIn || pid == PidSetup)
         return (id == FieldAddress || id == FieldEndpoint || id == FieldCRC5) ? TRUE : FALSE;
     if (pid == PidSof)

@@ -258,6 +258,9 @@ public:
 
     // Whether the packet has a field (FALSE for an event).
     BOOL HasField(int id) const;
+    // Whether a packet of this PID has a field that its PID decides (not
+    // the sync, PID, check, name, type, port and speed fields).
+    static BOOL PidHasField(int pid, int id);
     // The value of a field; -1 for an event or an id without a value.
     int GetFieldValue(int id) const;
     // A field's width in bits.

@@ -310,12 +310,6 @@ constexpr int kSofRun = 29;
 constexpr int kKeepAliveRun = 30;
 constexpr int kResetRun = 31;
 
-bool takesNumber(int transactionType)
-{
-    return transactionType != CUSBTransaction::TypeSingle && transactionType != kSofRun &&
-           transactionType != kKeepAliveRun && transactionType != kResetRun;
-}
-
 } // namespace
 
 void CUSBTransfer::Renumber(SItemNumbers& next)
@@ -334,7 +328,7 @@ void CUSBTransfer::Renumber(SItemNumbers& next)
                 transaction->SetCaptionRange(next.packets, next.packets + static_cast<DWORD>(count) - 1);
             else if (type == kKeepAliveRun || type == kResetRun)
                 transaction->SetCaptionRange(next.events, next.events + static_cast<DWORD>(count) - 1);
-            else if (takesNumber(type))
+            else if (itemnumbers::TakesTransactionNumber(type))
                 transaction->SetCaptionNumber(next.transactions++);
             for (int p = 0; p < count; ++p) {
                 CUSBPacket* packet = transaction->GetPacketAt(p);

@@ -1,6 +1,7 @@
 #include "app/viewer/PayloadReportBuilder.h"
 
 #include "app/capture/PageContentIndex.h"
+#include "app/capture/PageTransactionWalk.h"
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
@@ -320,6 +321,34 @@ BOOL CPayloadReportBuilder::storePageHasSelectedPayload(int page) const
     return FALSE;
 }
 
+template <class Bytes>
+void CPayloadReportBuilder::addPayload(int address, int endpoint, int handshakePid, int type, int transferNumber,
+                                       int captionNumber, Bytes&& bytes)
+{
+    const SCombination c = CombinationOf(address, endpoint, TransactionTypeTokenKind(type), handshakePid);
+    if (!payloadSelected(*m_pChoice, c))
+        return;
+    int length = 0;
+    const BYTE* data = bytes(length);
+    if (!data || length <= 0)
+        return;
+    CDWordArray params;
+    params.SetSize(3);
+    params[0] = static_cast<DWORD>(address);
+    params[1] = static_cast<DWORD>(endpoint);
+    int direction = -1;
+    if (address >= 0)
+        direction = endpoint == 0 ? 3 : TransactionTypeDirection(type);
+    params[2] = static_cast<DWORD>(direction);
+    CDWordArray subParams;
+    subParams.SetSize(4);
+    subParams[0] = static_cast<DWORD>(transferNumber);
+    subParams[1] = static_cast<DWORD>(captionNumber);
+    subParams[2] = static_cast<DWORD>(handshakePid);
+    subParams[3] = static_cast<DWORD>(type);
+    m_pReport->AddDataPayLoad(params, subParams, data, static_cast<DWORD>(length));
+}
+
 void CPayloadReportBuilder::addTransaction(CUSBTransaction& transaction, int transferNumber)
 {
     // Most transactions carry no data: asked first, before all the facts.
@@ -329,32 +358,41 @@ void CPayloadReportBuilder::addTransaction(CUSBTransaction& transaction, int tra
     transaction.GetFacts(facts);
     if (!facts.hasData)
         return;
-    const SCombination c = CombinationOf(facts.address, facts.endpoint, transaction.GetTokenKind(), facts.handshakePid);
-    if (!payloadSelected(*m_pChoice, c))
-        return;
-    int length = 0;
-    const BYTE* data = transaction.GetData(length);
-    if (!data || length <= 0)
-        return;
-    CDWordArray params;
-    params.SetSize(3);
-    params[0] = static_cast<DWORD>(facts.address);
-    params[1] = static_cast<DWORD>(facts.endpoint);
-    int direction = -1;
-    if (facts.address >= 0)
-        direction = facts.endpoint == 0 ? 3 : transaction.GetDirection();
-    params[2] = static_cast<DWORD>(direction);
-    CDWordArray subParams;
-    subParams.SetSize(4);
-    subParams[0] = static_cast<DWORD>(transferNumber);
-    subParams[1] = static_cast<DWORD>(transaction.GetCaptionNumber());
-    subParams[2] = static_cast<DWORD>(facts.handshakePid);
-    subParams[3] = static_cast<DWORD>(transaction.GetType());
-    m_pReport->AddDataPayLoad(params, subParams, data, static_cast<DWORD>(length));
+    addPayload(facts.address, facts.endpoint, facts.handshakePid, transaction.GetType(), transferNumber,
+               transaction.GetCaptionNumber(), [&](int& length) { return transaction.GetData(length); });
+}
+
+bool CPayloadReportBuilder::walkStoredTransactions(int page)
+{
+    CTraceStore* store = m_pEngine->GetStore();
+    if (!store)
+        return false;
+    if (!m_pWalk)
+        m_pWalk = std::make_unique<CPageTransactionWalk>();
+    const bool onStart = !m_start.IsNull() && page == m_start.GetPage();
+    const bool onEnd = !m_end.IsNull() && page == m_end.GetPage();
+    constexpr BYTE kNone = CTransactionRecognizer::kNone;
+    return store->WalkPageTransactions(page, *m_pWalk, [&](const STransactionVisit& v) {
+        const CTransactionRecognizer::SFacts& facts = *v.facts;
+        if (facts.data == kNone)
+            return;
+        if (onStart && !payloadAtOrAfter(m_start, v.transfer, v.split, v.transaction))
+            return;
+        if (onEnd && !payloadAtOrBefore(m_end, v.transfer, v.split, v.transaction))
+            return;
+        addPayload(facts.address == kNone ? -1 : facts.address, facts.endpoint == kNone ? -1 : facts.endpoint,
+                   facts.handshake, facts.type, v.transferNumber, v.captionNumber,
+                   [&](int& length) { return m_pWalk->GetPayload(v, length); });
+    }) != FALSE;
 }
 
 void CPayloadReportBuilder::walkPage(int page)
 {
+    // A store page not in memory is read through its transactions alone;
+    // one the viewer holds built, and the pages of the non-control transfer
+    // view, through their items.
+    if (!m_bFiltered && walkStoredTransactions(page))
+        return;
     CTransferList* list = m_bFiltered ? m_pEngine->LoadZuvPageTransient(page, CTraceEngine::HoldDataReport)
                                       : m_pEngine->GetPageTransfers(page, CTraceEngine::HoldDataReport, FALSE);
     if (!list)

@@ -3,7 +3,9 @@
 // handshakes to take (CDataReportRangeChoice, shown by the chooser the
 // command hands in); the builder walks the chosen pages and adds the data
 // bytes of every selected transaction that carries data to the report
-// document.
+// document. A page not in memory is read through its transactions alone
+// (CTraceStore::WalkPageTransactions), no item built; a page held built is
+// read through its items.
 //
 // While the trace view shows the non-control transfer view, the range's
 // numbers and cursors name that view's items (level mask 31): the builder
@@ -27,6 +29,7 @@
 #include <memory>
 
 class CDataReportRangeChoice;
+class CPageTransactionWalk;
 class CStatisticsCollection;
 class CTallyraDoc;
 class CTraceEngine;
@@ -101,9 +104,17 @@ private:
     bool markAvailable();
     bool readRange();
     BOOL storePageHasSelectedPayload(int page) const;
-    // Adds the selected payloads of a page between the range's ends.
+    // Adds the selected payloads of a page between the range's ends: a
+    // store page read back from the sample file through its transactions
+    // alone, any other page through its items.
     void walkPage(int page);
+    bool walkStoredTransactions(int page);
     void addTransaction(CUSBTransaction& transaction, int transferNumber);
+    // Adds the payload of a transaction that carries data when the choice
+    // selects it; bytes gives its payload, asked only then.
+    template <class Bytes>
+    void addPayload(int address, int endpoint, int handshakePid, int type, int transferNumber, int captionNumber,
+                    Bytes&& bytes);
 
     CTraceEngine* m_pEngine = nullptr;
     CTransfersDoc* m_pTrace = nullptr;
@@ -112,6 +123,8 @@ private:
     Chooser m_chooser;
     Saver m_saver;
     std::unique_ptr<CDataReportRangeChoice> m_pChoice;
+    // The walk of pages' transactions, kept from page to page.
+    std::unique_ptr<CPageTransactionWalk> m_pWalk;
     bool m_bContentIndex = false;
     CTracePosition m_start;
     CTracePosition m_end;

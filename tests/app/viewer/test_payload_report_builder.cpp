@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
 #include "support/ChildProcess.h"
+#include "support/ExampleTrace.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
@@ -36,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -826,6 +828,200 @@ TEST_F(PayloadReportOfTheNonControlView, AViewRangeHoldsTheTransactionsOfItsItem
         m_trace->GetNavigator().GetXCursor()->Reset();
         m_trace->GetNavigator().GetYCursor()->Reset();
     }
+}
+
+// Pages not in memory are read through their transactions alone: the
+// report is the one their items give, held built by the viewer, for the
+// whole trace and for ranges that begin and end inside pages at every
+// level, on both routes, on traces of every shape.
+class PayloadReportOfUnbuiltPages : public PayloadReportBuilderTest
+{
+protected:
+    using Choose = std::function<void(CDataReportRangeChoice&)>;
+
+    // Lets go of the pages numbering built (the viewer holds none).
+    void LetGoOfPages()
+    {
+        CTraceEngine& engine = m_trace->GetEngine();
+        for (int p = 0; p < engine.GetPageCount(); ++p)
+            engine.ReleasePage(p, CTraceEngine::HoldBrowse);
+    }
+
+    // The report of the pages' transactions, the pages not built, and the
+    // report with every page held built by the viewer are the same; the
+    // pages given stay unbuilt by the first. The number of payloads.
+    int ExpectTheItemsReport(const Choose& choose, const std::vector<int>& unbuilt = {})
+    {
+        CTraceEngine& engine = m_trace->GetEngine();
+        LetGoOfPages();
+        EXPECT_TRUE(Build(choose));
+        int payloads = 0;
+        const std::string fromTransactions = ReportText(&payloads);
+        // Only the pages the item counts of the range's dialog read are
+        // built (and kept, as numbering keeps them).
+        m_countedPages.clear();
+        for (int p = 0; p < engine.GetPageCount(); ++p)
+            if (engine.GetPage(p)->GetTransfers())
+                m_countedPages.insert(p);
+        EXPECT_LT(m_countedPages.size(), size_t(engine.GetPageCount()));
+        for (int p : unbuilt)
+            EXPECT_EQ(engine.GetPage(p)->GetTransfers(), nullptr) << "page " << p << " was built";
+        for (int p = 0; p < engine.GetPageCount(); ++p)
+            EXPECT_NE(engine.GetPageTransfers(p, CTraceEngine::HoldBrowse, FALSE), nullptr) << "page " << p;
+        EXPECT_TRUE(Build(choose));
+        const std::string fromItems = ReportText();
+        LetGoOfPages();
+        EXPECT_EQ(fromTransactions, fromItems);
+        return payloads;
+    }
+
+    // The position of an item of the level at about fraction of its items
+    // that does not begin its page's first transfer, on a page the report
+    // walks unbuilt where the level has one.
+    CTracePosition PositionInsidePage(int level, double fraction)
+    {
+        CTraceEngine& engine = m_trace->GetEngine();
+        const int count = engine.GetItemCount(level);
+        CTracePosition inside;
+        for (int n = static_cast<int>(count * fraction); n < count; ++n) {
+            CTracePosition pos;
+            engine.PositionFromNumber(pos, level, n, 15);
+            if (pos.IsNull() || pos.GetTransferIndex() == 0)
+                continue;
+            if (!m_countedPages.count(pos.GetPage()))
+                return pos;
+            if (inside.IsNull())
+                inside = pos;
+        }
+        if (inside.IsNull())
+            engine.PositionFromNumber(inside, level, static_cast<int>(count * fraction), 15);
+        return inside;
+    }
+
+    // The whole trace, then ranges from the X to the Y cursor set on items
+    // of two levels (1 packet, 2 transaction, 3 split, 4 transfer) inside
+    // pages.
+    void ExpectTheItemsReports()
+    {
+        const int all = ExpectTheItemsReport({});
+        EXPECT_GT(all, 0);
+        const std::pair<int, int> levels[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {1, 4}, {4, 2}, {3, 1}};
+        CTraceEngine& engine = m_trace->GetEngine();
+        CTraceNavigator& navigator = m_trace->GetNavigator();
+        for (const auto& [from, to] : levels) {
+            if (engine.GetItemCount(from) < 3 || engine.GetItemCount(to) < 3)
+                continue;
+            SCOPED_TRACE("levels " + std::to_string(from) + " to " + std::to_string(to));
+            *navigator.GetXCursor() = PositionInsidePage(from, 0.3);
+            *navigator.GetYCursor() = PositionInsidePage(to, 0.7);
+            navigator.GetTriggerCursor()->Reset();
+            std::vector<int> unbuilt;
+            for (const CTracePosition* end : {navigator.GetXCursor(), navigator.GetYCursor()})
+                if (!m_countedPages.count(end->GetPage()))
+                    unbuilt.push_back(end->GetPage());
+            const int some = ExpectTheItemsReport(
+                [&](CDataReportRangeChoice& c) {
+                    ASSERT_EQ(c.GetCursorItems().size(), 2u);
+                    c.ChooseCursor(true, 0);
+                    c.ChooseCursor(false, 1);
+                },
+                unbuilt);
+            EXPECT_GT(some, 0);
+            EXPECT_LT(some, all);
+        }
+    }
+
+    void Restart()
+    {
+        m_trace.reset();
+        m_script = CCaptureBuilder();
+        m_file.SetLength(0);
+    }
+
+    std::set<int> m_countedPages;
+};
+
+TEST_F(PayloadReportOfUnbuiltPages, EveryShapeOfTrafficGivesTheReportOfTheItemsOnBothRoutes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CCaptureBuilder&)> script;
+        size_t perPage;
+    } cases[] = {
+        {"control transfers, NAKs, SOFs and lone data packets",
+         [](CCaptureBuilder& b) { PayloadReportSession(b, 30, true); }, 120},
+        {"hub traffic: start and complete splits, NYETs, isochronous OUT",
+         [](CCaptureBuilder& b) { capture_test::ScriptHubTraffic(b, 12000, 5, true); }, 1500},
+        {"full-speed traffic: low speed behind PRE, control transfers",
+         [](CCaptureBuilder& b) { capture_test::ScriptFullSpeedTraffic(b, 12000, 4); }, 1500},
+        {"a session on two ports with the trigger, resets and errors", capture_test::ScriptMixedSession, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        c.script(m_script);
+        Open(c.perPage, true);
+        ASSERT_GT(m_trace->GetEngine().GetPageCount(), 2);
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(held ? "content indexes" : "statistics");
+            m_engine.SetHeld(held);
+            ExpectTheItemsReports();
+            EXPECT_EQ(m_contentIndexRoute, held);
+        }
+    }
+}
+
+TEST_F(PayloadReportOfUnbuiltPages, EachTransactionAloneGivesItsOwnPayloadOnly)
+{
+    // Splits of several transactions (an OUT's data in its start split,
+    // an IN's in its last complete split): a range of one transaction
+    // inside a split holds no payload of the split's other transactions.
+    capture_test::ScriptHubTraffic(m_script, 3000, 7);
+    Open(500, true);
+    CTraceEngine& engine = m_trace->GetEngine();
+    CTraceNavigator& navigator = m_trace->GetNavigator();
+    ASSERT_TRUE(Build());
+    int all = 0;
+    ReportText(&all);
+    ASSERT_GT(all, 0);
+    std::vector<CTracePosition> positions(static_cast<size_t>(engine.GetItemCount(2)));
+    for (size_t n = 0; n < positions.size(); ++n)
+        engine.PositionFromNumber(positions[n], 2, static_cast<int>(n), 15);
+    navigator.GetTriggerCursor()->Reset();
+    int sum = 0;
+    int inSplits = 0;
+    for (size_t n = 0; n < positions.size(); ++n) {
+        SCOPED_TRACE("transaction " + std::to_string(n));
+        LetGoOfPages();
+        *navigator.GetXCursor() = positions[n];
+        *navigator.GetYCursor() = positions[n];
+        ASSERT_TRUE(Build([](CDataReportRangeChoice& c) {
+            c.ChooseCursor(true, 0);
+            c.ChooseCursor(false, 1);
+        }));
+        int one = 0;
+        ReportText(&one);
+        EXPECT_LE(one, 1);
+        sum += one;
+        inSplits += one && positions[n].GetTransactionIndex() > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(sum, all);
+    EXPECT_GT(inSplits, 0) << "payloads of transactions inside splits";
+}
+
+TEST_F(PayloadReportOfUnbuiltPages, TheExampleTraceGivesTheReportOfItsItems)
+{
+    Restart();
+    const std::filesystem::path example = testsupport::CopyExampleTrace(m_folder.Root());
+    ASSERT_FALSE(example.empty());
+    m_trace = std::make_unique<CTransfersDoc>(&m_host);
+    ASSERT_TRUE(m_trace->OnOpenDocument(example.c_str()));
+    m_trace->GetNavigator().SetEngine(&m_trace->GetEngine());
+    ExpectTheItemsReports();
+    EXPECT_FALSE(m_contentIndexRoute);
+    EXPECT_EQ(m_saves, 0);
+    m_trace->OnCloseDocument();
 }
 
 TEST(PayloadReportPath, TheReportIsNamedAfterTheSampleFile)

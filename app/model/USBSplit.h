@@ -26,6 +26,7 @@
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
+#include "platform/SmallArray.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -37,6 +38,9 @@ class CHLDInterpreter;
 class CHLDTransferInfo;
 class CUSBTransaction;
 class ISplitRows;
+
+// The transaction list of a split: pointers to CUSBTransaction.
+using CUSBTransactionList = CSmallArray<CObject*, 1>;
 
 class CUSBSplit : public CPooledObject<CUSBSplit>
 {
@@ -384,7 +388,8 @@ private:
     BYTE m_nType = TypePlain;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_dwTransferState = kInitialTransferState;
-    CObArray m_transactions;
+    // Nearly every split of a trace holds one transaction.
+    CUSBTransactionList m_transactions;
     DWORD m_dwState = kInitialState;
     CString m_strComment;
     CNumberedText m_caption;

@@ -31,6 +31,7 @@
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
+#include "platform/SmallArray.h"
 #include "platform/Types.h"
 
 class CArchive;
@@ -53,8 +54,9 @@ enum ItemLevelFlags : BYTE
     LevelTransfersExpanded = 0x80      // transfers expanded
 };
 
-// The packet list of a transaction: pointers to CUSBPacket.
-using CUSBPacketArray = CTypedPtrArray<CObArray, CUSBPacket*>;
+// The packet list of a transaction: pointers to CUSBPacket. Nearly every
+// transaction of a trace has one to three packets, held inside the list.
+using CUSBPacketArray = CSmallArray<CUSBPacket*, 3>;
 
 // What a transaction's accessors give of its packets, taken in one pass
 // (CUSBTransaction::GetFacts).

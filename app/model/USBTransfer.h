@@ -45,6 +45,9 @@ class CUSBTransaction;
 class ITransferProgram;
 class ITransferRows;
 
+// The split list of a transfer: pointers to CUSBSplit.
+using CUSBSplitList = CSmallArray<CObject*, 1>;
+
 class CUSBTransfer : public CPooledObject<CUSBTransfer>
 {
 public:
@@ -571,7 +574,8 @@ private:
     BYTE m_bDataBlockPending = 0;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_bCommentPresent = 0;
-    CObArray m_splits;
+    // Nearly every transfer of a trace holds one split.
+    CUSBSplitList m_splits;
     DWORD m_dwState = kInitialState;
     CString m_strComment;
     CNumberedText m_defaultName;

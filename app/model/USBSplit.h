@@ -22,6 +22,7 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
@@ -224,8 +225,8 @@ public:
     int GetCaptionNumber() const { return m_caption.Value(); }
     BOOL HasBookmark() const { return (m_dwState & StateBookmark) ? TRUE : FALSE; }
     void SetBookmark(BOOL on) { setState(StateBookmark, on); }
-    const CString& GetBookmarkComment() const { return m_strComment; }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
+    const CString& GetBookmarkComment() const { return m_strComment.Get(); }
+    void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
     // Marks that the record carries the bookmark comment.
     void MarkCommentStored() { m_dwState |= StateCommentStored; }
     // For type 9 the transaction's selection, else the split's own.
@@ -391,7 +392,7 @@ private:
     // Nearly every split of a trace holds one transaction.
     CUSBTransactionList m_transactions;
     DWORD m_dwState = kInitialState;
-    CString m_strComment;
+    CRareText m_strComment;
     CNumberedText m_caption;
     // The decoded items, start and end positions and script errors.
     itemdecoding::CMembers m_decoding;

@@ -26,6 +26,7 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "asl/ErrorHandler.h"
@@ -328,8 +329,8 @@ public:
     int GetCaptionNumber() const;
     void SetBookmark(BOOL bOn) { setState(StateBookmark, bOn); }
     BOOL HasBookmark() const { return testState(StateBookmark); }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
-    const CString& GetBookmarkComment() const { return m_strComment; }
+    void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
+    const CString& GetBookmarkComment() const { return m_strComment.Get(); }
     // The archive word that says the record carries the bookmark comment.
     DWORD GetCommentPresent() const { return m_dwCommentPresent; }
     void SetCommentPresent(DWORD word) { m_dwCommentPresent = word; }
@@ -483,7 +484,7 @@ private:
     BYTE m_nLevelFlags = 0;
     int m_nSpanDisplayMode = 0;
     CNumberedText m_caption;
-    CString m_strComment;
+    CRareText m_strComment;
     DWORD m_dwCommentPresent = 0;
     DWORD m_dwState = kInitialState;
     BYTE m_nVersion = kCurrentVersion;

@@ -9,6 +9,7 @@
 // building a page formats nothing.
 #pragma once
 
+#include "app/model/RareText.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -79,14 +80,14 @@ public:
     CString Get(bool trailingBlank = false) const
     {
         if (m_nFirst == itemnumbers::kNone)
-            return m_text;
+            return m_text.Get();
         if (m_nLast == itemnumbers::kNone)
             return itemnumbers::Text(m_nFirst, trailingBlank);
         return itemnumbers::RangeText(m_nFirst, m_nLast);
     }
     void SetText(const CString& text)
     {
-        m_text = text;
+        m_text.Set(text);
         m_nFirst = itemnumbers::kNone;
     }
     // The text for a reader to fill in place (a stored record's string);
@@ -94,7 +95,7 @@ public:
     CString& TextToFill()
     {
         m_nFirst = itemnumbers::kNone;
-        return m_text;
+        return m_text.ForWrite();
     }
     // A number or range replaces the text (which is kept unread until a
     // text is set again or the holder is emptied).
@@ -126,7 +127,7 @@ public:
     bool IsNumber() const { return m_nFirst != itemnumbers::kNone && m_nLast == itemnumbers::kNone; }
     DWORD GetNumber() const { return m_nFirst; }
     // The leading decimal number of the text (atoi); -1 when it is empty.
-    int Value() const { return itemnumbers::NameValue(m_nFirst, m_text); }
+    int Value() const { return itemnumbers::NameValue(m_nFirst, m_text.Get()); }
     bool SameAs(const CNumberedText& other, bool trailingBlank = false) const
     {
         if (m_nFirst != itemnumbers::kNone && other.m_nFirst != itemnumbers::kNone)
@@ -135,7 +136,8 @@ public:
     }
 
 private:
-    CString m_text;
+    // Out of line: the items of a trace are named by numbers.
+    CRareText m_text;
     DWORD m_nFirst = itemnumbers::kNone;
     DWORD m_nLast = itemnumbers::kNone;
 };

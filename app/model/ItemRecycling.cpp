@@ -47,8 +47,8 @@ struct SSpares
 {
     SSpareStack<std::vector<BYTE>> packets;
     SSpareStack<CUSBPacketArray> transactions;
-    SSpareStack<CObArray> splits;
-    SSpareStack<CObArray> transfers;
+    SSpareStack<CUSBTransactionList> splits;
+    SSpareStack<CUSBSplitList> transfers;
 };
 
 // Initial-exec, as the pools' caches: reached without a call.
@@ -59,7 +59,8 @@ void swapList(std::vector<BYTE>& a, std::vector<BYTE>& b)
     a.swap(b);
 }
 
-void swapList(CObArray& a, CObArray& b)
+template <class TYPE, int N>
+void swapList(CSmallArray<TYPE, N>& a, CSmallArray<TYPE, N>& b)
 {
     a.Swap(b);
 }
@@ -216,7 +217,7 @@ CUSBTransaction* CItemRecycling::MakeTransaction(int type, BOOL bBuild)
 
 CUSBSplit* CItemRecycling::MakeSplit(int type, BOOL bBuild)
 {
-    return construct<CUSBSplit>(t_spares ? &t_spares->splits : nullptr, [&](SSpare<CObArray>* spare) {
+    return construct<CUSBSplit>(t_spares ? &t_spares->splits : nullptr, [&](SSpare<CUSBTransactionList>* spare) {
         if (!spare)
             return new CUSBSplit(type, bBuild);
         auto* split = new (spare->block) CUSBSplit(type, bBuild);
@@ -230,7 +231,7 @@ CUSBSplit* CItemRecycling::MakeSplit(int type, BOOL bBuild)
 
 CUSBTransfer* CItemRecycling::MakeTransfer()
 {
-    return construct<CUSBTransfer>(t_spares ? &t_spares->transfers : nullptr, [](SSpare<CObArray>* spare) {
+    return construct<CUSBTransfer>(t_spares ? &t_spares->transfers : nullptr, [](SSpare<CUSBSplitList>* spare) {
         if (!spare)
             return new CUSBTransfer;
         auto* transfer = new (spare->block) CUSBTransfer;

@@ -1,8 +1,9 @@
 // Items a walk's worker lets go, kept for the next ones it builds.
 //
 // A worker that builds a trace page a window at a time makes and lets go
-// millions of packets, transactions, splits and transfers, each with a heap
-// list of its children (a packet: its payload bytes). While a CItemRecycling
+// millions of packets, transactions, splits and transfers, each with a list
+// of its children (a packet: its payload bytes); a list longer than the room
+// inside its item, and every payload, is on the heap. While a CItemRecycling
 // lives on a thread, an item of these classes that the thread lets go
 // through its owner (a transaction emptying its packets, a split its
 // transactions, a transfer its splits, a transfer list its transfers) is

@@ -702,7 +702,7 @@ int CUSBPacket::GetMaxLength() const
 
 CString CUSBPacket::GetName() const
 {
-    return m_nNameNumber != itemnumbers::kNone ? itemnumbers::Text(m_nNameNumber) : m_strName;
+    return m_nNameNumber != itemnumbers::kNone ? itemnumbers::Text(m_nNameNumber) : m_strName.Get();
 }
 
 void CUSBPacket::SetName(const CString& name)
@@ -722,7 +722,7 @@ bool CUSBPacket::sameName(const CUSBPacket& other) const
 
 int CUSBPacket::GetNameNumber() const
 {
-    return itemnumbers::NameValue(m_nNameNumber, m_strName);
+    return itemnumbers::NameValue(m_nNameNumber, m_strName.Get());
 }
 
 // --- raw trailer ----------------------------------------------------------------------
@@ -1058,7 +1058,7 @@ void CUSBPacket::Serialize(CArchive& ar)
     if (version > kCurrentVersion)
         AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
     m_nVersion = version;
-    ar >> m_strName;
+    ar >> m_strName.ForWrite();
     m_nNameNumber = itemnumbers::kNone;
     DWORD flags = 0;
     DWORD high = 0;

@@ -16,6 +16,7 @@
 #include "app/model/DataPattern.h"
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -619,5 +620,5 @@ private:
     // m_nRawCount bytes, always initialised (zeros after the bytes set).
     CPacketRawBytes m_pRaw;
     CDataPattern m_payload;
-    CString m_strName;
+    CRareText m_strName;
 };

@@ -764,7 +764,7 @@ void CUSBSplit::Serialize(CArchive& ar)
         if (version >= 2)
             ar << m_dwTransferState;
         if (withComment)
-            ar << m_strComment;
+            ar << m_strComment.Get();
         return;
     }
 
@@ -810,7 +810,7 @@ void CUSBSplit::Serialize(CArchive& ar)
     }
     m_strComment.Empty();
     if ((m_dwState & StateBookmark) && (version == 1 || (m_dwState & StateCommentStored)))
-        ar >> m_strComment;
+        ar >> m_strComment.ForWrite();
     if (version <= 2 && type > TypeSetup)
         type = TypePlain;
     m_nType = type;
@@ -835,7 +835,7 @@ DWORD CUSBSplit::WriteToBuffer(BYTE* buffer) const
         return transactionAt(0)->WriteToBuffer(buffer);
     const DWORD size = GetBufferSize();
     BYTE* p = flatrecord::WriteListHead(buffer, kRecordKind, size, static_cast<DWORD>(GetTransactionCount()),
-                                        m_strComment);
+                                        m_strComment.Get());
     p[0] = m_nType;
     p[1] = m_nVersion;
     p += 2;

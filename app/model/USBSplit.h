@@ -22,10 +22,12 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
+#include "platform/SmallArray.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -37,6 +39,9 @@ class CHLDInterpreter;
 class CHLDTransferInfo;
 class CUSBTransaction;
 class ISplitRows;
+
+// The transaction list of a split: pointers to CUSBTransaction.
+using CUSBTransactionList = CSmallArray<CObject*, 1>;
 
 class CUSBSplit : public CPooledObject<CUSBSplit>
 {
@@ -220,8 +225,8 @@ public:
     int GetCaptionNumber() const { return m_caption.Value(); }
     BOOL HasBookmark() const { return (m_dwState & StateBookmark) ? TRUE : FALSE; }
     void SetBookmark(BOOL on) { setState(StateBookmark, on); }
-    const CString& GetBookmarkComment() const { return m_strComment; }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
+    const CString& GetBookmarkComment() const { return m_strComment.Get(); }
+    void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
     // Marks that the record carries the bookmark comment.
     void MarkCommentStored() { m_dwState |= StateCommentStored; }
     // For type 9 the transaction's selection, else the split's own.
@@ -384,9 +389,10 @@ private:
     BYTE m_nType = TypePlain;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_dwTransferState = kInitialTransferState;
-    CObArray m_transactions;
+    // Nearly every split of a trace holds one transaction.
+    CUSBTransactionList m_transactions;
     DWORD m_dwState = kInitialState;
-    CString m_strComment;
+    CRareText m_strComment;
     CNumberedText m_caption;
     // The decoded items, start and end positions and script errors.
     itemdecoding::CMembers m_decoding;

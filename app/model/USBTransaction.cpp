@@ -1104,7 +1104,7 @@ void CUSBTransaction::Serialize(CArchive& ar)
         if (version >= 2)
             ar << m_dwCommentPresent;
         if ((state & StateBookmark) && (version < 2 || m_dwCommentPresent))
-            ar << m_strComment;
+            ar << m_strComment.Get();
         return;
     }
 
@@ -1153,7 +1153,7 @@ void CUSBTransaction::Serialize(CArchive& ar)
         ar >> m_dwCommentPresent;
     m_strComment.Empty();
     if ((m_dwState & StateBookmark) && (version < 2 || m_dwCommentPresent))
-        ar >> m_strComment;
+        ar >> m_strComment.ForWrite();
 }
 
 // --- clipboard record ---------------------------------------------------------------------
@@ -1176,7 +1176,7 @@ DWORD CUSBTransaction::WriteToBuffer(BYTE* buffer) const
     }
     const DWORD size = GetBufferSize();
     BYTE* p =
-        flatrecord::WriteListHead(buffer, kClipboardKind, size, static_cast<DWORD>(GetPacketCount()), m_strComment);
+        flatrecord::WriteListHead(buffer, kClipboardKind, size, static_cast<DWORD>(GetPacketCount()), m_strComment.Get());
     flatrecord::WriteDword(p, m_dwState);
     p[4] = m_nType;
     p[5] = m_nVersion;

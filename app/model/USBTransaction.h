@@ -26,11 +26,13 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "asl/ErrorHandler.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
+#include "platform/SmallArray.h"
 #include "platform/Types.h"
 
 class CArchive;
@@ -53,8 +55,9 @@ enum ItemLevelFlags : BYTE
     LevelTransfersExpanded = 0x80      // transfers expanded
 };
 
-// The packet list of a transaction: pointers to CUSBPacket.
-using CUSBPacketArray = CTypedPtrArray<CObArray, CUSBPacket*>;
+// The packet list of a transaction: pointers to CUSBPacket. Nearly every
+// transaction of a trace has one to three packets, held inside the list.
+using CUSBPacketArray = CSmallArray<CUSBPacket*, 3>;
 
 // What a transaction's accessors give of its packets, taken in one pass
 // (CUSBTransaction::GetFacts).
@@ -326,8 +329,8 @@ public:
     int GetCaptionNumber() const;
     void SetBookmark(BOOL bOn) { setState(StateBookmark, bOn); }
     BOOL HasBookmark() const { return testState(StateBookmark); }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
-    const CString& GetBookmarkComment() const { return m_strComment; }
+    void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
+    const CString& GetBookmarkComment() const { return m_strComment.Get(); }
     // The archive word that says the record carries the bookmark comment.
     DWORD GetCommentPresent() const { return m_dwCommentPresent; }
     void SetCommentPresent(DWORD word) { m_dwCommentPresent = word; }
@@ -481,7 +484,7 @@ private:
     BYTE m_nLevelFlags = 0;
     int m_nSpanDisplayMode = 0;
     CNumberedText m_caption;
-    CString m_strComment;
+    CRareText m_strComment;
     DWORD m_dwCommentPresent = 0;
     DWORD m_dwState = kInitialState;
     BYTE m_nVersion = kCurrentVersion;

@@ -289,7 +289,7 @@ void CUSBTransfer::deleteDescriptor()
 
 CString CUSBTransfer::GetName() const
 {
-    return m_bAssignedName ? m_strAssignedName : m_defaultName.Get();
+    return m_bAssignedName ? m_strAssignedName.Get() : m_defaultName.Get();
 }
 
 void CUSBTransfer::SetAssignedName(const CString& name)
@@ -300,7 +300,7 @@ void CUSBTransfer::SetAssignedName(const CString& name)
 
 int CUSBTransfer::GetNumber() const
 {
-    return m_bAssignedName ? leadingNumber(m_strAssignedName) : m_defaultName.Value();
+    return m_bAssignedName ? leadingNumber(m_strAssignedName.Get()) : m_defaultName.Value();
 }
 
 namespace {
@@ -340,7 +340,7 @@ void CUSBTransfer::Renumber(SItemNumbers& next)
 
 int CUSBTransfer::GetAssignedNumber() const
 {
-    return leadingNumber(m_strAssignedName);
+    return leadingNumber(m_strAssignedName.Get());
 }
 
 void CUSBTransfer::SetHidden(BOOL b)
@@ -730,7 +730,7 @@ void CUSBTransfer::Serialize(CArchive& ar)
         if (version >= 2)
             ar << m_bCommentPresent;
         if ((m_dwState & StateBookmark) && (version == 1 || m_bCommentPresent))
-            ar << m_strComment;
+            ar << m_strComment.Get();
         if (version >= 4 && m_nType != TypeNone) {
             if (version <= 5)
                 ar << static_cast<WORD>(m_nBytesTransferred);
@@ -778,7 +778,7 @@ void CUSBTransfer::Serialize(CArchive& ar)
     else
         m_bCommentPresent = 0;
     if ((m_dwState & StateBookmark) && (m_nVersion == 1 || m_bCommentPresent))
-        ar >> m_strComment;
+        ar >> m_strComment.ForWrite();
     if (m_nVersion >= 4 && m_nType != TypeNone) {
         if (m_nVersion <= 5) {
             WORD bytes = 0;
@@ -815,7 +815,7 @@ DWORD CUSBTransfer::WriteRecord(BYTE* buffer) const
         return splitAt(0)->WriteToBuffer(buffer);
     const DWORD size = GetRecordSize();
     BYTE* p =
-        flatrecord::WriteListHead(buffer, kRecordKind, size, static_cast<DWORD>(GetSplitCount()), m_strComment);
+        flatrecord::WriteListHead(buffer, kRecordKind, size, static_cast<DWORD>(GetSplitCount()), m_strComment.Get());
     p[0] = m_nType;
     flatrecord::WriteDword(p + 1, static_cast<DWORD>(m_nBytesTransferred));
     p[5] = m_nVersion;

@@ -23,6 +23,7 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
 #include "asl/ErrorHandler.h"
@@ -44,6 +45,9 @@ class CUSBPacket;
 class CUSBTransaction;
 class ITransferProgram;
 class ITransferRows;
+
+// The split list of a transfer: pointers to CUSBSplit.
+using CUSBSplitList = CSmallArray<CObject*, 1>;
 
 class CUSBTransfer : public CPooledObject<CUSBTransfer>
 {
@@ -195,7 +199,7 @@ public:
     // Names the transfer by a number (the trace's running transfer number);
     // its text is made only when the name is asked for.
     void SetDefaultNumber(DWORD number) { m_defaultName.SetNumber(number); }
-    const CString& GetAssignedName() const { return m_strAssignedName; }
+    const CString& GetAssignedName() const { return m_strAssignedName.Get(); }
     void SetAssignedName(const CString& name);
     void SetAssignedNameFlag(BOOL value) { m_bAssignedName = value; }
     BOOL HasAssignedName() const { return m_bAssignedName; }
@@ -212,8 +216,8 @@ public:
     void Renumber(SItemNumbers& next);
     // The same for the assigned name.
     int GetAssignedNumber() const;
-    const CString& GetBookmarkComment() const { return m_strComment; }
-    void SetBookmarkComment(const CString& comment) { m_strComment = comment; }
+    const CString& GetBookmarkComment() const { return m_strComment.Get(); }
+    void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
 
     int GetType() const { return m_nType; }
     // Control transfers: types 0 and 11.
@@ -571,9 +575,10 @@ private:
     BYTE m_bDataBlockPending = 0;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_bCommentPresent = 0;
-    CObArray m_splits;
+    // Nearly every transfer of a trace holds one split.
+    CUSBSplitList m_splits;
     DWORD m_dwState = kInitialState;
-    CString m_strComment;
+    CRareText m_strComment;
     CNumberedText m_defaultName;
     CObject* m_pDescriptor = nullptr;
     // The decoded items, start and end positions and script errors.
@@ -583,7 +588,7 @@ private:
     DWORD m_dwDecodingInfo = 0;
     ITransferRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
-    CString m_strAssignedName;
+    CRareText m_strAssignedName;
     BOOL m_bAssignedName = FALSE;
     int m_nBytesTransferred = 0;
     CDataPattern m_data;

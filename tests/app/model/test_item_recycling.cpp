@@ -57,10 +57,15 @@ TEST(ItemRecycling, ItemsBuiltWhereOthersWereLetGoAreFreshItems)
             splits.insert(split);
             split->SetCaption("before");
             split->SetTransferState(0x1234);
+            split->SetBookmarkComment("before");
             for (int t = 0; t < split->GetTransactionCount(); ++t) {
                 CUSBTransaction* transaction = split->GetTransactionAt(t);
                 transaction->SetCaption("before");
+                transaction->SetBookmarkComment("before");
                 transaction->SetHidden(TRUE);
+                // More packets than a transaction holds inside itself.
+                while (transaction->GetPacketCount() > 0 && transaction->GetPacketCount() < 6)
+                    transaction->InsertPacketCopyAt(0, transaction->GetPacketAt(0));
                 for (int p = 0; p < transaction->GetPacketCount(); ++p) {
                     transaction->GetPacketAt(p)->GetPayload().SetBytes(payload, sizeof payload);
                     transaction->GetPacketAt(p)->SetName("before");

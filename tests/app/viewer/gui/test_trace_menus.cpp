@@ -26,7 +26,10 @@
 #include <gtk/gtkunixprint.h>
 #include <unistd.h>
 #include <wx/menu.h>
+#include <wx/choice.h>
 #include <wx/print.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/toplevel.h>
 
 namespace {
@@ -313,11 +316,14 @@ namespace {
 // to the same file, which is then moved to file. False when a dialog did
 // not come or a question was asked.
 bool PrintThroughTheSystemDialog(wxFrame* frame, const std::filesystem::path& file, const std::string& pages,
-                                 const std::function<void()>& print = {})
+                                 const std::function<void()>& print = {},
+                                 const std::function<void(viewer::CPrintRangeDlg&)>& chooseRange = {})
 {
-    auto takeRange = [] {
+    auto takeRange = [&] {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
+                if (chooseRange)
+                    chooseRange(*dialog);
                 testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
                 return true;
             }
@@ -389,4 +395,50 @@ TEST_F(TraceMenusTest, ThePreviewsPrintButtonPrintsThePagesTheSystemDialogNames)
     EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
     if (preview)
         testsupport::DestroyAndWait(preview);
+}
+
+// Trace > Print with a range "From" packet number to packet number: the
+// numbers are those the trace shows its packets by, from 0. The rows are
+// told by their start times: packet 0 at 000.013 400 13, then every
+// 125 microseconds an SOF (packets 10, 11, 12).
+TEST_F(TraceMenusTest, ANumberRangePrintsThePacketsTheTraceShowsByThoseNumbers)
+{
+    ASSERT_NE(Open(), nullptr);
+    auto packets = [](int from, int to) {
+        return [from, to](viewer::CPrintRangeDlg& dialog) {
+            auto* numbers = dynamic_cast<wxRadioButton*>(dialog.FindWindow(viewer::CPrintRangeDlg::IDC_NUMBER_RANGE));
+            ASSERT_NE(numbers, nullptr);
+            numbers->SetValue(true);
+            testsupport::SendCommand(numbers, wxEVT_RADIOBUTTON);
+            for (int id : {viewer::CPrintRangeDlg::IDC_FROM_KIND, viewer::CPrintRangeDlg::IDC_TO_KIND}) {
+                auto* kind = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+                ASSERT_NE(kind, nullptr);
+                ASSERT_TRUE(kind->SetStringSelection("Packet"));
+                testsupport::SendCommand(kind, wxEVT_CHOICE);
+            }
+            dynamic_cast<wxSpinCtrl*>(dialog.FindWindow(viewer::CPrintRangeDlg::IDC_FROM_NUMBER))->SetValue(from);
+            dynamic_cast<wxSpinCtrl*>(dialog.FindWindow(viewer::CPrintRangeDlg::IDC_TO_NUMBER))->SetValue(to);
+        };
+    };
+    const std::string packet0 = "000.013 400 13";
+    const std::string packet10 = "000.013 525 23";
+    const std::string packet11 = "000.013 650 33";
+    const std::string packet12 = "000.013 775 43";
+
+    platform::ScriptedMessageBoxes boxes;
+    const std::filesystem::path first = m_home->Root() / "first.pdf";
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, first, "", {}, packets(0, 0)));
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Last().text;
+    const std::string firstText = testsupport::pdfText(first.string());
+    EXPECT_NE(firstText.find(packet0), std::string::npos) << firstText;
+    EXPECT_EQ(firstText.find(packet10), std::string::npos) << firstText;
+
+    const std::filesystem::path some = m_home->Root() / "some.pdf";
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, some, "", {}, packets(10, 11)));
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Last().text;
+    const std::string someText = testsupport::pdfText(some.string());
+    EXPECT_NE(someText.find(packet10), std::string::npos) << someText;
+    EXPECT_NE(someText.find(packet11), std::string::npos) << someText;
+    EXPECT_EQ(someText.find(packet12), std::string::npos) << someText;
+    EXPECT_EQ(someText.find(packet0), std::string::npos) << someText;
 }

@@ -425,18 +425,19 @@ TEST_F(TraceMenusTest, ANumberRangePrintsThePacketsTheTraceShowsByThoseNumbers)
     const std::string packet11 = "000.013 650 33";
     const std::string packet12 = "000.013 775 43";
 
-    platform::ScriptedMessageBoxes boxes;
-    const std::filesystem::path first = m_home->Root() / "first.pdf";
-    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, first, "", {}, packets(0, 0)));
-    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Last().text;
-    const std::string firstText = testsupport::pdfText(first.string());
+    // The text printed of packets from to to, through the menu; none asked.
+    auto printed = [&](const char* name, int from, int to) {
+        platform::ScriptedMessageBoxes boxes;
+        const std::filesystem::path file = m_home->Root() / name;
+        EXPECT_TRUE(PrintThroughTheSystemDialog(m_frame, file, "", {}, packets(from, to))) << from << " to " << to;
+        EXPECT_TRUE(boxes.Requests().empty()) << boxes.Last().text;
+        return testsupport::pdfText(file.string());
+    };
+    const std::string firstText = printed("first.pdf", 0, 0);
     EXPECT_NE(firstText.find(packet0), std::string::npos) << firstText;
     EXPECT_EQ(firstText.find(packet10), std::string::npos) << firstText;
 
-    const std::filesystem::path some = m_home->Root() / "some.pdf";
-    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, some, "", {}, packets(10, 11)));
-    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Last().text;
-    const std::string someText = testsupport::pdfText(some.string());
+    const std::string someText = printed("some.pdf", 10, 11);
     EXPECT_NE(someText.find(packet10), std::string::npos) << someText;
     EXPECT_NE(someText.find(packet11), std::string::npos) << someText;
     EXPECT_EQ(someText.find(packet12), std::string::npos) << someText;

@@ -132,3 +132,19 @@ public:
 [[noreturn]] void AfxThrowUserException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, const char* fileName = nullptr);
 [[noreturn]] void AfxThrowArchiveException(int cause, const char* fileName = nullptr);
+
+// Runs read and gives the message of the file or archive exception it
+// throws (a file that cannot be read or holds what it should not); empty
+// when it throws none. Other exceptions pass through.
+template <class Read>
+CString ReadingFailure(Read&& read)
+{
+    try {
+        read();
+    } catch (const CArchiveException& e) {
+        return e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        return e.GetErrorMessage();
+    }
+    return CString();
+}

@@ -325,18 +325,11 @@ namespace {
 // reported and left out. FALSE unless the words are in memory.
 bool holdWords(CTraceStore& store, int p)
 {
-    CString damage;
-    try {
-        if (store.HoldPageWords(p))
-            return true;
-    } catch (const CArchiveException& e) {
-        damage = e.GetErrorMessage();
-    } catch (const CFileException& e) {
-        damage = e.GetErrorMessage();
-    }
+    bool held = false;
+    const CString damage = ReadingFailure([&] { held = store.HoldPageWords(p) != FALSE; });
     if (!damage.IsEmpty())
         store.ReportDamagedPage(p, damage);
-    return false;
+    return held;
 }
 
 } // namespace

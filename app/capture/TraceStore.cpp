@@ -444,14 +444,7 @@ BOOL CTraceStore::LoadPage(int p, WORD lockBits)
         return FALSE;
     page->Lock(lockBits);
     BOOL built = FALSE;
-    CString damage;
-    try {
-        built = BuildPage(page);
-    } catch (const CArchiveException& e) {
-        damage = e.GetErrorMessage();
-    } catch (const CFileException& e) {
-        damage = e.GetErrorMessage();
-    }
+    const CString damage = ReadingFailure([&] { built = BuildPage(page); });
     if (!damage.IsEmpty()) {
         // What was read of the page goes; the rest of the trace stays.
         page->Unlock(lockBits);

@@ -9,7 +9,6 @@
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
 #include "app/model/ItemRecycling.h"
-#include "platform/Archive.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -121,22 +120,16 @@ BOOL CTraceStore::WalkPageTransactions(int p, CPageTransactionWalk& walk,
     // Read back as BuildPage reads it: a damaged page gives no items.
     if (IsPageDamaged(p) || m_pSampleFile->GetFilePath().IsEmpty())
         return TRUE;
-    CString damage;
-    try {
-        // The protocol errors mark packets only, which the walk does not
-        // give.
-        if (!groupPage(p, *m_pSampleFile, walk.GetImages(), walk.GetBuilder(), false))
-            return TRUE;
-    } catch (const CArchiveException& e) {
-        damage = e.GetErrorMessage();
-    } catch (const CFileException& e) {
-        damage = e.GetErrorMessage();
-    }
+    // The protocol errors mark packets only, which the walk does not give.
+    bool grouped = false;
+    const CString damage = ReadingFailure(
+        [&] { grouped = groupPage(p, *m_pSampleFile, walk.GetImages(), walk.GetBuilder(), false) != nullptr; });
     if (!damage.IsEmpty()) {
         ReportDamagedPage(p, damage);
         return TRUE;
     }
-    walk.GetBuilder().WalkTransactions(visit);
+    if (grouped)
+        walk.GetBuilder().WalkTransactions(visit);
     return TRUE;
 }
 

@@ -909,10 +909,10 @@ void CTraceStatisticsBuilder::AddTransfers(const CTransferList& transfers, CTrac
             countSplit(
                 split->GetType(), [&] { return std::pair(split->IsSuccessful(), split->GetTimeSpan()); }, stats);
         }
-        countTransfer(
-            transfer->GetType() == CUSBTransfer::TypeControl,
-            [&] { return std::tuple(int(transfer->GetSpeed()), transfer->GetDuration(), transfer->GetDeviceAddress()); },
-            stats);
+        const auto transferValues = [&] {
+            return std::tuple(int(transfer->GetSpeed()), transfer->GetDuration(), transfer->GetDeviceAddress());
+        };
+        countTransfer(transfer->GetType() == CUSBTransfer::TypeControl, transferValues, stats);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace {
@@ -239,17 +240,19 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
             m_nHeldPort = port;
             std::vector<SFacts>* facts = port == 1 ? pFacts1 : pFacts2;
             m_bFacts = facts != nullptr;
-            m_takenItems.clear();
+            // Gathered, the items' facts go straight to their port's list.
+            m_pTaken = m_bGatherItems && facts ? (port == 1 ? &m_items1 : &m_items2) : &m_takenItems;
+            if (m_pTaken == &m_takenItems)
+                m_takenItems.clear();
+            m_nTakenFrom = m_pTaken->size();
             const SStep step = Recognize(next, nullptr, port, TRUE);
             if (facts) {
                 facts->emplace_back();
                 SFacts& made = facts->back();
                 makeFacts(port, made);
                 if (m_bGatherItems) {
-                    std::vector<SItemFacts>& items = port == 1 ? m_items1 : m_items2;
-                    made.firstItem = static_cast<DWORD>(items.size());
-                    made.items = static_cast<DWORD>(m_takenItems.size());
-                    items.insert(items.end(), m_takenItems.begin(), m_takenItems.end());
+                    made.firstItem = static_cast<DWORD>(m_nTakenFrom);
+                    made.items = static_cast<DWORD>(m_pTaken->size() - m_nTakenFrom);
                 }
             }
             if (m_bKeeping) {
@@ -274,10 +277,12 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
         }
     } catch (const std::bad_alloc&) {
         m_bFacts = m_bKeeping = false;
+        m_pTaken = &m_takenItems;
         clear();
         return 0;
     }
     m_bFacts = m_bKeeping = false;
+    m_pTaken = &m_takenItems;
     m_nTransactions1 = static_cast<DWORD>(m_list1.size());
     m_nTransactions2 = static_cast<DWORD>(m_list2.size());
     m_nTransactions = m_nTransactions1 + m_nTransactions2;
@@ -361,7 +366,7 @@ void CTransactionRecognizer::take(BOOL bHost)
         const bool split = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldS);
         auto field = [&](bool has, int id) { return static_cast<std::int16_t>(has ? p.GetFieldValue(id) : kNoField); };
         const bool sof = pid == CUSBPacket::PidSof;
-        m_takenItems.push_back({p.GetTime(), p.GetDuration(), p.GetErrors(), pid,
+        m_pTaken->push_back({p.GetTime(), p.GetDuration(), p.GetErrors(), pid,
                                 static_cast<std::int16_t>(p.GetEventCode()),
                                 field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
                                 field(sof, CUSBPacket::FieldFrame), static_cast<std::int8_t>(p.GetSpeed()),
@@ -377,8 +382,8 @@ void CTransactionRecognizer::take(BOOL bHost)
 
 void CTransactionRecognizer::dropLast()
 {
-    if (m_bFacts && !m_takenItems.empty())
-        m_takenItems.pop_back();
+    if (m_bFacts && m_pTaken->size() > m_nTakenFrom)
+        m_pTaken->pop_back();
     if ((!m_pBuilding && !m_bKeeping) || m_taken.empty())
         return;
     delete m_taken.back();
@@ -389,7 +394,7 @@ void CTransactionRecognizer::makeFacts(int port, SFacts& f) const
 {
     // As the built transaction gives them (CUSBTransaction's getters).
     auto byte = [](int v) { return v < 0 || v > 254 ? kNone : static_cast<BYTE>(v); };
-    const std::vector<SItemFacts>& items = m_takenItems;
+    const std::span<const SItemFacts> items(m_pTaken->data() + m_nTakenFrom, m_pTaken->size() - m_nTakenFrom);
     f.type = static_cast<BYTE>(m_nType);
     f.port = static_cast<BYTE>(port);
     f.packets = static_cast<BYTE>(std::min<size_t>(items.size(), 255));

@@ -275,6 +275,10 @@ private:
     // step shows.
     bool m_bFacts = false;
     std::vector<SItemFacts> m_takenItems;
+    // Where the step's items go (m_takenItems, or a port's gathered list),
+    // and where the step's own begin in it.
+    std::vector<SItemFacts>* m_pTaken = &m_takenItems;
+    size_t m_nTakenFrom = 0;
     // Gathered item facts of both ports.
     bool m_bGatherItems = false;
     std::vector<SItemFacts> m_items1;

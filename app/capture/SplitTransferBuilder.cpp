@@ -240,14 +240,16 @@ int CSplitTransferBuilder::GetTransfer(LONG n, CUSBTransfer* pTransfer)
     return 1;
 }
 
-void CSplitTransferBuilder::SetWalkOnly(bool walkOnly)
+void CSplitTransferBuilder::SetWalkOnly(bool walkOnly, bool itemFacts)
 {
     m_bWalkOnly = walkOnly;
     m_helper.GetRecognizer().SetKeepPackets(walkOnly ? FALSE : TRUE);
+    m_helper.GetRecognizer().GatherItemFacts(walkOnly && itemFacts ? TRUE : FALSE);
 }
 
 void CSplitTransferBuilder::WalkTransactions(const TransactionVisitor& visit)
 {
+    const CTransactionRecognizer& recognizer = m_helper.GetRecognizer();
     STransactionVisit v;
     for (DWORD n = 0; n < m_nTransfers; ++n) {
         const DWORD head = m_heads[n];
@@ -256,8 +258,10 @@ void CSplitTransferBuilder::WalkTransactions(const TransactionVisitor& visit)
         v.split = 0;
         for (LONG s = static_cast<LONG>(head); s >= 0; s = m_next[static_cast<size_t>(s)], ++v.split) {
             v.transaction = 0;
+            v.splitType = m_helper.GetSplitType(static_cast<DWORD>(s));
             m_helper.ForEachTransaction(static_cast<DWORD>(s), [&](DWORD index, int port) {
                 const CTransactionRecognizer::SFacts& facts = m_helper.GetFacts(index, port);
+                v.items = recognizer.GetItemFacts(facts);
                 v.captionNumber = -1;
                 if (itemnumbers::TakesTransactionNumber(facts.type)) {
                     const DWORD number = m_numbers.transactions++;
@@ -271,7 +275,7 @@ void CSplitTransferBuilder::WalkTransactions(const TransactionVisitor& visit)
                 visit(v);
                 ++v.transaction;
             });
-            if (m_helper.GetSplitType(static_cast<DWORD>(s)) != CUSBSplit::TypePlain)
+            if (v.splitType != CUSBSplit::TypePlain)
                 ++m_numbers.splits;
         }
     }

@@ -58,7 +58,12 @@ struct STransactionVisit
     int captionNumber = -1;
     DWORD index = 0;  // its number among its port's transactions
     int port = 1;
+    // Its split's type (CUSBSplit::GetType).
+    int splitType = 0;
     const CTransactionRecognizer::SFacts* facts = nullptr;
+    // The facts of its packets and bus events (facts->items of them), after
+    // a build that gathered them; nullptr otherwise.
+    const CTransactionRecognizer::SItemFacts* items = nullptr;
 };
 
 class CSplitTransferBuilder : public CObject
@@ -94,8 +99,9 @@ public:
     // For a caller that walks the transactions (WalkTransactions) instead of
     // taking the transfers: the grouping pass keeps no packets, and the
     // facts of every transaction stay until the next build. Set before
-    // building.
-    void SetWalkOnly(bool walkOnly);
+    // building. With itemFacts the walk also gives the facts of each
+    // transaction's packets and bus events.
+    void SetWalkOnly(bool walkOnly, bool itemFacts = false);
     using TransactionVisitor = std::function<void(const STransactionVisit&)>;
     // Visits every transaction of every split of every transfer, in the
     // order and with the numbers GetTransfer gives them, without building

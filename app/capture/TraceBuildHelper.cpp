@@ -99,7 +99,9 @@ void CTraceBuildHelper::clear()
     m_next1.clear();
     m_next2.clear();
     m_heads.clear();
-    ReleaseFacts();
+    // Facts a walk held keep their room for the next capture.
+    m_facts1.clear();
+    m_facts2.clear();
 }
 
 void CTraceBuildHelper::ReleaseFacts()

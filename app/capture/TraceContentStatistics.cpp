@@ -1,12 +1,17 @@
 #include "app/capture/TraceContentStatistics.h"
 
 #include "app/capture/CountedValues.h"
+#include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "platform/Archive.h"
+
+#include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -752,6 +757,8 @@ void CTraceStatisticsBuilder::BeginPage(CTraceContentStatistics& stats)
     m_summary.Reset();
     m_nAddress = 0;
     m_nEndpoint = 0;
+    m_split = SVisitedSplit();
+    m_transfer = SVisitedTransfer();
     stats.SetFrameRange(CTraceContentSummary::kNoLowestFrame, 0);
     stats.RemoveDevices(CTraceDeviceStatistics::KindTransfer);
     stats.RemoveDevices(CTraceDeviceStatistics::KindSplit);
@@ -765,107 +772,225 @@ void CTraceStatisticsBuilder::EndPage(CTraceContentStatistics& stats)
         stats.SetFrameRange(0xFFFF, 0xFFFF);
 }
 
-void CTraceStatisticsBuilder::AddTransfers(const CTransferList& list, CTraceContentStatistics& stats)
-{
-    const CTransferList* transfers = &list;
-    // The device of the last packet that named one; carried over the page.
-    int address = m_nAddress;
-    int endpoint = m_nEndpoint;
+// --- the counting rules ------------------------------------------------------------------------
 
-    for (int t = 0; t < transfers->GetCount(); ++t) {
-        const CUSBTransfer* transfer = transfers->GetAt(t);
+void CTraceStatisticsBuilder::beginTransfer()
+{
+    m_nHandshakeClass = CTraceDeviceStatistics::kHandshakeNone;
+}
+
+void CTraceStatisticsBuilder::beginSplit(int port, int speed)
+{
+    m_nPort = port;
+    m_nSpeed = speed;
+}
+
+void CTraceStatisticsBuilder::countTransaction(const SCountedTransaction& transaction, CTraceContentStatistics& stats)
+{
+    const int port = m_nPort;
+    const int type = transaction.type;
+    int firstSpeed = -1;
+    BOOL mixedSpeeds = FALSE;
+    if (type == CUSBTransaction::TypeKeepAlives) {
+        // An event sequence: counted once as such, then each event by its
+        // own code.
+        stats.CountEvent(kSequenceIndex, port, 0.0, FALSE);
+        for (size_t p = 0; p < transaction.count; ++p) {
+            const SItemFacts& event = transaction.items[p];
+            stats.CountEvent(CTraceContentStatistics::EventIndexOf(event.code), port, positive(event.duration));
+        }
+    } else {
+        for (size_t p = 0; p < transaction.count; ++p) {
+            const SItemFacts& packet = transaction.items[p];
+            if (packet.code >= 0) {
+                stats.CountEvent(eventIndexForCode(packet.code), port, positive(packet.duration));
+                continue;
+            }
+            if (firstSpeed < 0)
+                firstSpeed = packet.speed;
+            else if (packet.speed != firstSpeed)
+                mixedSpeeds = TRUE;
+            for (DWORD errors = packet.errors; errors != 0; errors &= errors - 1)
+                stats.CountErrorBit(__builtin_ctz(errors));
+            const int pid = packet.pid;
+            if (pid == CUSBPacket::PidSof)
+                stats.WidenFrameRange(static_cast<WORD>(packet.frame));
+            if (pid == 0)
+                continue;
+            stats.CountPacket(port, m_nSpeed, pid, positive(packet.duration));
+            const int cls = handshakeClassOf(pid);
+            if (cls >= 0)
+                m_nHandshakeClass = cls;
+            if (packet.address != CTransactionRecognizer::kNoField)
+                m_nAddress = packet.address;
+            if (packet.endpoint != CTransactionRecognizer::kNoField)
+                m_nEndpoint = packet.endpoint;
+        }
+    }
+    if (type == CUSBTransaction::TypeSingle || type >= CUSBTransaction::TypeSofs)
+        return;
+    const int speed = transaction.speed;
+    const double span = positive(transaction.span);
+    stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransaction, static_cast<BYTE>(m_nAddress),
+                          static_cast<BYTE>(m_nEndpoint))
+        ->AddTransaction(type, speed, m_nHandshakeClass, span);
+    stats.CountTransaction(speed, span);
+    const BOOL nak = m_nHandshakeClass == 1;
+    const int keySpeed = mixedSpeeds ? 3 : (speed >= 0 ? speed : 3);
+    m_summary.AddKey(CTraceContentSummary::MakeKeyKind(type, transaction.hasData, nak), keySpeed, m_nAddress,
+                     m_nEndpoint);
+}
+
+template <class Values>
+void CTraceStatisticsBuilder::countSplit(int type, const Values& values, CTraceContentStatistics& stats)
+{
+    if (type == CUSBSplit::TypePlain)
+        return;
+    const auto [successful, timeSpan] = values();
+    const double span = positive(timeSpan);
+    stats.FindOrAddDevice(CTraceDeviceStatistics::KindSplit, static_cast<BYTE>(m_nAddress),
+                          static_cast<BYTE>(m_nEndpoint))
+        ->AddSplit(type, successful, span);
+    stats.CountSplit(span);
+}
+
+template <class Values>
+void CTraceStatisticsBuilder::countTransfer(BOOL control, const Values& values, CTraceContentStatistics& stats)
+{
+    if (!control)
+        return;
+    const auto [speed, duration, address] = values();
+    const double span = positive(duration);
+    stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransfer, address, 0)->AddSpeed(speed, span);
+    stats.CountControlTransfer(speed, span);
+}
+
+// --- from built items --------------------------------------------------------------------------
+
+void CTraceStatisticsBuilder::AddTransfers(const CTransferList& transfers, CTraceContentStatistics& stats)
+{
+    for (int t = 0; t < transfers.GetCount(); ++t) {
+        const CUSBTransfer* transfer = transfers.GetAt(t);
         if (!transfer)
             continue;
-        int handshakeClass = CTraceDeviceStatistics::kHandshakeNone;
+        beginTransfer();
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             const CUSBSplit* split = transfer->GetSplitAt(s);
             if (!split)
                 continue;
-            const int port = split->GetPort();
-            const int speed = split->GetSpeed();
+            beginSplit(split->GetPort(), split->GetSpeed());
             for (int x = 0; x < split->GetTransactionCount(); ++x) {
                 const CUSBTransaction* transaction = split->GetTransactionAt(x);
                 if (!transaction)
                     continue;
-                const int type = transaction->GetType();
-                int firstSpeed = -1;
-                BOOL mixedSpeeds = FALSE;
-                if (type == CUSBTransaction::TypeKeepAlives) {
-                    // An event sequence: counted once as such, then each
-                    // event by its own code.
-                    stats.CountEvent(kSequenceIndex, port, 0.0, FALSE);
-                    for (int p = 0; p < transaction->GetPacketCount(); ++p) {
-                        const CUSBPacket* event = transaction->GetPacketAt(p);
-                        if (!event)
-                            continue;
-                        stats.CountEvent(CTraceContentStatistics::EventIndexOf(event->GetEventCode()), port,
-                                         positive(event->GetDuration()));
-                    }
-                } else {
-                    for (int p = 0; p < transaction->GetPacketCount(); ++p) {
-                        const CUSBPacket* packet = transaction->GetPacketAt(p);
-                        if (!packet)
-                            continue;
-                        if (!packet->IsPacket()) {
-                            stats.CountEvent(eventIndexForCode(packet->GetEventCode()), port,
-                                             positive(packet->GetDuration()));
-                            continue;
-                        }
-                        if (firstSpeed < 0)
-                            firstSpeed = packet->GetSpeed();
-                        else if (packet->GetSpeed() != firstSpeed)
-                            mixedSpeeds = TRUE;
-                        const DWORD errors = packet->GetErrors();
-                        for (int b = 0; b < CTraceContentStatistics::kErrorBits; ++b) {
-                            if ((errors >> b) & 1u)
-                                stats.CountErrorBit(b);
-                        }
-                        const int pid = packet->GetPid();
-                        if (pid == CUSBPacket::PidSof) {
-                            stats.WidenFrameRange(static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame)));
-                        }
-                        if (pid == 0)
-                            continue;
-                        stats.CountPacket(port, speed, pid, positive(packet->GetDuration()));
-                        const int cls = handshakeClassOf(pid);
-                        if (cls >= 0)
-                            handshakeClass = cls;
-                        if (packet->HasField(CUSBPacket::FieldAddress))
-                            address = packet->GetFieldValue(CUSBPacket::FieldAddress);
-                        if (packet->HasField(CUSBPacket::FieldEndpoint))
-                            endpoint = packet->GetFieldValue(CUSBPacket::FieldEndpoint);
-                    }
+                m_items.clear();
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    const CUSBPacket* packet = transaction->GetPacketAt(p);
+                    if (!packet)
+                        continue;
+                    const int pid = packet->IsPacket() ? packet->GetPid() : -1;
+                    auto field = [&](int id) {
+                        return static_cast<std::int16_t>(packet->HasField(id) ? packet->GetFieldValue(id)
+                                                                              : CTransactionRecognizer::kNoField);
+                    };
+                    const auto noField = static_cast<std::int16_t>(CTransactionRecognizer::kNoField);
+                    m_items.push_back({0.0, packet->GetDuration(), packet->GetErrors(), pid,
+                                       static_cast<std::int16_t>(packet->GetEventCode()),
+                                       field(CUSBPacket::FieldAddress), field(CUSBPacket::FieldEndpoint),
+                                       pid == CUSBPacket::PidSof
+                                           ? static_cast<std::int16_t>(packet->GetFieldValue(CUSBPacket::FieldFrame))
+                                           : noField,
+                                       static_cast<std::int8_t>(packet->GetSpeed()), 0, 0});
                 }
-                if (type == CUSBTransaction::TypeSingle || type >= CUSBTransaction::TypeSofs)
-                    continue;
-                const int transactionSpeed = transaction->GetSpeed();
-                const double span = positive(transaction->GetTimeSpan());
-                stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransaction, static_cast<BYTE>(address),
-                                      static_cast<BYTE>(endpoint))
-                    ->AddTransaction(type, transactionSpeed, handshakeClass, span);
-                stats.CountTransaction(transactionSpeed, span);
-                const BOOL nak = handshakeClass == 1;
-                const int keySpeed = mixedSpeeds ? 3 : (transactionSpeed >= 0 ? transactionSpeed : 3);
-                m_summary.AddKey(CTraceContentSummary::MakeKeyKind(type, transaction->HasDataPacket(), nak), keySpeed,
-                                 address, endpoint);
+                countTransaction({transaction->GetType(), transaction->GetSpeed(), transaction->GetTimeSpan(),
+                                  transaction->HasDataPacket(), m_items.data(), m_items.size()},
+                                 stats);
             }
-            if (split->GetType() != CUSBSplit::TypePlain) {
-                const double span = positive(split->GetTimeSpan());
-                stats.FindOrAddDevice(CTraceDeviceStatistics::KindSplit, static_cast<BYTE>(address),
-                                      static_cast<BYTE>(endpoint))
-                    ->AddSplit(split->GetType(), split->IsSuccessful(), span);
-                stats.CountSplit(span);
-            }
+            countSplit(
+                split->GetType(), [&] { return std::pair(split->IsSuccessful(), split->GetTimeSpan()); }, stats);
         }
-        if (transfer->GetType() == CUSBTransfer::TypeControl) {
-            const double span = positive(transfer->GetDuration());
-            stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransfer, transfer->GetDeviceAddress(), 0)
-                ->AddSpeed(transfer->GetSpeed(), span);
-            stats.CountControlTransfer(transfer->GetSpeed(), span);
-        }
+        const auto transferValues = [&] {
+            return std::tuple(int(transfer->GetSpeed()), transfer->GetDuration(), transfer->GetDeviceAddress());
+        };
+        countTransfer(transfer->GetType() == CUSBTransfer::TypeControl, transferValues, stats);
     }
-    m_nAddress = address;
-    m_nEndpoint = endpoint;
+}
+
+// --- from a walk -------------------------------------------------------------------------------
+
+void CTraceStatisticsBuilder::AddVisit(const STransactionVisit& visit, CTraceContentStatistics& stats)
+{
+    const CTransactionRecognizer::SFacts& facts = *visit.facts;
+    const bool newTransfer = visit.transfer != m_transfer.index;
+    if (newTransfer || visit.split != m_split.index)
+        endVisitedSplit(stats);
+    if (newTransfer) {
+        endVisitedTransfer(stats);
+        beginTransfer();
+        m_transfer = SVisitedTransfer();
+        m_transfer.index = visit.transfer;
+        m_transfer.control = visit.transferNumber >= 0 ? TRUE : FALSE;
+    }
+    // What the built transaction answers: an empty one has no port, speed
+    // or span.
+    const bool empty = facts.items == 0;
+    const int speed = empty || facts.speed == CTransactionRecognizer::kNone ? -1 : facts.speed;
+    const double span = empty ? -1.0 : facts.end - facts.start;
+    if (m_split.index < 0) {
+        // The split's first transaction: its port and speed are the split's,
+        // the first split's speed the transfer's.
+        m_split.index = visit.split;
+        m_split.type = visit.splitType;
+        m_split.span = 0.0;
+        m_split.firstSuccessful = CUSBTransaction::IsSuccessful(facts.type, facts.handshake,
+                                                                facts.handshakePacket ? TRUE : FALSE);
+        if (visit.split == 0)
+            m_transfer.speed = speed;
+        beginSplit(empty ? -1 : facts.port, speed);
+    }
+    // The first transaction of the first split that names a device names
+    // the transfer's.
+    if (visit.split == 0 && m_transfer.address == 0xFF && facts.address != CTransactionRecognizer::kNone)
+        m_transfer.address = facts.address;
+    m_split.span += span;
+    m_split.lastHandshake = facts.handshake;
+    countTransaction({facts.type, speed, span, facts.data != CTransactionRecognizer::kNone ? TRUE : FALSE,
+                      visit.items, visit.items ? facts.items : 0},
+                     stats);
+}
+
+void CTraceStatisticsBuilder::endVisitedSplit(CTraceContentStatistics& stats)
+{
+    if (m_split.index < 0)
+        return;
+    const SVisitedSplit split = m_split;
+    countSplit(
+        split.type,
+        [&] {
+            return std::pair(CUSBSplit::IsSuccessful(split.type, split.lastHandshake, split.firstSuccessful),
+                             split.span);
+        },
+        stats);
+    m_transfer.duration += split.span;
+    m_split = SVisitedSplit();
+}
+
+void CTraceStatisticsBuilder::endVisitedTransfer(CTraceContentStatistics& stats)
+{
+    if (m_transfer.index < 0)
+        return;
+    const SVisitedTransfer& transfer = m_transfer;
+    countTransfer(
+        transfer.control,
+        [&] { return std::tuple(int(static_cast<BYTE>(transfer.speed)), transfer.duration, transfer.address); },
+        stats);
+    m_transfer = SVisitedTransfer();
+}
+
+void CTraceStatisticsBuilder::EndVisits(CTraceContentStatistics& stats)
+{
+    endVisitedSplit(stats);
+    endVisitedTransfer(stats);
 }
 
 void CTraceStatisticsBuilder::RefreshSummary(const CTraceContentStatistics& stats,

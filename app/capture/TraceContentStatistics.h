@@ -8,20 +8,24 @@
 // statistics into one for the whole trace and saves it in the sample file.
 //
 // CTraceStatisticsBuilder, a member of the trace store, computes a page's
-// statistics from its built transfer list and can rebuild the page's
-// content summary from them.
+// statistics from its built transfer list, or from a walk of its
+// transactions that builds no item, and can rebuild the page's content
+// summary from them.
 #pragma once
 
 #include "app/capture/TraceContentSummary.h"
+#include "app/capture/TransactionRecognizer.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
 #include <memory>
+#include <vector>
 
 class CArchive;
 class CTransferList;
+struct STransactionVisit;
 
 // The counters of one device (address and endpoint) at one level: kind 1
 // transaction level, 2 split level, 4 transfer level (control transfers).
@@ -263,6 +267,12 @@ public:
     void BeginPage(CTraceContentStatistics& stats);
     void AddTransfers(const CTransferList& transfers, CTraceContentStatistics& stats);
     void EndPage(CTraceContentStatistics& stats);
+    // The same counting from a walk of the page's transactions that builds
+    // no item (CSplitTransferBuilder::WalkTransactions after a walk-only
+    // build that gathered item facts): between BeginPage and EndPage, every
+    // transaction of the page in the walk's order, then EndVisits once.
+    void AddVisit(const STransactionVisit& visit, CTraceContentStatistics& stats);
+    void EndVisits(CTraceContentStatistics& stats);
     // Rebuilds a content summary from statistics and the traffic keys of the
     // last Compute.
     void RefreshSummary(const CTraceContentStatistics& stats, CTraceContentSummary& summary) const;
@@ -271,9 +281,66 @@ public:
     const CTraceContentSummary& GetSummary() const { return m_summary; }
 
 private:
+    using SItemFacts = CTransactionRecognizer::SItemFacts;
+    // A transaction as the counting reads it: what its built item answers,
+    // and its packets and bus events.
+    struct SCountedTransaction
+    {
+        int type;
+        int speed;    // GetSpeed
+        double span;  // GetTimeSpan
+        BOOL hasData;
+        const SItemFacts* items;
+        size_t count;
+    };
+
+    // The counting rules, fed by the transfers' items and by the walk
+    // alike: a transfer's splits, each split's transactions, in order.
+    void beginTransfer();
+    void beginSplit(int port, int speed);
+    void countTransaction(const SCountedTransaction& transaction, CTraceContentStatistics& stats);
+    // values() gives whether the split succeeded (IsSuccessful) and its
+    // GetTimeSpan; asked only for a split that counts.
+    template <class Values>
+    void countSplit(int type, const Values& values, CTraceContentStatistics& stats);
+    // values() gives the transfer's speed (GetSpeed), GetDuration and
+    // GetDeviceAddress; asked only for a control transfer.
+    template <class Values>
+    void countTransfer(BOOL control, const Values& values, CTraceContentStatistics& stats);
+    // The walk's split and transfer that are open.
+    void endVisitedSplit(CTraceContentStatistics& stats);
+    void endVisitedTransfer(CTraceContentStatistics& stats);
+
     CTraceContentSummary m_summary;
     // The device of the last packet that named one, carried from part to
     // part of a page.
     int m_nAddress = 0;
     int m_nEndpoint = 0;
+    // The handshake class of the transfer being counted, and its split's
+    // port and speed.
+    int m_nHandshakeClass = 0;
+    int m_nPort = 0;
+    int m_nSpeed = 0;
+    // The items of a built transaction, read for the counting.
+    std::vector<SItemFacts> m_items;
+    // The walk: the transfer and split open (-1: none), and what their
+    // built items would answer, gathered from their transactions.
+    struct SVisitedSplit
+    {
+        int index = -1;
+        int type = 0;
+        double span = 0.0;
+        int lastHandshake = 0;
+        BOOL firstSuccessful = FALSE;
+    };
+    struct SVisitedTransfer
+    {
+        int index = -1;
+        BOOL control = FALSE;
+        int speed = -1;
+        double duration = 0.0;
+        BYTE address = 0xFF;
+    };
+    SVisitedSplit m_split;
+    SVisitedTransfer m_transfer;
 };

@@ -1,6 +1,7 @@
 #include "app/capture/TraceInventory.h"
 
 #include "app/capture/PageMemoryDecoder.h"
+#include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/StatisticsSource.h"
 #include "app/capture/TracePage.h"
@@ -606,6 +607,20 @@ BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressTex
             b.builder.reset();
         }
     };
+    // A page read back from the sample file: counted from the walk of its
+    // transactions, no item built.
+    auto countPage = [&](int p, CSplitTransferBuilder* grouped) {
+        SBuiltPage& b = built[static_cast<size_t>(p)];
+        b.statistics = std::make_unique<CTraceContentStatistics>();
+        CTraceStatisticsBuilder builder;
+        builder.BeginPage(*b.statistics);
+        if (grouped) {
+            grouped->WalkTransactions([&](const STransactionVisit& v) { builder.AddVisit(v, *b.statistics); });
+            builder.EndVisits(*b.statistics);
+        }
+        builder.EndPage(*b.statistics);
+        finish(p, b, builder);
+    };
     // The pages' statistics are merged in page order as they come, and let
     // go; their summaries wait for the end.
     int merged = 0;
@@ -627,17 +642,18 @@ BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressTex
     try {
         // A window at a time, so that the items a worker builds stay in
         // the processor's cache while they are counted and let go.
-        whole = store.WalkPageWindows(
-                    0, pages - 1, threads, countWindow,
-                    [&](int done, int) {
-                        mergeReady();
-                        if (!progress)
-                            return true;
-                        progress->SetPos(static_cast<UINT>(done));
-                        cancelled = progress->IsCancelled();
-                        return !cancelled;
-                    },
-                    m_nWalkWindowPackets > 0 ? m_nWalkWindowPackets : CTraceStore::kWalkWindowPackets) != FALSE;
+        const auto step = [&](int done, int) {
+            mergeReady();
+            if (!progress)
+                return true;
+            progress->SetPos(static_cast<UINT>(done));
+            cancelled = progress->IsCancelled();
+            return !cancelled;
+        };
+        const int window = m_nWalkWindowPackets > 0 ? m_nWalkWindowPackets : CTraceStore::kWalkWindowPackets;
+        whole = (m_bCountsWithoutItems
+                     ? store.WalkPageTransactionsOrWindows(0, pages - 1, threads, countPage, countWindow, step, window)
+                     : store.WalkPageWindows(0, pages - 1, threads, countWindow, step, window)) != FALSE;
     } catch (const CException&) {
         // A page whose data cannot be read: the pages not merged yet are
         // taken one at a time below, without it.

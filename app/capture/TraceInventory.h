@@ -163,6 +163,10 @@ public:
     // were (FALSE). TRUE otherwise.
     BOOL FillFromPages(CTraceStore& store, const char* progressText = nullptr, int threads = 0);
     void SetWalkWindowPackets(int packets) { m_nWalkWindowPackets = packets; }
+    // Whether pages read back from the sample file are counted from a walk
+    // of their transactions that builds no item (on unless set), or from
+    // their built transfers as the other pages are.
+    void SetCountsWithoutItems(bool on) { m_bCountsWithoutItems = on; }
     // The endpoint list of an address; an empty list outside 0 to 127.
     const CByteArray& GetEndpointList(int address) const;
 
@@ -208,4 +212,5 @@ private:
     BOOL m_bOlderFile = FALSE;
     BOOL m_bStatisticsOnly = FALSE;
     int m_nWalkWindowPackets = 0;
+    bool m_bCountsWithoutItems = true;
 };

@@ -448,6 +448,20 @@ public:
     BOOL WalkPageWindows(const std::vector<int>& pages, int threads, const WindowVisitor& visit,
                          const WalkProgress& progress = {}, int windowPackets = kWalkWindowPackets);
 
+    // What the counting walk hands over for a page read back from the
+    // sample file: the page's builder after a walk-only grouping that
+    // gathered the facts of its items (CSplitTransferBuilder::SetWalkOnly),
+    // whose transactions the visitor walks; nullptr for a page without
+    // port-1 data (no transfers).
+    using TransactionPageVisitor = std::function<void(int page, CSplitTransferBuilder* builder)>;
+    // WalkPageWindows, but a page read back from the sample file that does
+    // not hold the trigger is grouped without building an item and handed
+    // to visitPage instead, on the same threads; the other pages come a
+    // window at a time as WalkPageWindows gives them.
+    BOOL WalkPageTransactionsOrWindows(int first, int last, int threads, const TransactionPageVisitor& visitPage,
+                                       const WindowVisitor& visitWindow, const WalkProgress& progress = {},
+                                       int windowPackets = kWalkWindowPackets);
+
     // The images a page's memories are read back into (port 1, protocol
     // errors, and the older packed formats before they are expanded).
     struct SPageImages
@@ -542,6 +556,12 @@ private:
                             bool markErrors = true) const;
     // Visits page p's transfers a window at a time.
     void visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const;
+    // The walk of WalkPageWindows; with visitPage, pages read back without
+    // the trigger go to it grouped walk-only.
+    BOOL walkWindows(const std::vector<int>& pages, int threads, const TransactionPageVisitor* visitPage,
+                     const WindowVisitor& visitWindow, const WalkProgress& progress, int windowPackets);
+    // Groups page p walk-only and hands it to visit.
+    void visitTransactions(int p, SWalkWorker& worker, const TransactionPageVisitor& visit) const;
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);

@@ -142,17 +142,37 @@ BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const Window
 BOOL CTraceStore::WalkPageWindows(const std::vector<int>& pages, int threads, const WindowVisitor& visit,
                                   const WalkProgress& progress, int windowPackets)
 {
+    return walkWindows(pages, threads, nullptr, visit, progress, windowPackets);
+}
+
+BOOL CTraceStore::WalkPageTransactionsOrWindows(int first, int last, int threads,
+                                                const TransactionPageVisitor& visitPage,
+                                                const WindowVisitor& visitWindow, const WalkProgress& progress,
+                                                int windowPackets)
+{
+    return walkWindows(pageRange(first, last), threads, &visitPage, visitWindow, progress, windowPackets);
+}
+
+BOOL CTraceStore::walkWindows(const std::vector<int>& pages, int threads, const TransactionPageVisitor* visitPage,
+                              const WindowVisitor& visit, const WalkProgress& progress, int windowPackets)
+{
     windowPackets = std::max(windowPackets, 1);
-    auto fromFile = [&](int p, SWalkWorker& worker) { visitWindows(p, worker, windowPackets, visit); };
+    // A page read back: walked without items when asked, unless it holds
+    // the trigger, whose build places the trigger position.
+    auto readBack = [&](int p, SWalkWorker& worker) {
+        if (visitPage && !m_pages[p]->m_nTrigger)
+            visitTransactions(p, worker, *visitPage);
+        else
+            visitWindows(p, worker, windowPackets, visit);
+    };
     std::unique_ptr<SWalkWorker> here;
     auto own = [&](int p) {
         CTracePage* page = m_pages[p];
         if (isReadBack(*page)) {
-            // A sample file that is not on disk: read here, a window at a
-            // time all the same.
+            // A sample file that is not on disk: read here all the same.
             if (!here)
                 here = std::make_unique<SWalkWorker>(*m_pSampleFile);
-            visitWindows(p, *here, windowPackets, visit);
+            readBack(p, *here);
             return;
         }
         const bool inMemory = page->GetTransfers() != nullptr;
@@ -163,7 +183,16 @@ BOOL CTraceStore::WalkPageWindows(const std::vector<int>& pages, int threads, co
         if (!inMemory)
             ReleasePage(p);
     };
-    return walk(pages, threads, fromFile, own, progress);
+    return walk(pages, threads, readBack, own, progress);
+}
+
+void CTraceStore::visitTransactions(int p, SWalkWorker& worker, const TransactionPageVisitor& visit) const
+{
+    const CItemBlockCaches caches;
+    CSplitTransferBuilder& builder = worker.builder;
+    builder.SetWalkOnly(true, true);
+    const bool grouped = groupPage(p, worker.file, worker.images, builder) != nullptr;
+    visit(p, grouped ? &builder : nullptr);
 }
 
 void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const
@@ -172,6 +201,7 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
     // The packets the grouping pass decoded are kept for the first window
     // only: kept for the whole page they would be the page's item tree again.
     CSplitTransferBuilder& builder = worker.builder;
+    builder.SetWalkOnly(false);
     builder.LimitKeptPackets(static_cast<size_t>(windowPackets));
     const LONG count =
         groupPage(p, worker.file, worker.images, builder) ? static_cast<LONG>(builder.GetTransferCount()) : 0;

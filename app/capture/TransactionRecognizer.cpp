@@ -9,7 +9,9 @@
 #include "app/model/USBTransaction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace {
@@ -38,9 +40,6 @@ constexpr LONG kMaxSofRun = 100;
 // is taken as part of the low-speed transaction even without its
 // handshake, in picoseconds.
 constexpr LONGLONG kPreambleWindowPs = 6000000;
-
-// A field the item does not have.
-constexpr int kNoField = -2;
 
 inline bool isHandshake(int pid)
 {
@@ -197,6 +196,8 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
     // memory runs out.
     auto clear = [&] {
         freeTable();
+        m_items1.clear();
+        m_items2.clear();
         if (pFacts1)
             pFacts1->clear();
         if (pFacts2)
@@ -239,11 +240,20 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
             m_nHeldPort = port;
             std::vector<SFacts>* facts = port == 1 ? pFacts1 : pFacts2;
             m_bFacts = facts != nullptr;
-            m_takenItems.clear();
+            // Gathered, the items' facts go straight to their port's list.
+            m_pTaken = m_bGatherItems && facts ? (port == 1 ? &m_items1 : &m_items2) : &m_takenItems;
+            if (m_pTaken == &m_takenItems)
+                m_takenItems.clear();
+            m_nTakenFrom = m_pTaken->size();
             const SStep step = Recognize(next, nullptr, port, TRUE);
             if (facts) {
                 facts->emplace_back();
-                makeFacts(port, facts->back());
+                SFacts& made = facts->back();
+                makeFacts(port, made);
+                if (m_bGatherItems) {
+                    made.firstItem = static_cast<DWORD>(m_nTakenFrom);
+                    made.items = static_cast<DWORD>(m_pTaken->size() - m_nTakenFrom);
+                }
             }
             if (m_bKeeping) {
                 m_keptStart.push_back(static_cast<DWORD>(m_kept.size()));
@@ -267,14 +277,24 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
         }
     } catch (const std::bad_alloc&) {
         m_bFacts = m_bKeeping = false;
+        m_pTaken = &m_takenItems;
         clear();
         return 0;
     }
     m_bFacts = m_bKeeping = false;
+    m_pTaken = &m_takenItems;
     m_nTransactions1 = static_cast<DWORD>(m_list1.size());
     m_nTransactions2 = static_cast<DWORD>(m_list2.size());
     m_nTransactions = m_nTransactions1 + m_nTransactions2;
     return 1;
+}
+
+const CTransactionRecognizer::SItemFacts* CTransactionRecognizer::GetItemFacts(const SFacts& facts) const
+{
+    const std::vector<SItemFacts>& items = facts.port == 2 ? m_items2 : m_items1;
+    if (!m_bGatherItems || static_cast<size_t>(facts.firstItem) + facts.items > items.size())
+        return nullptr;
+    return items.data() + facts.firstItem;
 }
 
 DWORD CTransactionRecognizer::GetTransactionCount(int port) const
@@ -344,12 +364,14 @@ void CTransactionRecognizer::take(BOOL bHost)
         // has the S field has the E field (a SPLIT).
         const bool token = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldAddress);
         const bool split = pid >= 0 && CUSBPacket::PidHasField(pid, CUSBPacket::FieldS);
-        auto field = [&](bool has, int id) { return has ? p.GetFieldValue(id) : kNoField; };
-        // The end as GetEndTime gives it, the start read once.
-        const double time = p.GetTime();
-        m_takenItems.push_back({time, time + p.GetDuration(), pid, p.GetSpeed(),
+        auto field = [&](bool has, int id) { return static_cast<std::int16_t>(has ? p.GetFieldValue(id) : kNoField); };
+        const bool sof = pid == CUSBPacket::PidSof;
+        m_pTaken->push_back({p.GetTime(), p.GetDuration(), p.GetErrors(), pid,
+                                static_cast<std::int16_t>(p.GetEventCode()),
                                 field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
-                                field(split, CUSBPacket::FieldS), field(split, CUSBPacket::FieldE)});
+                                field(sof, CUSBPacket::FieldFrame), static_cast<std::int8_t>(p.GetSpeed()),
+                                static_cast<std::int8_t>(field(split, CUSBPacket::FieldS)),
+                                static_cast<std::int8_t>(field(split, CUSBPacket::FieldE))});
     }
     if (!m_pBuilding && !m_bKeeping)
         return;
@@ -360,8 +382,8 @@ void CTransactionRecognizer::take(BOOL bHost)
 
 void CTransactionRecognizer::dropLast()
 {
-    if (m_bFacts && !m_takenItems.empty())
-        m_takenItems.pop_back();
+    if (m_bFacts && m_pTaken->size() > m_nTakenFrom)
+        m_pTaken->pop_back();
     if ((!m_pBuilding && !m_bKeeping) || m_taken.empty())
         return;
     delete m_taken.back();
@@ -372,21 +394,21 @@ void CTransactionRecognizer::makeFacts(int port, SFacts& f) const
 {
     // As the built transaction gives them (CUSBTransaction's getters).
     auto byte = [](int v) { return v < 0 || v > 254 ? kNone : static_cast<BYTE>(v); };
-    const std::vector<STakenItem>& items = m_takenItems;
+    const std::span<const SItemFacts> items(m_pTaken->data() + m_nTakenFrom, m_pTaken->size() - m_nTakenFrom);
     f.type = static_cast<BYTE>(m_nType);
     f.port = static_cast<BYTE>(port);
     f.packets = static_cast<BYTE>(std::min<size_t>(items.size(), 255));
     if (items.empty())
         return;
     f.start = items.front().time;
-    f.end = items.back().end;
+    f.end = items.back().End();
     int speed = items.front().speed;
     if (items.front().pid == CUSBPacket::PidPre)
         speed = items.size() > 1 ? items[1].speed : -1;
     f.speed = byte(speed);
     // The first item that has the field gives its value.
-    auto first = [&](int STakenItem::*field) {
-        for (const STakenItem& item : items)
+    auto first = [&](auto SItemFacts::*field) {
+        for (const SItemFacts& item : items)
             if (item.*field != kNoField)
                 return byte(item.*field);
         return kNone;
@@ -397,21 +419,25 @@ void CTransactionRecognizer::makeFacts(int port, SFacts& f) const
             break;
         }
     }
-    f.address = first(&STakenItem::address);
-    f.endpoint = first(&STakenItem::endpoint);
+    f.address = first(&SItemFacts::address);
+    f.endpoint = first(&SItemFacts::endpoint);
     f.handshake = 0;
+    f.handshakePacket = false;
     if (items.size() >= 2) {
-        for (const STakenItem& item : items) {
-            if (isHandshake(item.pid) || item.pid == CUSBPacket::PidNoResponse ||
-                (item.pid == CUSBPacket::PidPre && speed == CUSBPacket::SpeedHigh)) {
+        const bool highSpeed = speed == CUSBPacket::SpeedHigh;
+        for (const SItemFacts& item : items) {
+            const bool role = isHandshake(item.pid) || (item.pid == CUSBPacket::PidPre && highSpeed);
+            if (f.handshake == 0 && (role || item.pid == CUSBPacket::PidNoResponse))
                 f.handshake = static_cast<BYTE>(item.pid);
+            if (role) {
+                f.handshakePacket = true;
                 break;
             }
         }
     }
     if (m_nType == CUSBTransaction::TypeIsoOutSSplit) {
-        const BYTE s = first(&STakenItem::s);
-        const BYTE e = first(&STakenItem::e);
+        const BYTE s = first(&SItemFacts::s);
+        const BYTE e = first(&SItemFacts::e);
         if (s != kNone && e != kNone)
             f.part = static_cast<BYTE>(2 * (s & 1) + (e & 1));
     }

@@ -20,6 +20,7 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <vector>
 
 class CAnalyzerHardware;
@@ -62,8 +63,34 @@ public:
         BYTE part = kNone;   // isochronous OUT start split: 2 x S + E
         BYTE packets = 0;    // packets and events, at most 255
         BYTE data = kNone;   // the index of its first data packet among its items
+        // GetHandshakePacket names one.
+        bool handshakePacket = false;
+        // With item facts gathered (GatherItemFacts): where the facts of
+        // its items start in its port's list, and how many it has.
+        DWORD firstItem = 0;
+        DWORD items = 0;
     };
     static constexpr BYTE kNone = 0xFF;
+
+    // What a packet or bus event taken into a transaction shows: the values
+    // the built item's getters give.
+    struct SItemFacts
+    {
+        double time;      // GetTime
+        double duration;  // GetDuration, as its sender sends it
+        DWORD errors;
+        int pid;              // -1 for a bus event
+        std::int16_t code;    // a bus event's code, -1 for a packet
+        std::int16_t address;  // kNoField when the packet has no such field
+        std::int16_t endpoint;
+        std::int16_t frame;  // an SOF's frame number
+        std::int8_t speed;
+        std::int8_t s;  // a SPLIT's S and E fields
+        std::int8_t e;
+        // GetEndTime.
+        double End() const { return time + duration; }
+    };
+    static constexpr int kNoField = -2;
 
     // Creates the decoder; no table; data marking off, mode 1, patterns
     // "XX" and "XXXX".
@@ -103,6 +130,14 @@ public:
     // table a window at a time and hold only a window's items. No limit by
     // default.
     void LimitKeptPackets(size_t packets) { m_nKeepLimit = packets; }
+    // With gathering on, BuildTable with fact lists also keeps the facts of
+    // every item each transaction takes, per port, until the next table
+    // (for a caller that reads the items without building them). Off by
+    // default.
+    void GatherItemFacts(BOOL bGather) { m_bGatherItems = bGather != FALSE; }
+    // The facts of the items of a transaction whose facts BuildTable gave
+    // (facts.items of them); nullptr without gathering.
+    const SItemFacts* GetItemFacts(const SFacts& facts) const;
 
     // Transactions of port 1 for 1, of port 2 for 2, all otherwise.
     DWORD GetTransactionCount(int port) const;
@@ -238,17 +273,14 @@ private:
     LONGLONG m_nPreEnd = 0;
     // While the table is built with fact lists: what each item taken by the
     // step shows.
-    struct STakenItem
-    {
-        double time;
-        double end;
-        int pid;  // -1 for a bus event
-        int speed;
-        int address;
-        int endpoint;
-        int s;
-        int e;
-    };
     bool m_bFacts = false;
-    std::vector<STakenItem> m_takenItems;
+    std::vector<SItemFacts> m_takenItems;
+    // Where the step's items go (m_takenItems, or a port's gathered list),
+    // and where the step's own begin in it.
+    std::vector<SItemFacts>* m_pTaken = &m_takenItems;
+    size_t m_nTakenFrom = 0;
+    // Gathered item facts of both ports.
+    bool m_bGatherItems = false;
+    std::vector<SItemFacts> m_items1;
+    std::vector<SItemFacts> m_items2;
 };

@@ -493,24 +493,32 @@ int CUSBSplit::FindDataPid(int* transactionIndex, int* packetIndex) const
 BOOL CUSBSplit::IsSuccessful() const
 {
     const CUSBTransaction* last = GetTransactionAt(GetTransactionCount() - 1);
-    switch (m_nType) {
+    // Without transactions only the isochronous splits succeed.
+    if (!last)
+        return (m_nType == TypeIsoIn || m_nType == TypeIsoOut) ? TRUE : FALSE;
+    const CUSBTransaction* first = GetTransactionAt(0);
+    return IsSuccessful(m_nType, last->GetHandshakePid(), m_nType == TypePlain ? first->IsSuccessful() : FALSE);
+}
+
+BOOL CUSBSplit::IsSuccessful(int type, int lastHandshakePid, BOOL firstSuccessful)
+{
+    const int handshake = lastHandshakePid & 0xFF;
+    switch (type) {
     // An IN complete split that returned data has no handshake.
     case TypeBulkIn:
     case TypeIntIn:
     case TypeControlIn:
-        return (last && handshakeOf(last) == 0) ? TRUE : FALSE;
+        return handshake == 0 ? TRUE : FALSE;
     case TypeBulkOut:
     case TypeIntOut:
     case TypeSetup:
     case TypeControlOut:
-        return (last && handshakeOf(last) == CUSBPacket::PidAck) ? TRUE : FALSE;
+        return handshake == CUSBPacket::PidAck ? TRUE : FALSE;
     case TypeIsoIn:
     case TypeIsoOut:
         return TRUE;
-    case TypePlain: {
-        const CUSBTransaction* first = GetTransactionAt(0);
-        return first ? first->IsSuccessful() : FALSE;
-    }
+    case TypePlain:
+        return firstSuccessful;
     default:
         return FALSE;
     }

@@ -198,6 +198,9 @@ public:
     // (1, 5, 6, 8) when it was acknowledged, isochronous splits always, the
     // plain split as its transaction.
     BOOL IsSuccessful() const;
+    // The same for a split of a type whose last transaction has a handshake
+    // PID (GetHandshakePid) and whose first one is successful or not.
+    static BOOL IsSuccessful(int type, int lastHandshakePid, BOOL firstSuccessful);
 
     // --- data -----------------------------------------------------------------------------
 

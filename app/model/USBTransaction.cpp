@@ -990,7 +990,12 @@ BOOL CUSBTransaction::HasLoopEnd() const
 
 BOOL CUSBTransaction::IsSuccessful() const
 {
-    switch (m_nType) {
+    return IsSuccessful(m_nType, GetHandshakePid(), GetHandshakePacket() ? TRUE : FALSE);
+}
+
+BOOL CUSBTransaction::IsSuccessful(int type, int handshakePid, BOOL hasHandshakePacket)
+{
+    switch (type) {
     case 0:
     case 1:
     case 4:
@@ -1004,7 +1009,7 @@ BOOL CUSBTransaction::IsSuccessful() const
     case 21:
     case 22:
     case 23:
-        return (GetHandshakePid() & 0xFF) == CUSBPacket::PidAck ? TRUE : FALSE;
+        return (handshakePid & 0xFF) == CUSBPacket::PidAck ? TRUE : FALSE;
     case 2:
     case 3:
     case 8:
@@ -1016,7 +1021,7 @@ BOOL CUSBTransaction::IsSuccessful() const
     case 13:
     case 15:
     case 17:
-        return GetHandshakePacket() ? FALSE : TRUE;
+        return hasHandshakePacket ? FALSE : TRUE;
     default:
         return FALSE;
     }

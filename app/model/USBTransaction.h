@@ -350,6 +350,10 @@ public:
     BOOL HasLoopEnd() const;
     // Whether the transaction completed as its type requires.
     BOOL IsSuccessful() const;
+    // The same for a transaction of a type with a handshake PID
+    // (GetHandshakePid) that has a handshake packet (GetHandshakePacket) or
+    // not.
+    static BOOL IsSuccessful(int type, int handshakePid, BOOL hasHandshakePacket);
     // A type-28 run's span from its first to its last record: in bit times
     // ("%.2f") with the span display mode, else in its time unit ("%.3f").
     // Empty for other types.

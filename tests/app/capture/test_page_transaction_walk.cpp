@@ -1,12 +1,16 @@
 // A page's transactions walked without its items: every transaction of a
 // page read back from the sample file comes in the order, with the numbers,
 // facts and payload bytes of the page's built items, on traces of every
-// shape the capture builder makes; pages the walk leaves to a build (in
-// memory, holding the trigger) visit nothing, and a damaged page is
-// reported as loading reports it.
+// shape the capture builder makes; the content statistics and summary
+// counted from the walk are those counted from the built items; pages the
+// walk leaves to a build (in memory, holding the trigger) visit nothing,
+// and a damaged page is reported as loading reports it.
 #include "app/capture/PageTransactionWalk.h"
 
+#include "app/capture/TraceContentStatistics.h"
+
 #include "app/model/ItemPools.h"
+#include "support/ExampleTraceDoc.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -148,36 +152,125 @@ protected:
         return payloads;
     }
 
+    // Runs check over each scripted trace, saved in pages.
+    void ForEveryTrace(const std::function<void()>& check)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(CCaptureBuilder&)> script;
+            size_t perPage;
+        } cases[] = {
+            {"hub traffic: start and complete splits, NYETs, isochronous OUT",
+             [](CCaptureBuilder& b) { ScriptHubTraffic(b, 12000, 3, true); }, 1500},
+            {"full-speed traffic: low speed behind PRE, control transfers",
+             [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 12000, 4); }, 1500},
+            {"mixed traffic: PING, trailer runs, events", [](CCaptureBuilder& b) { ScriptTraffic(b, 12000, 5); },
+             1500},
+            {"a session on two ports with the trigger, resets, keep-alives and errors", ScriptMixedSession, 60},
+            {"control transfers, SOF runs and lone data packets",
+             [](CCaptureBuilder& b) { ScriptControlAndLoneData(b, 30); }, 200},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            m_doc.reset();
+            m_script = CCaptureBuilder();
+            m_file.SetLength(0);
+            c.script(m_script);
+            Save(c.perPage);
+            check();
+        }
+    }
+
+    // What a page's counting gives: the statistics' record, page index and
+    // SOF range, the summary made again from them, and the traffic keys.
+    static std::string Counted(const CTraceContentStatistics& stats, const CTraceStatisticsBuilder& builder,
+                               const CTraceContentSummary& pageSummary)
+    {
+        CTraceContentStatistics copy;
+        copy.Add(stats);
+        CTraceContentSummary summary = pageSummary;
+        builder.RefreshSummary(stats, summary);
+        CTraceContentSummary keys = builder.GetSummary();
+        std::ostringstream out;
+        out << stats.GetPageIndex() << " frames " << stats.GetLowestFrame() << "-" << stats.GetHighestFrame();
+        for (const auto& bytes : {StoredBytes(copy), StoredBytes(summary), StoredBytes(keys)}) {
+            out << "\n";
+            for (BYTE b : bytes)
+                out << int(b) << ",";
+        }
+        return out.str();
+    }
+
+    // Every page of the store read back from its file counts, walked
+    // without items, as its built items count; the trigger's page is left
+    // to its items. The store's pages stay unbuilt.
+    static void ExpectCountsAsBuilt(CTraceStore& store)
+    {
+        ASSERT_GT(store.GetPageCount(), 0);
+        int walked = 0;
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p));
+            CTraceContentStatistics walkStats;
+            CTraceStatisticsBuilder walkCounter;
+            bool visited = false;
+            const bool trigger = store.GetPage(p)->m_nTrigger != 0;
+            ASSERT_TRUE(store.WalkPageTransactionsOrWindows(
+                p, p, 1,
+                [&](int page, CSplitTransferBuilder* builder) {
+                    EXPECT_EQ(page, p);
+                    visited = true;
+                    walkStats.SetPageIndex(page);
+                    walkCounter.BeginPage(walkStats);
+                    if (builder) {
+                        builder->WalkTransactions(
+                            [&](const STransactionVisit& v) { walkCounter.AddVisit(v, walkStats); });
+                        walkCounter.EndVisits(walkStats);
+                    }
+                    walkCounter.EndPage(walkStats);
+                },
+                [&](const CTraceStore::SPageWindow&, CTransferList&) { EXPECT_TRUE(trigger); }));
+            EXPECT_EQ(visited, !trigger);
+            EXPECT_EQ(store.GetPage(p)->GetTransfers(), nullptr);
+            if (!visited)
+                continue;
+            ++walked;
+            ASSERT_TRUE(store.LoadPage(p, 2));
+            CTraceContentStatistics itemStats;
+            itemStats.SetPageIndex(p);
+            CTraceStatisticsBuilder itemCounter;
+            itemCounter.Compute(store.GetPageTransfers(p), itemStats);
+            store.GetPage(p)->Unlock(2);
+            EXPECT_TRUE(store.ReleasePage(p));
+            const CTraceContentSummary& summary = store.GetPage(p)->GetSummary();
+            EXPECT_EQ(Counted(walkStats, walkCounter, summary), Counted(itemStats, itemCounter, summary));
+        }
+        EXPECT_GT(walked, 0);
+    }
+
     std::unique_ptr<CTransfersDoc> m_doc;
     CPageTransactionWalk m_walk;
 };
 
 TEST_F(PageTransactionWalkTest, EveryShapeOfTrafficGivesTheTransactionsOfTheBuiltItems)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void(CCaptureBuilder&)> script;
-        size_t perPage;
-    } cases[] = {
-        {"hub traffic: start and complete splits, NYETs, isochronous OUT",
-         [](CCaptureBuilder& b) { ScriptHubTraffic(b, 12000, 3, true); }, 1500},
-        {"full-speed traffic: low speed behind PRE, control transfers",
-         [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 12000, 4); }, 1500},
-        {"mixed traffic: PING, trailer runs, events", [](CCaptureBuilder& b) { ScriptTraffic(b, 12000, 5); }, 1500},
-        {"a session on two ports with the trigger, resets and errors", ScriptMixedSession, 60},
-        {"control transfers, SOF runs and lone data packets",
-         [](CCaptureBuilder& b) { ScriptControlAndLoneData(b, 30); }, 200},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_doc.reset();
-        m_script = CCaptureBuilder();
-        m_file.SetLength(0);
-        c.script(m_script);
-        Save(c.perPage);
-        EXPECT_GT(ExpectPagesAsBuilt(), 0);
-    }
+    ForEveryTrace([&] { EXPECT_GT(ExpectPagesAsBuilt(), 0); });
+}
+
+TEST_F(PageTransactionWalkTest, EveryShapeOfTrafficCountsAsItsBuiltItems)
+{
+    ForEveryTrace([&] { ExpectCountsAsBuilt(m_doc->GetStore()); });
+}
+
+TEST_F(PageTransactionWalkTest, TheExampleTraceCountsAsItsBuiltItems)
+{
+    testsupport::WithExampleTraceStore([&](CTraceStore& store) {
+        // The open built the first page for the view.
+        for (int p = 0; p < store.GetPageCount(); ++p)
+            if (store.GetPage(p)->GetTransfers())
+                ASSERT_TRUE(store.ReleasePage(p));
+        ExpectCountsAsBuilt(store);
+    });
 }
 
 TEST_F(PageTransactionWalkTest, APageInMemoryIsLeftToItsItemsAndADamagedPageIsReported)

@@ -166,6 +166,39 @@ TEST_F(TraceOpening, PagesCountedAWindowAtATimeGiveWhatWholePagesGive)
     }
 }
 
+TEST_F(TraceOpening, PagesCountedWithoutTheirItemsGiveWhatTheirItemsGive)
+{
+    struct Case
+    {
+        const char* name;
+        void (*script)(CCaptureBuilder&);
+        size_t perPage;
+    } cases[] = {
+        {"mixed.smp", [](CCaptureBuilder& b) { ScriptTraffic(b, 40000, 5); }, 4000},
+        {"hub.smp", [](CCaptureBuilder& b) { ScriptHubTraffic(b, 30000, 7, true); }, 3000},
+        {"full-speed.smp", [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 30000, 2); }, 3000},
+        // Two ports, the trigger, events and errors.
+        {"session.smp", ScriptMixedSession, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_script = CCaptureBuilder();
+        auto fresh = FreshCapture(c.script, c.perPage, c.name);
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(fresh->OnSaveDocument(Path(c.name)));
+        fresh->OnCloseDocument();
+        auto items = ReadOnly(c.name);
+        items->GetInventory().SetCountsWithoutItems(false);
+        ASSERT_TRUE(items->GetInventory().FillFromPages(items->GetStore(), nullptr, 1));
+        const testsupport::Bytes want = Stored(*items);
+        for (int threads : {1, 3}) {
+            auto walked = ReadOnly(c.name);
+            ASSERT_TRUE(walked->GetInventory().FillFromPages(walked->GetStore(), nullptr, threads));
+            EXPECT_EQ(Stored(*walked), want) << threads << " threads";
+        }
+    }
+}
+
 TEST_F(TraceOpening, ACancelledBuildLeavesTheTraceAsItWasAndTheNextOneBuildsItAll)
 {
     SaveCapture("cancel.smp");

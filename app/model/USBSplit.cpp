@@ -497,7 +497,7 @@ BOOL CUSBSplit::IsSuccessful() const
     if (!last)
         return (m_nType == TypeIsoIn || m_nType == TypeIsoOut) ? TRUE : FALSE;
     const CUSBTransaction* first = GetTransactionAt(0);
-    return IsSuccessful(m_nType, last->GetHandshakePid(), m_nType == TypePlain ? first->IsSuccessful() : FALSE);
+    return IsSuccessful(m_nType, last->GetHandshakePid(), m_nType == TypePlain && first ? first->IsSuccessful() : FALSE);
 }
 
 BOOL CUSBSplit::IsSuccessful(int type, int lastHandshakePid, BOOL firstSuccessful)

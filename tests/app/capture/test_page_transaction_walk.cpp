@@ -266,9 +266,11 @@ TEST_F(PageTransactionWalkTest, TheExampleTraceCountsAsItsBuiltItems)
 {
     testsupport::WithExampleTraceStore([&](CTraceStore& store) {
         // The open built the first page for the view.
-        for (int p = 0; p < store.GetPageCount(); ++p)
-            if (store.GetPage(p)->GetTransfers())
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            if (store.GetPage(p)->GetTransfers()) {
                 ASSERT_TRUE(store.ReleasePage(p));
+            }
+        }
         ExpectCountsAsBuilt(store);
     });
 }

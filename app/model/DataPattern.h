@@ -54,6 +54,8 @@ public:
     void SetDataBlock(int index);
     // Clears, then copies n value bytes (no mask).
     void SetBytes(const BYTE* bytes, int n);
+    // The same from bytes stride apart (byte i at bytes[i * stride]).
+    void SetBytes(const BYTE* bytes, int n, size_t stride);
     // Clears, then makes n bytes: '0' gives 0x00 bytes, '1' 0xFF bytes, 'X'
     // and 'x' n fully masked bytes. Any other character leaves the pattern
     // empty and gives FALSE.

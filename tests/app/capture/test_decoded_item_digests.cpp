@@ -260,6 +260,11 @@ struct SScriptedCase
     ULONGLONG digest;
 };
 
+void PrintTo(const SScriptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void Mixed(CCaptureBuilder& b)
 {
     ScriptMixedSession(b);

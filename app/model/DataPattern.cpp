@@ -33,15 +33,6 @@ CDataPattern::CDataPattern(const CDataPattern& other)
 
 CDataPattern::~CDataPattern() = default;
 
-void CDataPattern::Clear()
-{
-    m_data.clear();
-    m_mask.clear();
-    m_bHasMask = FALSE;
-    m_bUsesDataBlock = FALSE;
-    m_nDataBlock = -1;
-}
-
 CDataPattern& CDataPattern::operator=(const CDataPattern& other)
 {
     if (this == &other)

@@ -40,8 +40,15 @@ public:
     CDataPattern(const CDataPattern& other);
     virtual ~CDataPattern();
 
-    // Frees both buffers: count 0, no mask, no data block (index -1).
-    void Clear();
+    // Empties both buffers: count 0, no mask, no data block (index -1).
+    void Clear()
+    {
+        m_data.clear();
+        m_mask.clear();
+        m_bHasMask = false;
+        m_bUsesDataBlock = false;
+        m_nDataBlock = -1;
+    }
 
     // Copies the count, the mask flag, the value bytes, the mask bytes (with
     // the mask flag), the data-block index and the uses-data-block flag.

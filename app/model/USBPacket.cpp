@@ -130,6 +130,11 @@ CUSBPacket::~CUSBPacket() = default;
 
 void CUSBPacket::Reset()
 {
+    resetFields();
+}
+
+inline void CUSBPacket::resetFields()
+{
     m_nDuration = 0;
     m_nTime = 0;
     m_nHeader = 0;
@@ -279,7 +284,7 @@ void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed, size_t stride
     constexpr DWORD kTooBig = 1u << 17;
     constexpr DWORD kTruncated = 1u << 18;
 
-    Reset();
+    resetFields();
     m_payload.Clear();
     m_nEOPLength = 0;
     m_nSamplingClock = 0;

@@ -593,6 +593,8 @@ private:
     static int rowHeight(const CDisplaySettings* pSettings);
     int firstRowHeight(const CDisplaySettings* pSettings, BOOL bFull) const;
     void replaceRaw(int count);
+    // What Reset does, for the setters of this file to inline.
+    void resetFields();
     // TicksToPs for any clock and any count of ticks.
     static LONGLONG ticksToPs(LONGLONG ticks, DWORD hz);
 

@@ -12,9 +12,9 @@
 #include "app/capture/RawRecordDecoder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
-#include "app/hardware/HwRam.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
+#include "DecodeCheck.h"
 #include "support/ArchiveBytes.h"
 #include "support/CaptureSessions.h"
 #include "support/ExampleTraceDoc.h"
@@ -235,16 +235,6 @@ std::vector<ULONGLONG> RandomRecords(std::mt19937_64& random, size_t n)
     return records;
 }
 
-template <class Word>
-void FillRam(CHwRam& ram, const std::vector<Word>& words)
-{
-    ASSERT_TRUE(ram.Allocate());
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < sizeof(Word); ++b)
-            ram.GetBuffer()[i * sizeof(Word) + b] = static_cast<BYTE>(words[i] >> (8 * b));
-    ram.SetUsedBytes(static_cast<int>(words.size() * sizeof(Word)));
-}
-
 // The scripted traces and how each is attached.
 struct SScriptedCase
 {
@@ -362,12 +352,12 @@ TEST(DecodedItemDigestsOfDamagedMemories, EveryItemDecodesAsBefore)
         CSamplingRam port1;
         CSamplingRam port2;
         CProtocolErrorRam errors;
-        FillRam(port1, RandomRecords(random, 20000));
-        FillRam(port2, RandomRecords(random, 9000));
+        FillWords(port1, RandomRecords(random, 20000));
+        FillWords(port2, RandomRecords(random, 9000));
         std::vector<DWORD> words(19000);
         for (DWORD& w : words)
             w = random() % 4 == 0 ? static_cast<DWORD>(random()) : 0;
-        FillRam(errors, words);
+        FillWords(errors, words);
         port1.SetBaseRecord(static_cast<DWORD>(random() % 3));
         port1.SetTriggerRecord(static_cast<int>(random() % 20000));
         port2.SetTriggerRecord(-1);

@@ -7,6 +7,8 @@
 #include "app/model/USBPacket.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -49,16 +51,16 @@ inline int subCode(BYTE low)
     return (low >> 2) & 0x0F;
 }
 
-// The signed 40-bit time stamp of a record.
+// Records and error words are little-endian, read as host words.
+static_assert(std::endian::native == std::endian::little, "records are read as host words");
+
+// The signed 40-bit time stamp of a record: bits 16-55, the sign from bit
+// 55.
 inline LONGLONG timeAt(const BYTE* records, DWORD i)
 {
-    const BYTE* p = records + i * kRecordSize + 2;
-    ULONGLONG v = static_cast<ULONGLONG>(p[0]) | (static_cast<ULONGLONG>(p[1]) << 8) |
-                  (static_cast<ULONGLONG>(p[2]) << 16) | (static_cast<ULONGLONG>(p[3]) << 24) |
-                  (static_cast<ULONGLONG>(p[4]) << 32);
-    if (v & (1ull << 39))
-        v |= ~((1ull << 40) - 1);
-    return static_cast<LONGLONG>(v);
+    ULONGLONG v;
+    std::memcpy(&v, records + static_cast<size_t>(i) * kRecordSize, sizeof v);
+    return static_cast<LONGLONG>(v << 8) >> 24;
 }
 
 // Records that never become items: bus idle, and kind 8 with sub-code 8.
@@ -67,11 +69,33 @@ inline bool isSkipped(int kind, BYTE low)
     return kind == kKindIdle || (kind == 8 && subCode(low) == 8);
 }
 
+inline int eventCode(int kind, int sub)
+{
+    switch (kind) {
+    case 3:
+        return sub == 1 ? 17 : sub == 2 ? 18 : sub == 4 ? 19 : 3;
+    case 7:
+        return sub == 1 ? 26 : sub == 2 ? 27 : sub == 4 ? 28 : 7;
+    case 8:
+        return sub == 1 ? 22 : sub == 2 ? 23 : sub == 4 ? 24 : sub == 8 ? 25 : 8;
+    case 14:
+        return sub == 1 || sub == 4 ? 20 : sub == 2 ? 21 : 14;
+    default:
+        return kind;
+    }
+}
+
+inline int lineSpeed(BYTE lowByte)
+{
+    // 3 high, 1 full, 0 and 2 low.
+    return (lowByte & 3) == 3 ? kHigh : (lowByte & 3) == 1 ? kFull : kLow;
+}
+
 // The event code of any record: 0 for a data byte.
 inline int recordCode(const BYTE* records, DWORD i)
 {
     const int kind = kindAt(records, i);
-    return kind == kKindData ? 0 : CRawRecordDecoder::GetEventCode(kind, subCode(lowAt(records, i)));
+    return kind == kKindData ? 0 : eventCode(kind, subCode(lowAt(records, i)));
 }
 
 // Kinds that the base-time search steps over: idle and end marks.
@@ -142,36 +166,19 @@ void walkItems(const BYTE* records, DWORD n, int trailerLimit, OnEvent&& event, 
 CRawRecordDecoder::CRawRecordDecoder()
 {
     m_port2.trailerLimit = kTrailerLimitPort2;
+    buildLatencies();
 }
 
 CRawRecordDecoder::~CRawRecordDecoder() = default;
 
 int CRawRecordDecoder::GetEventCode(int kind, int sub)
 {
-    switch (kind) {
-    case 3:
-        return sub == 1 ? 17 : sub == 2 ? 18 : sub == 4 ? 19 : 3;
-    case 7:
-        return sub == 1 ? 26 : sub == 2 ? 27 : sub == 4 ? 28 : 7;
-    case 8:
-        return sub == 1 ? 22 : sub == 2 ? 23 : sub == 4 ? 24 : sub == 8 ? 25 : 8;
-    case 14:
-        return sub == 1 || sub == 4 ? 20 : sub == 2 ? 21 : 14;
-    default:
-        return kind;
-    }
+    return eventCode(kind, sub);
 }
 
 int CRawRecordDecoder::GetLineSpeed(BYTE lowByte)
 {
-    switch (lowByte & 3) {
-    case 3:
-        return kHigh;
-    case 1:
-        return kFull;
-    default:
-        return kLow;
-    }
+    return lineSpeed(lowByte);
 }
 
 // --- attaching -------------------------------------------------------------------------
@@ -203,6 +210,12 @@ void CRawRecordDecoder::bind(CProtocolErrorRam* pErrors, CSamplingRam* pPort1, C
     };
     view(pPort1, m_port1);
     view(pPort2, m_port2);
+    // The error words read for port-1 records: those of the error memory,
+    // word 0 belonging to the port-1 memory's base record.
+    const bool words = pPort1 && pErrors && pErrors->IsAllocated();
+    m_pErrorWords = words ? pErrors->GetBuffer() : nullptr;
+    m_nErrorWords = words ? pErrors->GetRecordCount() : 0;
+    m_nErrorBase = words ? pPort1->GetBaseRecord() : 0;
 }
 
 void CRawRecordDecoder::Attach(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
@@ -240,6 +253,7 @@ void CRawRecordDecoder::Attach(const SCaptureSettings& settings, const SCaptureB
 
     // 4. The base time.
     findBaseTime();
+    buildLatencies();
 }
 
 void CRawRecordDecoder::AttachStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors,
@@ -254,6 +268,7 @@ void CRawRecordDecoder::AttachStored(const SCaptureParameters* pParameters, CPro
     m_nSamplingClock = p.m_nSamplingClock;
     m_bSampling = static_cast<BOOL>(p.m_nSamplingFlag);
     findBaseTime();
+    buildLatencies();
 }
 
 void CRawRecordDecoder::findBaseTime()
@@ -421,22 +436,32 @@ int CRawRecordDecoder::GetErrorWordIndex(DWORD record) const
     return static_cast<int>(index);
 }
 
-DWORD CRawRecordDecoder::errorWords(DWORD from, DWORD to) const
+inline DWORD CRawRecordDecoder::errorWords(DWORD from, DWORD to) const
 {
     // The words of records [from, to) that have one: the range is cut to
     // the port-1 records and to the error memory's words once, then read.
-    if (!m_pPort1 || !m_pErrors || !m_pErrors->IsAllocated())
+    if (!m_pErrorWords)
         return 0;
     to = std::min(to, m_port1.count);
-    const LONGLONG base = m_pPort1->GetBaseRecord();
-    const LONGLONG first = std::max<LONGLONG>(static_cast<LONGLONG>(from) - base, 0);
-    const LONGLONG last = std::min<LONGLONG>(static_cast<LONGLONG>(to) - base, m_pErrors->GetRecordCount());
-    const BYTE* p = m_pErrors->GetBuffer();
-    DWORD errors = 0;
-    for (LONGLONG i = first; i < last; ++i) {
-        const BYTE* w = p + i * 4;
-        errors |= static_cast<DWORD>(w[0]) | (static_cast<DWORD>(w[1]) << 8) | (static_cast<DWORD>(w[2]) << 16) |
-                  (static_cast<DWORD>(w[3]) << 24);
+    const LONGLONG first = std::max<LONGLONG>(static_cast<LONGLONG>(from) - m_nErrorBase, 0);
+    const LONGLONG last = std::min<LONGLONG>(static_cast<LONGLONG>(to) - m_nErrorBase, m_nErrorWords);
+    if (first >= last)
+        return 0;
+    // A packet's words are as many as its records: four at a time.
+    const BYTE* p = m_pErrorWords + first * 4;
+    const BYTE* const end = m_pErrorWords + last * 4;
+    ULONGLONG wide = 0;
+    for (; end - p >= 16; p += 16) {
+        ULONGLONG a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 8);
+        wide |= a | b;
+    }
+    DWORD errors = static_cast<DWORD>(wide) | static_cast<DWORD>(wide >> 32);
+    for (; p < end; p += 4) {
+        DWORD w;
+        std::memcpy(&w, p, 4);
+        errors |= w;
     }
     return errors;
 }
@@ -553,20 +578,42 @@ LONGLONG CRawRecordDecoder::GetLatency(int kind, int speed, int code, int otherS
     }
 }
 
+void CRawRecordDecoder::buildLatencies()
+{
+    for (int code = 0; code < kLatencyCodes; ++code)
+        for (int speed = 0; speed < 4; ++speed)
+            m_latency[code][speed] = GetLatency(code, speed, 0, 0);
+    for (int speed = 0; speed < 4; ++speed)
+        for (int code = 0; code < kLatencyCodes; ++code)
+            for (int other = 0; other < 2; ++other)
+                m_idleLatency[speed][code][other] = GetLatency(kKindIdle, speed, code, other);
+}
+
+inline LONGLONG CRawRecordDecoder::latency(int kind, int speed, int code, int otherSpeed) const
+{
+    if (static_cast<unsigned>(kind) >= kLatencyCodes || static_cast<unsigned>(speed) >= 4)
+        return GetLatency(kind, speed, code, otherSpeed);
+    if (kind != kKindIdle)
+        return m_latency[kind][speed];
+    if (static_cast<unsigned>(code) >= kLatencyCodes)
+        return GetLatency(kind, speed, code, otherSpeed);
+    return m_idleLatency[speed][code][otherSpeed != 0 ? 1 : 0];
+}
+
 // --- reading ---------------------------------------------------------------------------------------
 
-LONGLONG CRawRecordDecoder::followerLatency(const std::vector<SItemEntry>& index, DWORD item, DWORD record,
-                                            int itemCode, int itemSpeed) const
+inline LONGLONG CRawRecordDecoder::followerLatency(const SPortView& view, const std::vector<SItemEntry>& index,
+                                                   DWORD item, DWORD record, int itemCode, int itemSpeed) const
 {
-    const BYTE* records = (&index == &m_index2) ? m_port2.records : m_port1.records;
+    const BYTE* records = view.records;
     if (kindAt(records, record) == kKindData) {
         // The start of the next packet, at that packet's speed: a data
         // byte carries no line-speed bits.
         const int speed = (item + 1 < index.size() && index[item + 1].first == record) ? index[item + 1].speed
                                                                                        : kUnknown;
-        return GetLatency(kKindData, speed, itemCode, itemSpeed);
+        return latency(kKindData, speed, itemCode, itemSpeed);
     }
-    return GetLatency(recordCode(records, record), GetLineSpeed(lowAt(records, record)), itemCode, itemSpeed);
+    return latency(recordCode(records, record), lineSpeed(lowAt(records, record)), itemCode, itemSpeed);
 }
 
 int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
@@ -594,26 +641,23 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
     if (firstKind != kKindData) {
         // A bus event.
         const BYTE low = lowAt(records, first);
-        itemCode = GetEventCode(firstKind, subCode(low));
-        itemSpeed = GetLineSpeed(low);
+        itemCode = eventCode(firstKind, subCode(low));
+        itemSpeed = lineSpeed(low);
         pPacket->Reset();
         pPacket->GetPayload().Clear();
         pPacket->SetEOPLength(0);
         pPacket->SetEvent(itemCode);
         pPacket->SetSpeed(itemSpeed);
         const int prevCode = first > 0 ? recordCode(records, first - 1) : -1;
-        const int prevSpeed = first > 0 ? GetLineSpeed(lowAt(records, first - 1)) : kUnknown;
-        startLatency = GetLatency(itemCode, itemSpeed, prevCode, prevSpeed);
+        const int prevSpeed = first > 0 ? lineSpeed(lowAt(records, first - 1)) : kUnknown;
+        startLatency = latency(itemCode, itemSpeed, prevCode, prevSpeed);
     } else {
         // A packet: its data bytes, then its end mark or trailer.
+        // The bytes are the low bytes of the data records, read in place.
         const DWORD length = static_cast<DWORD>(entry.length);
-        if (m_bytes.size() < length)
-            m_bytes.resize(length);
-        for (DWORD i = 0; i < length; ++i)
-            m_bytes[i] = lowAt(records, first + i);
         itemSpeed = entry.speed;
-        pPacket->SetWireBytes(m_bytes.data(), static_cast<int>(length), itemSpeed);
-        startLatency = GetLatency(kKindData, itemSpeed, 0, itemSpeed);
+        pPacket->SetWireBytes(records + first * kRecordSize, static_cast<int>(length), itemSpeed, kRecordSize);
+        startLatency = latency(kKindData, itemSpeed, 0, itemSpeed);
 
         end = first + length;
         DWORD recordsEnd = end;  // past the data and trailer records
@@ -642,7 +686,7 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
                 const LONGLONG eopStart = timeAt(records, mark) - 1;
                 if (afterRun < n) {
                     eop = timeAt(records, afterRun) + 1 -
-                          followerLatency(index, item, afterRun, itemCode, itemSpeed) - eopStart;
+                          followerLatency(view, index, item, afterRun, itemCode, itemSpeed) - eopStart;
                 } else {
                     eop = timeAt(records, afterRun - 1) + 1 - eopStart;
                 }
@@ -654,7 +698,7 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
                     m_trailer[raw++] = lowAt(records, mark);
                     recordsEnd = end;
                 }
-                const LONGLONG eopStart = timeAt(records, mark) - GetLatency(markKind, itemSpeed, itemCode, itemSpeed);
+                const LONGLONG eopStart = timeAt(records, mark) - latency(markKind, itemSpeed, itemCode, itemSpeed);
                 if (end < n)
                     eop = timeAt(records, end) - 4 - eopStart;
                 else if (itemSpeed == kFull)
@@ -669,7 +713,7 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
         // Protocol errors: the words of the packet's own records, of the
         // next two records at full and low speed (one otherwise) and of the
         // idle records right after those. Only port-1 records have words.
-        if (port == 1 && m_pErrors) {
+        if (port == 1 && m_pErrorWords) {
             const DWORD next = (itemSpeed == kFull || itemSpeed == kLow) ? 2 : 1;
             DWORD r = std::min(recordsEnd + next, n);
             while (r < n && kindAt(records, r) == kKindIdle)
@@ -710,7 +754,7 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
     const LONGLONG start = firstTime - startLatency;
     LONGLONG endTime;
     if (end < n) {
-        endTime = timeAt(records, end) - followerLatency(index, item, end, itemCode, itemSpeed);
+        endTime = timeAt(records, end) - followerLatency(view, index, item, end, itemCode, itemSpeed);
     } else if (firstKind != kKindData) {
         endTime = start;  // an event at the end of the memory: length unknown
     } else {
@@ -719,9 +763,9 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
         const int lastKind = kindAt(records, last);
         endTime = timeAt(records, last);
         if (lastKind == kKindFullEnd || lastKind == kKindLowEnd)
-            endTime = endTime - GetLatency(lastKind, itemSpeed, itemCode, itemSpeed) + eop;
+            endTime = endTime - latency(lastKind, itemSpeed, itemCode, itemSpeed) + eop;
         else if (lastKind == kKindHighEnd || lastKind == kKindTrailer)
-            endTime -= GetLatency(lastKind, itemSpeed, itemCode, itemSpeed);
+            endTime -= latency(lastKind, itemSpeed, itemCode, itemSpeed);
     }
 
     pPacket->SetTimeTicks(start - m_nBaseTime);

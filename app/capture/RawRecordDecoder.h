@@ -145,13 +145,17 @@ private:
     // A bit count of the sampling clock in ticks; factor 5 for the entries
     // given at five times the sampling clock.
     LONGLONG sampledBits(double bits, double factor = 1.0) const;
+    // Fills the latency tables from GetLatency for the run parameters.
+    void buildLatencies();
+    // GetLatency from the tables.
+    LONGLONG latency(int kind, int speed, int code, int otherSpeed) const;
     // The protocol-error words of port-1 records [from, to) ORed together.
     DWORD errorWords(DWORD from, DWORD to) const;
     // The latency of the record after an item (or after its trailer run),
     // with the item's event code and speed as the further keys; a data
     // record counts at the speed of the packet it starts.
-    LONGLONG followerLatency(const std::vector<SItemEntry>& index, DWORD item, DWORD record, int itemCode,
-                             int itemSpeed) const;
+    LONGLONG followerLatency(const SPortView& view, const std::vector<SItemEntry>& index, DWORD item, DWORD record,
+                             int itemCode, int itemSpeed) const;
 
     CSamplingRam* m_pPort2 = nullptr;
     CSamplingRam* m_pPort1 = nullptr;
@@ -174,8 +178,18 @@ private:
     std::vector<DWORD> m_events1;
     std::vector<DWORD> m_events2;
     BYTE m_trailer[kTrailerBytes] = {};
-    // The data bytes of the packet being read; grows, never shrinks.
-    std::vector<BYTE> m_bytes;
+    // The protocol-error words as bound: the first word, how many there
+    // are, and the port-1 record that word 0 belongs to (no words without
+    // a port-1 memory).
+    const BYTE* m_pErrorWords = nullptr;
+    LONGLONG m_nErrorWords = 0;
+    LONGLONG m_nErrorBase = 0;
+    // GetLatency of the run parameters, read for every item: by kind (or
+    // event code) and speed for every kind but 2, whose latency depends on
+    // the neighbour's code and on whether its speed is high.
+    static constexpr int kLatencyCodes = 32;
+    LONGLONG m_latency[kLatencyCodes][4] = {};
+    LONGLONG m_idleLatency[4][kLatencyCodes][2] = {};
     BOOL m_bSampling = FALSE;
     DWORD m_nSamplingClock = 0;
     int m_nAnalyzerSpeed = 1;

@@ -33,15 +33,6 @@ CDataPattern::CDataPattern(const CDataPattern& other)
 
 CDataPattern::~CDataPattern() = default;
 
-void CDataPattern::Clear()
-{
-    m_data.clear();
-    m_mask.clear();
-    m_bHasMask = FALSE;
-    m_bUsesDataBlock = FALSE;
-    m_nDataBlock = -1;
-}
-
 CDataPattern& CDataPattern::operator=(const CDataPattern& other)
 {
     if (this == &other)
@@ -86,6 +77,29 @@ void CDataPattern::SetBytes(const BYTE* bytes, int n)
     if (!bytes || n <= 0)
         return;
     m_data.assign(bytes, bytes + n);
+}
+
+void CDataPattern::SetBytes(const BYTE* bytes, int n, size_t stride)
+{
+    if (stride == 1) {
+        SetBytes(bytes, n);
+        return;
+    }
+    Clear();
+    if (!bytes || n <= 0)
+        return;
+    const size_t count = static_cast<size_t>(n);
+    m_data.resize(count);
+    BYTE* out = m_data.data();
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, bytes += 4 * stride) {
+        out[i] = bytes[0];
+        out[i + 1] = bytes[stride];
+        out[i + 2] = bytes[2 * stride];
+        out[i + 3] = bytes[3 * stride];
+    }
+    for (; i < count; ++i, bytes += stride)
+        out[i] = *bytes;
 }
 
 BOOL CDataPattern::Fill(char c, int n)

@@ -40,8 +40,15 @@ public:
     CDataPattern(const CDataPattern& other);
     virtual ~CDataPattern();
 
-    // Frees both buffers: count 0, no mask, no data block (index -1).
-    void Clear();
+    // Empties both buffers: count 0, no mask, no data block (index -1).
+    void Clear()
+    {
+        m_data.clear();
+        m_mask.clear();
+        m_bHasMask = false;
+        m_bUsesDataBlock = false;
+        m_nDataBlock = -1;
+    }
 
     // Copies the count, the mask flag, the value bytes, the mask bytes (with
     // the mask flag), the data-block index and the uses-data-block flag.
@@ -54,6 +61,8 @@ public:
     void SetDataBlock(int index);
     // Clears, then copies n value bytes (no mask).
     void SetBytes(const BYTE* bytes, int n);
+    // The same from bytes stride apart (byte i at bytes[i * stride]).
+    void SetBytes(const BYTE* bytes, int n, size_t stride);
     // Clears, then makes n bytes: '0' gives 0x00 bytes, '1' 0xFF bytes, 'X'
     // and 'x' n fully masked bytes. Any other character leaves the pattern
     // empty and gives FALSE.

@@ -92,7 +92,9 @@ DWORD reverseBits(DWORD value, int width)
     return out;
 }
 
-LONGLONG ticksToPs(LONGLONG ticks, DWORD clock)
+} // namespace
+
+LONGLONG CUSBPacket::ticksToPs(LONGLONG ticks, DWORD clock)
 {
     // Lengths and short times fit 64 bits with their picoseconds (the same
     // quotient, without a 128-bit division).
@@ -102,8 +104,6 @@ LONGLONG ticksToPs(LONGLONG ticks, DWORD clock)
         return ticks * kPsPerSecondTicks / static_cast<LONGLONG>(clock);
     return static_cast<LONGLONG>(static_cast<__int128>(ticks) * kPsPerSecondTicks / clock);
 }
-
-} // namespace
 
 // --- construction ------------------------------------------------------------------
 
@@ -129,6 +129,11 @@ CUSBPacket::CUSBPacket(int code, BOOL bPacket) : CUSBPacket()
 CUSBPacket::~CUSBPacket() = default;
 
 void CUSBPacket::Reset()
+{
+    resetFields();
+}
+
+inline void CUSBPacket::resetFields()
 {
     m_nDuration = 0;
     m_nTime = 0;
@@ -271,10 +276,15 @@ void CUSBPacket::SetEvent(int code)
 
 void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed)
 {
+    SetWireBytes(bytes, n, speed, 1);
+}
+
+void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed, size_t stride)
+{
     constexpr DWORD kTooBig = 1u << 17;
     constexpr DWORD kTruncated = 1u << 18;
 
-    Reset();
+    resetFields();
     m_payload.Clear();
     m_nEOPLength = 0;
     m_nSamplingClock = 0;
@@ -291,7 +301,7 @@ void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed)
 
     // Byte i of the packet, 0 past its end: a truncated packet keeps the
     // bits it has.
-    auto at = [&](int i) -> DWORD { return i < n ? bytes[i] : 0u; };
+    auto at = [&](int i) -> DWORD { return i < n ? bytes[static_cast<size_t>(i) * stride] : 0u; };
     const DWORD pid = bytes[0] & 0x0Fu;
     DWORD high = (pid << 28) | (static_cast<DWORD>(bytes[0] >> 4) << 24);
     int fixed = 1;  // the PID's fixed length, PID byte included
@@ -320,7 +330,7 @@ void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed)
             m_dwErrors |= kTruncated;
             return;
         }
-        m_payload.SetBytes(bytes + 1, n - 3);
+        m_payload.SetBytes(bytes + stride, n - 3, stride);
         int maxLength = GetMaxLength();
         if (maxLength <= 0)  // unknown speed: the largest the PID allows
             maxLength = 1027;
@@ -331,7 +341,7 @@ void CUSBPacket::SetWireBytes(const BYTE* bytes, int n, int speed)
     if (n < fixed) {
         m_dwErrors |= kTruncated;
     } else if (n > fixed) {
-        m_payload.SetBytes(bytes + fixed, n - fixed);
+        m_payload.SetBytes(bytes + static_cast<size_t>(fixed) * stride, n - fixed, stride);
         m_dwErrors |= kTooBig;
     }
 }
@@ -374,16 +384,6 @@ int CUSBPacket::GetPidKind() const
     if (isHandshake(pid))
         return 2;
     return 3;
-}
-
-void CUSBPacket::SetSpeed(int speed)
-{
-    m_dwFlags = (m_dwFlags & ~kSpeedMask) | ((static_cast<DWORD>(speed) << kSpeedShift) & kSpeedMask);
-}
-
-void CUSBPacket::SetPort(int port)
-{
-    setFlag(FlagPort2, port != 1);
 }
 
 void CUSBPacket::SetExtraMark(BOOL b)
@@ -737,14 +737,9 @@ void CUSBPacket::replaceRaw(int count)
         m_pRaw.Allocate(static_cast<size_t>(count));
 }
 
-void CPacketRawBytes::Allocate(size_t n)
+BYTE* CPacketRawBytes::allocateHeap(size_t n)
 {
-    reset();
-    if (n > kInlineBytes)
-        m_where.heap = new BYTE[n]();
-    else
-        std::memset(m_where.bytes, 0, kInlineBytes);
-    m_nSize = n;
+    return new BYTE[n]();
 }
 
 void CUSBPacket::SetRawBytes(const BYTE* bytes, int n)
@@ -796,24 +791,6 @@ void CUSBPacket::GetErrorList(WORD* list, int& count)
 }
 
 // --- times ---------------------------------------------------------------------------
-
-void CUSBPacket::SetTimeTicks(LONGLONG ticks)
-{
-    if (m_nTimeClock)
-        m_nTime = ticksToPs(ticks, m_nTimeClock);
-}
-
-void CUSBPacket::SetDurationTicks(LONGLONG ticks)
-{
-    if (m_nTimeClock)
-        m_nDuration = ticksToPs(ticks, m_nTimeClock);
-}
-
-void CUSBPacket::SetEOPTicks(LONGLONG ticks)
-{
-    if (m_nTimeClock)
-        m_nEOPLength = ticksToPs(ticks, m_nTimeClock);
-}
 
 double CUSBPacket::SetTime(double seconds)
 {

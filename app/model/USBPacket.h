@@ -20,6 +20,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -41,7 +42,15 @@ public:
     CPacketRawBytes& operator=(const CPacketRawBytes&) = delete;
 
     // Replaces what it holds by n zero bytes (nothing for 0).
-    void Allocate(size_t n);
+    void Allocate(size_t n)
+    {
+        reset();
+        if (n > kInlineBytes)
+            m_where.heap = allocateHeap(n);
+        else
+            std::memset(m_where.bytes, 0, kInlineBytes);
+        m_nSize = n;
+    }
     void reset()
     {
         if (m_nSize > kInlineBytes)
@@ -54,6 +63,7 @@ public:
     explicit operator bool() const { return m_nSize != 0; }
 
 private:
+    static BYTE* allocateHeap(size_t n);
     union {
         BYTE* heap;
         BYTE bytes[kInlineBytes];
@@ -196,6 +206,9 @@ public:
     // a longer one, or a data packet over the largest payload of its PID,
     // packet error 17 ("Packet Size Too Big").
     void SetWireBytes(const BYTE* bytes, int n, int speed);
+    // The same from bytes stride apart (byte i at bytes[i * stride]): the
+    // bytes of capture records read in place.
+    void SetWireBytes(const BYTE* bytes, int n, int speed, size_t stride);
     // The event code of an event; -1 for a packet.
     int GetEventCode() const;
     int GetEvent() const { return GetEventCode(); }
@@ -211,9 +224,12 @@ public:
     int GetPidKind() const;
 
     int GetSpeed() const { return static_cast<int>((m_dwFlags & kSpeedMask) >> kSpeedShift); }
-    void SetSpeed(int speed);
+    void SetSpeed(int speed)
+    {
+        m_dwFlags = (m_dwFlags & ~kSpeedMask) | ((static_cast<DWORD>(speed) << kSpeedShift) & kSpeedMask);
+    }
     int GetPort() const { return (m_dwFlags & FlagPort2) ? 2 : 1; }
-    void SetPort(int port);
+    void SetPort(int port) { setFlag(FlagPort2, port != 1); }
 
     // --- flags -------------------------------------------------------------------
 
@@ -395,9 +411,31 @@ public:
     // The clock of the tick setters in Hz; 0 disables them.
     void SetTimeClock(DWORD hz) { m_nTimeClock = hz; }
     DWORD GetTimeClock() const { return m_nTimeClock; }
-    void SetTimeTicks(LONGLONG ticks);
-    void SetDurationTicks(LONGLONG ticks);
-    void SetEOPTicks(LONGLONG ticks);
+    void SetTimeTicks(LONGLONG ticks)
+    {
+        if (m_nTimeClock)
+            m_nTime = TicksToPs(ticks, m_nTimeClock);
+    }
+    void SetDurationTicks(LONGLONG ticks)
+    {
+        if (m_nTimeClock)
+            m_nDuration = TicksToPs(ticks, m_nTimeClock);
+    }
+    void SetEOPTicks(LONGLONG ticks)
+    {
+        if (m_nTimeClock)
+            m_nEOPLength = TicksToPs(ticks, m_nTimeClock);
+    }
+    // Ticks of a clock of hz as picoseconds, rounded toward zero.
+    static LONGLONG TicksToPs(LONGLONG ticks, DWORD hz)
+    {
+        // The capture clock of 60 MHz: 10^12 / (60 * 10^6) = 50000 / 3, the
+        // same quotient without a division by a variable.
+        constexpr LONGLONG kFits = INT64_MAX / 50000;
+        if (hz == 60000000 && ticks >= -kFits && ticks <= kFits)
+            return ticks * 50000 / 3;
+        return ticksToPs(ticks, hz);
+    }
     // Stores the start time; returns the end time (GetDuration + seconds).
     double SetTime(double seconds);
     // The start time in picoseconds, exactly.
@@ -555,6 +593,10 @@ private:
     static int rowHeight(const CDisplaySettings* pSettings);
     int firstRowHeight(const CDisplaySettings* pSettings, BOOL bFull) const;
     void replaceRaw(int count);
+    // What Reset does, for the setters of this file to inline.
+    void resetFields();
+    // TicksToPs for any clock and any count of ticks.
+    static LONGLONG ticksToPs(LONGLONG ticks, DWORD hz);
 
     // Values few packets have (program and pattern packets, bookmarks, the
     // trigger's measurements): out of line, made when one is first set to

@@ -11,6 +11,18 @@
 
 namespace capture_test {
 
+// Allocates a memory image and writes the words into it, little-endian,
+// as its used bytes.
+template <class Ram, class Word>
+void FillWords(Ram& ram, const std::vector<Word>& words)
+{
+    ASSERT_TRUE(ram.Allocate());
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t b = 0; b < sizeof(Word); ++b)
+            ram.GetBuffer()[i * sizeof(Word) + b] = static_cast<BYTE>(words[i] >> (8 * b));
+    ram.SetUsedBytes(static_cast<int>(words.size() * sizeof(Word)));
+}
+
 inline DWORD Reverse(DWORD v, int n)
 {
     DWORD r = 0;

@@ -19,18 +19,6 @@ using namespace capture_test;
 
 namespace {
 
-// Allocates a memory image and writes the words into it, little-endian,
-// as its used bytes.
-template <class Ram, class Word>
-void FillWords(Ram& ram, const std::vector<Word>& words)
-{
-    ASSERT_TRUE(ram.Allocate());
-    for (size_t i = 0; i < words.size(); ++i)
-        for (size_t b = 0; b < sizeof(Word); ++b)
-            ram.GetBuffer()[i * sizeof(Word) + b] = static_cast<BYTE>(words[i] >> (8 * b));
-    ram.SetUsedBytes(static_cast<int>(words.size() * sizeof(Word)));
-}
-
 // A memory image holding records.
 void Fill(CSamplingRam& ram, const std::vector<ULONGLONG>& records)
 {

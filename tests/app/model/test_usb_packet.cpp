@@ -492,14 +492,28 @@ TEST(USBPacket, TickSettersNeedAClock)
     EXPECT_EQ(p.GetTimePs(), 18325193796250000LL);
     // Either side of the largest count whose picoseconds fit 64 bits,
     // truncated toward zero both ways.
+    // The same either side of the largest count the 60 MHz clock's own
+    // quotient (50000 / 3) takes, and for short negative counts.
     const std::pair<LONGLONG, LONGLONG> edges[] = {{9223372, 153722866666LL},
                                                    {9223373, 153722883333LL},
                                                    {-9223372, -153722866666LL},
-                                                   {-9223373, -153722883333LL}};
+                                                   {-9223373, -153722883333LL},
+                                                   {184467440737095LL, 3074457345618250000LL},
+                                                   {184467440737096LL, 3074457345618266666LL},
+                                                   {-184467440737095LL, -3074457345618250000LL},
+                                                   {-184467440737096LL, -3074457345618266666LL},
+                                                   {-1, -16666},
+                                                   {-2, -33333}};
     for (const auto& [ticks, ps] : edges) {
         p.SetTimeTicks(ticks);
         EXPECT_EQ(p.GetTimePs(), ps) << ticks << " ticks";
     }
+    // Another clock divides by its own rate.
+    p.SetTimeClock(48000000);
+    p.SetDurationTicks(-7);
+    EXPECT_EQ(p.GetRawDurationPs(), -145833);
+    p.SetTimeClock(60000000);
+    p.SetDurationTicks(7);
     p.SetTimeTicks(0xFFFFFFFFFFLL);
     // The duration runs to the end of the end-of-packet already.
     EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), static_cast<double>(18325193796250000LL + 116666) / 1e12);

@@ -144,6 +144,35 @@ TEST(USBPacketWire, LengthErrors)
     EXPECT_EQ(cut->GetFieldValue(5), 1);
 }
 
+TEST(USBPacketWire, BytesReadInPlaceFromRecordsGiveTheSamePacket)
+{
+    // Every packet shape: tokens, a split, handshakes, data with and
+    // without payload, truncated and too long.
+    std::vector<std::vector<BYTE>> packets = {{0x2D, 0x00, 0x10}, {0x78, 0x81, 0x02, 0xA7}, {0xD2},
+                                              {0x4B, 0x00, 0x00}, {0xC3, 0x80},           {0x69, 0x85},
+                                              {0xD2, 0x01, 0x02}, {0xE1, 0x01, 0xE8, 0x77}};
+    std::vector<BYTE> big = {0xC3};
+    for (int i = 0; i < 1030; ++i)
+        big.push_back(static_cast<BYTE>(i * 7));
+    packets.push_back(big);
+    for (const std::vector<BYTE>& wire : packets) {
+        for (size_t stride : {size_t{1}, size_t{3}, size_t{8}}) {
+            std::vector<BYTE> records(wire.size() * stride, 0xEE);
+            for (size_t i = 0; i < wire.size(); ++i)
+                records[i * stride] = wire[i];
+            for (int speed = 0; speed <= 3; ++speed) {
+                const auto expected = FromWire(wire, speed);
+                CUSBPacket p;
+                p.SetWireBytes(records.data(), static_cast<int>(wire.size()), speed, stride);
+                EXPECT_TRUE(p.IsEqual(*expected)) << wire.size() << " bytes, stride " << stride;
+                EXPECT_EQ(p.GetHeader(), expected->GetHeader());
+                EXPECT_EQ(p.GetErrors(), expected->GetErrors());
+                EXPECT_TRUE(p.GetPayload() == expected->GetPayload()) << wire.size() << " bytes, stride " << stride;
+            }
+        }
+    }
+}
+
 TEST(USBPacketWire, ClearsWhatThePacketHeldBefore)
 {
     CUSBPacket p;

@@ -103,6 +103,7 @@ bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, cons
         return false;
     Bind(wxEVT_PAINT, &CViewerTransfers::OnPaint, this);
     Bind(wxEVT_SIZE, &CViewerTransfers::OnSizeEvent, this);
+    Bind(wxEVT_IDLE, &CViewerTransfers::OnIdleEvent, this);
     Bind(wxEVT_LEFT_DOWN, &CViewerTransfers::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CViewerTransfers::OnLeftDoubleClick, this);
     Bind(wxEVT_KEY_DOWN, &CViewerTransfers::OnKeyDown, this);
@@ -159,9 +160,24 @@ void CViewerTransfers::OnPaint(wxPaintEvent&)
             dc.SetBackground(wxBrush(ToWxColour(m_crBackground)));
             dc.Clear();
         }
+        m_bPictureStale = true;
         return;
     }
     DrawAll(dc, size);
+}
+
+void CViewerTransfers::OnIdleEvent(wxIdleEvent& event)
+{
+    event.Skip();
+    // The rows loaded or moved while the file was written were not drawn
+    // (a fresh capture is saved as soon as its window opens): the whole
+    // window is drawn again once the write has ended.
+    if (!m_bPictureStale)
+        return;
+    if (auto* trace = dynamic_cast<CTransfersDoc*>(m_pDocument); trace && trace->IsWritingInBackground())
+        return;
+    m_bPictureStale = false;
+    wxWindow::Refresh(false);
 }
 
 void CViewerTransfers::OnSizeEvent(wxSizeEvent& event)

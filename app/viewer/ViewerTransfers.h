@@ -179,6 +179,7 @@ public:
 protected:
     void OnPaint(wxPaintEvent& event);
     void OnSizeEvent(wxSizeEvent& event);
+    void OnIdleEvent(wxIdleEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -244,6 +245,9 @@ protected:
     viewer::SRowKey m_markEnd;
     // The off-screen picture, kept between paints and remade on resizes.
     wxBitmap m_buffer;
+    // A paint showed the last picture instead of the rows (the trace's file
+    // was being written): the rows are drawn once the write has ended.
+    bool m_bPictureStale = false;
     // The cells as drawn before (DrawRows).
     CCellImageCache m_cellImages;
     // The in-place editors and the editing's view of this window.

@@ -145,6 +145,59 @@ protected:
                     return trace;
         return nullptr;
     }
+
+    // What a trace's row window shows once its file is written (a fresh
+    // capture is saved as its window opens) and its picture has settled:
+    // two reads of the screen a quarter of a second apart agree.
+    static wxImage RowsOnScreen(CTransfersDoc* trace)
+    {
+        auto* view = trace ? dynamic_cast<CTransfersView*>(trace->GetFirstView()) : nullptr;
+        CViewerTransfers* rows = view && view->GetPane() ? view->GetPane()->GetRowWindow() : nullptr;
+        if (!rows)
+            return wxImage();
+        PumpUntil([&] { return !trace->IsWritingInBackground() && !trace->IsModified(); }, 60000);
+        wxImage last;
+        auto taken = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        PumpUntil(
+            [&] {
+                if (std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(250))
+                    return false;
+                taken = std::chrono::steady_clock::now();
+                wxImage now = testsupport::CaptureScreen(rows->GetScreenRect());
+                const bool settled = last.IsOk() && now.IsOk() && last.GetSize() == now.GetSize() &&
+                                     std::memcmp(last.GetData(), now.GetData(),
+                                                 static_cast<size_t>(now.GetWidth()) * now.GetHeight() * 3) == 0;
+                last = now;
+                return settled;
+            },
+            60000);
+        return last;
+    }
+
+    // The rows a fresh capture's window shows are those File > Open of the
+    // same file shows: a copy of the saved file is opened through the
+    // chooser and both row windows are compared band by band (a band is a
+    // row's height; the left margin, where the cursor marks stand, is left
+    // out). Returns the bands that differ, empty when none.
+    std::string RowsDifferFromTheFileOpened(CTransfersDoc* trace, const fs::path& copy, const char* name)
+    {
+        const wxImage fresh = RowsOnScreen(trace);
+        if (!fresh.IsOk())
+            return "the fresh capture has no row window";
+        testsupport::SaveImageCapture(fresh, (std::string(name) + "-fresh.png").c_str());
+        fs::copy_file(fs::path(trace->GetFilename().utf8_string()), copy, fs::copy_options::overwrite_existing);
+        testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, copy.string()); });
+        if (!ChooseMenu(m_frame, {"File", "Open..."}))
+            return "no File > Open";
+        CTransfersDoc* opened = nullptr;
+        if (!PumpUntil([&] { return (opened = TraceOf(copy)) != nullptr; }, 30000))
+            return "File > Open did not open " + copy.string();
+        const wxImage reopened = RowsOnScreen(opened);
+        if (!reopened.IsOk())
+            return "the opened file has no row window";
+        testsupport::SaveImageCapture(reopened, (std::string(name) + "-opened.png").c_str());
+        return testsupport::BandsThatDiffer(fresh, reopened, 20, 32);
+    }
 };
 
 // Simulation: Run opens the next demonstration trace as the run's sample
@@ -200,6 +253,53 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
 
     // The notice goes by itself.
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+// The first screen of a fresh capture is its rows, as File > Open of the
+// same file shows them: after a Run, and after the last Run of an Auto Run
+// of two (each capture's file is written as its window opens, and the
+// window shows its last picture while it is written).
+TEST_F(EasyCaptureRunWindow, AFreshCaptureShowsTheRowsFileOpenShows)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const fs::path output = m_home->Root() / "fresh.smp";
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    CTransfersDoc* trace = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 30000)) << "no trace window";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 30000));
+    // The simulation's notice lies over the rows for a while.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    EXPECT_EQ(RowsDifferFromTheFileOpened(trace, m_home->Root() / "fresh-opened.smp", "easy-run-fresh"), "");
+}
+
+TEST_F(EasyCaptureRunWindow, TheLastCaptureOfAnAutoRunShowsTheRowsFileOpenShows)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    const fs::path series = m_home->Root() / "series.smp";
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), series.string()));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 10000));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT), "2"));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    const fs::path last = m_home->Root() / "series2.smp";
+    CTransfersDoc* lastTrace = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            lastTrace = TraceOf(last);
+            return lastTrace && view->GetRun()->GetState() == easyrun::State::Idle;
+        },
+        60000))
+        << "state " << static_cast<int>(view->GetRun()->GetState());
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    EXPECT_EQ(RowsDifferFromTheFileOpened(lastTrace, m_home->Root() / "series-opened.smp", "easy-auto-run-last"), "");
 }
 
 // Simulation with both analyzers: Run opens the demonstration trace and
@@ -614,16 +714,8 @@ TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
     EXPECT_TRUE(app.GetRunEngine().m_bTriggered);
     EXPECT_EQ(static_cast<LONGLONG>(app.GetRunEngine().m_nTriggerAddress), board.TriggerRecord());
 
-    // The window draws the rows.
-    wxView* traceView = trace->GetFirstView();
-    ASSERT_NE(traceView, nullptr);
-    wxWindow* frame = traceView->GetFrame();
-    ASSERT_NE(frame, nullptr);
-    PumpFor(500);
-    const wxImage drawn = testsupport::CaptureScreen(frame->GetScreenRect());
-    EXPECT_GT(testsupport::CountColours(drawn).colours, 8u) << "the trace window draws no rows";
-    EXPECT_GT(darkPixels(drawn), 1000u);
-    testsupport::SaveWindowCapture(frame, "easy-run-board-trace.png");
+    // The window draws the rows File > Open of the same file draws.
+    EXPECT_EQ(RowsDifferFromTheFileOpened(trace, m_home->Root() / "board-opened.smp", "easy-run-board"), "");
 
     // "CD&TTemp.acp" holds the translated project.
     std::string folder = app.GetUserSystemDataDir().str();

@@ -146,6 +146,16 @@ protected:
         return nullptr;
     }
 
+    // A run in simulation shows its notice over the rows a little after the
+    // trace opens, for a while: the test waits until it came and went.
+    static void WaitForTheSimulationNotice(CAnalCapFormView* view)
+    {
+        CEasyRunHostOfView* host = view->GetRunHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; }, 30000)) << "no simulation notice";
+        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 30000)) << "the notice stays";
+    }
+
     // What a trace's row window shows once its file is written (a fresh
     // capture is saved as its window opens) and its picture has settled:
     // two reads of the screen a quarter of a second apart agree.
@@ -270,8 +280,7 @@ TEST_F(EasyCaptureRunWindow, AFreshCaptureShowsTheRowsFileOpenShows)
     CTransfersDoc* trace = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 30000)) << "no trace window";
     ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 30000));
-    // The simulation's notice lies over the rows for a while.
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    WaitForTheSimulationNotice(view);
     EXPECT_EQ(RowsDifferFromTheFileOpened(trace, m_home->Root() / "fresh-opened.smp", "easy-run-fresh"), "");
 }
 
@@ -298,7 +307,7 @@ TEST_F(EasyCaptureRunWindow, TheLastCaptureOfAnAutoRunShowsTheRowsFileOpenShows)
         << "state " << static_cast<int>(view->GetRun()->GetState());
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    WaitForTheSimulationNotice(view);
     EXPECT_EQ(RowsDifferFromTheFileOpened(lastTrace, m_home->Root() / "series-opened.smp", "easy-auto-run-last"), "");
 }
 

@@ -147,13 +147,21 @@ protected:
     }
 
     // A run in simulation shows its notice over the rows a little after the
-    // trace opens, for a while: the test waits until it came and went.
+    // trace opens (its timer starts as the trace opens), for a while: once
+    // the run is over, the test waits until the last run's notice came and
+    // went (no notice timer running, no notice shown).
     static void WaitForTheSimulationNotice(CAnalCapFormView* view)
     {
         CEasyRunHostOfView* host = view->GetRunHost();
         ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; }, 30000)) << "no simulation notice";
-        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 30000)) << "the notice stays";
+        ASSERT_NE(host->GetTimer(easyrun::TimerSimulationNotice), nullptr) << "no simulation notice";
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const wxTimer* timer = host->GetTimer(easyrun::TimerSimulationNotice);
+                return !timer->IsRunning() && host->GetNotice() == nullptr;
+            },
+            30000))
+            << "the notice stays";
     }
 
     // What a trace's row window shows once its file is written (a fresh

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -215,21 +216,29 @@ public:
             this->ExitMainLoop();
         });
         Base::OnRun();
-        return m_result;
+        return m_assertedOutsideTests ? 1 : m_result;
     }
 
-    // A failed toolkit assertion fails the running test: the toolkit's own
-    // answer, a modal dialog, would wait until the test program times out.
+    // A failed toolkit assertion fails the running test, whichever thread
+    // it comes from: the toolkit's own answer, a modal dialog, would wait
+    // until the test program times out. One outside any test (start-up,
+    // shut-down) is written on the error output and fails the program.
     void OnAssertFailure(const wxChar* file, int line, const wxChar* func,
                          const wxChar* cond, const wxChar* msg) override
     {
-        ADD_FAILURE() << "toolkit assertion \"" << wxString(cond) << "\" failed in "
-                      << wxString(func) << " (" << wxString(file) << ":" << line
-                      << "): " << wxString(msg);
+        const wxString text = wxString::Format("toolkit assertion \"%s\" failed in %s (%s:%d): %s", cond, func,
+                                               file, line, msg);
+        if (testing::UnitTest::GetInstance()->current_test_info()) {
+            ADD_FAILURE() << text;
+            return;
+        }
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+        m_assertedOutsideTests = true;
     }
 
 private:
     int m_result = 1;
+    bool m_assertedOutsideTests = false;
 };
 
 // Runs a step before each test of the program.

@@ -835,6 +835,52 @@ wxTreeItemId OtherTopic(wxTreeCtrl* tree)
     return {};
 }
 
+// The main frame opens maximised; the user restores it under a window
+// manager, which gives a frame mapped maximised the least size it allows:
+// the frame keeps its bars and a documents area, drawn. (Without a least
+// size of its own it was the menu bar alone.) Runs under a window manager
+// (CTest's shell_tests_window_manager).
+TEST_F(FrameAsUser, TheMaximisedFrameRestoredKeepsADocumentsArea)
+{
+    if (!testsupport::WindowManagerKeepsStack())
+        GTEST_SKIP() << "no window manager";
+    // The maximised frame as the manager made it: as high as the screen's
+    // free area, its documents area drawn (the same colour twice, a moment
+    // apart).
+    const wxRect screen = wxGetClientDisplayRect();
+    wxWindow* documents = m_frame->GetClientWindow();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return m_frame->IsMaximized() && m_frame->GetSize().y >= screen.height - 40 && documents->IsShownOnScreen();
+    }));
+    const wxSize maximised = m_frame->GetSize();
+    // The colour of the empty documents area, in the middle of a band
+    // across it.
+    const auto areaColour = [&] {
+        const wxRect area = documents->GetScreenRect();
+        const wxImage band = testsupport::CaptureScreen(wxRect(area.x + 10, area.y + area.height / 2, area.width - 20, 4));
+        return band.IsOk() ? wxColour(band.GetRed(band.GetWidth() / 2, 1), band.GetGreen(band.GetWidth() / 2, 1),
+                                      band.GetBlue(band.GetWidth() / 2, 1))
+                           : wxColour();
+    };
+    wxColour shown;
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxColour before = areaColour();
+        testsupport::PumpFor(200);
+        shown = areaColour();
+        return shown.IsOk() && shown == before;
+    }));
+    m_frame->Maximize(false);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return !m_frame->IsMaximized() && m_frame->GetSize() != maximised && documents->IsShownOnScreen();
+    }));
+    EXPECT_GE(m_frame->GetSize().x, CMainFrame::kMinFrameWidth);
+    EXPECT_GE(m_frame->GetSize().y, CMainFrame::kMinFrameHeight);
+    EXPECT_GE(documents->GetSize().y, 200) << "the documents area is gone";
+    // The area is drawn where it now stands, as it was in the maximised
+    // frame.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return areaColour() == shown; })) << "the documents area is not drawn";
+}
+
 // F1 (a real key) in the Cache Memory dialog opens the help window over it,
 // as a child of the dialog. The user reads on in the help window (a real
 // click on another topic of its contents), then closes the dialog with a

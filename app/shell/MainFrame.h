@@ -82,6 +82,9 @@ public:
 
     // The title of the main window.
     static constexpr const char* kTitle = "Ostrelva";
+    // The least size the user can give the frame.
+    static constexpr int kMinFrameWidth = 640;
+    static constexpr int kMinFrameHeight = 480;
     // The question after a new cache size was chosen.
     static constexpr const char* kCacheRestart = "To affecting the cash Memory you have to restart the Application";
     // What Help > Check for updates says: the program does not look for

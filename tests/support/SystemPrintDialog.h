@@ -53,7 +53,7 @@ inline bool PrintToFileThroughSystemDialog(const std::function<void()>& print, c
     bool filledIn = false;
     bool printed = false;
     bool asked = false;
-    const wxLongLong deadline = wxGetLocalTimeMillis() + 30000;
+    const wxLongLong deadline = wxGetLocalTimeMillis() + kEventLimitMs;
     Stepper stepper([&] {
         if (!beforeDone) {
             beforeDone = before();

@@ -115,8 +115,7 @@ protected:
                 view = views.size() == count ? views.back() : nullptr;
                 return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
                        view->GetPlotRect().Width() > 300;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -174,7 +173,7 @@ protected:
                     return PumpUntil([&] {
                         return testsupport::StackIndex(m_frame) < 0 ||
                                testsupport::StackIndex(&dlg) > testsupport::StackIndex(m_frame);
-                    }, 10000);
+                    });
                 };
                 EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
                 if (!fileName.empty()) {
@@ -184,7 +183,7 @@ protected:
                     ClickControl(dlg.GetBrowseButton());
                     EXPECT_TRUE(PumpUntil([&] {
                         return dlg.GetOutputField()->GetValue().utf8_string() == (m_home->Root() / fileName).string();
-                    }, 10000)) << dlg.GetOutputField()->GetValue();
+                    })) << dlg.GetOutputField()->GetValue();
                 }
                 EXPECT_FALSE(dlg.GetPrompt()->IsShown());
                 // The program's focus left on a control of the main frame
@@ -204,7 +203,7 @@ protected:
                 }));
                 EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsActive(); }));
                 ClickControl(dlg.GetRunButton());
-                if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); }, 5000)) {
+                if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); })) {
                     ADD_FAILURE() << "the capture did not start";
                     return;
                 }
@@ -348,7 +347,7 @@ TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "droop.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(text); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(text); }));
     PumpFor(200);
     const std::string written = curveCaptureWindowFile(text);
     const std::string dashes(64, '-');

@@ -95,8 +95,7 @@ protected:
                 view = views.size() == count ? views.back() : nullptr;
                 return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
                        view->GetPlotRect().Width() > 300;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -353,7 +352,7 @@ TEST_F(CurveWindow, ADamagedFileIsRefusedNamingIt)
     platform::ScriptedMessageBoxes boxes;
     testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, m_file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Inrush Current File"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     PumpFor(300);
     EXPECT_NE(boxes.Last().text.find(m_file.string()), std::string::npos) << boxes.Last().text;
     EXPECT_TRUE(Views().empty());
@@ -467,7 +466,7 @@ TEST_F(CurveWindow, SaveAsTextWritesTheHeadingAndALinePerSample)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "export.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }));
     PumpFor(200);
     const std::string text = readCurveWindowFile(out);
     const std::string dashes(64, '-');
@@ -519,7 +518,7 @@ TEST_F(CurveWindow, TheContextMenuSavesThePictureAsPcxOrBitmap)
             wxMOUSE_BTN_RIGHT);
         EXPECT_EQ(labels, (std::vector<wxString>{"Zoom In", "Zoom Out", "Best Fit", "Show Cursor", "Show Grid",
                                                  "Show Info.", "Save As Text", "Save as PCX"}));
-        ASSERT_TRUE(PumpUntil([&] { return fs::exists(out) && fs::file_size(out) > 100; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(out) && fs::file_size(out) > 100; }));
         PumpFor(300);
         const std::string bytes = readCurveWindowFile(out);
         wxImage picture;

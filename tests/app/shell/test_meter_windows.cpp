@@ -514,7 +514,7 @@ TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
 TEST_F(MeterWindows, ComingToTheFrontGivesStartTheFocus)
 {
     if (!testsupport::WindowManagerKeepsStack() ||
-        !PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+        !PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }))
         GTEST_SKIP() << "no window manager";
     boxes->SetFallbackAnswer(IDOK);
     CMeterDlg* dlg = OpenFromRunMenu("VBus Measurement", meter::EKind::VBus);

@@ -90,7 +90,7 @@ protected:
         });
         EXPECT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), tool));
         const std::string path = m_folder.Path(written);
-        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << path;
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); })) << path;
         return title;
     }
 
@@ -136,7 +136,7 @@ TEST_F(ReportOutputForm, PrintPrintsTheShownColumnsAndRows)
     const std::string pdf = m_folder.Path("report.pdf");
     m_form->SetPrintRunner([&](wxPrintout& printout) { return testsupport::printToPdf(printout, pdf); });
     ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintId));
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(pdf); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(pdf); }));
     EXPECT_EQ(testsupport::pdfPages(pdf), 1);
     const std::string text = testsupport::pdfText(pdf);
     for (const char* shown : {"Packets:", "Type", "Port", "Duration Time", "Count", "OUT", "IN", "500.00 ms",
@@ -167,7 +167,7 @@ TEST_F(ReportOutputForm, WithoutAPrinterNothingIsPrinted)
         return false;
     });
     ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintId));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     EXPECT_EQ(boxes.Last().text, strout::kNoPrinterMessage);
     EXPECT_EQ(pagesPrinted, 0);
 }
@@ -175,8 +175,7 @@ TEST_F(ReportOutputForm, WithoutAPrinterNothingIsPrinted)
 TEST_F(ReportOutputForm, PrintPreviewDrawsTheTable)
 {
     ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintPreviewId));
-    ASSERT_TRUE(PumpUntil([&] { return m_form->GetPreviewFrame() && m_form->GetPreviewFrame()->IsShownOnScreen(); },
-                          10000));
+    ASSERT_TRUE(PumpUntil([&] { return m_form->GetPreviewFrame() && m_form->GetPreviewFrame()->IsShownOnScreen(); }));
     wxPreviewFrame* frame = m_form->GetPreviewFrame();
     EXPECT_EQ(frame->GetTitle(), "Print Preview");
     wxPreviewCanvas* canvas = nullptr;
@@ -204,8 +203,7 @@ TEST_F(ReportOutputForm, PrintPreviewDrawsTheTable)
             if (const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
                 image.SaveFile(std::string(keep) + "/statistical-report-preview.png", wxBITMAP_TYPE_PNG);
             return dark > 200 && white > 20000;
-        },
-        10000))
+        }))
         << dark << " dark, " << white << " white";
 }
 

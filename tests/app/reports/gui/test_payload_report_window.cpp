@@ -156,12 +156,12 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     sim.MouseMove(ByteOnScreen(view, 2, h + 1));
     PumpFor(40);
     sim.MouseDown();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }));
     sim.MouseMove(ByteOnScreen(view, 3, h + 2));
-    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 17 Byte(s)"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 17 Byte(s)"; }))
         << Pane(view, 5);
     sim.MouseUp();
-    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); });
     EXPECT_EQ(Pane(view, 0), "Device Address : 3");
     EXPECT_EQ(Pane(view, 4), " Offset : 2 - 18");
     const wxImage selected = Shown(view);
@@ -173,19 +173,19 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     sim.MouseMove(view->GetCanvas()->ClientToScreen(wxPoint(w.GetOriginX() - 3, yRow * rh + rh / 2)));
     PumpFor(40);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetYCursorRow() == yRow; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetYCursorRow() == yRow; }));
     EXPECT_FALSE(view->IsContextMenuAllowed());
     const wxRect yMargin(w.GetOriginX() - CPayLoadDataWriter::kMarkerMargin, yRow * rh, 12, rh);
     EXPECT_GT(PayLoadWindowPixels(Shown(view), yMargin, 0, 0, 255), 5u) << "the Y-cursor's marker";
 
     // Resting on a byte shows its facts.
     sim.MouseMove(ByteOnScreen(view, 7, h + 3));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetItemTip().IsShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetItemTip().IsShown(); }));
     EXPECT_EQ(view->GetItemTip().GetText(),
               "Transaction Type : In\nDevice Address : 3\nEndpoint No. : 1\nTransfer No. : 0\n"
               "Transaction No. : 1\nHandshake : Not Acknowledged\nOffset within payload : 7\nPayload Length : 20\n");
     sim.MouseMove(ByteOnScreen(view, 9, h + 3));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetItemTip().IsShown(); }, 3000)) << "moving off hides the tip";
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetItemTip().IsShown(); })) << "moving off hides the tip";
 
     // The movement keys: Page Down, then Ctrl+Home back to the top.
     view->GetCanvas()->SetFocus();
@@ -208,7 +208,7 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     const int pagedTo = std::min(firstAtKey + perPage - 2,
                                  payloadview::LastFirstRow(view->GetTotalRows(), perPage));
     sim.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= pagedTo; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= pagedTo; }))
         << view->GetFirstVisibleRow() << " " << firstAtKey << " " << perPage << " " << view->GetRowsPerPage()
         << " " << view->GetTotalRows();
     const wxImage paged = Shown(view);
@@ -217,24 +217,24 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
                             firstCells.GetData()))
         << "other rows are drawn";
     sim.Char(WXK_HOME, wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == 0; }));
 
     // A drag below the window scrolls it and extends the selection.
     const wxRect canvas = view->GetCanvas()->GetScreenRect();
     sim.MouseMove(ByteOnScreen(view, 1, h + 1));
     PumpFor(40);
     sim.MouseDown();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }));
     sim.MouseMove(wxPoint(canvas.x + canvas.width / 3, canvas.GetBottom() + 30));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= 3; }));
     sim.MouseUp();
-    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); });
     EXPECT_TRUE(view->GetWriter().HasSelection());
     EXPECT_GT(view->GetWriter().GetSelection()[2], view->GetRowsPerPage());
 
     // Closing the last payload report hides the bar.
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
 }
 
@@ -271,17 +271,17 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
     CTallyraView* view = OpenReport(BuildReport("commands.rpt"));
     ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no payload window");
     wxAuiToolBar* bar = m_frame->GetBar(mainframe::DataReportBar);
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
     EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
     EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::SearchNext)) << "nothing searched yet";
 
     // Data Report Statistics shows the summary below the rows, and hides it.
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPanel()->IsFormShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPanel()->IsFormShown(); }));
     EXPECT_GT(view->GetPanel()->GetForm()->GetReportData().GetReportData().GetPageCount(), 0);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetPanel()->IsFormShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetPanel()->IsFormShown(); }));
 
     // Zoom In narrows the logical width: the same rows drawn larger.
     const int desktop = view->GetDesktopWidth();
@@ -289,13 +289,13 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
     const int rowsBefore = view->GetRowsPerPage();
     const wxImage before = Shown(view);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomIn));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop - 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop - 100; }));
     EXPECT_LT(view->GetRowsPerPage(), rowsBefore) << "larger rows, fewer of them";
     const wxImage zoomed = Shown(view);
     EXPECT_FALSE(std::equal(zoomed.GetData(), zoomed.GetData() + zoomed.GetWidth() * zoomed.GetHeight() * 3,
                             before.GetData()));
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomOut));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop; }));
     EXPECT_EQ(view->GetWriter().GetRowHeight(), rowHeight);
 
     // Zoom To opens its menu below its button; "50%" doubles the width.
@@ -310,14 +310,14 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         wxMOUSE_BTN_LEFT, view->GetCanvas());
     EXPECT_EQ(zoomLabels, (std::vector<wxString>{"25%", "50%", "70%", "80%", "100%", "120%", "140%", "150%",
                                                  "Fit Width", "Actual Size"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2; }));
     EXPECT_GT(view->GetRowsPerPage(), rowsBefore);
     // Ctrl+minus steps out further, Ctrl+plus back.
     view->GetCanvas()->SetFocus();
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char(WXK_NUMPAD_ADD, wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2 - 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2 - 100; }));
 
     // Go To > Y-Cursor brings the Y-cursor's row to the top.
     const int yRow = 40;
@@ -332,7 +332,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         },
         wxMOUSE_BTN_LEFT, view->GetCanvas());
     EXPECT_EQ(goToLabels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == std::min(yRow, view->GetTotalRows() - view->GetRowsPerPage()); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == std::min(yRow, view->GetTotalRows() - view->GetRowsPerPage()); }))
         << view->GetFirstVisibleRow();
 
     // The context menu of a data byte: View Setting > Binary Format.
@@ -350,7 +350,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(contextLabels, (std::vector<wxString>{"Copy Selection As", "View Setting", "Save As Text",
                                                     "Search Pattern", "Next Search", "Previous Search"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; }, 3000)) << "binary";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; })) << "binary";
     EXPECT_EQ(view->GetWriter().CellText(0x5A, 1), "01011010");
 
     // Ctrl+E opens the settings; Transfers Only and OK lay the rows out
@@ -365,7 +365,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         },
         [&] { sim.Char('e', wxMOD_CONTROL); });
     ASSERT_TRUE(ran);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetTotalRows() != rowsSeparate; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetTotalRows() != rowsSeparate; }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::ContinuousView), true);
 
     // Histogram opens its chart; Print Preview its window.
@@ -384,14 +384,14 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
             if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && frame->IsShownOnScreen())
                 preview = frame;
         return preview != nullptr;
-    }, 5000));
+    }));
     testsupport::DestroyAndWait(preview);
 
     // With no payload window the bar's buttons grey again.
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Data Report"}));
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");

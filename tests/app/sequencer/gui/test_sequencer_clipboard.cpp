@@ -193,7 +193,7 @@ TEST(SequencerPageOutput, ExportWritesTheTextFileChosen)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "sequencer.txt"); });
     s.Menu(SeqSheet::idExport);
     const std::string path = folder.Path("sequencer.txt");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }, 20000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }));
     const std::string bytes = ReadFile(path);
     const std::string hyphens(105, '-');
     ASSERT_EQ(bytes.rfind("Tarvenel  -  Ostrelva Software  Text File For Sequencer. : \r\n\r\n\r\n" + hyphens + "\r\n", 0),

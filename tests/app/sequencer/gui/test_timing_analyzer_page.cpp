@@ -211,7 +211,7 @@ TEST(TimingAnalyzerPage, TheOutputFileChosenKeepsItsName)
     wxCommandEvent press(wxEVT_BUTTON, CAnalTAPage::idBrowse);
     s.page->GetControl(CAnalTAPage::idBrowse)->ProcessWindowEvent(press);
     // File names differ by case: the name is kept as chosen.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.output == path.c_str(); }, 20000)) << s.output.c_str();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.output == path.c_str(); })) << s.output.c_str();
     EXPECT_EQ(static_cast<wxTextCtrl*>(s.page->GetControl(CAnalTAPage::idOutputFile))->GetValue(), path);
     EXPECT_GT(s.modified, 0);
 }

@@ -226,7 +226,7 @@ protected:
         else
             ASSERT_TRUE(
                 testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
-        PumpUntil([&] { return stepper.Done(); }, 20000);
+        PumpUntil([&] { return stepper.Done(); });
         EXPECT_EQ(next, clicks.size()) << "every click reached the dialog";
         PumpFor(300);
     }
@@ -266,7 +266,7 @@ protected:
         PumpUntil([&] {
             CTransferRowRenderer* shown = RowCaptioned(caption);
             return shown && shown->GetTransfer()->IsDecodingExpanded();
-        }, 3000);
+        });
         for (int i = 0; i < 30 && sideways->GetThumbPosition() > 0; ++i)
             page(false);
         PumpFor(200);

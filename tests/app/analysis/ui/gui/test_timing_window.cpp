@@ -178,8 +178,7 @@ protected:
                         view = v;
                 return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() &&
                        view->GetVisibleColumns() > 3;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -720,7 +719,7 @@ TEST_F(TimingWindow, ASquareWaveOpensFromFileOpenIsDrawnAsItsLevelsAndSavesItsOw
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "copy.tas"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(copy) && fs::file_size(copy) == fs::file_size(file); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(copy) && fs::file_size(copy) == fs::file_size(file); }));
     EXPECT_EQ(readTimingBytes(copy), readTimingBytes(file));
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -732,7 +731,7 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     platform::ScriptedMessageBoxes boxes;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     EXPECT_EQ(boxes.Last().text, "Failed to open document.");
     PumpFor(200);
     EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
@@ -980,7 +979,9 @@ bool typeIntoTimingCombo(wxComboBox* box, const std::string& text)
         PumpFor(60);
         wxUIActionSimulator sim;
         sim.Text(text.c_str());
-        if (PumpUntil([&] { return box->GetValue() == wxString(text); }, 3000))
+        // The keys are handled in the pump's first round: a box that does
+        // not show them soon after lost them to another window.
+        if (PumpUntil([&] { return box->GetValue() == wxString(text); }, 5000))
             return true;
     }
     return false;

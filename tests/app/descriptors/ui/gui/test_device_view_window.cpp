@@ -151,7 +151,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
 
     // FIND DEVICES: the search asks for the cabling, then shows the tree.
     ClickControl(view->GetFindButton());
-    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty(); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty(); }))
         << (boxes->Count() ? boxes->Last().text : "no message");
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to Main Analyzer port.");
@@ -165,7 +165,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     const size_t blueBefore = DeviceViewWindowBluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
     ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(),
                                                 "VID=781 PID=5567"));
-    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(descriptors).empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(descriptors).empty(); }));
     const std::vector<std::string> lines = DeviceViewWindowTreeLines(descriptors);
     ASSERT_GE(lines.size(), 49u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
@@ -182,9 +182,9 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "Port3"));
     EXPECT_TRUE(PumpUntil([&] {
         return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"No Device Connected To This Hub Port"};
-    }, 3000));
+    }));
     ClickItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetFirstVisibleItem());
-    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }));
 
     // File > Save asks for a name; the file holds the search as the
     // simulation's file has it.
@@ -298,7 +298,7 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
         ASSERT_NE(view, nullptr);
         const size_t before = boxes->Count();
         ClickControl(view->GetFindButton());
-        ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }));
         PumpFor(200);
         EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), c.tree);
         ASSERT_GT(boxes->Count(), before);
@@ -307,7 +307,7 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
             // A high-speed device shows its qualifier below its descriptor.
             ClickItem(*view->GetDeviceTree(),
                       DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5581"));
-            ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }));
             const std::vector<std::string> lines = DeviceViewWindowTreeLines(*view->GetDescriptorTree());
             EXPECT_NE(std::find(lines.begin(), lines.end(), "Device Qualifier Descriptor"), lines.end());
         }
@@ -367,7 +367,7 @@ TEST_F(DeviceViewWindow, TheSplitterBetweenTheTreesIsDragged)
     const wxPoint start = bar->GetScreenRect().GetPosition() + wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2);
     wxUIActionSimulator sim;
     sim.MouseMove(start);
-    PumpUntil([&] { return wxGetMousePosition() == start; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == start; });
     sim.MouseDown();
     PumpFor(100);
     for (int dx = 30; dx <= 150; dx += 30) {
@@ -375,7 +375,7 @@ TEST_F(DeviceViewWindow, TheSplitterBetweenTheTreesIsDragged)
         PumpFor(30);
     }
     sim.MouseUp();
-    ASSERT_TRUE(PumpUntil([&] { return !bar->IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !bar->IsDragging(); }));
     PumpFor(100);
     EXPECT_NEAR(view->GetDeviceTree()->GetRect().width, devices.width + 150, 3);
     EXPECT_NEAR(view->GetDescriptorTree()->GetRect().x, descriptors.x + 150, 3);

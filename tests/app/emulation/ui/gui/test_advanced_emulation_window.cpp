@@ -139,7 +139,7 @@ protected:
         wxRect row;
         ASSERT_TRUE(tree->GetBoundingRect(item, row, true));
         testsupport::ClickAtScreen(tree->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
-        PumpUntil([&] { return tree->GetSelection() == item; }, 2000);
+        PumpUntil([&] { return tree->GetSelection() == item; });
         PumpFor(100);
     }
     std::vector<std::string> CommandLabels(CAnalAdvDevModeCmdResp* page)
@@ -222,13 +222,13 @@ TEST_F(AdvancedEmulationWindow, AddNamesACommandAndEachCommandKeepsItsTraffic)
     const bool ran = testsupport::WithModalDialog<CCommandNameDlg>(
         [&](CCommandNameDlg& dialog) {
             EXPECT_EQ(dialog.GetTitle(), "Command name");
-            PumpUntil([&] { return dialog.GetEdit()->HasFocus(); }, 2000);
+            PumpUntil([&] { return dialog.GetEdit()->HasFocus(); });
             long from = 0, to = 0;
             dialog.GetEdit()->GetSelection(&from, &to);
             selectedAll = from == 0 && to == 7;
             wxUIActionSimulator sim;
             sim.Text("Get Status");
-            PumpUntil([&] { return dialog.GetEdit()->GetValue() == "Get Status"; }, 2000);
+            PumpUntil([&] { return dialog.GetEdit()->GetValue() == "Get Status"; });
             ClickControl(dialog.FindWindow(wxID_OK));
         },
         [&] { ClickControl(page->GetButton(CAnalAdvDevModeCmdResp::ID_ADD)); });
@@ -258,7 +258,7 @@ TEST_F(AdvancedEmulationWindow, AddNamesACommandAndEachCommandKeepsItsTraffic)
 
     // The root: no editor; Delete names the root's refusal.
     testsupport::ClickAtScreen(page->GetTree()->ClientToScreen(wxPoint(40, 8)));
-    ASSERT_TRUE(PumpUntil([&] { return page->GetSelectedCommand() == nullptr; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetSelectedCommand() == nullptr; }));
     EXPECT_FALSE(pane->IsShown());
     EXPECT_FALSE(page->GetButton(CAnalAdvDevModeCmdResp::ID_DELETE)->IsEnabled());
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
@@ -368,14 +368,14 @@ TEST_F(AdvancedEmulationWindow, ALoopCounterOutOfRangeBecomesTwo)
         // A real click into the edit, its text replaced, then a click on
         // the tree's empty part takes the focus away.
         ClickControl(counter);
-        ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }));
         counter->SelectAll();
         sim.Text(typed);
-        ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == typed; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == typed; }));
         EXPECT_EQ(view->GetEmulationDoc()->GetSettings().m_dwLoopCounter, std::stoul(typed));
         wxTreeCtrl* tree = page->GetTree();
         testsupport::ClickAtScreen(tree->ClientToScreen(wxPoint(10, tree->GetClientSize().y - 10)));
-        PumpUntil([&] { return !counter->HasFocus(); }, 2000);
+        PumpUntil([&] { return !counter->HasFocus(); });
         PumpFor(150);
         if (std::string(typed) == "17") {
             EXPECT_EQ(boxes->Count(), before) << AllBoxes();

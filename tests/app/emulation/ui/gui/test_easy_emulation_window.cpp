@@ -465,7 +465,7 @@ TEST_F(EasyEmulationWindow, ImportsTheExampleScriptAndADeviceOfAScan)
             if (list->HitTest(wxPoint(40, y)) == 1)
                 rowY = y + 4;
         ClickAtScreen(list->ClientToScreen(wxPoint(12, rowY)));
-        PumpUntil([&] { return list->IsChecked(1); }, 3000);
+        PumpUntil([&] { return list->IsChecked(1); });
         rowsSeen = rowsSeen && list->IsChecked(1) && !list->IsChecked(0);
         ClickControl(dialog.FindWindow(wxID_OK));
     }, [&] {

@@ -138,7 +138,7 @@ protected:
     void Key(int key, int modifiers = wxMOD_NONE)
     {
         Canvas().SetFocus();
-        testsupport::PumpUntil([&] { return Canvas().HasFocus(); }, 2000);
+        testsupport::PumpUntil([&] { return Canvas().HasFocus(); });
         wxUIActionSimulator sim;
         sim.Char(key, modifiers);
         testsupport::PumpFor(200);
@@ -149,7 +149,7 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint screen = Canvas().ClientToScreen(at);
         sim.MouseMove(screen);
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; });
         sim.MouseClick(button);
         testsupport::PumpFor(200);
     }
@@ -248,7 +248,7 @@ protected:
     void EndListChoice()
     {
         ClickRows(wxPoint(30, Canvas().GetClientSize().y - 12));
-        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); }, 3000);
+        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); });
     }
     static constexpr int kItemOptions[] = {rowmenus::kStartLoop, rowmenus::kEndLoop,   rowmenus::kBookmarks,
                                            rowmenus::kRetry,     rowmenus::kBitWidth,  rowmenus::kHasBitStuff,
@@ -841,7 +841,7 @@ TEST_F(ProgramEditorPage, ImportOfATraceHeldOpenAsksToCloseItAndCancelKeepsThePr
     ClickRows(wxPoint(Canvas().GetClientSize().x - 12, Canvas().GetClientSize().y - 12), wxMOUSE_BTN_RIGHT);
     controller->m_chooseCommand = nullptr;
     ASSERT_TRUE(offered) << "the background popup offers the import";
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_answers.texts.empty(); }, 20000)) << "nothing was said";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_answers.texts.empty(); })) << "nothing was said";
     EXPECT_EQ(m_answers.texts, std::vector<std::string>{exrimporting::kFileHeld});
     EXPECT_TRUE(Same(Program(), before)) << "Cancel keeps the program";
     EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled()) << "and its history";

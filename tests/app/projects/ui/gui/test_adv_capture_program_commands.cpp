@@ -108,7 +108,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     PumpFor(200);
     wxUIActionSimulator sim;
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }, 5000)) << "Ctrl+C copied the row";
+    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); })) << "Ctrl+C copied the row";
     const itemclipboard::SReadResult copied = itemclipboard::ReadItems(*clipboard->Get().GetData(itemclipboard::kFormatName));
     ASSERT_TRUE(copied.ok);
     ASSERT_FALSE(copied.items.empty());
@@ -130,7 +130,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram));
     ASSERT_NE(page, nullptr);
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CAnalAdvCapDoc* doc = view->GetProject();
     CTransferList& program = doc->GetSettings().m_transfers;
     doc->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == CUSBPacket::SpeedHigh ? 0 : 1));
@@ -139,7 +139,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
 
     // Edit > Paste.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const int afterMenu = program.GetCount();
     EXPECT_TRUE(doc->IsModified());
@@ -157,7 +157,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     const wxSize size = pane->GetCanvas()->GetClientSize();
     const wxPoint below = pane->GetCanvas()->ClientToScreen(wxPoint(size.x / 2, size.y - 10));
     sim.MouseMove(below);
-    PumpUntil([&] { return wxGetMousePosition() == below; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == below; });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     PumpFor(300);
     controller->m_chooseCommand = nullptr;
@@ -172,7 +172,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     clipboard->Get().SetData(itemclipboard::kFormatName, writer.Finish());
     const size_t shown = boxes->Count();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }));
     EXPECT_EQ(boxes->Last().caption, exrpaste::kWarningTitle);
     EXPECT_EQ(boxes->Last().text, "Some Objects did not paste due to:\n - Not supported Packet");
     EXPECT_EQ(program.GetCount(), 2 * afterMenu);
@@ -203,7 +203,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
             if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
                 preview = frame;
         return preview != nullptr;
-    }, 5000));
+    }));
     testsupport::SaveWindowCapture(preview, "adv-capture-program-preview.png");
     preview->Close(true);
     PumpFor(200);
@@ -218,7 +218,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, sample.string()); });
     const int before = program.GetCount();
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() != before && !pane->GetRows().empty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() != before && !pane->GetRows().empty(); }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     ASSERT_EQ(program.GetCount(), 60) << "20 SOFs, 20 INs, 20 OUTs";
     const CUSBTransfer* imported = program.GetAt(1);
@@ -283,7 +283,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     PumpFor(200);
     wxUIActionSimulator sim;
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }));
     const platform::ClipboardBytes dragged = *clipboard->Get().GetData(itemclipboard::kFormatName);
     clipboard->Get().Clear();
     const itemclipboard::SReadResult copied = itemclipboard::ReadItems(dragged);
@@ -303,7 +303,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     ASSERT_NE(page, nullptr);
     CExrProgramPane* pane = page->GetPane();
     CExrProgramWnd* canvas = pane->GetCanvas();
-    ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }));
     CTransferList& program = view->GetProject()->GetSettings().m_transfers;
     view->GetProject()->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == CUSBPacket::SpeedHigh ? 0 : 1));
     page->OnApply();
@@ -315,7 +315,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
 
     // Below the top edge: after the current transfer (none yet: appended).
     canvas->DropItems(dragged, canvas->GetClientSize().y / 2);
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const int fromTrace = program.GetCount();
     EXPECT_TRUE(canvas->GetEditHistory()->CanUndo());
@@ -328,7 +328,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     sof.SetSpeed(speed == CUSBPacket::SpeedHigh ? CUSBPacket::SpeedHigh : CUSBPacket::SpeedFull);
     writer.Add(sof);
     canvas->DropItems(writer.Finish(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() == fromTrace + 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() == fromTrace + 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const CUSBPacket* head = program.GetAt(0)->GetSplitAt(0)->GetTransactionAt(0)->GetPacketAt(0);
     ASSERT_NE(head, nullptr);
@@ -338,7 +338,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     // the program as it was.
     const size_t shown = boxes->Count();
     canvas->DropItems(std::vector<BYTE>{5, 0, 0, 0, 1}, 10);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }));
     EXPECT_EQ(program.GetCount(), fromTrace + 1);
 }
 

@@ -161,7 +161,7 @@ TEST_F(AdvCaptureCommands, SequencerTabCopiesPastesPrintsAndExports)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "sequencer.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string path = folder.Path("sequencer.txt");
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }));
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

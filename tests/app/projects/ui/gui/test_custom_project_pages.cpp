@@ -118,7 +118,7 @@ protected:
         if (!view || !view->GetFrame())
             return false;
         view->GetFrame()->Close();
-        return PumpUntil([&] { return Projects().empty(); }, 5000);
+        return PumpUntil([&] { return Projects().empty(); });
     }
 
     // A real click on the sheet's tab of a page kind.
@@ -132,7 +132,7 @@ protected:
             for (int x = 4; x < sheet->GetClientSize().x; x += 6)
                 if (sheet->HitTest(wxPoint(x, y)) == index) {
                     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 10, y + 4)));
-                    return PumpUntil([&] { return sheet->GetSelection() == index; }, 3000);
+                    return PumpUntil([&] { return sheet->GetSelection() == index; });
                 }
         return false;
     }
@@ -212,19 +212,19 @@ TEST_F(CustomProjectPages, ATypedNoteIsSavedAndOpenedAgain)
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(ClickTab(view->GetSheet(), PageNote));
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     const time_t before = CTime::GetCurrentTime().GetTime();
     wxUIActionSimulator sim;
     sim.Text("bench 7");
     CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_strProjectName == "bench 7"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_strProjectName == "bench 7"; }))
         << settings->m_strProjectName.str();
     EXPECT_TRUE(view->GetProject()->IsModified());
     const time_t stamped = settings->m_creationTime.GetTime();
     EXPECT_GE(stamped, before);
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetProject()->IsModified(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetProject()->IsModified(); }));
     ASSERT_TRUE(CloseProject(view));
 
     view = OpenWithFileOpen(file);
@@ -254,7 +254,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "settings.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string settingsFile = folder.Path("settings.txt");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(settingsFile) && fs::file_size(settingsFile) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(settingsFile) && fs::file_size(settingsFile) > 0; }));
     const std::string settingsText = CustomPagesReadAll(settingsFile);
     EXPECT_EQ(settingsText.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings : \r\n", 0), 0u)
         << settingsText;
@@ -278,7 +278,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "packets.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string packetsFile = folder.Path("packets.txt");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(packetsFile) && fs::file_size(packetsFile) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(packetsFile) && fs::file_size(packetsFile) > 0; }));
 
     ASSERT_TRUE(ClickTab(sheet, PageNote));
     auto* note = PageOf<CAnalNotePage>(view, PageNote);
@@ -286,7 +286,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
     note->GetNoteEdit()->SetFocus();
     note->GetNoteEdit()->SetSelection(0, 6);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return note->GetNoteEdit()->GetValue() == " words"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return note->GetNoteEdit()->GetValue() == " words"; }))
         << note->GetNoteEdit()->GetValue();
     EXPECT_TRUE(view->GetProject()->IsModified());
 }
@@ -303,7 +303,7 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CCustomPrjDoc* doc = view->GetProject();
     CAnalPrjSettings* settings = doc->GetData().GetSettings();
     EXPECT_EQ(pane->GetProgramList(), &settings->m_transfers) << "the editor edits the project's program";
@@ -323,14 +323,14 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     // View > Full Screen shows the editor alone and a second time gives it
     // back to the page.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 0; }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }));
     EXPECT_EQ(settings->m_transfers.GetAt(0)->GetType(), 0);
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
-    EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
-    EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }));
 }
 
 // File > Import Program From .SMP File of the custom window, taken by the
@@ -369,7 +369,7 @@ TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
 
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     boxes->SetFallbackAnswer(IDOK);
     bool chooserOpened = false;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
@@ -377,7 +377,7 @@ TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
         testsupport::AcceptFile(chooser, sample.string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 30 && !pane->GetRows().empty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 30 && !pane->GetRows().empty(); }))
         << settings->m_transfers.GetCount() << " " << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_TRUE(chooserOpened);
     const CUSBTransfer* in = settings->m_transfers.GetAt(1);
@@ -404,7 +404,7 @@ TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
     CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     wxWindow* button = pane->GetControl(CExrProgramPane::IdTransferPopup);
     ASSERT_NE(button, nullptr);
     const wxRect r = button->GetRect();
@@ -428,7 +428,7 @@ TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
             if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
                 preview = frame;
         return preview != nullptr;
-    }, 5000)) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
+    })) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
     EXPECT_GT(testsupport::CountColours(testsupport::CaptureScreen(preview->GetScreenRect())).colours, 4u)
         << "the preview is drawn";
     testsupport::SaveWindowCapture(preview, "custom-program-preview.png");

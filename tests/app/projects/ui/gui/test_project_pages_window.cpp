@@ -128,7 +128,7 @@ protected:
                 long flags = 0;
                 if (sheet->HitTest(wxPoint(x, y), &flags) == index) {
                     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
-                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; }, 3000);
+                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; });
                 }
             }
         return false;
@@ -161,7 +161,7 @@ protected:
         testsupport::WhenFileChooserOpen(
             [folder, name](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), name); });
         EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-        PumpUntil([&] { return fs::exists(file); }, 20000);
+        PumpUntil([&] { return fs::exists(file); });
         return file;
     }
 
@@ -191,13 +191,13 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
     EXPECT_FALSE(doc->IsModified()) << "showing the page marks nothing";
 
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     const time_t before = CTime::GetCurrentTime().GetTime();
     wxUIActionSimulator sim;
     sim.Char('a');
-    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 3000)) << "one key marks the project";
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); })) << "one key marks the project";
     sim.Text("bc def");
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == "abc def"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == "abc def"; }))
         << doc->GetSettings().m_strProjectName.str();
     EXPECT_GE(doc->GetSettings().m_creationTime.GetTime(), before);
     EXPECT_EQ(note->GetDateEdit()->GetValue(), "May 06, 2024") << "the shown time waits for the next visit";
@@ -214,11 +214,11 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
     PumpFor(200);
     EXPECT_EQ(note->GetNoteEdit()->GetValue(), "abc def");
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " def"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " def"; }));
     EXPECT_TRUE(doc->IsModified());
     note->GetNoteEdit()->SetInsertionPointEnd();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " defabc"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " defabc"; }))
         << doc->GetSettings().m_strProjectName.str();
 
     // File > Export: the note's text file.
@@ -239,7 +239,7 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     {
         wxClipboardLocker locker;
         ASSERT_FALSE(!locker);
@@ -247,7 +247,7 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
     }
     const std::string eightBit = "Gr\xFC\xDF" "e \x96 5 \xB5s";
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }))
         << doc->GetSettings().m_strProjectName.str();
 
     const fs::path file = ExportNote("accents.txt");
@@ -345,7 +345,7 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     ASSERT_NE(enable, nullptr);
     Reveal(page, enable);
     ClickControl(enable);
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bSecondPort == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bSecondPort == 1; }));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_LT(settings.m_dwSampleCount, 0xFFFFFFF0u);
     EXPECT_EQ(static_cast<int>(settings.m_dwSampleCount), hardware.GetKeptSampleMemorySize());
@@ -364,7 +364,7 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     Reveal(page, browse);
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, blocks); });
     ClickControl(browse);
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_strDataBlockFile == blocks.c_str(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strDataBlockFile == blocks.c_str(); }))
         << settings.m_strDataBlockFile.str();
     EXPECT_EQ(settings.m_dataBlocks.GetBlockName(1), "Bulk Out");
     auto* trigger = PageOf<CAnalCapDlg>(view, capsheet::PageTrigger);
@@ -386,18 +386,18 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
             if (auto* blocksDoc = dynamic_cast<CDBsDoc*>(doc); blocksDoc && blocksDoc->GetFilename() == wxString::FromUTF8(blocks))
                 editor = blocksDoc;
         return editor != nullptr;
-    }, 5000)) << "no editor on " << blocks;
+    })) << "no editor on " << blocks;
     EXPECT_EQ(boxes->Count(), told) << boxes->Last().text;
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
     ASSERT_TRUE(
-        PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }, 3000));
+        PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }));
 
     // File > Export writes the settings' text file.
     const fs::path file = m_home->Root() / "settings.txt";
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "settings.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }));
     const std::string written = ReadAll(file);
     EXPECT_EQ(WithoutCreatedOn(written),
               WithoutCreatedOn(settingpage::SettingsText(settings, CTime::GetCurrentTime()).str()));

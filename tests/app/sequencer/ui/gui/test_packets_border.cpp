@@ -112,7 +112,7 @@ protected:
         const wxPoint at = border().ClientToScreen(client);
         wxUIActionSimulator sim;
         sim.MouseMove(at);
-        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseClick();
         PumpFor(150);
     }
@@ -158,7 +158,7 @@ TEST_F(PacketsBorderTest, RowsDrawnAndAFieldTypedAndCommittedWithEnter)
     CNumericEdit* edit = border().GetEditBox().GetControl();
     edit->SelectAll();
     wxUIActionSimulator().Text("2A");
-    PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000);
+    PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); });
     Key(WXK_RETURN);
     EXPECT_FALSE(EditShown());
     EXPECT_EQ(CString("2A"), m_owner->m_packets[0].GetFieldText(CUSBPacket::FieldAddress, 2));
@@ -182,18 +182,18 @@ TEST_F(PacketsBorderTest, EscapeIsEatenEvenWithNothingOpen)
 TEST_F(PacketsBorderTest, ShiftTabOpensTheLastRowAndTabLeavesForTheNextControl)
 {
     border().SetFocus();
-    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    PumpUntil([&] { return border().HasFocus(); });
     Key(WXK_TAB, wxMOD_SHIFT);
     EXPECT_EQ(&row(7), border().GetActiveRow());
     EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
     // Tab from the last field of the eighth row: the dialog's next control.
     Key(WXK_TAB);
     EXPECT_FALSE(EditShown());
-    EXPECT_TRUE(PumpUntil([&] { return m_owner->m_after->HasFocus(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return m_owner->m_after->HasFocus(); }));
 
     // Tab with nothing open opens the first row's first field.
     border().SetFocus();
-    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    PumpUntil([&] { return border().HasFocus(); });
     Key(WXK_TAB);
     EXPECT_EQ(&row(0), border().GetActiveRow());
     EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
@@ -241,7 +241,7 @@ TEST_F(PacketsBorderTest, RightClickOnAHexFieldSwitchesItToBinaryEverywhere)
     const wxPoint at = border().ClientToScreen(FieldPoint(0, CUSBPacket::FieldAddress));
     wxUIActionSimulator sim;
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     PumpFor(300);
     EXPECT_TRUE(offered.IsEnabled(packetsborder::kColor));
@@ -284,19 +284,19 @@ TEST_F(PacketsBorderTest, AUserDefinedPacketTakesItsBitsFromTheDialog)
         const wxPoint box = token->ClientToScreen(wxPoint(10, top + 8));
         wxUIActionSimulator click;
         click.MouseMove(box);
-        PumpUntil([&] { return wxGetMousePosition() == box; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == box; });
         click.MouseClick();
-        PumpUntil([&] { return token->IsChecked(1); }, 2000);
+        PumpUntil([&] { return token->IsChecked(1); });
         ticked = token->IsChecked(1) && !token->IsChecked(0);
         const wxPoint ok = testsupport::ScreenCentre(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         wxUIActionSimulator sim;
         sim.MouseMove(ok);
-        PumpUntil([&] { return wxGetMousePosition() == ok; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == ok; });
         sim.MouseClick();
         return true;
     });
     ClickAt(FieldPoint(5, CUSBPacket::FieldData));
-    PumpUntil([&] { return stepper.Done(); }, 5000);
+    PumpUntil([&] { return stepper.Done(); });
     PumpFor(200);
     EXPECT_TRUE(ticked);
     // An IN token's bits, address and endpoint left open.

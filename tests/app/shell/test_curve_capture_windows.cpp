@@ -26,7 +26,8 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
-#include "support/PrintToPdf.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -359,14 +360,19 @@ TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
         ++lines;
     EXPECT_EQ(lines, 10000u);
 
-    // The printed page's result lines.
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_NE(printout, nullptr);
-    const std::string pdf = (m_home->Root() / "droop.pdf").string();
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    const std::string printed = testsupport::pdfText(pdf);
-    for (const char* line : {"The Result is as Below :", "Minimum = 4559", "Maximum = 5000", "Droop Voltage = 441"})
+    // File > Print through the system's print dialog: the page's heading,
+    // the curve and the result lines.
+    const fs::path pdf = m_home->Root() / "droop.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1);
+    const std::string printed = pages.Text();
+    for (const char* line : {"Tarvenel", "The Result is as Below :", "Minimum = 4559", "Maximum = 5000",
+                             "Droop Voltage = 441"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.02), 0) << "the heading";
+    EXPECT_GT(pages.Page(1).DarkShare(0.05, 0.45, 0.1, 0.9), 0.001) << "the curve";
 }
 
 // The droop bar goes with the last droop window, while an inrush window

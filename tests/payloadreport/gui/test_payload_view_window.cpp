@@ -22,7 +22,6 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
@@ -37,7 +36,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -422,31 +420,6 @@ TEST_F(PayLoadViewWindowTest, CtrlGHeadersListsTheGroupsAndAClickGoesToOne)
     ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetXCursorRow() == groupRow; }));
     EXPECT_EQ(view->GetFirstVisibleRow(),
               std::min(groupRow, std::max(0, view->GetTotalRows() - view->GetRowsPerPage())));
-}
-
-TEST_F(PayLoadViewWindowTest, PrintsBandsOfRowsWithTheHeaderAndPageNumbersFromZero)
-{
-    CTallyraView* view = Open(3, 60, 40);
-    ASSERT_NE(view, nullptr);
-    const int firstRow = 5;
-    view->ScrollToRow(firstRow);
-    CTallyraPrintout printout(*view);
-    const std::string pdf = m_folder.Path("report.pdf");
-    ASSERT_TRUE(testsupport::printToPdf(printout, pdf));
-    const payloadprint::SLayout& layout = printout.GetLayout();
-    ASSERT_GT(layout.pages, 1);
-    EXPECT_EQ(layout.down, (view->GetTotalRows() + layout.rowsPerPage - 1) / layout.rowsPerPage);
-    EXPECT_EQ(testsupport::pdfPages(pdf), layout.pages);
-    const std::string first = testsupport::pdfText(pdf, 1, 1);
-    EXPECT_NE(first.find("Ostrelva Suite - Data Report"), std::string::npos) << first;
-    EXPECT_NE(first.find("Tarvenel"), std::string::npos);
-    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").utf8_string()), std::string::npos);
-    EXPECT_NE(first.find("Page 0"), std::string::npos);
-    EXPECT_NE(first.find("00000000"), std::string::npos) << "the first payload's offset column";
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 1"), std::string::npos);
-    // The window shows its own rows again.
-    EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
-    EXPECT_EQ(view->GetBuilder().GetPageItems().empty(), false);
 }
 
 TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)

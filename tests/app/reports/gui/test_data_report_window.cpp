@@ -22,7 +22,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -321,14 +321,17 @@ TEST_F(DataReportWindow, AReportFileOpensThroughFileOpenAndPrintsFiftyFiveLinesA
     ASSERT_TRUE(PumpUntil([&] { return view->GetFirstLine() > 0; }));
     EXPECT_EQ(view->GetFirstLine(), 56 - view->GetLinesPerPage());
 
-    // Printed: two pages, the first with the address line, the second with
-    // the last line's offset.
-    const std::string pdf = (m_home->Root() / "report.pdf").string();
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 2);
-    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Device Address : 3 <<<>>> End Point : 2"), std::string::npos);
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("00001060"), std::string::npos);
+    // File > Print, through the system's print dialog: two pages, the first
+    // with the address line, the second with the last line's offset, the
+    // rows drawn down the first page as the window draws them.
+    const fs::path pdf = m_home->Root() / "report.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    EXPECT_EQ(printed.pages, 2);
+    EXPECT_NE(printed.Text(1).find("Device Address : 3 <<<>>> End Point : 2"), std::string::npos) << printed.Text(1);
+    EXPECT_NE(printed.Text(2).find("00001060"), std::string::npos) << printed.Text(2);
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.5), 0.005) << "the rows";
     // The screen kept its rows.
     EXPECT_EQ(view->GetFirstLine(), 56 - view->GetLinesPerPage());
 

@@ -3,8 +3,10 @@
 // alternating colours, the selection, the cursor markers), real clicks and
 // a drag selecting bytes (the status panes read back), a drag below the
 // window scrolling, a right click in the cursor margin, the hover
-// information, the movement keys, and the Data Report bar that shows with
-// the window and hides when the last report closes.
+// information, the movement keys, the Data Report bar that shows with the
+// window and hides when the last report closes, and the bar's Print and
+// Print Preview (through the system's print dialog; the preview's page
+// read back).
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
@@ -20,6 +22,8 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <wx/aui/auibar.h>
+#include <wx/datetime.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
 #include <wx/uiaction.h>
@@ -378,14 +383,14 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         [&] { ClickReportTool(m_frame, payloadcmd::Histogram); }));
     EXPECT_TRUE(charted);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::PrintPreview));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && frame->IsShownOnScreen())
-                preview = frame;
-        return preview != nullptr;
-    }));
-    testsupport::DestroyAndWait(preview);
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    // The first page as it prints: the header band, the rows, the footer.
+    const testsupport::CRenderedPage page = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(page.DarkShare(0, 0.08), 0) << "the header";
+    EXPECT_GT(page.DarkShare(0.08, 0.9), 0.005) << "the rows";
+    EXPECT_GT(page.DarkShare(0.9, 1), 0) << "the page number";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 
     // With no payload window the bar's buttons grey again.
     view->GetFrame()->Close();
@@ -395,4 +400,39 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// The Data Report bar's Print, clicked for real, goes through the system's
+// print dialog (Print to File, PDF): the rows in bands of a page's height,
+// each page with the title, the maker and the date at its top and "Page n"
+// (from 0) at its foot; the window keeps the rows it shows.
+TEST_F(PayLoadReportWindow, TheBarsPrintPrintsTheRowsInPagesNumberedFromZero)
+{
+    CTallyraView* view = OpenReport(BuildReport("printed.rpt"));
+    ASSERT_NE(view, nullptr);
+    view->ScrollToRow(5);
+    PumpFor(100);
+    const int firstRow = view->GetFirstVisibleRow();
+    ASSERT_GT(firstRow, 0);
+    const fs::path pdf = m_home->Root() / "report.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GT(printed.pages, 1);
+    const std::string first = printed.Text(1);
+    EXPECT_NE(first.find("Ostrelva Suite - Data Report"), std::string::npos) << first;
+    EXPECT_NE(first.find("Tarvenel"), std::string::npos);
+    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").utf8_string()), std::string::npos);
+    EXPECT_NE(first.find("Page 0"), std::string::npos);
+    EXPECT_NE(first.find("00000000"), std::string::npos) << "the first payload's offset column";
+    EXPECT_NE(printed.Text(2).find("Page 1"), std::string::npos);
+    for (int n = 1; n <= printed.pages; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GT(printed.Page(n).DarkShare(0, 0.08), 0) << "the header";
+        EXPECT_GT(printed.Page(n).DarkShare(0.9, 1), 0) << "the page number";
+    }
+    EXPECT_GT(printed.Page(1).DarkShare(0.08, 0.9), 0.005) << "the rows";
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+    // The window shows its own rows again.
+    EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
 }

@@ -16,6 +16,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -208,12 +209,23 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), kFoundTree);
     EXPECT_EQ(view->GetScanDocument()->GetPathName().str(), file.string());
 
-    // File > Print (the view's) asks the system's print dialog.
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    // File > Print (the view's), through the system's print dialog: the
+    // descriptors of the device clicked in the tree, under its name.
+    ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(),
+                                                              view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5567"));
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+    const fs::path pdf = m_home->Root() / "found.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GE(printed.pages, 1);
+    const std::string text = printed.Text(1);
+    for (const char* line : {"Ostrelva Software", "VID=781 PID=5567", "Device Descriptor", "Vendor ID : 0781",
+                             "Configuration Descriptor", "Page 1 of"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // The lines from below the title down the page.
+    EXPECT_GT(printed.Page(1).DarkShare(0.05, 0.5), 0.002);
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.9), 0.002);
 }
 
 // A file that is not a scan is refused by name and opens no window.

@@ -22,6 +22,7 @@
 #include "app/model/SearchPattern.h"
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
+#include "app/exerciser/ui/ExrProgramPrinting.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/RowEditControls.h"
 #include "app/model/DisplayCell.h"
@@ -33,6 +34,7 @@
 #include "support/CaptureSessions.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
@@ -295,6 +297,24 @@ TEST_F(ProgramEditorPage, TransferPopupAddsAControlTransferAndUndoRedoTakeItBack
     // With Undo disabled by now nothing more happens.
     Key('Y', wxMOD_CONTROL);
     EXPECT_TRUE(Same(Program(), after));
+}
+
+// The program's printout begun as the toolkit's preview begins it (page 0,
+// no range named) numbers its first page 1, as a print does.
+TEST_F(ProgramEditorPage, APreviewedPrintoutNumbersItsFirstPageOne)
+{
+    UsePopupButton(CExrProgramPane::IdTransferPopup, {WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Program().GetCount() == 1; }));
+    testsupport::TempFolder folder;
+    for (const testsupport::EPdfBegin begin : {testsupport::EPdfBegin::AsPrinter, testsupport::EPdfBegin::AsPreview}) {
+        SCOPED_TRACE(begin == testsupport::EPdfBegin::AsPreview ? "preview" : "printer");
+        CExrProgramPrintout printout(&Pane());
+        const std::string pdf = folder.Path("program.pdf");
+        ASSERT_TRUE(testsupport::printToPdf(printout, pdf, 0, 0, begin));
+        const std::string text = testsupport::pdfText(pdf, 1, 1);
+        EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Page 2"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ProgramEditorPage, CtrlTOffersTheTransactionsAndSetupIsAdded)

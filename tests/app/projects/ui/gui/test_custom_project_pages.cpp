@@ -25,7 +25,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
@@ -238,8 +238,8 @@ TEST_F(CustomProjectPages, ATypedNoteIsSavedAndOpenedAgain)
 }
 
 // File > Export writes the active page: the settings as their text file,
-// the packet patterns as theirs; File > Print on the Settings tab opens
-// the system's print dialog, and what it would print is the page's text.
+// the packet patterns as theirs; File > Print on the Settings tab prints
+// the page's text through the system's print dialog.
 // Edit > Copy is off on the settings and on for the note.
 TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
 {
@@ -261,15 +261,10 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
     EXPECT_NE(settingsText.find("\tLoop Counter : 5\r"), std::string::npos) << settingsText;
     EXPECT_NE(settingsText.find("Second Port Enabled And Store ="), std::string::npos) << settingsText;
 
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "File > Print asked no print dialog";
-    auto* settingsPage = PageOf<CAnalSettingPage>(view, PageSettings);
     const std::string pdf = folder.Path("settings.pdf");
-    std::unique_ptr<wxPrintout> printout(settingsPage->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string printed = testsupport::pdfText(pdf);
     EXPECT_NE(printed.find("Loop Counter : 5"), std::string::npos) << printed;
 
@@ -421,19 +416,15 @@ TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
 
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     PumpFor(200);
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
-                preview = frame;
-        return preview != nullptr;
-    })) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
-    EXPECT_GT(testsupport::CountColours(testsupport::CaptureScreen(preview->GetScreenRect())).colours, 4u)
-        << "the preview is drawn";
-    testsupport::SaveWindowCapture(preview, "custom-program-preview.png");
-    preview->Close(true);
-    PumpFor(200);
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
+    // The program's page: the header at its top, the transfer's rows below.
+    const testsupport::CRenderedPage shown = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(shown.DarkShare(0, 0.015), 0) << "the header";
+    EXPECT_GT(shown.DarkShare(0.015, 0.1), 0.002) << "the transfer";
+    EXPECT_EQ(shown.DarkShare(0.1, 0.95), 0) << "one transfer only";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
     EXPECT_FALSE(view->GetProject()->IsModified());
 }
 

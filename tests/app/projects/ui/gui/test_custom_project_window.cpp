@@ -39,7 +39,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -594,10 +594,14 @@ TEST_F(CustomProjectWindow, ExpressionsTabPrintsDeletesCutsAndRefusesADamagedRec
 
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("expressions.pdf");
-    page->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, pdf); };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1) << "32 expressions on one page";
-    std::string printed = testsupport::pdfText(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1) << "32 expressions on one page";
+    // The title at the top, the list's rows down the page.
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.1), 0);
+    EXPECT_GT(pages.Page(1).DarkShare(0.1, 0.8), 0.002);
+    std::string printed = pages.Text();
     EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
     EXPECT_NE(printed.find("New Performance Analyzer Expressions :"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Expr31"), std::string::npos) << printed;
@@ -1160,15 +1164,13 @@ TEST_F(CustomProjectWindow, SequencerTabCopiesPastesCutsAndPrints)
     EXPECT_TRUE(view->GetProject()->IsModified());
     testsupport::SaveWindowCapture(view->GetPanel(), "custom-project-sequencer-pasted.png");
 
-    // File > Print: the page's text on a PDF page.
+    // File > Print, through the system's print dialog: the page's text on
+    // a PDF page.
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("sequencer.pdf");
-    page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    ASSERT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string printed = testsupport::pdfText(pdf);
     EXPECT_NE(printed.find("Ostrelva Software - Sequencer"), std::string::npos) << printed;
     EXPECT_NE(printed.find("State2 {"), std::string::npos) << printed;

@@ -16,7 +16,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -375,8 +375,8 @@ TEST_F(ExerciserPageWindow, FindDevicesInSimulationReadsTheScanFile)
     testsupport::SaveWindowCapture(page, "easy-exerciser-page.png");
 }
 
-// File > Print on the page asks the system's print dialog; the printout
-// holds the column titles, every row, the header and the page number.
+// File > Print on the page, through the system's print dialog: the pages
+// hold the column titles, every row, the header and the page number.
 TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
 {
     CAnalCapFormView* view = NewEasyProject();
@@ -391,37 +391,30 @@ TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
     ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 61; }));
 
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
-
     testsupport::TempFolder out;
     const std::string pdf = out.Path("program.pdf");
-    std::unique_ptr<wxPrintout> printout(page->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    const int pages = testsupport::pdfPages(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    const int pages = printed.pages;
     EXPECT_GE(pages, 2) << "61 rows take more than a page";
-    const std::string first = testsupport::pdfText(pdf, 1, 1);
+    const std::string first = printed.Text(1);
     for (const char* text : {"Tarvenel", "Ostrelva Software", "Loop", "Device Name", "Endpoint", "Command",
                              "Selector", "Data", "Get Descriptor", "Page 1"})
         EXPECT_NE(first.find(text), std::string::npos) << text << "\n" << first;
-    const std::string all = testsupport::pdfText(pdf);
+    const std::string all = printed.Text();
     EXPECT_NE(all.find("Addr. = 7e"), std::string::npos) << "the last row is printed";
     EXPECT_NE(all.find("Page " + std::to_string(pages)), std::string::npos);
+    // A full first page: the header, the rows down to the foot.
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.1), 0) << "the header";
+    EXPECT_GT(printed.Page(1).DarkShare(0.1, 0.5), 0.003) << "the rows";
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.9), 0.003) << "the rows";
 
-    // File > Print Preview shows the same pages in a preview window.
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (wxWindow* top : wxTopLevelWindows)
-                if (auto* frame = dynamic_cast<wxPreviewFrame*>(top); frame && frame->IsShownOnScreen())
-                    preview = frame;
-            return preview != nullptr;
-        }));
-    PumpFor(300);
+    // File > Print Preview shows the same pages in a preview window, the
+    // first as it prints.
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
     wxPreviewControlBar* bar = nullptr;
     for (wxWindow* child : preview->GetChildren())
         if (auto* found = dynamic_cast<wxPreviewControlBar*>(child))
@@ -429,9 +422,12 @@ TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->GetPrintPreview(), nullptr);
     EXPECT_EQ(bar->GetPrintPreview()->GetMaxPage(), pages);
+    const testsupport::CRenderedPage shown = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(shown.DarkShare(0, 0.1), 0) << "the header";
+    EXPECT_GT(shown.DarkShare(0.1, 0.5), 0.003) << "the rows";
+    EXPECT_GT(shown.DarkShare(0.5, 0.9), 0.003) << "the rows";
     testsupport::SaveWindowCapture(preview, "easy-exerciser-preview.png");
-    preview->Close(true);
-    PumpFor(200);
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 }
 
 } // namespace

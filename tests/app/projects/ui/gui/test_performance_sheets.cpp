@@ -31,7 +31,6 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/SystemPrintDialog.h"
@@ -541,12 +540,11 @@ int PerfSheetDarkPixels(wxWindow* window)
 // the file chooser takes a full-speed recording, and its transfers become
 // the project's program, drawn on the tab; Edit > Paste adds a transfer
 // from the clipboard, Edit > Undo and Redo take it back and again. File >
-// Print then reaches each
-// tab's own print: the program's pages, the packet patterns and the
-// expressions through the page's printer; the settings through the
-// system's print dialog, answered with the file printer, into the PDF file
-// the user has. No print dialog is left open, and the main window keeps
-// its title.
+// Print then reaches each tab's own print, each through the system's print
+// dialog answered with the file printer into the PDF file the user has:
+// the program's pages, the packet patterns, the expressions and the
+// settings. No print dialog is left open, and the main window keeps its
+// title.
 TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWindow)
 {
     CAnalAdvPAFormView* view = NewAdvancedProject();
@@ -605,64 +603,45 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
 
     const wxString title = m_frame->GetTitle();
     testsupport::TempFolder folder;
-    {
-        // A system print dialog here would be the document framework's, not
-        // the page's own print: it is turned down and counted.
-        int strayDialogs = 0;
-        testsupport::Stepper guard([&] {
-            if (testsupport::SystemPrintDialogShown(true))
-                ++strayDialogs;
-            return false;
-        });
+    // The program tab: its pages in order, each with the header.
+    const std::string programPdf = folder.Path("program.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, programPdf));
+    const testsupport::SPrintedPages programPages = testsupport::ReadPrintedPages(programPdf);
+    ASSERT_GE(programPages.pages, 1);
+    const std::string printedProgram = programPages.Text();
+    EXPECT_NE(printedProgram.find("Tarvenel"), std::string::npos) << printedProgram;
+    EXPECT_NE(printedProgram.find("Bulk OUT"), std::string::npos) << printedProgram;
+    EXPECT_GT(programPages.Page(1).DarkShare(0.05, 0.5), 0.002) << "the program's rows";
 
-        // The program tab: its pages in order, each with the header.
-        const std::string programPdf = folder.Path("program.pdf");
-        program->m_print = [&](wxPrintout& printout) {
-            return testsupport::printToPdf(printout, programPdf) ? pageprint::EPrintResult::Printed
-                                                                 : pageprint::EPrintResult::Failed;
-        };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        ASSERT_GE(testsupport::pdfPages(programPdf), 1);
-        const std::string printedProgram = testsupport::pdfText(programPdf);
-        EXPECT_NE(printedProgram.find("Tarvenel"), std::string::npos) << printedProgram;
-        EXPECT_NE(printedProgram.find("Bulk OUT"), std::string::npos) << printedProgram;
+    // The Packet tab: its eight patterns on one page.
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
+    const std::string packetsPdf = folder.Path("packets.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, packetsPdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(packetsPdf).pages, 1);
 
-        // The Packet tab: its eight patterns on one page.
-        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
-        auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(pasheet::AdvPackets));
-        ASSERT_NE(packets, nullptr);
-        const std::string packetsPdf = folder.Path("packets.pdf");
-        packets->GetEditor()->m_print = [&](wxPrintout& printout) {
-            return testsupport::printToPdf(printout, packetsPdf) ? packetsborder::EPrintResult::Printed
-                                                                 : packetsborder::EPrintResult::Failed;
-        };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        EXPECT_EQ(testsupport::pdfPages(packetsPdf), 1);
-
-        // The Expressions tab: the list's title on its page.
-        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
-        auto* expressions = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
-        ASSERT_NE(expressions, nullptr);
-        const std::string expressionsPdf = folder.Path("expressions.pdf");
-        expressions->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, expressionsPdf); };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
-        EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
-        EXPECT_EQ(strayDialogs, 0) << "File > Print went to the framework's print dialog";
-        EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
-        // Print Preview is the program tab's alone.
-        EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    }
+    // The Expressions tab: the list's title on its page.
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    const std::string expressionsPdf = folder.Path("expressions.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, expressionsPdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(expressionsPdf).pages, 1);
+    const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
+    EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
+    // Print Preview is the program tab's alone.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
 
     // The Settings tab prints itself through the system's print dialog.
     ASSERT_TRUE(ClickTab(sheet, pasheet::AdvSettings));
     const fs::path settingsPdf = m_home->Root() / "settings.pdf";
     ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
         [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, settingsPdf));
-    EXPECT_EQ(testsupport::pdfPages(settingsPdf.string()), 1);
+    EXPECT_EQ(testsupport::ReadPrintedPages(settingsPdf).pages, 1);
     const std::string printedSettings = testsupport::pdfText(settingsPdf.string());
     EXPECT_NE(printedSettings.find("Exerciser Settings"), std::string::npos) << printedSettings;
-    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_FALSE(testsupport::SystemPrintDialogShown(false)) << "a print dialog was left open";
     EXPECT_EQ(m_frame->GetTitle(), title);
 }
 

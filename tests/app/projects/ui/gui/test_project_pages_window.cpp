@@ -23,7 +23,6 @@
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -256,8 +255,8 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
               WithoutCreatedOn(notepage::NoteFileText(eightBit.c_str(), CTime::GetCurrentTime()).str()));
 }
 
-// File > Print on the note asks the system's print dialog; the printout of
-// a long note wraps its lines and goes on to a second page.
+// File > Print on the note, through the system's print dialog: a long
+// note's lines wrap and go on to a second page.
 TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)
 {
     CAnalCapFormView* view = NewEasyProject();
@@ -271,17 +270,12 @@ TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)
     text += "the very end";
     note->GetNoteEdit()->ChangeValue(text);
 
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
-
     testsupport::TempFolder out;
     const std::string pdf = out.Path("note.pdf");
-    std::unique_ptr<wxPrintout> printout(note->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_GE(testsupport::pdfPages(pdf), 2);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    EXPECT_GE(printed.pages, 2);
     const std::string first = testsupport::pdfText(pdf, 1, 1);
     EXPECT_NE(first.find("Notes on Ostrelva Suite"), std::string::npos) << first;
     EXPECT_NE(first.find("Date :"), std::string::npos);
@@ -311,12 +305,17 @@ TEST_F(ProjectPagesWindow, FilePrintOfTheNoteWritesTheFileChosenInThePrintDialog
     const fs::path pdf = m_home->Root() / "note.pdf";
     ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
         [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
-    ASSERT_EQ(testsupport::pdfPages(pdf.string()), 1);
-    const std::string printed = testsupport::pdfText(pdf.string());
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1);
+    // The heading and the note's lines at the top of the page, nothing
+    // below them.
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.25), 0.001);
+    EXPECT_EQ(pages.Page(1).DarkShare(0.4, 1), 0);
+    const std::string printed = pages.Text();
     EXPECT_NE(printed.find("Notes on Ostrelva Suite"), std::string::npos) << printed;
     EXPECT_NE(printed.find("measured on the second hub"), std::string::npos) << printed;
     EXPECT_NE(printed.find("port 4 only"), std::string::npos) << printed;
-    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_FALSE(testsupport::SystemPrintDialogShown(false)) << "a print dialog was left open";
     EXPECT_EQ(m_frame->GetTitle(), title);
 }
 
@@ -403,16 +402,12 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
               WithoutCreatedOn(settingpage::SettingsText(settings, CTime::GetCurrentTime()).str()));
     EXPECT_NE(written.find("Second Port Enabled And Store =  "), std::string::npos);
 
-    // File > Print asks the print dialog; the printout names the settings.
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    // File > Print, through the system's print dialog: the page names the
+    // settings.
     const std::string pdf = folder.Path("settings.pdf");
-    std::unique_ptr<wxPrintout> printout(page->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 1);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string text = testsupport::pdfText(pdf);
     for (const char* expected : {"Exerciser Settings", "Ostrelva Exerciser", "Loop Counter : Infinite",
                                  "Second Port Enabled And Store", "External Trigger Bit 0 : Masked",

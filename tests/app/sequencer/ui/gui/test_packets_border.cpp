@@ -15,6 +15,8 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/SystemPrintDialog.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,6 @@
 #include <iterator>
 #include <wx/button.h>
 #include <wx/checklst.h>
-#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
@@ -320,39 +321,26 @@ TEST_F(PacketsBorderTest, TextExportWritesTheEightRowsOrThrows)
     EXPECT_THROW(border().SaveAsText("/nonexistent-folder/packets.txt"), CFileException);
 }
 
+// Print, through the system's print dialog (Print to File, PDF): the
+// head line at the top of the page, the eight rows below it from 400
+// printer pixels down, 25 apart and each 100 taller than on screen.
 TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
 {
-    // The printing seam renders the page into a bitmap as a printer's DC.
-    wxBitmap page(1300, 4200, 24);
-    border().m_print = [&](wxPrintout& printout) {
-        wxMemoryDC dc(page);
-        printout.SetDC(&dc);
-        printout.OnPreparePrinting();
-        EXPECT_TRUE(printout.HasPage(1));
-        EXPECT_FALSE(printout.HasPage(2));
-        printout.OnPrintPage(1);
-        dc.SelectObject(wxNullBitmap);
-        return packetsborder::EPrintResult::Printed;
-    };
-    border().Print();
+    testsupport::TempFolder folder;
+    const std::string pdf = folder.Path("packets.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog([&] { border().Print(); }, pdf));
     EXPECT_EQ(0u, m_boxes.Count());
-    // The rows start 400 pixels down, 25 apart, each 100 taller than on screen.
     EXPECT_EQ(400, row(0).GetRect().top);
     EXPECT_EQ(row(0).GetRect().bottom + 25, row(1).GetRect().top);
-    const wxImage image = page.ConvertToImage();
     testsupport::SaveWindowCapture(&border(), "packets-border-screen.png");
-    auto darkIn = [&](int top, int bottom) {
-        int n = 0;
-        for (int y = top; y < std::min(bottom, image.GetHeight()); ++y)
-            for (int x = 0; x < 1200; ++x)
-                if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300)
-                    ++n;
-        return n;
-    };
-    ASSERT_LT(row(7).GetRect().bottom, image.GetHeight());
-    EXPECT_GT(darkIn(0, 60), 50) << "the head line";
-    EXPECT_GT(darkIn(400, row(0).GetRect().bottom), 500) << "the first row";
-    EXPECT_GT(darkIn(row(7).GetRect().top, row(7).GetRect().bottom), 500) << "the eighth row";
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, 1);
+    const testsupport::CRenderedPage& page = printed.Page(1);
+    EXPECT_GT(page.DarkShare(0, 0.03), 0) << "the head line";
+    const auto rows = page.InkedRows(0.03, 1);
+    EXPECT_GT(rows.first, 0.05) << "the rows start below the head line";
+    EXPECT_GT(rows.second - rows.first, 0.15) << "eight rows down the page";
+    EXPECT_NE(printed.Text().find("Token Out"), std::string::npos) << printed.Text();
 
     // Without a printer, or when the job cannot start, the user is told.
     border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::NoPrinter; };
@@ -363,8 +351,9 @@ TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
     border().Print();
     ASSERT_EQ(2u, m_boxes.Count());
     EXPECT_EQ("Printing error occurred. Unable to find printer.", m_boxes.Last().text);
-    border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::Cancelled; };
-    border().Print();
+    // A print dialog cancelled says nothing.
+    border().m_print = nullptr;
+    EXPECT_TRUE(testsupport::CancelSystemPrintDialog([&] { border().Print(); }));
     EXPECT_EQ(2u, m_boxes.Count());
 
     // The window draws its screen rows again afterwards.

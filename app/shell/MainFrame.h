@@ -329,7 +329,7 @@ public:
     void SetEmulationOff(int off) override;
     void ShowEmulationStatus(const CString& text) override;
     // IDevEmScriptHost.
-    std::string GetScriptTempFolder() const override;
+    std::string GetScriptLogFolder() const override;
     void ShowScriptLog(const std::string& path) override;
 
     // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---

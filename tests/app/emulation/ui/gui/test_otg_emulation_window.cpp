@@ -89,19 +89,7 @@ protected:
         return all;
     }
     wxButton* Session(CAnalAdvOTGDualRoleExrFormView* view, int id) { return view->GetPanel()->GetButton(id); }
-    bool NextTick(CAnalAdvOTGDualRoleExrFormView* view)
-    {
-        int ticks = 0;
-        auto count = [&](wxCommandEvent& e) {
-            ++ticks;
-            e.Skip();
-        };
-        view->Bind(EVT_EMULATION_STATE, count);
-        const bool ticked = PumpUntil([&] { return ticks >= 2; });
-        view->Unbind(EVT_EMULATION_STATE, count);
-        PumpFor(100);
-        return ticked;
-    }
+    bool NextTick(CAnalAdvOTGDualRoleExrFormView* view) { return devemguitest::NextTick(view); }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
@@ -115,6 +103,9 @@ TEST_F(OtgEmulationWindow, OpensFromTheRunMenuWithTheTrafficPageAndTheOtgSection
               (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageClassRequests,
                                              devemform::PageTraffic}));
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Advanced OTG Dual-Role Device");
+    EXPECT_TRUE(PumpUntil([&] {
+        return devemguitest::TabDrawsImage(m_frame, view->GetFrame(), CAnalAdvDevModeFormView::kOtgIcon);
+    })) << "the window's tab draws its icon";
     EXPECT_TRUE(fs::exists(fs::path(App().GetSettings().GetDeviceModeDir().str()) /
                            "Advance OTG Dual-Role Device.aoe"));
     // Without an OTG device running, both session buttons are off.

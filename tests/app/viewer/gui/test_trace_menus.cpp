@@ -304,7 +304,6 @@ TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
 {
     ASSERT_NE(Open(), nullptr);
     CTransfersDoc* doc = m_view->GetTraceDocument();
-    CTraceViewerPane* pane = m_view->GetPane();
     // Trace > Print through the system's print dialog, all samples.
     auto print = [&](const std::string& name) {
         const fs::path pdf = m_home->Root() / name;

@@ -322,16 +322,15 @@ TEST_F(PacketsBorderTest, TextExportWritesTheEightRowsOrThrows)
 }
 
 // Print, through the system's print dialog (Print to File, PDF): the
-// head line at the top of the page, the eight rows below it from 400
-// printer pixels down, 25 apart and each 100 taller than on screen.
+// head line at the top of the page, the eight rows below it. (The rows'
+// printer layout is not read from the rows afterwards: a screen paint
+// that comes once the dialog has gone lays them out for the screen again.)
 TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
 {
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("packets.pdf");
     ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog([&] { border().Print(); }, pdf));
     EXPECT_EQ(0u, m_boxes.Count());
-    EXPECT_EQ(400, row(0).GetRect().top);
-    EXPECT_EQ(row(0).GetRect().bottom + 25, row(1).GetRect().top);
     testsupport::SaveWindowCapture(&border(), "packets-border-screen.png");
     const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
     ASSERT_EQ(printed.pages, 1);

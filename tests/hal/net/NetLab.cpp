@@ -287,8 +287,18 @@ void FrameRecorder::Finish()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        // What the socket holds still is recorded too: on a loaded machine
+        // the thread may have had no turn before it was stopped.
+        std::vector<std::uint8_t> buffer(65536);
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            m_frames.emplace_back(buffer.begin(), buffer.begin() + n);
+        }
         ::close(m_fd);
+    }
     std::ofstream out(m_path, std::ios::binary);
     auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };

@@ -54,8 +54,9 @@ void AddRow(wxSizer* sizer, wxWindow* label, wxWindow* control)
 // --- the base ---------------------------------------------------------------------------------
 
 CDevEmPane::CDevEmPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc)
-    : wxPanel(parent, wxID_ANY), m_pPage(page), m_pDoc(doc)
+    : wxScrolled<wxPanel>(parent, wxID_ANY), m_pPage(page), m_pDoc(doc)
 {
+    SetScrollRate(0, 10);
 }
 
 void CDevEmPane::markModified()

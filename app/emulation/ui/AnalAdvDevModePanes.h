@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class CAnalAdvDevModeDoc;
 class CAnalAdvDevModePage;
@@ -32,7 +33,9 @@ class wxStaticBox;
 class wxSizer;
 class wxStaticText;
 
-class CDevEmPane : public wxPanel
+// A pane scrolls its controls when the window is lower than they are,
+// rather than squeezing them.
+class CDevEmPane : public wxScrolled<wxPanel>
 {
 public:
     CDevEmPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc);

@@ -392,7 +392,11 @@ TEST_F(DocumentsAsUser, TheReportEntriesActOnTheTraceInFrontAndAreGreyedOtherwis
         SCOPED_TRACE(kind.name);
         const fs::path file = m_home->Root() / (std::string("front.") + kind.extension);
         ASSERT_TRUE(kind.write(file, Settings()));
-        wxDocument* doc = Docs()->OpenWithTemplate(OwnTemplateOf(kind), wxString::FromUTF8(file.string()), 0);
+        // A device emulation opens as the program opens its files, in the
+        // window of its kind.
+        wxDocument* doc = kind.templateIndex == OwnTemplateOf(kind) && !ostrelva::TemplateForFile(file.string())
+                              ? (m_app->OpenDocumentFile(wxString::FromUTF8(file.string())), OpenedOf(kind.templateIndex))
+                              : Docs()->OpenWithTemplate(OwnTemplateOf(kind), wxString::FromUTF8(file.string()), 0);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return m_frame->DocumentInFront() == doc; }));
         boxes->Clear();
@@ -512,8 +516,9 @@ TEST_F(DocumentsAsUser, APayloadReportBuiltAgainReplacesItsOpenWindow)
     wxWeakRef<wxDocument> first(reports()[0]);
     EXPECT_TRUE(PumpUntil([&] { return TabText(first.get()) == report.string(); })) << TabText(first.get());
 
-    // Back to the trace, built again.
-    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), m_view->GetFrame()));
+    // Back to the trace (the tabs' row moves as the report's bar comes),
+    // built again.
+    static_cast<wxAuiMDIChildFrame*>(m_view->GetFrame())->Activate();
     ASSERT_TRUE(PumpUntil([&] { return m_frame->DocumentInFront() == m_view->GetDocument(); }));
     build();
     ASSERT_TRUE(PumpUntil([&] { return !first && reports().size() == 1; }, 30000))

@@ -54,9 +54,14 @@ void AddRow(wxSizer* sizer, wxWindow* label, wxWindow* control)
 // --- the base ---------------------------------------------------------------------------------
 
 CDevEmPane::CDevEmPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc)
-    : wxScrolled<wxPanel>(parent, wxID_ANY), m_pPage(page), m_pDoc(doc)
+    : wxPanel(parent, wxID_ANY), m_pPage(page), m_pDoc(doc)
 {
-    SetScrollRate(0, 10);
+}
+
+void CDevEmPane::relayout()
+{
+    m_pPage->RelayoutPanes();
+    Layout();
 }
 
 void CDevEmPane::markModified()
@@ -253,7 +258,7 @@ void CAnalAdvDevModeDevicePane::refreshOtgSection()
     const SOtgSection section = PrepareOtgSection(m_pDoc ? m_pDoc->GetEmulationKind() : 0, *m_pDevice);
     GetSizer()->Show(m_pOtgSizer, section.shown, true);
     if (!section.shown) {
-        Layout();
+        relayout();
         return;
     }
     static_cast<wxRadioButton*>(FindWindow(section.deviceType == 1 ? ID_DUAL_ROLE : ID_PERIPHERAL_ONLY))
@@ -266,7 +271,7 @@ void CAnalAdvDevModeDevicePane::refreshOtgSection()
     m_pOtgSizer->Show(m_pADeviceSizer, section.aDeviceShown, true);
     for (wxWindow* window : m_aDeviceWindows)
         window->Enable(section.aDeviceEnabled);
-    Layout();
+    relayout();
 }
 
 void CAnalAdvDevModeDevicePane::fillSpeeds()

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 
 class CAnalAdvDevModeDoc;
 class CAnalAdvDevModePage;
@@ -33,9 +32,7 @@ class wxStaticBox;
 class wxSizer;
 class wxStaticText;
 
-// A pane scrolls its controls when the window is lower than they are,
-// rather than squeezing them.
-class CDevEmPane : public wxScrolled<wxPanel>
+class CDevEmPane : public wxPanel
 {
 public:
     CDevEmPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevModeDoc* doc);
@@ -50,6 +47,9 @@ public:
 protected:
     // Marks the document modified unless the page is filling the pane.
     void markModified();
+    // The pane's controls changed in size: the page makes room, then the
+    // pane lays them out.
+    void relayout();
     // Opens the descriptor dialog on a descriptor; true after OK.
     bool editDescriptor(CObject* descriptor);
 

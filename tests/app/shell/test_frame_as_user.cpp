@@ -697,7 +697,7 @@ TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
     }
     ASSERT_EQ(boxes.Count(), 1u);
     const std::string text = boxes.Last().text;
-    EXPECT_NE(text.find("its changes are kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Its changes are kept"), std::string::npos) << text;
     EXPECT_NE(text.find("Disk full"), std::string::npos) << "the reason: " << text;
     EXPECT_TRUE(view->GetDocument()->IsModified());
     EXPECT_EQ(testsupport::ReadFile(m_trace), before);
@@ -705,22 +705,23 @@ TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
     view->GetDocument()->Modify(false);
 }
 
-// A trace's tab shows the file's name, also once the trace has changes and
-// once it is saved.
-TEST_F(FrameAsUser, ATracesTabShowsItsNameWhenModifiedAndSaved)
+// A trace's tab shows the file's whole path, also once the trace has
+// changes (marked) and once it is saved.
+TEST_F(FrameAsUser, ATracesTabShowsItsPathWhenModifiedAndSaved)
 {
     CTransfersView* view = Open();
     ASSERT_NE(view, nullptr);
     wxAuiNotebook* tabs = m_frame->GetNotebook();
     auto tab = [&] { return tabs->GetPageText(tabs->GetPageIndex(view->GetFrame())); };
-    EXPECT_EQ(tab(), "example.smp");
+    const wxString path = wxString::FromUTF8(m_trace.string());
+    EXPECT_EQ(tab(), path);
     view->GetDocument()->Modify(true);
-    EXPECT_EQ(tab(), "example.smp*");
+    EXPECT_EQ(tab(), path + "*");
     platform::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
     EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Last().text : "");
     EXPECT_FALSE(view->GetDocument()->IsModified());
-    EXPECT_EQ(tab(), "example.smp");
+    EXPECT_EQ(tab(), path);
 }
 
 // The rightmost column of a line of text drawn in a rectangle of the screen:

@@ -174,8 +174,10 @@ protected:
             }
             testsupport::AcceptFile(chooser, file.string());
         });
+        updateAsked = false;
         testsupport::Stepper update([&] {
             if (auto* dialog = testsupport::ShownModal<CUpdateOldProjectDlg>()) {
+                updateAsked = true;
                 dialog->EndModal(wxID_OK);
                 return true;
             }
@@ -185,6 +187,8 @@ protected:
     }
 
     std::unique_ptr<CBoxesSeen> boxes;
+    // The last File > Open offered to update an older project.
+    bool updateAsked = false;
 };
 
 // The template a kind's file is opened with directly (an older project as
@@ -200,9 +204,9 @@ class OpenEveryKind : public DocumentsAsUser, public testing::WithParamInterface
 
 // Good, cut, flipped, another kind's and an unreadable file of each kind,
 // opened from File > Open with the system's chooser. A refused file is told
-// in one message naming it and its reason; while the message is on screen
-// no window of it is open, and after it neither a window nor a file is
-// left.
+// in one message naming it and its reason, before any question (an older
+// project is not offered an update); while the message is on screen no
+// window of it is open, and after it neither a window nor a file is left.
 TEST_P(OpenEveryKind, GoodFilesOpenOthersAreRefusedOnceWithTheirReasonAndLeaveNothing)
 {
     const SDocumentKindFile& kind = GetParam();
@@ -267,6 +271,9 @@ TEST_P(OpenEveryKind, GoodFilesOpenOthersAreRefusedOnceWithTheirReasonAndLeaveNo
             EXPECT_TRUE(opened) << (boxes->Seen().empty() ? "no window" : boxes->Seen().back().text);
             for (const CBoxesSeen::SSeen& seen : boxes->Seen())
                 ADD_FAILURE() << "said: " << seen.text;
+            // An older project that reads is offered its update.
+            EXPECT_EQ(updateAsked, kind.templateIndex == ostrelva::TemplateCustomProject &&
+                                       std::string(kind.extension) != "cpr");
             // The tab: the file's whole path (the custom project an older one
             // became); a device emulation's own name.
             wxDocument* doc = OpenedOf(kind.templateIndex);
@@ -291,6 +298,7 @@ TEST_P(OpenEveryKind, GoodFilesOpenOthersAreRefusedOnceWithTheirReasonAndLeaveNo
         EXPECT_EQ(seen.type & MB_ICONMASK, MB_ICONERROR);
         EXPECT_EQ(seen.documents, 0u) << "a document was open behind the message";
         EXPECT_EQ(seen.tabs, 0u) << "a window was open behind the message";
+        EXPECT_FALSE(updateAsked) << "a file that does not read was offered an update";
         EXPECT_EQ(DocumentCount(), 0u);
         EXPECT_EQ(CBoxesSeen::Tabs(m_frame), 0u);
         EXPECT_EQ(FolderContents(folder), before) << "something was written";

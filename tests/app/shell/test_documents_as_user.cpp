@@ -459,18 +459,34 @@ TEST_F(DocumentsAsUser, NewAndReopenedDocumentsShowTheirTitleOnTheirTab)
     }
 
     // A meter's chart takes the meter's title.
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Operating Current Measurement"}));
-    CMeterDlg* meter = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        meter = m_frame->GetMeter(meter::EKind::OperatingCurrent);
-        return meter && meter->IsShownOnScreen();
-    }));
-    const size_t beforeChart = DocumentCount();
-    testsupport::ClickControl(meter->GetShowChart());
-    ASSERT_TRUE(PumpUntil([&] { return DocumentCount() == beforeChart + 1; }));
-    wxDocument* chart = OpenedOf(ostrelva::TemplateChart);
-    EXPECT_TRUE(PumpUntil([&] { return TabText(chart) == "Operating Current"; })) << TabText(chart);
-    meter->Close();
+    const struct
+    {
+        const char* entry;
+        meter::EKind kind;
+        std::string tab;
+    } meters[] = {
+        {"Operating Current Measurement", meter::EKind::OperatingCurrent, "Operating Current"},
+        {"UnConfigured Current Measurement", meter::EKind::UnconfiguredCurrent, "Unconfigured Current"},
+        {"Suspend Current Measurement", meter::EKind::SuspendCurrent, "Suspend Current"},
+        {"VBus Measurement", meter::EKind::VBus, "VBus Current"},
+    };
+    for (const auto& m : meters) {
+        SCOPED_TRACE(m.entry);
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Run", m.entry}));
+        CMeterDlg* meter = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            meter = m_frame->GetMeter(m.kind);
+            return meter && meter->IsShownOnScreen();
+        }));
+        const size_t beforeChart = DocumentCount();
+        testsupport::ClickControl(meter->GetShowChart());
+        ASSERT_TRUE(PumpUntil([&] { return DocumentCount() == beforeChart + 1; }));
+        wxDocument* chart = newest();
+        EXPECT_TRUE(PumpUntil([&] { return TabText(chart) == m.tab; })) << TabText(chart);
+        wxWeakRef<wxWindow> window(meter);
+        meter->Close();
+        ASSERT_TRUE(PumpUntil([&] { return !window; }));
+    }
 
     // A project saved earlier, reopened by Run > Advanced Performance
     // Analyzer Project: its whole path.

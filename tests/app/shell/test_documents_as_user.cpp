@@ -438,15 +438,22 @@ TEST_F(DocumentsAsUser, NewAndReopenedDocumentsShowTheirTitleOnTheirTab)
     };
     const struct
     {
+        const char* mode;  // the Configuration menu's entry chosen first, or none
         std::vector<wxString> menu;
         std::string tab;
     } made[] = {
-        {{"File", "New", "Data Blocks"}, "Data Blocks"},
-        {{"File", "New", "Advanced Data Capture Project"}, "Advanced Data Capture Project"},
-        {{"File", "New", "Advanced Performance Analyzer Project"}, "Advanced Performance Analyzer Project"},
+        {nullptr, {"File", "New", "Data Blocks"}, "Data Blocks"},
+        {nullptr, {"File", "New", "Advanced Data Capture Project"}, "Advanced Data Capture Project"},
+        {nullptr, {"File", "New", "Advanced Performance Analyzer Project"}, "Advanced Performance Analyzer Project"},
+        {"Easy Mode", {"File", "New", "Easy Data Capture Project"}, "Easy Data Capture Project"},
+        {nullptr, {"File", "New", "Easy Performance Analyzer Project"}, "Easy Performance Analyzer Project"},
     };
     for (const auto& m : made) {
         SCOPED_TRACE(m.tab);
+        if (m.mode) {
+            CloseAll();
+            ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", m.mode}));
+        }
         const size_t before = DocumentCount();
         ASSERT_TRUE(ChooseMenu(m_frame, m.menu));
         ASSERT_TRUE(PumpUntil([&] { return DocumentCount() == before + 1 && newest()->GetFirstView(); }));
@@ -491,6 +498,7 @@ TEST_F(DocumentsAsUser, NewAndReopenedDocumentsShowTheirTitleOnTheirTab)
     // A project saved earlier, reopened by Run > Advanced Performance
     // Analyzer Project: its whole path.
     CloseAll();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
     const fs::path project = m_home->Root() / "perf1.app";
     {
         CAnalAdvPADoc saved(Settings().GetProjectEnvironment());

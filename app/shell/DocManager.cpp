@@ -572,7 +572,10 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
         return m_openHandler(path);
     const std::optional<size_t> index = ostrelva::TemplateForFile(name);
     if (!index) {
-        platform::ShowMessageBox(openbykind::kUnknownFileType, "Error", MB_OK | MB_ICONSTOP);
+        // Without the frame (a file given by name before it is up): the
+        // file is named, as every refusal names it.
+        const std::string text = std::string(openbykind::kUnknownFileType) + "\n\n" + utf8(path);
+        platform::ShowMessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     return OpenWithTemplate(*index, path, flags);

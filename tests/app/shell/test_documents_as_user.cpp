@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveEveryKind, testing::ValuesIn(SavedKinds()), 
 
 // The Report menu's entries name the trace they act on: with any other
 // window in front they are greyed, and choosing them does nothing; with the
-// trace in front they are there to be chosen.
+// trace in front each opens its dialog.
 TEST_F(DocumentsAsUser, TheReportEntriesActOnTheTraceInFrontAndAreGreyedOtherwise)
 {
     ASSERT_NE(Open(), nullptr);
@@ -425,6 +425,17 @@ TEST_F(DocumentsAsUser, TheReportEntriesActOnTheTraceInFrontAndAreGreyedOtherwis
     ASSERT_TRUE(PumpUntil([&] { return m_frame->DocumentInFront() == m_view->GetDocument(); }));
     for (const wxString& entry : entries)
         EXPECT_TRUE(enabled(entry)) << entry;
+    // Each entry then opens its dialog on the trace (cancelled here), and
+    // says nothing else.
+    boxes->Clear();
+    auto cancel = [](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); };
+    EXPECT_TRUE(testsupport::WithModalDialog<CReportRangeDlg>(
+        cancel, [&] { EXPECT_TRUE(ChooseMenu(m_frame, {"Report", "Statistical Report"})); }));
+    EXPECT_TRUE(testsupport::WithModalDialog<CDataReportRangeDlg>(
+        cancel, [&] { EXPECT_TRUE(ChooseMenu(m_frame, {"Report", "Data Report"})); }));
+    EXPECT_TRUE(testsupport::WithModalDialog<CSelectReportTypeDlg>(
+        cancel, [&] { EXPECT_TRUE(ChooseMenu(m_frame, {"Report", "Viewer Data Report..."})); }));
+    EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().back().text;
 }
 
 // New documents are titled by what they are, never "unnamed"; a change

@@ -378,6 +378,40 @@ std::vector<SDocumentKindFile> SavedKinds()
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveEveryKind, testing::ValuesIn(SavedKinds()), testsupport::DocumentKindFileName);
 
+// The recent-file list opens a file as File > Open does: a device
+// emulation in the window of its kind, a damaged file refused once by name
+// with nothing left open.
+TEST_F(DocumentsAsUser, TheRecentFileListOpensAndRefusesAsFileOpenDoes)
+{
+    const fs::path emulation = m_home->Root() / "recent.adm";
+    const fs::path timing = m_home->Root() / "recent.tas";
+    ASSERT_TRUE(testsupport::WriteEmulation<CAnalAdvDevModeDoc>(emulation, Settings()));
+    ASSERT_TRUE(testsupport::WriteCopy(testsupport::SimulationFile(Settings(), "Timing1.tas"), timing));
+    const std::string whole = testsupport::KindFileBytes(timing);
+    testsupport::WriteKindFileBytes(timing, whole.substr(0, whole.size() / 2));
+    Docs()->AddFileToHistory(wxString::FromUTF8(timing.string()));
+    Docs()->AddFileToHistory(wxString::FromUTF8(emulation.string()));
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "1 recent.adm"}));
+    wxDocument* doc = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (doc = OpenedOf(ostrelva::TemplateDeviceEmulation)) && doc->GetFirstView(); },
+                          20000));
+    EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().back().text;
+    CloseAll();
+    boxes->Clear();
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "2 recent.tas"}));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); }, 20000));
+    PumpFor(100);
+    ASSERT_EQ(boxes->Seen().size(), 1u) << boxes->Seen().back().text;
+    const CBoxesSeen::SSeen& seen = boxes->Seen()[0];
+    EXPECT_EQ(seen.text.rfind("Failed to open document.\n\n" + timing.string() + "\n\nIt is damaged", 0), 0u)
+        << seen.text;
+    EXPECT_EQ(seen.tabs, 0u) << "a window was open behind the message";
+    EXPECT_EQ(DocumentCount(), 0u);
+    EXPECT_EQ(CBoxesSeen::Tabs(m_frame), 0u);
+}
+
 // The Report menu's entries name the trace they act on: with any other
 // window in front they are greyed, and choosing them does nothing; with the
 // trace in front each opens its dialog.

@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include "platform/File.h"
+#include "platform/ReadFailure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,12 +30,16 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     m_max = IsLoading() ? m_buf : m_buf + m_bufSize;
     if (file)
         m_strFileName = file->GetFilePath();
-    if (IsLoading())
+    if (IsLoading()) {
         m_loadArray.push_back(LoadEntry{});
+        platform::detail::EnterLoadingArchive(this);
+    }
 }
 
 CArchive::~CArchive()
 {
+    if (IsLoading())
+        platform::detail::LeaveLoadingArchive(this);
     if (m_closed || !m_pFile)
         return;
     if (m_nMode & bNoFlushOnDelete) {

@@ -1,5 +1,7 @@
 #include "platform/Exceptions.h"
 
+#include "platform/ReadFailure.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -191,10 +193,12 @@ void AfxThrowUserException()
 
 void AfxThrowFileException(int cause, LONG osError, const char* fileName)
 {
+    platform::detail::NoteThrowWhileLoading(cause == CFileException::endOfFile);
     throw CFileException(cause, osError, fileName);
 }
 
 void AfxThrowArchiveException(int cause, const char* fileName)
 {
+    platform::detail::NoteThrowWhileLoading(cause == CArchiveException::endOfFile);
     throw CArchiveException(cause, fileName);
 }

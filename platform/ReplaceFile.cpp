@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/Paths.h"
+#include "platform/SavePlace.h"
 
 #include <cerrno>
 #include <climits>
@@ -69,6 +70,23 @@ void keepOwnerAndMode(int fd, const std::string& target)
 std::string ReplacementName(const std::string& target)
 {
     return target + ".part";
+}
+
+std::string WhyNotWritable(const std::string& path)
+{
+    const std::string target = resolvedTarget(path.c_str());
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a plain file";
+    // A save makes its new file beside the target: a name of the same
+    // folder that nobody else uses, made and removed again.
+    std::string probe = target + ".XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 CReplacementFile::CReplacementFile(const char* target)

@@ -3,6 +3,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/Archive.h"
+#include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
@@ -304,7 +305,13 @@ BOOL CAnalAdvDevModeDoc::LoadFile(const char* path)
     // stream was read.
     std::unique_ptr<CAnalAdvDevModeDoc> scratch = makeScratch();
     scratch->m_nActivePage = m_nActivePage;
-    if (!LoadArchiveFile(path, [&scratch](CArchive& ar) { scratch->Serialize(ar); }))
+    if (!LoadArchiveFile(path, [&scratch](CArchive& ar) {
+            scratch->Serialize(ar);
+            // A file is the stream and nothing else: bytes behind it are
+            // not the rest of a project (another kind's file read as one).
+            if (ar.GetRemaining() != 0)
+                AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+        }))
         return FALSE;
     takeLoaded(*scratch);
     return TRUE;

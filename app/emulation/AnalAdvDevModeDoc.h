@@ -89,8 +89,9 @@ public:
 
     // Reads a file as one Serialize into a document of the same kind and
     // takes over its device records, settings object, tables and commands.
-    // A file that is no plain file, cannot be read or ends early leaves the
-    // document as it was: FALSE.
+    // A file that is no plain file, cannot be read, ends early or holds
+    // more than the stream (another kind's file) leaves the document as it
+    // was: FALSE.
     BOOL LoadFile(const char* path);
     // Writes the file beside the old one and renames it over it, keeping the
     // old file's mode. FALSE when it cannot be written: the old file and

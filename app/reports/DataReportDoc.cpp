@@ -6,6 +6,7 @@
 #include "app/model/USBTransaction.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadFailure.h"
 #include "platform/ReplaceFile.h"
 
 #include <algorithm>
@@ -623,23 +624,33 @@ BOOL CDataReportDoc::OpenReport(const char* path)
     const ULONGLONG size = static_cast<ULONGLONG>(st.st_size);
     ULONGLONG pos = 0;
     ULONGLONG linesAt4 = 0;
+    // Where the file breaks off is noted for the opener's message: at the
+    // file's end when it ends before what it announces.
+    auto refuseAt = [&](ULONGLONG at, bool endsEarly) {
+        platform::NoteReadFailure({path, endsEarly ? size : at, endsEarly});
+        return refuse();
+    };
     while (pos < size) {
         BYTE header[datareport::kBlockHeaderSize];
-        if (size - pos < sizeof header || !readAt(pos, header, sizeof header))
+        if (size - pos < sizeof header)
+            return refuseAt(pos, true);
+        if (!readAt(pos, header, sizeof header))
             return refuse();
         const char* text = reinterpret_cast<const char*>(header);
         const bool lone = std::memcmp(text, " -1-1", 5) == 0;
         if (!lone && (parseField(text, 3, 127) < 0 || parseField(text + 3, 2, 15) < 0))
-            return refuse();
+            return refuseAt(pos, false);
         ULONGLONG total = 0;
         for (int i = 5; i < 15; ++i) {
             if (!isDigit(text[i]))
-                return refuse();
+                return refuseAt(pos + static_cast<ULONGLONG>(i), false);
             total = total * 10 + static_cast<ULONGLONG>(text[i] - '0');
         }
         const DWORD count = readDword(header + 15);
-        if (total == 0 || count == 0 || total > size - pos - sizeof header)
-            return refuse();
+        if (total == 0 || count == 0)
+            return refuseAt(pos, false);
+        if (total > size - pos - sizeof header)
+            return refuseAt(pos, true);
         SBlock block;
         block.filePos = pos;
         m_blocks.push_back(block);
@@ -648,9 +659,14 @@ BOOL CDataReportDoc::OpenReport(const char* path)
         while (last.total < total) {
             SReader r;
             r.pos = pos;
-            if (size - pos < datareport::kEntryHeaderSize || !readHeader(r) || r.entryLength > total - last.total ||
-                r.entryLength > size - r.pos || last.count >= count)
+            if (size - pos < datareport::kEntryHeaderSize)
+                return refuseAt(pos, true);
+            if (!readHeader(r))
                 return refuse();
+            if (r.entryLength > total - last.total || last.count >= count)
+                return refuseAt(pos, false);
+            if (r.entryLength > size - r.pos)
+                return refuseAt(pos, true);
             if (last.count % kMarkStride == 0)
                 m_marks.push_back({static_cast<int>(m_blocks.size() - 1), static_cast<int>(last.count), last.total, pos});
             last.total += r.entryLength;
@@ -658,7 +674,7 @@ BOOL CDataReportDoc::OpenReport(const char* path)
             pos = r.pos + r.entryLength;
         }
         if (last.count != count)
-            return refuse();
+            return refuseAt(block.filePos, false);
         // The views number lines with ints, at rows as narrow as 4 bytes.
         linesAt4 += 2 + ceilDiv(total, 4);
         if (linesAt4 > static_cast<ULONGLONG>(INT_MAX / 2))

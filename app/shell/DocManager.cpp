@@ -32,17 +32,22 @@
 #include "app/shell/CurveView.h"
 #include "app/shell/VBusDroopCurveViewer.h"
 #include "app/shell/DeviceViewHostOfApp.h"
+#include "app/shell/DocumentRefusal.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/shell/ShellCommands.h"
+#include "app/tracedoc/DocumentClosing.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/DataReportView.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
 #include "asl/generator/WeftworkView.h"
 #include "payloadreport/TallyraView.h"
+#include "platform/HeldNotices.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadFailure.h"
 #include "platform/wx/Text.h"
 
 #include <wx/app.h>
@@ -54,7 +59,12 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -152,11 +162,6 @@ private:
 
     std::map<wxMenu*, wxMenuItem*> m_anchors;
 };
-
-void tell(const wxString& text, UINT icon)
-{
-    platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, MB_OK | icon);
-}
 
 // The classes the program has for a row of the document-type table.
 wxClassInfo* documentClassOf(size_t index)
@@ -390,27 +395,7 @@ std::string utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-// What the user calls a file of the type: the kind of its extension, else
-// the template's filter name, else its document class.
-wxString kindOf(const ostrelva::SDocumentType& type, const wxString& path)
-{
-    const std::string ext = utf8(wxFileName(path).GetExt().Lower());
-    for (const ostrelva::SFileType& file : ostrelva::FileTypes()) {
-        if (ext == file.extension)
-            return wxString::FromUTF8(file.kind);
-    }
-    return wxString::FromUTF8(*type.filterName ? type.filterName : type.documentClass);
-}
-
 } // namespace
-
-wxString NotAvailableText(const wxString& what, const wxString& path)
-{
-    wxString text = "Ostrelva cannot open this kind of file yet (" + what + ").";
-    if (!path.empty())
-        text += "\n\n" + path;
-    return text;
-}
 
 // --- templates ----------------------------------------------------------------------
 
@@ -429,15 +414,6 @@ COstrelvaDocTemplate::COstrelvaDocTemplate(wxDocManager* manager, size_t typeInd
                     *ostrelva::DocumentTypes()[typeIndex].filterName ? wxTEMPLATE_VISIBLE : wxTEMPLATE_INVISIBLE),
       m_typeIndex(typeIndex)
 {
-}
-
-wxDocument* COstrelvaDocTemplate::CreateDocument(const wxString& path, long flags)
-{
-    if (!IsAvailable()) {
-        tell(NotAvailableText(kindOf(GetType(), path), path), MB_ICONINFORMATION);
-        return nullptr;
-    }
-    return wxDocTemplate::CreateDocument(path, flags);
 }
 
 wxDocument* COstrelvaDocTemplate::DoCreateDocument()
@@ -586,10 +562,7 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     case ostrelva::OpenRoute::EasyDeviceEmulation:
     case ostrelva::OpenRoute::AdvancedDeviceEmulation:
     case ostrelva::OpenRoute::OtgDualRole:
-        if (m_emulationOpener)
-            return m_emulationOpener(path);
-        tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
-        return nullptr;
+        return m_emulationOpener ? m_emulationOpener(path) : nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:
         return OpenWithTemplate(ostrelva::TemplateTimingAnalyzer, path, flags);
     case ostrelva::OpenRoute::ByExtension:
@@ -597,15 +570,89 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     }
     if (m_openHandler)
         return m_openHandler(path);
-    if (!FindTemplateForPath(path)) {
-        tell("Unknown file type\n\n" + path, MB_ICONEXCLAMATION);
+    const std::optional<size_t> index = ostrelva::TemplateForFile(name);
+    if (!index) {
+        // Without the frame (a file given by name before it is up): the
+        // file is named, as every refusal names it.
+        const std::string text = std::string(openbykind::kUnknownFileType) + "\n\n" + utf8(path);
+        platform::ShowMessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
-    wxDocument* doc = wxDocManager::CreateDocument(path, flags | wxDOC_SILENT);
-    // The views get their first update once the file is read.
-    if (doc)
-        doc->UpdateAllViews();
-    return doc;
+    return OpenWithTemplate(*index, path, flags);
+}
+
+bool COstrelvaDocManager::ReadOrRefuse(size_t typeIndex, const wxString& path, const std::function<bool()>& read)
+{
+    const std::string file = utf8(path);
+    std::optional<docrefusal::SRefusal> refusal = docrefusal::CheckReadable(file);
+    if (!refusal)
+        refusal = docrefusal::CheckContent(typeIndex, file);
+    if (!refusal) {
+        platform::CHeldNotices held;
+        platform::ClearReadFailure();
+        if (read()) {
+            // What the reader had to say of a file it took is said now.
+            held.Release();
+            return true;
+        }
+        std::vector<std::string> notices;
+        for (const platform::MessageBoxRequest& notice : held.Notices())
+            notices.push_back(notice.text);
+        const std::optional<platform::SReadFailure> failure = platform::LastReadFailure();
+        platform::ClearReadFailure();
+        refusal = docrefusal::Diagnose(typeIndex, file, failure, notices);
+    }
+    platform::ShowMessageBox(docrefusal::RefusalText(typeIndex, file, *refusal).c_str(), nullptr,
+                             MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool COstrelvaDocManager::CheckFileReads(size_t typeIndex, const wxString& path)
+{
+    COstrelvaDocTemplate* temp = GetTemplate(typeIndex);
+    if (!temp)
+        return false;
+    std::unique_ptr<wxDocument> doc(temp->DoCreateDocument());
+    if (!doc)
+        return false;
+    // Not one of the manager's documents: nobody else sees it.
+    doc->SetDocumentTemplate(temp);
+    const bool read = ReadOrRefuse(typeIndex, path, [&] { return doc->OnOpenDocument(path); });
+    doc->SetDocumentTemplate(nullptr);
+    return read;
+}
+
+COstrelvaDocManager::SFileStamp COstrelvaDocManager::stampOf(const wxString& path)
+{
+    SFileStamp stamp;
+    struct stat st {};
+    if (::stat(path.utf8_str(), &st) != 0)
+        return stamp;
+    stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.size = static_cast<long long>(st.st_size);
+    stamp.inode = static_cast<unsigned long long>(st.st_ino);
+    return stamp;
+}
+
+void COstrelvaDocManager::NoteFileWritten(wxDocument* doc)
+{
+    if (doc && !doc->GetFilename().empty())
+        m_stamps[doc] = stampOf(doc->GetFilename());
+}
+
+bool COstrelvaDocManager::letGoOfRewritten(wxDocument* doc, const wxString& path)
+{
+    const auto stamp = m_stamps.find(doc);
+    if (stamp == m_stamps.end() || stamp->second == stampOf(path))
+        return false;
+    if (doc->IsModified()) {
+        char question[4200];
+        std::snprintf(question, sizeof question, kRewrittenQuestion, utf8(path).c_str());
+        if (platform::ShowMessageBox(question, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+    }
+    doc->Modify(false);
+    return docclose::CloseUnlessSaving(*this, doc);
 }
 
 wxDocument* COstrelvaDocManager::OpenWithTemplate(size_t typeIndex, const wxString& path, long flags)
@@ -613,30 +660,106 @@ wxDocument* COstrelvaDocManager::OpenWithTemplate(size_t typeIndex, const wxStri
     COstrelvaDocTemplate* temp = GetTemplate(typeIndex);
     if (!temp)
         return nullptr;
-    // A file already open comes to the front instead of opening twice.
-    if (!(flags & wxDOC_NEW)) {
+    const bool isNew = (flags & wxDOC_NEW) != 0;
+    // The stamps of documents gone go with them.
+    const wxDocVector open = GetDocumentsVector();
+    for (auto it = m_stamps.begin(); it != m_stamps.end();)
+        it = std::find(open.begin(), open.end(), it->first) == open.end() ? m_stamps.erase(it) : std::next(it);
+    // A file already open comes to the front instead of opening twice,
+    // unless it was written again since: then it opens as it is now.
+    if (!isNew) {
         if (wxDocument* open = FindDocumentByPath(path)) {
-            if (wxView* view = open->GetFirstView())
-                view->Activate(true);
-            return open;
+            if (!letGoOfRewritten(open, path)) {
+                if (wxView* view = open->GetFirstView())
+                    view->Activate(true);
+                return open;
+            }
         }
     }
-    wxDocument* doc = temp->CreateDocument(path, flags);
+    // The document first: its window is made once it holds its file.
+    wxDocument* doc = temp->DoCreateDocument();
     if (!doc)
         return nullptr;
-    doc->SetDocumentName(temp->GetDocumentName());
+    doc->SetFilename(isNew ? wxString() : path);
     doc->SetDocumentTemplate(temp);
-    const bool ok = (flags & wxDOC_NEW) ? doc->OnNewDocument() : doc->OnOpenDocument(path);
-    if (!ok) {
-        doc->DeleteAllViews();
+    doc->SetDocumentName(temp->GetDocumentName());
+    doc->SetCommandProcessor(doc->OnCreateCommandProcessor());
+    // A file's document joins the open ones once it has read the file.
+    if (isNew)
+        AddDocument(doc);
+    const bool ok = isNew ? doc->OnNewDocument()
+                          : ReadOrRefuse(typeIndex, path, [&] { return doc->OnOpenDocument(path); });
+    if (ok && !isNew)
+        AddDocument(doc);
+    if (ok)
+        applyTitle(doc);
+    if (!ok || !doc->OnCreate(path, flags)) {
+        if (doc->GetViews().empty()) {
+            RemoveDocument(doc);
+            m_stamps.erase(doc);
+            delete doc;
+        } else {
+            doc->DeleteAllViews();
+        }
         return nullptr;
     }
-    if (!(flags & wxDOC_NEW) && temp->GetViewClassInfo())
-        AddFileToHistory(path);
+    if (!isNew) {
+        m_stamps[doc] = stampOf(path);
+        if (temp->GetViewClassInfo())
+            AddFileToHistory(path);
+    }
     doc->Activate();
     // The views get their first update once the file is read.
     doc->UpdateAllViews();
+    applyTitle(doc);
     return doc;
+}
+
+size_t COstrelvaDocManager::typeIndexOf(const wxDocument* doc) const
+{
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        if (doc && doc->GetDocumentTemplate() == m_templates[i])
+            return i;
+    return ostrelva::DocumentTypes().size();
+}
+
+wxString COstrelvaDocManager::TitleOf(wxDocument* doc) const
+{
+    if (!doc)
+        return wxString();
+    std::string ownName;
+    if (auto* emulation = dynamic_cast<CAnalAdvDevModeDoc*>(doc))
+        ownName = emulation->GetEmulationTitle().str();
+    return wxString::FromUTF8(
+        ostrelva::WindowTitle(typeIndexOf(doc), utf8(doc->GetFilename()), utf8(doc->GetTitle()), ownName));
+}
+
+void COstrelvaDocManager::applyTitle(wxDocument* doc)
+{
+    const wxString title = TitleOf(doc);
+    // The document answers with it too (its close question names it so).
+    if (doc->GetTitle() != title && ostrelva::DocumentTypes().size() > typeIndexOf(doc) &&
+        ostrelva::DocumentTypes()[typeIndexOf(doc)].titleRule == ostrelva::ETitleRule::Path)
+        doc->wxDocument::SetTitle(title);
+    const wxString label = doc->IsModified() ? title + "*" : title;
+    for (wxView* view : doc->GetViewsVector()) {
+        wxWindow* frame = view->GetFrame();
+        if (!frame)
+            continue;
+        if (auto* child = wxDynamicCast(frame, wxAuiMDIChildFrame)) {
+            if (child->GetTitle() != label)
+                child->SetTitle(label);
+        } else if (auto* top = wxDynamicCast(frame, wxTopLevelWindow)) {
+            if (top->GetTitle() != label)
+                top->SetTitle(label);
+        }
+    }
+}
+
+void COstrelvaDocManager::ApplyTitles()
+{
+    for (wxDocument* doc : GetDocumentsVector())
+        applyTitle(doc);
 }
 
 void COstrelvaDocManager::onRecentFile(wxCommandEvent& event)

@@ -1,5 +1,8 @@
 #include "app/shell/DocumentSaving.h"
 
+#include "app/shell/DocumentRefusal.h"
+
+#include "platform/HeldNotices.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -107,25 +110,34 @@ bool CDocumentSaver::SaveDocument(ISaveDocument* document, const std::string& gi
         document->SetTraceSaveMode(host.IsSimulation() ? 1 : 0);
     }
 
+    // A path that takes no file is told before the document writes.
+    const bool wasModified = document->IsModified();
+    if (const std::string why = host.WhyNotWritable(path); !why.empty()) {
+        AfxMessageBox(docrefusal::SaveRefusalText(path, why, {}, wasModified).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    // What the document says on its way is held: a save that fails is told
+    // once, here; one that succeeds shows it after all.
+    platform::CHeldNotices held;
     const bool saved = document->SaveTo(path);
     // A trace in save mode 1 has named, written and reported itself.
     const bool selfManaged = document->IsTrace() && document->GetTraceSaveMode() == 1;
+    if (saved || selfManaged)
+        held.Release();
     if (saved && !selfManaged) {
         document->SetPathName(path);
         document->SetModified(false);
     }
     if (!saved && !selfManaged) {
-        // The changes were not written: the document stays modified, so
-        // closing it still offers to save them.
-        document->SetModified(true);
-        // One message says why, when the document knows, and what the
-        // user still has.
-        CString text;
-        text.Format(kSaveFailed, path.c_str());
-        const std::string why = document->FailureText();
-        if (!why.empty())
-            text = CString(why.c_str()) + "\n\n" + text;
-        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        // Nothing was written: the document keeps its file and its state.
+        document->SetModified(wasModified);
+        std::string said = document->FailureText();
+        for (const platform::MessageBoxRequest& notice : held.Notices())
+            said += (said.empty() ? "" : "\n") + notice.text;
+        held.Drop();
+        AfxMessageBox(docrefusal::SaveRefusalText(path, host.WhyNotWritable(path), said, wasModified).c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
     }
     if (isDeviceEmulation(chain))
         document->AfterSave();

@@ -1,8 +1,13 @@
 // Saving the active document: the filter and extension come from the
 // document's class, a name is asked for when the document has none (or for
-// Save As), and the document writes itself. A save that fails leaves the
-// document marked modified, so its changes are still offered for saving,
-// and the user is told. The routine works through an interface, so it runs
+// Save As), and the document writes itself. Every document kind saves
+// through this one routine. Before the document writes, the chosen path is
+// tried: a folder that takes no file there is told with the system's
+// reason and the document is not asked to write. A save that fails is told
+// in one message naming the chosen path and the reason (what the document
+// would have said on its way is held back and becomes that reason); the
+// document keeps its file and its modified state: one without changes is
+// not marked changed. The routine works through an interface, so it runs
 // without a display; the main frame adapts the active wx document to it.
 #pragma once
 
@@ -35,7 +40,6 @@ bool IsNeverSaved(const std::vector<std::string>& classChain);
 std::string PathWithExtension(const std::string& chosen, const std::string& extension);
 
 constexpr const char* kSavingInProgress = "File saving is in progress ...";
-constexpr const char* kSaveFailed = "The document was not saved; its changes are kept.\n\n%s";
 
 // The document the routine saves.
 class ISaveDocument
@@ -57,6 +61,7 @@ public:
     // nothing.
     virtual std::string FailureText() const { return {}; }
     virtual void SetPathName(const std::string& path) = 0;
+    virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
     // After the save (device-emulation projects put their title back).
     virtual void AfterSave() = 0;
@@ -71,6 +76,9 @@ public:
     virtual std::optional<std::string> AskSavePath(const std::string& filter, const std::string& extension) = 0;
     // Commits an edit in progress (the focus leaves it).
     virtual void CommitEdits() = 0;
+    // Why no file can be saved at the path, in the system's words; empty
+    // when one can (platform::WhyNotWritable).
+    virtual std::string WhyNotWritable(const std::string& path) = 0;
     virtual bool IsSimulation() const = 0;
 };
 

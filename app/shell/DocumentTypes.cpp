@@ -7,35 +7,55 @@ namespace ostrelva {
 
 const std::array<SDocumentType, 19>& DocumentTypes()
 {
+    using T = ETitleRule;
+    using C = EContent;
     static const std::array<SDocumentType, 19> types = {{
         {1012, "CCustomPrjDoc", "CChildFrame", "CCustomPrjFormView", "New Analyzer/Host Exerciser Project",
-         "Analyzer/Host Exerciser Project (*.cpr)", ".cpr"},
-        {1008, "CQELTTallyraDoc", "CQELTTallyraMDIChildWnd", "CTallyraView", "", "", ""},
-        {132, "CDBsDoc", "CChildFrame", "CDBsFormView", "New DataBlocks", "DataBlocks File (*.dat)", ".dat"},
+         "Analyzer/Host Exerciser Project (*.cpr)", ".cpr", "custom project", "Analyzer/Host Exerciser Project",
+         "Custom_Project", T::Path, C::Binary},
+        {1008, "CQELTTallyraDoc", "CQELTTallyraMDIChildWnd", "CTallyraView", "", "", "", "payload data report",
+         "Data Report", nullptr, T::Path, C::Binary},
+        {132, "CDBsDoc", "CChildFrame", "CDBsFormView", "New DataBlocks", "DataBlocks File (*.dat)", ".dat",
+         "data blocks file", "Data Blocks", "Data Blocks", T::Path, C::Binary},
         // A chart stores nothing: it offers no file to open or save.
-        {195, "CChartDoc", "CChildFrame", "CChartFormView", "New Chart", "", ""},
+        {195, "CChartDoc", "CChildFrame", "CChartFormView", "New Chart", "", "", "chart", "Chart", nullptr, T::Path,
+         C::Binary},
         {141, "CAnalCapDoc", "CChildFrame", "CAnalCapFormView", "New Easy Data Capture Project",
-         "Easy Data Capture  Project File (*.ecp)", ".ecp"},
+         "Easy Data Capture  Project File (*.ecp)", ".ecp", "easy data capture project",
+         "Easy Data Capture Project", "Analyzer_Easy_Capture", T::Path, C::Binary},
         {139, "CAnalAdvCapDoc", "CChildFrame", "CAnalAdvCapFormView", "New Data Capture Project",
-         "Data Capture File (*.acp)", ".acp"},
+         "Data Capture File (*.acp)", ".acp", "advanced data capture project", "Advanced Data Capture Project",
+         "Analyzer_Advanced_Capture", T::Path, C::Binary},
         {143, "CAnalAdvPADoc", "CChildFrame", "CAnalAdvPAFormView", "New Performance Analyzer Project",
-         "Performance Analyzer Project File (*.app)", ".app"},
-        {146, "CCurveDoc", "CChildFrame", "CCurveView", "New Inrush Current", "Inrush Current File (*.irc)", ".irc"},
-        {918, "CVBusDroopCurveDoc", "CChildFrame", "CVBusDroopCurveViewer", "", "", ""},
-        {648, "CReportsDoc", "CChildFrame", "CReportsView", "", "", ""},
+         "Performance Analyzer Project File (*.app)", ".app", "advanced performance analyzer project",
+         "Advanced Performance Analyzer Project", "Analyzer_Advanced_Performance", T::Path, C::Binary},
+        {146, "CCurveDoc", "CChildFrame", "CCurveView", "New Inrush Current", "Inrush Current File (*.irc)", ".irc",
+         "inrush current file", "Inrush Current", "Curve", T::Path, C::Binary},
+        {918, "CVBusDroopCurveDoc", "CChildFrame", "CVBusDroopCurveViewer", "", "", "", "VBus droop file",
+         "VBus Droop Measurement", "Curve", T::Path, C::Binary},
+        {648, "CReportsDoc", "CChildFrame", "CReportsView", "", "", "", "report", "Report", "Report", T::Path,
+         C::Binary},
         {145, "CAnalPADoc", "CChildFrame", "CAnalPAFormView", "New Easy Performance Analyzer Project",
-         "Easy Performance Analyzer Project File (*.epp)", ".epp"},
+         "Easy Performance Analyzer Project File (*.epp)", ".epp", "easy performance analyzer project",
+         "Easy Performance Analyzer Project", "Analyzer_Easy_Performance", T::Path, C::Binary},
         {147, "CTransfersDoc", "CTransfersViewChildFrame", "CTransfersView", "New Packets Viewer",
-         "Sample File (*.smp)", ".smp"},
+         "Sample File (*.smp)", ".smp", "trace sample file", "Packets Viewer", "Transfers", T::Path, C::Binary},
         {153, "CUSBDeviceViewDoc", "CChildFrame", "CUSBDeviceViewFormView", "New Scan Descriptors View",
-         "Scan Descriptors View (*.sdv)", ".sdv"},
-        {223, "CTADoc", "CChildFrame", "CTAView", "", "", ""},
-        {1540, "CAnalAdvDevModeDoc", "CDevEmChildFrame", "CAnalAdvDevModeFormView", "", "", ""},
-        {1541, "CAnalAdvOTGDualRoleExrDoc", "CDevEmChildFrame", "CAnalAdvOTGDualRoleExrFormView", "", "", ""},
-        {1540, "CAnalAdvAdvDevModeDoc", "CDevEmChildFrame", "CAnalAdvAdvDevModeFormView", "", "", ""},
-        {7003, "CWeftworkDoc", "CWeftworkChildWnd", "CWeftworkView", "", "", ""},
+         "Scan Descriptors View (*.sdv)", ".sdv", "scan descriptor file", "Scan Descriptors View",
+         "Scan Descriptor", T::Path, C::Binary},
+        {223, "CTADoc", "CChildFrame", "CTAView", "", "", "", "timing analyzer file", "Timing Analyzer", nullptr,
+         T::Path, C::Binary},
+        {1540, "CAnalAdvDevModeDoc", "CDevEmChildFrame", "CAnalAdvDevModeFormView", "", "", "",
+         "device emulation file", "Easy Device Emulation", nullptr, T::OwnName, C::Binary},
+        {1541, "CAnalAdvOTGDualRoleExrDoc", "CDevEmChildFrame", "CAnalAdvOTGDualRoleExrFormView", "", "", "",
+         "OTG dual-role device file", "Advance OTG Dual-Role Device", nullptr, T::OwnName, C::Binary},
+        {1540, "CAnalAdvAdvDevModeDoc", "CDevEmChildFrame", "CAnalAdvAdvDevModeFormView", "", "", "",
+         "advanced device emulation file", "Advanced Device Emulation", nullptr, T::OwnName, C::Binary},
+        {7003, "CWeftworkDoc", "CWeftworkChildWnd", "CWeftworkView", "", "", "", "decoding script", "Script",
+         nullptr, T::Path, C::Text},
         {651, "CDataReportDoc", "CDataReportChildWnd", "CDataReportView", "New Viewer Data Report",
-         "Viewer Data Repor (*.vdr)", ".vdr"},
+         "Viewer Data Repor (*.vdr)", ".vdr", "viewer data report file", "Data Report", nullptr, T::Path,
+         C::Binary},
     }};
     return types;
 }
@@ -112,6 +132,35 @@ OpenRoute RouteOf(std::string_view fileName)
     if (ext == "tas")
         return OpenRoute::TimingAnalyzer;
     return OpenRoute::ByExtension;
+}
+
+std::string WindowTitle(size_t typeIndex, const std::string& file, const std::string& given,
+                        const std::string& ownName)
+{
+    const auto& types = DocumentTypes();
+    if (typeIndex >= types.size())
+        return !file.empty() ? file : given;
+    const SDocumentType& type = types[typeIndex];
+    if (type.titleRule == ETitleRule::OwnName)
+        return ownName.empty() ? type.newTitle : ownName;
+    if (!file.empty() && file.front() == '/')
+        return file;
+    // The framework names new documents "unnamed", "unnamed1", ...
+    const bool counted = given.rfind("unnamed", 0) == 0 &&
+                         std::all_of(given.begin() + 7, given.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (!given.empty() && !counted && given != file)
+        return given;
+    return type.newTitle;
+}
+
+std::optional<size_t> TypeOfHeader(std::string_view headerType)
+{
+    const auto& types = DocumentTypes();
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (types[i].headerType && headerType == types[i].headerType)
+            return i;
+    }
+    return std::nullopt;
 }
 
 std::optional<size_t> TemplateForFile(std::string_view fileName)

@@ -16,9 +16,32 @@
 
 namespace ostrelva {
 
+// What a document's window is titled by.
+enum class ETitleRule
+{
+    // The file's whole path; without a file, the title the document was
+    // given (a meter's chart, a report being built), else the kind's title.
+    Path,
+    // The document's own name, whatever file it came from (device-emulation
+    // projects are named inside the project).
+    OwnName,
+};
+
+// What the files of a kind hold, as far as the program can tell another
+// kind's file from a damaged one of its own.
+enum class EContent
+{
+    Binary,  // the suite's binary formats
+    Text,    // a script: any text; bytes no text holds are another kind's
+};
+
 // One document template: its resource id (menu, icon and document string
 // share it), the classes it is made of, and its document string's fields.
-// A template without a filter is never offered in the Open dialog.
+// A template without a filter is never offered in the Open dialog. The
+// rest of the row is how the kind meets the user: the name its files are
+// called by in messages, the title of a new document, the signature
+// header's type text its files start with (nullptr: they have none) and
+// the rule of its window's title.
 struct SDocumentType
 {
     int resourceId;
@@ -28,6 +51,11 @@ struct SDocumentType
     const char* documentName;  // "" for none
     const char* filterName;    // "" for none
     const char* extension;     // with its dot; "" for none
+    const char* kindName;      // lower case, without article: "timing analyzer file"
+    const char* newTitle;      // "Data Blocks"
+    const char* headerType;    // "Data Blocks"; nullptr for files without the header
+    ETitleRule titleRule;
+    EContent content;
 };
 
 // The nineteen templates, in registration order.
@@ -87,6 +115,18 @@ enum class OpenRoute
     ByExtension,              // the main frame's opener
 };
 OpenRoute RouteOf(std::string_view fileName);
+
+// The title of a document's window by its row's rule: the whole path of
+// its file ("" for none: only an absolute path is a file); without one the
+// title the document was given ("" or the framework's "unnamed" names for
+// none), else the row's title of a new document. An OwnName row takes the
+// document's own name (else the new title).
+std::string WindowTitle(size_t typeIndex, const std::string& file, const std::string& given,
+                        const std::string& ownName);
+
+// The row whose files start with the signature header of that type text
+// (the first such row), or nothing.
+std::optional<size_t> TypeOfHeader(std::string_view headerType);
 
 // The template that opens a file of that name (its extension compared
 // without regard to case), or nothing.

@@ -3,6 +3,8 @@
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ui/CurveCaptureRun.h"
 #include "app/analysis/ui/TAView.h"
+#include "app/controls/ChildFrame.h"
+#include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
@@ -49,6 +51,7 @@
 #include "common/XDropMenu.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/SavePlace.h"
 #include "platform/wx/Text.h"
 #include "platform/wx/WatchedLaunch.h"
 
@@ -227,9 +230,49 @@ private:
 
 } // namespace
 
-wxString CMainFrame::NotAvailableYet(const wxString& what)
+const std::vector<int>& CMainFrame::ReportCommands()
 {
-    return "This part of Ostrelva is not available yet (" + what + ").";
+    static const std::vector<int> commands = {shellcmd::ID_STATISTICAL_REPORT, shellcmd::ID_DATA_REPORT,
+                                              shellcmd::ID_VIEWER_DATA_REPORT};
+    return commands;
+}
+
+wxView* CMainFrame::ViewInFront() const
+{
+    const wxWindow* front = GetActiveChild();
+    wxDocManager* docs = GetDocumentManager();
+    if (!front || !docs)
+        return nullptr;
+    for (wxDocument* doc : docs->GetDocumentsVector())
+        for (wxView* view : doc->GetViewsVector())
+            if (view->GetFrame() == front)
+                return view;
+    return nullptr;
+}
+
+wxDocument* CMainFrame::DocumentInFront() const
+{
+    if (wxView* view = ViewInFront())
+        return view->GetDocument();
+    return GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+}
+
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) {
+        const int command = shellcmd::CommandOf(event.GetId());
+        const std::vector<int>& reports = ReportCommands();
+        // Not to the trace the framework last activated, but to the one in
+        // front, or to none.
+        if (command && std::find(reports.begin(), reports.end(), command) != reports.end() &&
+            !dynamic_cast<CTransfersView*>(ViewInFront())) {
+            if (type == wxEVT_UPDATE_UI)
+                static_cast<wxUpdateUIEvent&>(event).Enable(false);
+            return true;
+        }
+    }
+    return CMainFrameBase::TryBefore(event);
 }
 
 // --- the mode menus over the frame's menu bar -------------------------------------------
@@ -331,7 +374,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         mode = modes::Advanced;
     m_modes = std::make_unique<modes::COperatingModes>(
         mode, modes::COperatingModes::SHooks{
-                  [this](modes::EMode m) { return ProjectsOpen(m); }, [this] { return CloseProjects(); },
+                  [this](modes::EMode m) { return ProjectsOpen(m); }, [this] { return CloseProjects(true); },
                   [this](bool show) { m_projectBar.Show(show); },
                   [this](modes::EMode to) {
                       modes::RebuildModeMenus(*m_modeMenus, to);
@@ -874,8 +917,11 @@ void CMainFrame::BindCommands()
 
     OnCommandRange(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommandRange(ID_FILE_SAVE, [this] {
-        wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
-        SaveDocument(doc ? utf8(doc->GetFilename()) : std::string());
+        wxDocument* doc = DocumentInFront();
+        // A document that has no file of its own yet (the framework names
+        // new ones "unnamed1") is asked a name for.
+        const wxString file = doc ? doc->GetFilename() : wxString();
+        SaveDocument(wxFileName(file).IsAbsolute() ? utf8(file) : std::string());
     });
     OnCommandRange(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     // The script generator writes its script itself, and a chart stores
@@ -883,7 +929,7 @@ void CMainFrame::BindCommands()
     // the active one.
     for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-            wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+            wxDocument* doc = DocumentInFront();
             if (dynamic_cast<CWeftworkDoc*>(doc) || dynamic_cast<CChartDoc*>(doc))
                 e.Enable(false);
             else
@@ -989,12 +1035,11 @@ void CMainFrame::BindCommands()
     // A new script in the script generator.
     OnCommandRange(ID_NEW_SCRIPT, [this] {
         auto* docs = docManagerOf(GetDocumentManager());
-        COstrelvaDocTemplate* scripts = docs ? docs->GetTemplate(ostrelva::TemplateScriptGenerator) : nullptr;
-        if (!scripts || !scripts->IsAvailable())
-            tell(NotAvailableYet("the script generator's new Script"));
-        else if (auto* doc = dynamic_cast<CWeftworkDoc*>(
-                     docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW));
-                 doc && m_pApp) {
+        if (!docs)
+            return;
+        if (auto* doc = dynamic_cast<CWeftworkDoc*>(
+                docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW));
+            doc && m_pApp) {
             // The examples folder when it takes new files (an installed
             // program's does not), else the user's data folder.
             std::string folder = m_pApp->GetSettings().GetUddScriptsDir().str();
@@ -1068,10 +1113,10 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_SET_DEFAULT_PROJECT, [this] { OnSetAsDefaultProject(); });
     OnCommandRange(ID_CHECK_UPDATES, [] { tell(kNoUpdateCheck); });
 
-    // The Report menu's commands, while no trace view carries them out.
-    OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
-    // Data Report builds from the active trace view only: greyed without one.
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(ID_DATA_REPORT));
+    // The Report menu's entries act on the trace in front: greyed while no
+    // trace view is (TryBefore keeps them from any other window).
+    for (int command : ReportCommands())
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(command));
     BindFrameTools();
     BindHardwareWindows();
     BindRelays();
@@ -1139,21 +1184,23 @@ public:
     }
     std::optional<std::string> ConvertProject(openbykind::EOldProject kind, const std::string& path) override
     {
-        if (!m_frame.m_projectFiles || !m_frame.m_questions) {
-            std::string ext = platform::PathExtension(path);
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            wxString kind = "project";
-            for (const ostrelva::SFileType& type : ostrelva::FileTypes()) {
-                if (ext == type.extension)
-                    kind = wxString::FromUTF8(type.kind);
-            }
-            tell(NotAvailableText(kind, wxString::FromUTF8(path)));
+        projectconversion::IProjectFiles* files = m_frame.m_projectFiles;
+        if (!files || !m_frame.m_questions)
             return std::nullopt;
-        }
+        // The old project is read before the Updating Old Project question:
+        // a file that does not read is refused, told once, and nothing is
+        // asked or written.
+        bool read = false;
+        COstrelvaDocManager::ReadOrRefuse(templateOf(kind), wxString::FromUTF8(path), [&] {
+            read = files->Load(kind, path) != nullptr;
+            return read;
+        });
+        if (!read)
+            return std::nullopt;
         projectconversion::SConversionContext context;
         context.userChosenSpeed = m_frame.m_pApp && m_frame.m_pApp->GetSettings().IsFixedSpeedBoard();
         context.tempFolder = m_frame.m_pApp ? m_frame.m_pApp->GetSettings().GetTempDir().str() : std::string();
-        return projectconversion::ConvertProject(kind, path, context, *m_frame.m_projectFiles, *m_frame.m_questions);
+        return projectconversion::ConvertProject(kind, path, context, *files, *m_frame.m_questions);
     }
     bool OpenCustomProject(const std::string& path) override { return m_frame.OpenCustomProject(path); }
     bool Launch(const std::vector<std::string>& argv) override { return m_frame.Launch(argv); }
@@ -1185,8 +1232,28 @@ public:
     {
         platform::ShowMessageBox(openbykind::kUnknownFileType, "Error", MB_OK | MB_ICONSTOP);
     }
+    bool OpenEmulation(const std::string& path) override
+    {
+        opened = m_frame.OpenEmulationFile(wxString::FromUTF8(path));
+        return opened != nullptr;
+    }
 
 private:
+    static size_t templateOf(openbykind::EOldProject kind)
+    {
+        switch (kind) {
+        case openbykind::EOldProject::EasyCapture:
+            return ostrelva::TemplateEasyCapture;
+        case openbykind::EOldProject::AdvancedCapture:
+            return ostrelva::TemplateAdvancedCapture;
+        case openbykind::EOldProject::EasyPerformance:
+            return ostrelva::TemplateEasyPerformance;
+        case openbykind::EOldProject::AdvancedPerformance:
+            break;
+        }
+        return ostrelva::TemplateAdvancedPerformance;
+    }
+
     CMainFrame& m_frame;
 };
 
@@ -1230,11 +1297,14 @@ bool CMainFrame::OpenCustomProject(const std::string& path)
 
 bool CMainFrame::OpenProjectAtItsSpeed(int templateIndex, const std::string& path)
 {
-    if (!platform::FileExists(path))
-        return false;
     // Boards that choose their speed open any project as it is.
     if (!m_pApp || !m_pApp->GetSettings().IsFixedSpeedBoard() || !m_projectFiles)
         return OpenWithTemplate(templateIndex, path) != nullptr;
+    // The project is read before its speed is asked about: a file that
+    // does not read is refused without a question.
+    COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
+    if (!docs || !docs->CheckFileReads(static_cast<size_t>(templateIndex), wxString::FromUTF8(path)))
+        return false;
     const std::optional<int> speed = m_projectFiles->ReadAnalyzerSpeed(templateIndex, path);
     if (!speed)
         return false;
@@ -1428,6 +1498,7 @@ public:
         if (wxDocManager* manager = m_doc->GetDocumentManager())
             manager->AddFileToHistory(wxString::FromUTF8(path));
     }
+    bool IsModified() const override { return m_doc->IsModified(); }
     void SetModified(bool modified) override
     {
         if (!m_bRangeSaved)
@@ -1469,6 +1540,7 @@ public:
     {
         return !m_frame.m_pApp || m_frame.m_pApp->GetAnalyzerHardware().IsSimulationMode();
     }
+    std::string WhyNotWritable(const std::string& path) override { return platform::WhyNotWritable(path); }
 
 private:
     CMainFrame& m_frame;
@@ -1478,14 +1550,19 @@ bool CMainFrame::SaveDocument(const std::string& path)
 {
     // Saving is a long operation: the application is busy meanwhile.
     CBusyScope busy(m_pApp);
-    wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    wxDocument* doc = DocumentInFront();
     CSaveHost host(*this);
     if (!doc) {
         std::unique_ptr<CSaveDocument> none;
         return m_saver.SaveDocument(nullptr, path, host);
     }
     CSaveDocument document(doc);
-    return m_saver.SaveDocument(&document, path, host);
+    const bool saved = m_saver.SaveDocument(&document, path, host);
+    if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()); docs && saved) {
+        docs->NoteFileWritten(doc);
+        docs->ApplyTitles();
+    }
+    return saved;
 }
 
 // --- projects and closing -----------------------------------------------------------
@@ -1505,23 +1582,39 @@ bool CMainFrame::ProjectsOpen(modes::EMode mode) const
     return false;
 }
 
-bool CMainFrame::CloseProjects()
+bool CMainFrame::CloseProjects(bool emulation)
 {
     COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
     if (!docs)
         return true;
+    std::vector<int> templates;
+    for (modes::EMode mode : {modes::Easy, modes::Advanced, modes::Custom})
+        for (int index : projectTemplatesOf(mode))
+            templates.push_back(index);
+    if (emulation)
+        for (int index : {ostrelva::TemplateDeviceEmulation, ostrelva::TemplateAdvancedDeviceEmulation,
+                          ostrelva::TemplateOtgDualRole})
+            templates.push_back(index);
     std::vector<wxDocument*> projects;
-    for (modes::EMode mode : {modes::Easy, modes::Advanced, modes::Custom}) {
-        for (int index : projectTemplatesOf(mode)) {
-            for (wxDocument* doc : docs->GetDocumentsVector()) {
-                if (doc->GetDocumentTemplate() == docs->GetTemplate(index))
-                    projects.push_back(doc);
-            }
-        }
-    }
-    // Every question first: Cancel leaves every project open.
+    for (int index : templates)
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            if (doc->GetDocumentTemplate() == docs->GetTemplate(index))
+                projects.push_back(doc);
+    // Every question first: Cancel leaves every project open. A
+    // device-emulation project asks as its window does when it closes.
     for (wxDocument* doc : projects) {
-        if (!doc->OnSaveModified())
+        bool kept = true;
+        if (dynamic_cast<CAnalAdvDevModeDoc*>(doc)) {
+            const int answer = doc->IsModified() ? platform::ShowMessageBox(CDevEmChildFrame::kSaveDefaultQuestion,
+                                                                            "Save", MB_YESNOCANCEL | MB_ICONQUESTION)
+                                                 : 0;
+            kept = CDevEmChildFrame::CloseForAnswer(doc, answer);
+            if (kept)
+                doc->Modify(false);
+        } else {
+            kept = doc->OnSaveModified();
+        }
+        if (!kept)
             return false;
     }
     for (wxDocument* doc : projects)
@@ -1623,6 +1716,10 @@ void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
     }
     if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
         pane->UpdateCreateButton();
+    // Windows follow their documents' titles (a chart named by its meter,
+    // a report once built, a project saved under another name).
+    if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))
+        docs->ApplyTitles();
     if (!m_statusBar)
         return;
     // The message line tells what the active trace holds, and "Ready"

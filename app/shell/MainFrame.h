@@ -92,8 +92,14 @@ public:
     static constexpr const char* kNoUpdateCheck =
         "Ostrelva does not look for newer versions itself. Your system's package manager, or the place you "
         "got Ostrelva from, tells you when a newer version is there.";
-    // The message of a command whose part of the program is not built yet.
-    static wxString NotAvailableYet(const wxString& what);
+    // The Report menu's entries (Statistical Report, Data Report, Viewer
+    // Data Report): each acts on the trace whose window is in front, and is
+    // greyed while no trace's window is, whatever else is in front.
+    static const std::vector<int>& ReportCommands();
+    // The view of the document window in front (nullptr for none), and its
+    // document (else the framework's current one): what File > Save saves.
+    wxView* ViewInFront() const;
+    wxDocument* DocumentInFront() const;
 
     // --- bars ---------------------------------------------------------------------------
     wxAuiManager& GetAuiManager() { return m_mgr; }
@@ -434,8 +440,14 @@ private:
     void OnRunDefaultProject();
     void OnFileSaveAs();
 
+    // The Report menu's rule, before any window sees its commands.
+    bool TryBefore(wxEvent& event) override;
+
     bool ProjectsOpen(modes::EMode mode) const;
-    bool CloseProjects();
+    // Saves (asking) and closes the open project documents; with emulation,
+    // the device-emulation projects too (a mode switch). false when the
+    // user kept them.
+    bool CloseProjects(bool emulation = false);
     bool IsTraceOpen() const;
     // Whether a trace document reads or writes its file, or a trace view
     // searches: the frame does not close then.

@@ -246,12 +246,20 @@ void CMainFrame::OnEasyDeviceEmulation()
 
 wxDocument* CMainFrame::OpenEmulationFile(const wxString& path)
 {
-    // The kind by the name's last three characters, as the document
-    // manager routes it.
-    const wxString kind = path.Right(3);
-    CAnalAdvDevModeFormView* view = kind == "ade"   ? OnShowAdvancedDeviceEmulation()
-                                    : kind == "aoe" ? OnShowOtgDualRole()
-                                                    : OnShowEasyDeviceEmulation();
+    // The kind by the name's extension, as the document manager routes it.
+    const wxString kind = path.Right(3).Lower();
+    const int templateIndex = kind == "ade"   ? ostrelva::TemplateAdvancedDeviceEmulation
+                              : kind == "aoe" ? ostrelva::TemplateOtgDualRole
+                                              : ostrelva::TemplateDeviceEmulation;
+    // The file is read before a window opens or a mode changes: one that
+    // does not read is refused with nothing else done.
+    COstrelvaDocManager* docs = emulationDocsOf(GetDocumentManager());
+    if (!docs || !docs->CheckFileReads(static_cast<size_t>(templateIndex), path))
+        return nullptr;
+    CAnalAdvDevModeFormView* view = templateIndex == ostrelva::TemplateAdvancedDeviceEmulation
+                                        ? OnShowAdvancedDeviceEmulation()
+                                    : templateIndex == ostrelva::TemplateOtgDualRole ? OnShowOtgDualRole()
+                                                                                     : OnShowEasyDeviceEmulation();
     if (!view)
         return nullptr;
     view->ImportFile(CString(platform::wx::FromWx(path)));

@@ -41,6 +41,9 @@ SKind KindOf(const std::string& extension)
         {"bin", EAction::Text, -1, {}},
         {"asl", EAction::Script, TemplateScriptGenerator, {}},
         {"rpt", EAction::Template, TemplatePayloadReport, {}},
+        {"adm", EAction::Emulation, TemplateDeviceEmulation, {}},
+        {"ade", EAction::Emulation, TemplateAdvancedDeviceEmulation, {}},
+        {"aoe", EAction::Emulation, TemplateOtgDualRole, {}},
     };
     const std::string ext = lower(extension);
     for (const SKind& kind : kinds) {
@@ -120,6 +123,8 @@ bool OpenDocumentByExtension(const std::string& path, const std::string& extensi
             return true;
         return openers.LaunchDefault(path);
     }
+    case EAction::Emulation:
+        return openers.OpenEmulation(path);
     case EAction::Unknown:
         openers.ReportUnknown(path);
         return false;

@@ -18,6 +18,7 @@ enum class EAction
     Template,        // opened by a document template
     Script,          // asl: a template, then the script gets the Temp folder
     Text,            // txt, bin: shown by the desktop
+    Emulation,       // adm, ade, aoe: the device-emulation window of the kind
     Unknown,
 };
 
@@ -87,6 +88,10 @@ public:
     virtual void AfterSampleOpened() = 0;
     // Reports an unknown type.
     virtual void ReportUnknown(const std::string& path) = 0;
+    // A device-emulation project (".adm", ".ade", ".aoe"): the window of its
+    // kind with the file, as the command line opens it; false when nothing
+    // opened.
+    virtual bool OpenEmulation(const std::string& path) = 0;
 };
 
 // The dispatch of a chosen file: nothing unless the dialog's result is OK

@@ -57,9 +57,8 @@ std::optional<std::string> ConvertProject(EOldProject kind, const std::string& o
                                           const SConversionContext& context, IProjectFiles& files,
                                           IConversionQuestions& questions)
 {
-    const EUpdateChoice choice = questions.AskUpdate();
-    if (choice == EUpdateChoice::Cancel)
-        return std::nullopt;
+    // The file is read before anything is asked: a file that does not read
+    // is refused without a question.
     const std::unique_ptr<IOldProject> loaded = files.Load(kind, oldPath);
     if (!loaded)
         return std::nullopt;
@@ -67,6 +66,9 @@ std::optional<std::string> ConvertProject(EOldProject kind, const std::string& o
         AfxMessageBox(kAutoSpeedRefusal, MB_OK);
         return std::nullopt;
     }
+    const EUpdateChoice choice = questions.AskUpdate();
+    if (choice == EUpdateChoice::Cancel)
+        return std::nullopt;
 
     // The conversion works on a copy read back from a temporary file, as a
     // freshly loaded project.

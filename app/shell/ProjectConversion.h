@@ -99,7 +99,8 @@ struct SConversionContext
 };
 
 // Converts the old project; the new custom project's path, or nothing when
-// the user stopped or a file could not be read or written.
+// the user stopped or a file could not be read or written. The old file is
+// read before the Updating Old Project question is asked.
 std::optional<std::string> ConvertProject(EOldProject kind, const std::string& oldPath,
                                           const SConversionContext& context, IProjectFiles& files,
                                           IConversionQuestions& questions);

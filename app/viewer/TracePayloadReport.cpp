@@ -30,21 +30,13 @@ wxDocTemplate* payloadReportTemplate()
     return nullptr;
 }
 
-// Opens a finished report in a new window of the payload report template.
-void openPayloadReport(wxDocTemplate& tmpl, const CString& path)
+// Opens a finished report as the program opens any report file: a window
+// already open on an earlier build of it opens afresh (asking first when it
+// holds changes), so no window shows what the file no longer holds.
+void openPayloadReport(const CString& path)
 {
-    const wxString file = wxString::FromUTF8(path.c_str());
-    wxDocument* doc = tmpl.CreateDocument(file, 0);
-    if (!doc)
-        return;
-    doc->SetDocumentName(tmpl.GetDocumentName());
-    doc->SetDocumentTemplate(&tmpl);
-    if (!doc->OnOpenDocument(file)) {
-        doc->DeleteAllViews();
-        return;
-    }
-    doc->Activate();
-    doc->UpdateAllViews();
+    if (wxDocManager* docs = wxDocManager::GetDocumentManager())
+        docs->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
 }
 
 void runPayloadReport(CTransfersView& view)
@@ -72,7 +64,7 @@ void runPayloadReport(CTransfersView& view)
         return;
     }
     if (built)
-        openPayloadReport(*tmpl, reportPath);
+        openPayloadReport(reportPath);
 }
 
 } // namespace

@@ -153,9 +153,8 @@ void CTransfersView::OnChangeFilename()
     wxDocument* doc = GetDocument();
     if (!frame || !doc)
         return;
-    wxString label = wxFileName(doc->GetFilename()).GetFullName();
-    if (label.empty())
-        label = doc->GetUserReadableName();
+    // The document's title: the whole path of its file.
+    wxString label = doc->GetUserReadableName();
     if (doc->IsModified())
         label += "*";
     frame->SetLabel(label);

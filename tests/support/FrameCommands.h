@@ -256,23 +256,42 @@ inline bool TypeIntoField(wxTextCtrl* field, const std::string& text)
 }
 
 // A real left click on the tab of a notebook's page (a document window's
-// tab in the main frame's documents area); false when the tab is not
-// shown.
+// tab in the main frame's documents area). A tab scrolled out of a full row
+// of tabs is first brought in by clicks on the row's arrow buttons, as a
+// user reaches it; false when the tab cannot be shown.
 inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
 {
     wxAuiTabCtrl* tabs = nullptr;
     int index = -1;
     if (!notebook || !notebook->FindTab(page, &tabs, &index) || !tabs)
         return false;
-    const wxSize size = tabs->GetClientSize();
-    for (int y = 2; y < size.y; y += 3)
-        for (int x = 2; x < size.x; x += 4) {
-            wxWindow* hit = nullptr;
-            if (tabs->TabHitTest(x, y, &hit) && hit == page) {
-                ClickAtScreen(tabs->ClientToScreen(wxPoint(x + 8, y + 2)));
-                return true;
-            }
-        }
+    // A click at the first point of the row where `found` holds.
+    auto clickWhere = [tabs](const std::function<bool(int, int)>& found, int dx, int dy) {
+        const wxSize size = tabs->GetClientSize();
+        for (int y = 2; y < size.y; y += 3)
+            for (int x = 2; x < size.x; x += 4)
+                if (found(x, y)) {
+                    ClickAtScreen(tabs->ClientToScreen(wxPoint(x + dx, y + dy)));
+                    return true;
+                }
+        return false;
+    };
+    for (size_t scrolls = 0; scrolls <= tabs->GetPageCount(); ++scrolls) {
+        if (clickWhere([&](int x, int y) {
+                wxWindow* hit = nullptr;
+                return tabs->TabHitTest(x, y, &hit) && hit == page;
+            }, 8, 2))
+            return true;
+        const int arrow = index < static_cast<int>(tabs->GetTabOffset()) ? wxAUI_BUTTON_LEFT : wxAUI_BUTTON_RIGHT;
+        const size_t offset = tabs->GetTabOffset();
+        if (!clickWhere([&](int x, int y) {
+                wxAuiTabContainerButton* button = nullptr;
+                return tabs->ButtonHitTest(x, y, &button) && button && button->id == arrow;
+            }, 2, 2))
+            return false;
+        if (!PumpUntil([&] { return tabs->GetTabOffset() != offset; }, 5000))
+            return false;
+    }
     return false;
 }
 

@@ -105,6 +105,9 @@ CAnalAdvDevModePage::CAnalAdvDevModePage(wxWindow* parent, CAnalAdvDevModeDoc* d
     }
     top->Add(right, 0, wxALL, 5);
     SetSizer(top);
+    // The device pane with its OTG section is taller than a window beside
+    // a trace's bars: the page scrolls then.
+    SetScrollRate(0, 10);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddItem(); }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteItem(); }, ID_DELETE);
@@ -298,9 +301,17 @@ void CAnalAdvDevModePage::onSelectionChanged()
             add->Disable();
         }
     }
+    RelayoutPanes();
+    m_pDoc->SetTreeReady(TRUE);
+}
+
+void CAnalAdvDevModePage::RelayoutPanes()
+{
+    // The scrolled area takes the sizer's new least size first, so that no
+    // pane is laid out in less room than its controls need.
+    FitInside();
     m_pPlaceholder->Layout();
     Layout();
-    m_pDoc->SetTreeReady(TRUE);
 }
 
 void CAnalAdvDevModePage::AddItem()

@@ -95,6 +95,9 @@ public:
     // The context menu of an item (what a right click opens), filled as
     // for that item.
     std::unique_ptr<wxMenu> MakeContextMenu(const CDevEmTree::SNode* node) const;
+    // A pane showed or hid a section: the page takes the pane's new size
+    // (scrolling when the window is lower) before the pane lays it out.
+    void RelayoutPanes();
 
 private:
     void syncTree(const CDevEmTree::SNode* select);

@@ -58,6 +58,12 @@ CDevEmPane::CDevEmPane(wxWindow* parent, CAnalAdvDevModePage* page, CAnalAdvDevM
 {
 }
 
+void CDevEmPane::relayout()
+{
+    m_pPage->RelayoutPanes();
+    Layout();
+}
+
 void CDevEmPane::markModified()
 {
     if (m_pDoc && m_pDoc->IsTreeReady())
@@ -252,7 +258,7 @@ void CAnalAdvDevModeDevicePane::refreshOtgSection()
     const SOtgSection section = PrepareOtgSection(m_pDoc ? m_pDoc->GetEmulationKind() : 0, *m_pDevice);
     GetSizer()->Show(m_pOtgSizer, section.shown, true);
     if (!section.shown) {
-        Layout();
+        relayout();
         return;
     }
     static_cast<wxRadioButton*>(FindWindow(section.deviceType == 1 ? ID_DUAL_ROLE : ID_PERIPHERAL_ONLY))
@@ -265,7 +271,7 @@ void CAnalAdvDevModeDevicePane::refreshOtgSection()
     m_pOtgSizer->Show(m_pADeviceSizer, section.aDeviceShown, true);
     for (wxWindow* window : m_aDeviceWindows)
         window->Enable(section.aDeviceEnabled);
-    Layout();
+    relayout();
 }
 
 void CAnalAdvDevModeDevicePane::fillSpeeds()

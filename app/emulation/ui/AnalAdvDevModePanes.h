@@ -47,6 +47,9 @@ public:
 protected:
     // Marks the document modified unless the page is filling the pane.
     void markModified();
+    // The pane's controls changed in size: the page makes room, then the
+    // pane lays them out.
+    void relayout();
     // Opens the descriptor dialog on a descriptor; true after OK.
     bool editDescriptor(CObject* descriptor);
 

@@ -7,6 +7,8 @@
 //
 // CDevEmPage is the base of the pages: the sheet runs OnSetActive when a
 // page comes to the front and OnApply when the window refreshes its pages.
+// A page that gives itself a scroll rate scrolls its controls when the
+// window is lower than they are, rather than squeezing them.
 #pragma once
 
 #include "app/emulation/DevEmFormRules.h"
@@ -15,14 +17,15 @@
 #include <vector>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class CAnalAdvDevModeDoc;
 
-class CDevEmPage : public wxPanel
+class CDevEmPage : public wxScrolled<wxPanel>
 {
 public:
     explicit CDevEmPage(wxWindow* parent, const wxSize& size = wxDefaultSize)
-        : wxPanel(parent, wxID_ANY, wxDefaultPosition, size)
+        : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, size)
     {
     }
     // The size a page holding a program editor is made at: the sheet's

@@ -396,7 +396,7 @@ void CCustomPrjFormView::OnRun()
     if (m_run)
         m_run->OnRun(run);
     else
-        AfxMessageBox(kRunsNotYet, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(kNoRun, MB_OK | MB_ICONINFORMATION);
     const DWORD mode = app ? app->GetRequiredHardwareMode() : 0;
     IProjectFrame* frame = mainFrame();
     switch (PanelAfterRun(IsStopShown(), mode, IsPerformanceRun(run))) {

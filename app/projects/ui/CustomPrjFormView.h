@@ -58,7 +58,7 @@ class CCustomPrjFormView : public CProjectFormViewOf<CCustomPrjDoc, CCustomPrjFo
     wxDECLARE_DYNAMIC_CLASS(CCustomPrjFormView);
 
 public:
-    static constexpr const char* kRunsNotYet = "Custom project runs are not available yet.";
+    static constexpr const char* kNoRun = "This window has no run for custom projects.";
     // File > Export, on the pages that write themselves as text.
     static constexpr int kExportCommand = 1003;
     // The page commands the program page takes.
@@ -70,8 +70,8 @@ public:
     static constexpr int kPrintPreviewCommand = 57609;
 
     using RunMaker = std::function<std::unique_ptr<ICustomPrjRun>(CCustomPrjFormView& view)>;
-    // The program's run of custom projects; without one, Run says that runs
-    // are not available yet.
+    // The program's run of custom projects; without one (a window made
+    // outside the program), Run says that the window has none.
     static void SetRunMaker(RunMaker maker);
 
     CCustomPrjFormView();

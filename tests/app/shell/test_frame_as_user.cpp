@@ -2,6 +2,7 @@
 // their labels and toolbar buttons clicked, and then what the user has:
 // the menus' items, the bars on screen, the window shown, the file
 // written.
+#include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/reports/DataReportRangeDlg.h"
 #include "app/search/ReportRangeDlg.h"
@@ -506,42 +507,34 @@ TEST_F(FrameAsUser, FoldersAndTextFilesShowThroughTheDesktopOrSayWhyNot)
     EXPECT_NE(boxes.Last().text.find(notes.string()), std::string::npos) << boxes.Last().text;
 }
 
-// Projects whose file holds only their analyzer speed.
-struct SpeedOnlyProjects : projectconversion::IProjectFiles
+// A custom project of the capture kind, stored at an analyzer speed.
+fs::path WriteProjectAtSpeed(const fs::path& path, const SProjectEnvironment& environment, BYTE speed)
 {
-    std::unique_ptr<projectconversion::IOldProject> Load(openbykind::EOldProject, const std::string&) override
-    {
-        return nullptr;
-    }
-    bool Store(const projectconversion::IOldProject&, const std::string&) override { return false; }
-    bool WriteCustomProject(openbykind::EOldProject, const projectconversion::IOldProject&,
-                            const CCustomPrjTemplateInfo&, const std::string&) override
-    {
-        return false;
-    }
-    std::optional<int> ReadAnalyzerSpeed(int, const std::string& path) override
-    {
-        int speed = 0;
-        std::ifstream in(path);
-        if (!(in >> speed))
-            return std::nullopt;
-        return speed;
-    }
-};
+    CCustomPrjDoc doc(environment);
+    CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+    info.AddComponentIds({0, 1, 2, 3, 4, 5});
+    info.AddComponentStates({2, 1, 2, 2, 2, 1});
+    doc.GetData().GetSettings()->SetAnalyzerSpeed(speed);
+    EXPECT_TRUE(doc.OnSaveDocument(path.c_str()));
+    return path;
+}
 
 TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
 {
     // A board whose speed the user chooses, now at full/low speed.
     Settings().m_nBoardType = 0;
     Settings().SetAnalyzerSpeed(1);
-    SpeedOnlyProjects projects;
-    m_frame->SetProjectFiles(&projects);
-    const fs::path custom = m_home->UserRoot() / "high.cpr";
-    std::ofstream(custom) << 0;
+    const fs::path custom = WriteProjectAtSpeed(m_home->UserRoot() / "high.cpr", Settings().GetProjectEnvironment(), 0);
     Settings().m_strLastCustomProject = custom.string().c_str();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Custom Mode"}));
     wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
     const int lastSaved = shellcmd::WxId(shellcmd::ID_LAST_CUSTOM_PROJECT);
+    auto opened = [&](const fs::path& path) {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                return true;
+        return false;
+    };
 
     platform::ScriptedMessageBoxes boxes;
     // Cancel: the speed stays and nothing opens.
@@ -550,33 +543,45 @@ TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "High Speed project!\nChange speed and open the project.");
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 1);
-    // OK: the program goes to high speed and the project is opened (this
-    // file is no custom project, which the user is told).
+    EXPECT_FALSE(opened(custom));
+    // OK: the program goes to high speed and the project opens.
     boxes.Answer(IDOK);
     ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
-    ASSERT_EQ(boxes.Count(), 3u);
-    EXPECT_EQ(boxes.Requests()[1].text, "High Speed project!\nChange speed and open the project.");
-    EXPECT_EQ(boxes.Last().text, "Invalid file format.");
+    ASSERT_EQ(boxes.Count(), 2u) << boxes.Last().text;
+    EXPECT_EQ(boxes.Last().text, "High Speed project!\nChange speed and open the project.");
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+    EXPECT_TRUE(opened(custom));
+
+    // A file that is no project is refused before its speed is asked about.
+    m_app->GetDocManager()->CloseDocuments(true);
+    std::ofstream(custom, std::ios::trunc) << 0;
+    ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Last().text, "Failed to open document.\n\n" + custom.string() + "\n\nIt is not a custom project.");
+    EXPECT_FALSE(opened(custom));
 
     // The last advanced capture project, stored in automatic speed mode:
     // the refusal alone, nothing opened.
     const fs::path automatic = m_home->UserRoot() / "auto.acp";
-    std::ofstream(automatic) << 3;
+    {
+        CAnalAdvCapDoc project(Settings().GetProjectEnvironment());
+        project.GetSettings().SetAnalyzerSpeed(3);
+        ASSERT_TRUE(project.OnSaveDocument(automatic.c_str()));
+    }
     Settings().m_strLastAdvancedCapture = automatic.string().c_str();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
     ASSERT_EQ(boxes.Count(), 4u);
     EXPECT_EQ(boxes.Last().text, projectconversion::kAutoSpeedRefusal);
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+    EXPECT_FALSE(opened(automatic));
 
     // A board that chooses its own speed opens the project without a word
-    // about speed: the file itself, no project, is what is refused.
+    // about speed.
     Settings().m_nBoardType = 2;
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
-    ASSERT_EQ(boxes.Count(), 5u);
-    EXPECT_EQ(boxes.Last().text, "Invalid file format.");
-    m_frame->SetProjectFiles(nullptr);
+    EXPECT_EQ(boxes.Count(), 4u) << boxes.Last().text;
+    EXPECT_TRUE(opened(automatic));
 }
 
 TEST_F(FrameAsUser, CheckForUpdatesSaysThatTheProgramDoesNotLookItself)
@@ -692,7 +697,7 @@ TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
     }
     ASSERT_EQ(boxes.Count(), 1u);
     const std::string text = boxes.Last().text;
-    EXPECT_NE(text.find("its changes are kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Its changes are kept"), std::string::npos) << text;
     EXPECT_NE(text.find("Disk full"), std::string::npos) << "the reason: " << text;
     EXPECT_TRUE(view->GetDocument()->IsModified());
     EXPECT_EQ(testsupport::ReadFile(m_trace), before);
@@ -700,22 +705,23 @@ TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
     view->GetDocument()->Modify(false);
 }
 
-// A trace's tab shows the file's name, also once the trace has changes and
-// once it is saved.
-TEST_F(FrameAsUser, ATracesTabShowsItsNameWhenModifiedAndSaved)
+// A trace's tab shows the file's whole path, also once the trace has
+// changes (marked) and once it is saved.
+TEST_F(FrameAsUser, ATracesTabShowsItsPathWhenModifiedAndSaved)
 {
     CTransfersView* view = Open();
     ASSERT_NE(view, nullptr);
     wxAuiNotebook* tabs = m_frame->GetNotebook();
     auto tab = [&] { return tabs->GetPageText(tabs->GetPageIndex(view->GetFrame())); };
-    EXPECT_EQ(tab(), "example.smp");
+    const wxString path = wxString::FromUTF8(m_trace.string());
+    EXPECT_EQ(tab(), path);
     view->GetDocument()->Modify(true);
-    EXPECT_EQ(tab(), "example.smp*");
+    EXPECT_EQ(tab(), path + "*");
     platform::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
     EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Last().text : "");
     EXPECT_FALSE(view->GetDocument()->IsModified());
-    EXPECT_EQ(tab(), "example.smp");
+    EXPECT_EQ(tab(), path);
 }
 
 // The rightmost column of a line of text drawn in a rectangle of the screen:

@@ -227,11 +227,10 @@ TEST_F(FrameTest, FilesOpenByKindTextGoesToAProgramAsOneArgument)
     EXPECT_EQ(boxes.Last().caption, "Error");
     EXPECT_EQ(boxes.Last().icon(), MB_ICONSTOP);
 
-    // An older project while the frame has no project files: said so.
-    frame->SetProjectFiles(nullptr);
+    // An older project that is not there: refused with the system's reason.
     EXPECT_EQ(frame->OpenDocumentByExtension("/x/a.ecp", "ecp", 1), nullptr);
     ASSERT_EQ(boxes.Count(), 2u);
-    EXPECT_NE(boxes.Last().text.find("Easy data capture project"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(boxes.Last().text, "Failed to open document.\n\n/x/a.ecp\n\nIt cannot be read: No such file or directory.");
     // No program to show it: the user hears of it.
     wxConfigBase::Get()->DeleteEntry(openbykind::kTextEditorKey);
     frame->SetLauncher([](const std::vector<std::string>&) { return false; });

@@ -176,8 +176,10 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
     choose.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(choose);
     ASSERT_EQ(boxes.Count(), 1u);
-    // The file is no timing document: its window refuses it.
-    EXPECT_EQ(boxes.Last().text, "Failed to open document.");
+    // The file is no timing document: it is refused, named, with no
+    // window left.
+    EXPECT_EQ(boxes.Last().text.rfind("Failed to open document.\n\n" + trace.string() + "\n\nIt is damaged", 0), 0u)
+        << boxes.Last().text;
     Quit(frame);
 
     // A later start finds everything in place and changes nothing.

@@ -27,11 +27,13 @@
 
 #include <filesystem>
 #include <set>
+#include <algorithm>
 #include <string>
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -53,10 +55,19 @@ protected:
         return views;
     }
     // Report > Data Report with the dialog steps; the payload window that
-    // opened (nullptr when none).
+    // opened (nullptr when none). A build replaces the window of an earlier
+    // build of the same file, and the new one may take the old one's
+    // address: the windows open before are followed by weak references.
     CTallyraView* BuildReport(const std::function<void(CDataReportRangeDlg&)>& steps)
     {
-        const std::set<CTallyraView*> before = PayloadViews();
+        std::vector<wxWeakRef<CTallyraView>> before;
+        for (CTallyraView* view : PayloadViews())
+            before.emplace_back(view);
+        auto openBefore = [&before](CTallyraView* view) {
+            return std::any_of(before.begin(), before.end(), [view](const wxWeakRef<CTallyraView>& w) {
+                return w.get() == view;
+            });
+        };
         const bool ran = testsupport::WithModalDialog<CDataReportRangeDlg>(
             [&](CDataReportRangeDlg& dialog) {
                 EXPECT_EQ(dialog.GetTitle(), "Data Report Range Selection");
@@ -68,7 +79,7 @@ protected:
         CTallyraView* opened = nullptr;
         PumpUntil([&] {
             for (CTallyraView* view : PayloadViews())
-                if (!before.count(view))
+                if (!openBefore(view))
                     opened = view;
             return opened && opened->IsInitialised() && opened->GetCanvas()->IsShownOnScreen();
         });

@@ -57,6 +57,11 @@ struct RecordingOpeners : IOpeners
     void SetScriptTempFolder() override { calls.push_back("script temp"); }
     void AfterSampleOpened() override { calls.push_back("after sample"); }
     void ReportUnknown(const std::string& path) override { calls.push_back("unknown " + path); }
+    bool OpenEmulation(const std::string& path) override
+    {
+        calls.push_back("emulation " + path);
+        return true;
+    }
 };
 
 TEST(OpenByKind, EachExtensionGoesToItsOpener)
@@ -83,6 +88,10 @@ TEST(OpenByKind, EachExtensionGoesToItsOpener)
         {"/t/a.acp", "acp", {"convert 1 /t/a.acp", "custom /p/new.cpr"}},
         {"/t/a.epp", "epp", {"convert 2 /t/a.epp", "custom /p/new.cpr"}},
         {"/t/a.app", "app", {"convert 3 /t/a.app", "custom /p/new.cpr"}},
+        // Device-emulation projects open as the command line opens them.
+        {"/t/a.adm", "adm", {"emulation /t/a.adm"}},
+        {"/t/a.ADE", "ADE", {"emulation /t/a.ADE"}},
+        {"/t/a.aoe", "aoe", {"emulation /t/a.aoe"}},
         {"/t/a.smpx", "smpx", {"unknown /t/a.smpx"}},
         {"/t/a", "", {"unknown /t/a"}},
     };
@@ -188,6 +197,8 @@ struct RecordingDocument : saving::ISaveDocument
     int saveMode = 0;
     std::string tracePath;
     bool saveWorks = true;
+    // What the document tells the user while it writes.
+    std::string says;
     std::vector<std::string> written;
     bool modified = true;
     int afterSave = 0;
@@ -201,6 +212,7 @@ struct RecordingDocument : saving::ISaveDocument
     std::string AskTracePath() override { return tracePath; }
     bool SaveTo(const std::string& path) override;
     void SetPathName(const std::string& path) override { pathName = path; }
+    bool IsModified() const override { return modified; }
     void SetModified(bool m) override { modified = m; }
     void AfterSave() override { ++afterSave; }
 };
@@ -216,6 +228,9 @@ struct RecordingHost : saving::ISaveHost
     }
     void CommitEdits() override {}
     bool IsSimulation() const override { return true; }
+    // The system's reason a path takes no file ("" where it does).
+    std::string notWritable;
+    std::string WhyNotWritable(const std::string&) override { return notWritable; }
 };
 
 bool RecordingDocument::SaveTo(const std::string& path)
@@ -225,6 +240,8 @@ bool RecordingDocument::SaveTo(const std::string& path)
         EXPECT_FALSE(saver->SaveDocument(this, path, host)) << "a save inside a save ran";
     }
     written.push_back(path);
+    if (!says.empty())
+        AfxMessageBox(says.c_str(), MB_OK | MB_ICONEXCLAMATION);
     return saveWorks;
 }
 
@@ -287,20 +304,58 @@ TEST(DocumentSaving, SaveAsAsksWritesAndRenames)
     EXPECT_EQ(emulation.afterSave, 1);
 }
 
-TEST(DocumentSaving, AFailedSaveKeepsTheDocumentModifiedAndSaysSo)
+// A save that fails is told once, naming the chosen path and the reason:
+// the system's when the path takes no file (then the document is not asked
+// to write), else what the document said on its way. The document keeps
+// its file and its state, with or without changes.
+TEST(DocumentSaving, AFailedSaveIsToldOnceAndLeavesTheDocumentAsItWas)
 {
+    const struct
+    {
+        const char* name;
+        std::string notWritable;
+        bool saveWorks;
+        bool modified;
+        bool written;
+        std::vector<std::string> parts;  // of the one message
+    } cases[] = {
+        {"folder refuses, changes", "Permission denied", true, true, false,
+         {"not saved", "/p/new.ecp", "It cannot be written there: Permission denied.", "changes are kept"}},
+        {"folder refuses, no changes", "Not a directory", true, false, false,
+         {"/p/new.ecp", "It cannot be written there: Not a directory."}},
+        {"document refuses", "", false, false, true, {"/p/new.ecp", "Cannot write the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saving::CDocumentSaver saver;
+        RecordingDocument doc;
+        doc.pathName = "/p/old.ecp";
+        doc.saveWorks = c.saveWorks;
+        doc.modified = c.modified;
+        doc.says = "Cannot write the file\n/p/new.ecp.part";
+        RecordingHost host;
+        host.notWritable = c.notWritable;
+        platform::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(saver.SaveDocument(&doc, "/p/new.ecp", host));
+        EXPECT_EQ(!doc.written.empty(), c.written);
+        EXPECT_EQ(doc.modified, c.modified);
+        EXPECT_EQ(doc.pathName, "/p/old.ecp");
+        ASSERT_EQ(boxes.Count(), 1u);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(boxes.Last().text.find(part), std::string::npos) << part << " in " << boxes.Last().text;
+        if (!c.modified)
+            EXPECT_EQ(boxes.Last().text.find("changes"), std::string::npos) << boxes.Last().text;
+    }
+
+    // A save that works says what the document said, after it.
     saving::CDocumentSaver saver;
     RecordingDocument doc;
-    doc.pathName = "/p/old.ecp";
-    doc.saveWorks = false;
+    doc.says = "Saved with a note.";
     RecordingHost host;
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_FALSE(saver.SaveDocument(&doc, "/p/new.ecp", host));
-    EXPECT_TRUE(doc.modified) << "the unsaved changes would be lost at close";
-    EXPECT_EQ(doc.pathName, "/p/old.ecp");
+    EXPECT_TRUE(saver.SaveDocument(&doc, "/p/new.ecp", host));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("/p/new.ecp"), std::string::npos);
-    EXPECT_NE(boxes.Last().text.find("not saved"), std::string::npos);
+    EXPECT_EQ(boxes.Last().text, "Saved with a note.");
 }
 
 TEST(DocumentSaving, ASecondSaveWhileOneRunsIsRefusedOnce)
@@ -363,8 +418,13 @@ struct TextProjectFiles : IProjectFiles
 struct Answer : IConversionQuestions
 {
     EUpdateChoice choice;
+    int asked = 0;
     explicit Answer(EUpdateChoice c) : choice(c) {}
-    EUpdateChoice AskUpdate() override { return choice; }
+    EUpdateChoice AskUpdate() override
+    {
+        ++asked;
+        return choice;
+    }
 };
 
 std::string readAll(const std::string& path)
@@ -430,9 +490,18 @@ TEST(ProjectConversion, HoldKeepsTheOldFileRemoveDeletesItOnlyAfterWriting)
     EXPECT_FALSE(ConvertProject(EOldProject::EasyPerformance, kept, context, files, remove));
     EXPECT_TRUE(fs::exists(kept));
 
-    // Cancel reads nothing.
+    // Cancel writes nothing.
+    fs::remove(folder.Path("X.cpr"));
     Answer cancel(EUpdateChoice::Cancel);
     EXPECT_FALSE(ConvertProject(EOldProject::EasyCapture, old, context, files, cancel));
+    EXPECT_FALSE(fs::exists(folder.Path("X.cpr")));
+
+    // A file that does not read is refused before anything is asked.
+    const std::string garbage = folder.Write("G.ecp", "garbage");
+    Answer unasked(EUpdateChoice::HoldOld);
+    EXPECT_FALSE(ConvertProject(EOldProject::EasyCapture, garbage, context, files, unasked));
+    EXPECT_EQ(unasked.asked, 0);
+    EXPECT_FALSE(fs::exists(folder.Path("G.cpr")));
 }
 
 TEST(ProjectConversion, AnExistingCustomProjectIsReplacedOnlyWhenTheUserSaysSo)

@@ -732,7 +732,8 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
     ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
-    EXPECT_EQ(boxes.Last().text, "Failed to open document.");
+    EXPECT_EQ(boxes.Last().text.rfind("Failed to open document.\n\n" + file.string() + "\n\nIt is damaged", 0), 0u)
+        << boxes.Last().text;
     PumpFor(200);
     EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
 

@@ -237,7 +237,7 @@ TEST_F(DeviceViewWindow, FileOpenRefusesWhatIsNotAScan)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > 0; }, 60000));
     EXPECT_NE(boxes->Last().text.find(file.string()), std::string::npos) << boxes->Last().text;
-    EXPECT_NE(boxes->Last().text.find("not a scan descriptors file"), std::string::npos) << boxes->Last().text;
+    EXPECT_NE(boxes->Last().text.find("It is not a scan descriptor file."), std::string::npos) << boxes->Last().text;
     PumpFor(200);
     EXPECT_TRUE(Scans().empty());
     EXPECT_EQ(DeviceViewWindowReadAll(file), std::string(300, 'x'));
@@ -339,8 +339,8 @@ std::string DeviceViewWindowTabText(CMainFrame* frame, CUSBDeviceViewFormView* v
 }
 
 // A new scan's tab shows the document type's name; a scan opened from a
-// file shows the file's name.
-TEST_F(DeviceViewWindow, TheTabShowsTheTypesNameThenTheFilesName)
+// file shows the file's whole path.
+TEST_F(DeviceViewWindow, TheTabShowsTheTypesNameThenTheFilesPath)
 {
     ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
     CUSBDeviceViewFormView* view = OpenView();
@@ -355,7 +355,8 @@ TEST_F(DeviceViewWindow, TheTabShowsTheTypesNameThenTheFilesName)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
     view = OpenView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(DeviceViewWindowTabText(m_frame, view), "bench.sdv");
+    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTabText(m_frame, view) == file.string(); }))
+        << DeviceViewWindowTabText(m_frame, view);
 }
 
 // A splitter bar stands between the trees, in the middle at the start; a

@@ -427,7 +427,8 @@ TEST_F(EasyEmulationWindow, ImportsTheExampleScriptAndADeviceOfAScan)
     EXPECT_EQ(device->GetDeviceDescriptor()->GetVendorId(), 0x1D50);
     EXPECT_EQ(device->GetDeviceDescriptor()->GetProductId(), 0x6018);
     EXPECT_TRUE(view->GetDocument()->IsModified());
-    EXPECT_EQ(view->GetFrame()->GetLabel(), "Example Bulk Device");
+    // The project's own name, marked as changed.
+    EXPECT_EQ(view->GetFrame()->GetLabel(), "Example Bulk Device*");
 
     // A scan of two devices: the user checks the second row, which unchecks
     // the first, and imports it.

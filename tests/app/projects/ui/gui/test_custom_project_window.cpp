@@ -824,7 +824,7 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     EXPECT_TRUE(m_frame->GetScreenRect().Contains(run->GetScreenRect()));
     ClickControl(run);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }));
-    EXPECT_EQ(boxes->Last().text, CCustomPrjFormView::kRunsNotYet);
+    EXPECT_EQ(boxes->Last().text, CCustomPrjFormView::kNoRun);
     EXPECT_FALSE(panel->IsShownOnScreen());
 
     // Close the window and open it again with a run that flips its button.

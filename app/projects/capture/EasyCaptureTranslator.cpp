@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
 #include <cerrno>
 #include <cstdlib>
 
@@ -64,6 +67,112 @@ Codes first(const Codes& a)
 {
     return a.empty() ? a : Codes{a.front()};
 }
+} // namespace
+
+namespace {
+
+// The split templates' states after the token state: each state as the
+// capture list it belongs to and its four forms, by whether NAKs and NYETs
+// are kept (both, NAKs only, NYETs only, neither), each written as the
+// state's capture expression and its rules:
+//
+//   "cap m5+m4 | m4 ->I | m6+m7 D ->I | s5*s4 ->I"
+//
+// mK matches code K and sK is its "not" (32 + K); + joins by OR and * by
+// AND, in the order written. K is a digit, or s for the template's split
+// token and t for its token. A rule goes to the variant's idle state (I),
+// to the state after its own (N), or back to the state the split token
+// came from (B); D drops what it matched.
+enum class ESplitListing
+{
+    None,     // kept out of the capture lists
+    Listed,   // in the variant's capture list
+    Trigger   // listed, and the trigger's state in the trigger variant
+};
+
+} // namespace
+
+struct CEasyCaptureTranslator::SSplitState
+{
+    ESplitListing listing;
+    std::array<const char*, 4> forms;
+};
+
+namespace {
+
+using SSplitState = CEasyCaptureTranslator::SSplitState;
+
+// One form for all four.
+constexpr std::array<const char*, 4> splitAlways(const char* form)
+{
+    return {form, form, form, form};
+}
+
+const SSplitState kSplitBulkIn[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m7+m4+m6 | m7+m4+m6 ->I | m5 ->I | s5*s7*s6*s4 ->I",
+      "cap m5+m6+m4 | m4 ->I | m7 D ->I | m6 ->I | m5 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m7+m4 ->I | m6 D ->I | m5 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->I | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+};
+
+const SSplitState kSplitOut[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m6+m7+m4 | m4 ->N | m6+m7+m5 ->I | s5*s6*s7*s4 ->I",
+      "cap m5+m6+m4 | m4 ->N | m7 D ->I | m6+m5 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m4 ->N | m6 D ->I | m7+m5 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->N | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+    {ESplitListing::Listed,
+     {"cap m5+m6+m7 | m5 ->I | m6+m7 ->I | s6*s5*s7 ->I",
+      "cap m5+m6 | m7 D ->I | m6 ->I | m5 ->I | s6*s5 ->I",
+      "cap m5+m7 | m6 D ->I | m7 ->I | m5 ->I | s7*s5 ->I",
+      "cap m5 | m6+m7 D ->I | m5 ->I | s5 ->I"}},
+};
+
+const SSplitState kSplitIso[] = {
+    {ESplitListing::Trigger, splitAlways("cap ms+m4 | m4 ->I | ms ->N | ss*s4 D ->B")},
+    {ESplitListing::None, splitAlways("cap mt | mt ->N | st D ->B")},
+    {ESplitListing::Trigger, splitAlways("cap m4 | m4 ->I | s4 ->I")},
+};
+
+const SSplitState kSplitIntIn[] = {
+    {ESplitListing::Trigger,
+     {"cap ms+m4+m7+m6 | m7+m6+m4 ->I | ms ->N | ss*s7*s6*s4 ->I",
+      "cap ms+m4+m6 | m6+m4 ->I | ms ->N | m7 D ->I | ss*s6*s4 ->I",
+      "cap ms+m4+m7 | m7+m4 ->I | ms ->N | m6 D ->I | ss*s7*s4 ->I",
+      "cap ms+m4 | m4 ->I | ms ->N | m6+m7 D ->I | ss*s4 ->I"}},
+    {ESplitListing::None, splitAlways("cap mt | mt ->N | st D ->B")},
+    // Without NAKs and NYETs their rule keeps what it matched.
+    {ESplitListing::Trigger,
+     {"cap m4+m7+m6 | m4+m7+m6 ->I | s4*s7*s6 ->I",
+      "cap m4+m6 | m4+m6 ->I | m7 D ->I | s4*s6 ->I",
+      "cap m4+m7 | m4+m7 ->I | m6 D ->I | s4*s7 ->I",
+      "cap m4 | m4 ->I | m6+m7 ->I | s4 ->I"}},
+};
+
+const SSplitState kSplitIntOut[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m7+m6+m4 | m4 ->I | m5+m7+m6 ->I | s5*s7*s6*s4 ->I",
+      "cap m5+m6+m4 | m4 ->I | m7 D ->I | m5+m6 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m4 ->I | m6 D ->I | m5+m7 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->I | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+};
+
+// The codes of an expression of the notation above.
+Codes splitExpr(std::string_view text, int t, int s)
+{
+    Codes out;
+    BYTE op = CSeqEventExpr::codeOr;
+    for (size_t at = 0; at + 1 < text.size(); at += 3) {
+        const char k = text[at + 1];
+        const int code = k == 't' ? t : k == 's' ? s : k - '0';
+        out = join(out, text[at] == 'm' ? M(code) : S(code), op);
+        if (at + 2 < text.size())
+            op = text[at + 2] == '*' ? CSeqEventExpr::codeAnd : CSeqEventExpr::codeOr;
+    }
+    return out;
+}
+
 } // namespace
 
 BYTE ExternalBitsValue(const CString& bits)
@@ -388,19 +497,19 @@ void CEasyCaptureTranslator::buildTrigger()
         if (preamble)
             r5PreambleTrigger();
         else
-            splitOut(0, 2, 2, true, true);
+            splitTemplate(kSplitOut, std::size(kSplitOut), 0, 2, 2, true, true);
         break;
     case 6:
-        splitIso(0, 2, 2);
+        splitTemplate(kSplitIso, std::size(kSplitIso), 0, 2, 2, true, true);
         break;
     case 7:
-        splitIntIn(0, 2, 2, true, true);
+        splitTemplate(kSplitIntIn, std::size(kSplitIntIn), 0, 2, 2, true, true);
         break;
     case 9:
-        splitBulkIn(0, 2, true, true);
+        splitTemplate(kSplitBulkIn, std::size(kSplitBulkIn), 0, 2, 2, true, true);
         break;
     case 10:
-        splitIntOut(0, 2, true, true);
+        splitTemplate(kSplitIntOut, std::size(kSplitIntOut), 0, 2, 2, true, true);
         break;
     default:
         break;
@@ -439,19 +548,19 @@ void CEasyCaptureTranslator::buildCapture(int i, bool pre)
         if (preamble)
             preambleCapture(pre, true);
         else
-            splitOut(t, 3, variant, n, y);
+            splitTemplate(kSplitOut, std::size(kSplitOut), t, 3, variant, n, y);
         break;
     case 6:
-        splitIso(t, 3, variant);
+        splitTemplate(kSplitIso, std::size(kSplitIso), t, 3, variant, n, y);
         break;
     case 7:
-        splitIntIn(t, 3, variant, n, y);
+        splitTemplate(kSplitIntIn, std::size(kSplitIntIn), t, 3, variant, n, y);
         break;
     case 8:
-        splitBulkIn(t, variant, n, y);
+        splitTemplate(kSplitBulkIn, std::size(kSplitBulkIn), t, 3, variant, n, y);
         break;
     case 9:
-        splitIntOut(t, variant, n, y);
+        splitTemplate(kSplitIntOut, std::size(kSplitIntOut), t, 3, variant, n, y);
         break;
     default:
         break;
@@ -1061,211 +1170,44 @@ void CEasyCaptureTranslator::splitList(CSeqState* st, int variant, bool trigger)
         trig(st);
 }
 
-void CEasyCaptureTranslator::splitBulkIn(int t, int variant, bool n, bool y)
+void CEasyCaptureTranslator::splitTemplate(const SSplitState* states, size_t count, int t, int s, int variant, bool n,
+                                           bool y)
 {
     if (variant == 2)
         n = y = true;
     splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    if (n && y) {
-        setCapture(s1, M(5) + M(7) + M(4) + M(6));
-        addRule(s1, M(7) + M(4) + M(6), i);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(6), i);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(7) + M(4), i);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
-    }
-}
-
-void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
-{
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    const int next = num(s1) + 1;
-    CSeqState* s2 = newState();
-    splitList(s2, variant, false);
-    if (n && y) {
-        setCapture(s1, M(5) + M(6) + M(7) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6) + M(7) + M(5), i);
-        addRule(s1, S(5) * S(6) * S(7) * S(4), i);
-        setCapture(s2, M(5) + M(6) + M(7));
-        addRule(s2, M(5), i);
-        addRule(s2, M(6) + M(7), i);
-        addRule(s2, S(6) * S(5) * S(7), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(6) + M(5), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-        setCapture(s2, M(5) + M(6));
-        addRule(s2, M(7), i, Drop);
-        addRule(s2, M(6), i);
-        addRule(s2, M(5), i);
-        addRule(s2, S(6) * S(5), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(7) + M(5), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-        setCapture(s2, M(5) + M(7));
-        addRule(s2, M(6), i, Drop);
-        addRule(s2, M(7), i);
-        addRule(s2, M(5), i);
-        addRule(s2, S(7) * S(5), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
-        setCapture(s2, M(5));
-        addRule(s2, M(6) + M(7), i, Drop);
-        addRule(s2, M(5), i);
-        addRule(s2, S(5), i);
-    }
-}
-
-void CEasyCaptureTranslator::splitIso(int t, int s, int variant)
-{
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
+    const int idle = splitIdle(variant);
     const int back = num(variant == 1 ? m_pPostIdle : m_pPreIdle);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    CSeqState* s2 = newState();
-    CSeqState* s3 = newState();
-    splitList(s3, variant, true);
-    setCapture(s1, M(s) + M(4));
-    addRule(s1, M(4), i);
-    addRule(s1, M(s), num(s1) + 1);
-    addRule(s1, S(s) * S(4), back, Drop);
-    setCapture(s2, M(t));
-    addRule(s2, M(t), num(s2) + 1);
-    addRule(s2, S(t), back, Drop);
-    setCapture(s3, M(4));
-    addRule(s3, M(4), i);
-    addRule(s3, S(4), i);
-}
-
-void CEasyCaptureTranslator::splitIntIn(int t, int s, int variant, bool n, bool y)
-{
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    const int back = num(variant == 1 ? m_pPostIdle : m_pPreIdle);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    CSeqState* s2 = newState();
-    CSeqState* s3 = newState();
-    splitList(s3, variant, true);
-    const int next = num(s1) + 1;
-    if (n && y) {
-        setCapture(s1, M(s) + M(4) + M(7) + M(6));
-        addRule(s1, M(7) + M(6) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, S(s) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(s) + M(4) + M(6));
-        addRule(s1, M(6) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, S(s) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(s) + M(4) + M(7));
-        addRule(s1, M(7) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, S(s) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(s) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, S(s) * S(4), i);
+    std::vector<CSeqState*> made;
+    for (size_t k = 0; k < count; ++k) {
+        const SSplitState& state = states[k];
+        CSeqState* st = newState();
+        if (state.listing != ESplitListing::None)
+            splitList(st, variant, state.listing == ESplitListing::Trigger);
+        made.push_back(st);
     }
-    setCapture(s2, M(t));
-    addRule(s2, M(t), num(s2) + 1);
-    addRule(s2, S(t), back, Drop);
-    if (n && y) {
-        setCapture(s3, M(4) + M(7) + M(6));
-        addRule(s3, M(4) + M(7) + M(6), i);
-        addRule(s3, S(4) * S(7) * S(6), i);
-    } else if (n) {
-        setCapture(s3, M(4) + M(6));
-        addRule(s3, M(4) + M(6), i);
-        addRule(s3, M(7), i, Drop);
-        addRule(s3, S(4) * S(6), i);
-    } else if (y) {
-        setCapture(s3, M(4) + M(7));
-        addRule(s3, M(4) + M(7), i);
-        addRule(s3, M(6), i, Drop);
-        addRule(s3, S(4) * S(7), i);
-    } else {
-        setCapture(s3, M(4));
-        addRule(s3, M(4), i);
-        addRule(s3, M(6) + M(7), i);
-        addRule(s3, S(4), i);
-    }
-}
-
-void CEasyCaptureTranslator::splitIntOut(int t, int variant, bool n, bool y)
-{
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    if (n && y) {
-        setCapture(s1, M(5) + M(7) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(5) + M(7) + M(6), i);
-        addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(5) + M(6), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(5) + M(7), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
+    const size_t form = n ? (y ? 0 : 1) : (y ? 2 : 3);
+    for (size_t k = 0; k < made.size(); ++k) {
+        CSeqState* st = made[k];
+        std::string_view text = states[k].forms[form];
+        // "cap EXPR", then " | EXPR [D] ->X" per rule.
+        size_t end = text.find(" | ");
+        setCapture(st, splitExpr(text.substr(4, end - 4), t, s));
+        while (end != std::string_view::npos) {
+            const size_t from = end + 3;
+            end = text.find(" | ", from);
+            std::string_view rule = text.substr(from, end == std::string_view::npos ? end : end - from);
+            const size_t arrow = rule.find(" ->");
+            std::string_view expr = rule.substr(0, arrow);
+            unsigned flags = None;
+            if (expr.size() > 2 && expr.substr(expr.size() - 2) == " D") {
+                flags = Drop;
+                expr.remove_suffix(2);
+            }
+            const char to = rule[arrow + 3];
+            const int target = to == 'I' ? idle : to == 'N' ? num(st) + 1 : back;
+            addRule(st, splitExpr(expr, t, s), target, flags);
+        }
     }
 }
 

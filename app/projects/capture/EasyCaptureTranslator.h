@@ -59,6 +59,8 @@ public:
 
     // Codes of an expression, without the end marker.
     using Codes = std::vector<BYTE>;
+    // One state of a split template (the tables of EasyCaptureTranslator.cpp).
+    struct SSplitState;
 
 private:
     enum Flags : unsigned
@@ -120,11 +122,12 @@ private:
     void r3Capture(bool pre);
     void r4Capture(bool pre);
     void preambleCapture(bool pre, bool r5);
-    void splitBulkIn(int t, int variant, bool n, bool y);
-    void splitOut(int t, int s, int variant, bool n, bool y);
-    void splitIso(int t, int s, int variant);
-    void splitIntIn(int t, int s, int variant, bool n, bool y);
-    void splitIntOut(int t, int variant, bool n, bool y);
+    // A split template: the split token's state (splitStart), then the
+    // template's states as its table gives them (EasyCaptureTranslator.cpp)
+    // for a variant (0 before the trigger, 1 after it, 2 the trigger, which
+    // keeps NAKs and NYETs) and whether NAKs (n) and NYETs (y) are kept; t
+    // is the template's token slot, s its split token's.
+    void splitTemplate(const SSplitState* states, size_t count, int t, int s, int variant, bool n, bool y);
     void everything(bool pre);
     void anyTransactions(bool pre);
     // The split templates' S0 and the variant's idle state and list.

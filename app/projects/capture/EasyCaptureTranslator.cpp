@@ -69,8 +69,6 @@ Codes first(const Codes& a)
 }
 } // namespace
 
-namespace {
-
 // The split templates' states after the token state: each state as the
 // capture list it belongs to and its four forms, by whether NAKs and NYETs
 // are kept (both, NAKs only, NYETs only, neither), each written as the
@@ -89,8 +87,6 @@ enum class ESplitListing
     Listed,   // in the variant's capture list
     Trigger   // listed, and the trigger's state in the trigger variant
 };
-
-} // namespace
 
 struct CEasyCaptureTranslator::SSplitState
 {
@@ -158,8 +154,38 @@ const SSplitState kSplitIntOut[] = {
       "cap m5+m4 | m4 ->I | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
 };
 
+// The trigger templates' states (after the trigger, in its lists:
+// kTrigger* bits; kTriggerState makes the state the trigger's), each in the
+// notation above; B is the idle state after the trigger.
+using STriggerState = CEasyCaptureTranslator::STriggerState;
+constexpr unsigned kTriggerCaptureList = CEasyCaptureTranslator::kTriggerCaptureList;
+constexpr unsigned kTriggerPreambleList = CEasyCaptureTranslator::kTriggerPreambleList;
+constexpr unsigned kTriggerAllList = CEasyCaptureTranslator::kTriggerAllList;
+constexpr unsigned kTriggerState = CEasyCaptureTranslator::kTriggerState;
+
+const STriggerState kTriggerR3[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m6+m4+m5 | m4 ->N | m6 ->B | m5 ->B | s4*s6*s5 ->B"},
+    {kTriggerCaptureList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR4[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR4Preamble[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m6+m5+m4 | m4 ->N | m6 ->B | m5 ->B | s4*s6*s5 ->B"},
+    {0, "cap m7 | m7 ->N | s7 ->B"},
+    {kTriggerPreambleList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR5Preamble[] = {
+    {kTriggerState, "cap m6+m7+m5 | m7 ->N | m6 ->B | m5 ->B | s7*s6*s5 ->B"},
+    {kTriggerPreambleList | kTriggerAllList, "cap m4 | m4 ->N | s4 ->B"},
+    {kTriggerCaptureList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
 // The codes of an expression of the notation above.
-Codes splitExpr(std::string_view text, int t, int s)
+Codes templateExpr(std::string_view text, int t, int s)
 {
     Codes out;
     BYTE op = CSeqEventExpr::codeOr;
@@ -488,14 +514,17 @@ void CEasyCaptureTranslator::buildTrigger()
         r2Trigger();
         break;
     case 3:
-        r3Trigger();
+        triggerTemplate(kTriggerR3, std::size(kTriggerR3));
         break;
     case 4:
-        r4Trigger(preamble);
+        if (preamble)
+            triggerTemplate(kTriggerR4Preamble, std::size(kTriggerR4Preamble));
+        else
+            triggerTemplate(kTriggerR4, std::size(kTriggerR4));
         break;
     case 5:
         if (preamble)
-            r5PreambleTrigger();
+            triggerTemplate(kTriggerR5Preamble, std::size(kTriggerR5Preamble));
         else
             splitTemplate(kSplitOut, std::size(kSplitOut), 0, 2, 2, true, true);
         break;
@@ -903,84 +932,6 @@ void CEasyCaptureTranslator::r2Trigger()
     addRule(s2, M(5) + M(6), num(m_pPreIdle), Drop);
 }
 
-void CEasyCaptureTranslator::r3Trigger()
-{
-    const int b = num(m_pPostIdle);
-    CSeqState* s1 = newState();
-    list(m_postCapture, s1);
-    list(m_postAll, s1);
-    trig(s1);
-    setCapture(s1, M(6) + M(4) + M(5));
-    addRule(s1, M(4), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(4) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    list(m_postCapture, s2);
-    list(m_postAll, s2);
-    setCapture(s2, M(5) + M(6));
-    addRule(s2, M(5) + M(6), b);
-    addRule(s2, S(5) * S(6), b);
-}
-
-void CEasyCaptureTranslator::r4Trigger(bool preamble)
-{
-    const int b = num(m_pPostIdle);
-    if (!preamble) {
-        CSeqState* s1 = newState();
-        list(m_postCapture, s1);
-        list(m_postAll, s1);
-        trig(s1);
-        setCapture(s1, M(5) + M(6));
-        addRule(s1, M(5) + M(6), b);
-        addRule(s1, S(5) * S(6), b);
-        return;
-    }
-    CSeqState* s1 = newState();
-    list(m_postCapture, s1);
-    list(m_postAll, s1);
-    trig(s1);
-    setCapture(s1, M(6) + M(5) + M(4));
-    addRule(s1, M(4), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(4) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    setCapture(s2, M(7));
-    addRule(s2, M(7), num(s2) + 1);
-    addRule(s2, S(7), b);
-    CSeqState* s3 = newState();
-    list(m_postPreamble, s3);
-    list(m_postAll, s3);
-    setCapture(s3, M(5) + M(6));
-    addRule(s3, M(5) + M(6), b);
-    addRule(s3, S(5) * S(6), b);
-}
-
-void CEasyCaptureTranslator::r5PreambleTrigger()
-{
-    const int b = num(m_pPostIdle);
-    CSeqState* s1 = newState();
-    trig(s1);
-    setCapture(s1, M(6) + M(7) + M(5));
-    addRule(s1, M(7), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(7) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    list(m_postPreamble, s2);
-    list(m_postAll, s2);
-    setCapture(s2, M(4));
-    addRule(s2, M(4), num(s2) + 1);
-    addRule(s2, S(4), b);
-    CSeqState* s3 = newState();
-    list(m_postCapture, s3);
-    list(m_postAll, s3);
-    setCapture(s3, M(5) + M(6));
-    addRule(s3, M(5) + M(6), b);
-    addRule(s3, S(5) * S(6), b);
-}
-
 void CEasyCaptureTranslator::r2Capture(bool pre, int)
 {
     const int idle = num(pre ? m_pPreIdle : m_pPostIdle);
@@ -1187,27 +1138,50 @@ void CEasyCaptureTranslator::splitTemplate(const SSplitState* states, size_t cou
         made.push_back(st);
     }
     const size_t form = n ? (y ? 0 : 1) : (y ? 2 : 3);
-    for (size_t k = 0; k < made.size(); ++k) {
-        CSeqState* st = made[k];
-        std::string_view text = states[k].forms[form];
-        // "cap EXPR", then " | EXPR [D] ->X" per rule.
-        size_t end = text.find(" | ");
-        setCapture(st, splitExpr(text.substr(4, end - 4), t, s));
-        while (end != std::string_view::npos) {
-            const size_t from = end + 3;
-            end = text.find(" | ", from);
-            std::string_view rule = text.substr(from, end == std::string_view::npos ? end : end - from);
-            const size_t arrow = rule.find(" ->");
-            std::string_view expr = rule.substr(0, arrow);
-            unsigned flags = None;
-            if (expr.size() > 2 && expr.substr(expr.size() - 2) == " D") {
-                flags = Drop;
-                expr.remove_suffix(2);
-            }
-            const char to = rule[arrow + 3];
-            const int target = to == 'I' ? idle : to == 'N' ? num(st) + 1 : back;
-            addRule(st, splitExpr(expr, t, s), target, flags);
+    for (size_t k = 0; k < made.size(); ++k)
+        fillState(made[k], states[k].forms[form], t, s, idle, back);
+}
+
+void CEasyCaptureTranslator::triggerTemplate(const STriggerState* states, size_t count)
+{
+    const int back = num(m_pPostIdle);
+    std::vector<CSeqState*> made;
+    for (size_t k = 0; k < count; ++k) {
+        CSeqState* st = newState();
+        const unsigned lists = states[k].lists;
+        if (lists & kTriggerCaptureList)
+            list(m_postCapture, st);
+        if (lists & kTriggerPreambleList)
+            list(m_postPreamble, st);
+        if (lists & kTriggerAllList)
+            list(m_postAll, st);
+        if (lists & kTriggerState)
+            trig(st);
+        made.push_back(st);
+    }
+    for (size_t k = 0; k < made.size(); ++k)
+        fillState(made[k], states[k].form, 0, 0, back, back);
+}
+
+void CEasyCaptureTranslator::fillState(CSeqState* st, std::string_view form, int t, int s, int idle, int back)
+{
+    // "cap EXPR", then " | EXPR [D] ->X" per rule.
+    size_t end = form.find(" | ");
+    setCapture(st, templateExpr(form.substr(4, end - 4), t, s));
+    while (end != std::string_view::npos) {
+        const size_t from = end + 3;
+        end = form.find(" | ", from);
+        std::string_view rule = form.substr(from, end == std::string_view::npos ? end : end - from);
+        const size_t arrow = rule.find(" ->");
+        std::string_view expr = rule.substr(0, arrow);
+        unsigned flags = None;
+        if (expr.size() > 2 && expr.substr(expr.size() - 2) == " D") {
+            flags = Drop;
+            expr.remove_suffix(2);
         }
+        const char to = rule[arrow + 3];
+        const int target = to == 'I' ? idle : to == 'N' ? num(st) + 1 : back;
+        addRule(st, templateExpr(expr, t, s), target, flags);
     }
 }
 

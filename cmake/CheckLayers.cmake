@@ -60,23 +60,15 @@ set(NAMED_SUBFOLDERS app)
 # or struct whose name holds one of these words (as a word of the name, or
 # its plural: CCurveView, CTAView, CReportsView) is refused.
 set(SHELL_FOREIGN_WORDS Curve Meter Player Tallyra Emulation TA Report)
-# Shell files that still define windows of app/analysis/ui and wait to move
-# there; each is taken off the list when it moves. A file listed here that
-# is gone, or that no longer defines such a class, is reported, so the list
-# only shrinks. (-DSHELL_WAITING=a,b gives another list, for the check's
-# own test.)
+# Shell files that still define another subsystem's window and wait to
+# move to its room; each is taken off the list when it moves. A file listed
+# here that is gone, or that no longer defines such a class, is reported, so
+# the list only shrinks. Empty: every such window has moved. (-DSHELL_WAITING=a,b
+# gives another list, for the check's own test.)
 if(DEFINED SHELL_WAITING)
   string(REPLACE "," ";" SHELL_WAITING "${SHELL_WAITING}")
 else()
-  set(SHELL_WAITING
-    app/shell/CurveCaptureDialogs.h    # the inrush and VBus droop capture dialogs
-    app/shell/CurveDoc.h               # the curve documents
-    app/shell/CurveStrokes.h           # the curve window's strokes onto a wxDC
-    app/shell/CurveView.cpp            # the curve window
-    app/shell/CurveView.h
-    app/shell/MeterDialogs.cpp         # the meter dialogs
-    app/shell/MeterDialogs.h
-    app/shell/VBusDroopCurveViewer.h)  # the VBus droop curve window
+  set(SHELL_WAITING)
 endif()
 
 set(folders)

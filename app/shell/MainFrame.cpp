@@ -830,6 +830,25 @@ void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
     bar->SetToolSticky(event.GetId(), false);
 }
 
+namespace {
+
+mainframe::EBar frameBarOfCurve(int bar)
+{
+    return bar == curvebar::VBusDroop ? mainframe::VBusDroopBar : mainframe::InrushBar;
+}
+
+} // namespace
+
+void CMainFrame::ShowCurveBar(int bar, bool show)
+{
+    ShowBar(frameBarOfCurve(bar), show);
+}
+
+wxAuiToolBar* CMainFrame::GetCurveBar(int bar)
+{
+    return GetBar(frameBarOfCurve(bar));
+}
+
 void CMainFrame::ShowBar(EBar bar, bool show)
 {
     if (!m_bars[bar])

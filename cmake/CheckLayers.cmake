@@ -9,7 +9,9 @@
 #   cmake -DSOURCE_ROOT=<tree> -P cmake/CheckLayers.cmake
 #
 # Prints each include that goes up or sideways with the file and line that
-# writes it, and fails; prints the number of files checked otherwise.
+# writes it, and each class of app/shell that is another subsystem's window
+# (SHELL_FOREIGN_WORDS below), and fails; prints the number of files checked
+# otherwise.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_ROOT)
@@ -52,6 +54,22 @@ set(LAYERS
   "app")
 # Folders whose every subfolder must be named in LAYERS.
 set(NAMED_SUBFOLDERS app)
+
+# The shell frames the program; the windows of the subsystems live in their
+# rooms (CONTRIBUTING.md, "Rooms"). A file of app/shell that defines a class
+# or struct whose name holds one of these words (as a word of the name, or
+# its plural: CCurveView, CTAView, CReportsView) is refused.
+set(SHELL_FOREIGN_WORDS Curve Meter Player Tallyra Emulation TA Report)
+# Shell files that still define another subsystem's window and wait to
+# move to its room; each is taken off the list when it moves. A file listed
+# here that is gone, or that no longer defines such a class, is reported, so
+# the list only shrinks. Empty: every such window has moved. (-DSHELL_WAITING=a,b
+# gives another list, for the check's own test.)
+if(DEFINED SHELL_WAITING)
+  string(REPLACE "," ";" SHELL_WAITING "${SHELL_WAITING}")
+else()
+  set(SHELL_WAITING)
+endif()
 
 set(folders)
 set(index 0)
@@ -166,8 +184,81 @@ foreach(file IN LISTS checked)
   endforeach()
 endforeach()
 
+# The words of a class name: a leading C, S or I before a capital is the
+# kind's prefix; a word starts at a capital after a small letter or digit,
+# or at the last capital of a run followed by a small letter (QELTTallyra:
+# QELT, Tallyra), and at an underscore.
+function(words_of_name name out)
+  string(REGEX REPLACE "^[CSI]([A-Z])" "\\1" words "${name}")
+  string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1;\\2" words "${words}")
+  string(REGEX REPLACE "([A-Z])([A-Z][a-z])" "\\1;\\2" words "${words}")
+  string(REPLACE "_" ";" words "${words}")
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+# The word of SHELL_FOREIGN_WORDS a class name holds; empty when none.
+function(foreign_word_of name out)
+  words_of_name("${name}" words)
+  foreach(word IN LISTS words)
+    foreach(foreign IN LISTS SHELL_FOREIGN_WORDS)
+      if(word STREQUAL foreign OR word STREQUAL "${foreign}s")
+        set(${out} "${foreign}" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(misplaced 0)
+set(waiting_seen)
+foreach(file IN LISTS checked)
+  if(NOT file MATCHES "^app/shell/")
+    continue()
+  endif()
+  file(READ ${SOURCE_ROOT}/${file} text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" all_lines "${text}")
+  set(number 0)
+  foreach(line IN LISTS all_lines)
+    math(EXPR number "${number} + 1")
+    # A definition (class X, class X final : Y, struct X {), not a
+    # declaration (class X;).
+    if(NOT line MATCHES "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*(final)?[ \t]*([:{].*)?$")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_2}")
+    foreign_word_of("${name}" word)
+    if(word STREQUAL "")
+      continue()
+    endif()
+    if(file IN_LIST SHELL_WAITING)
+      list(APPEND waiting_seen ${file})
+      continue()
+    endif()
+    message("room rule broken: ${file}:${number} defines ${name}, a window of another subsystem (${word}), which lives in its room, not in app/shell")
+    math(EXPR misplaced "${misplaced} + 1")
+  endforeach()
+endforeach()
+foreach(file IN LISTS SHELL_WAITING)
+  if(NOT file IN_LIST waiting_seen)
+    message("room rule broken: ${file} is listed as waiting to move out of app/shell but defines no window of another subsystem there; take it off SHELL_WAITING")
+    math(EXPR misplaced "${misplaced} + 1")
+  endif()
+endforeach()
+
 list(LENGTH checked count)
+set(failures)
 if(broken GREATER 0)
-  message(FATAL_ERROR "${broken} breaks of the layer order among ${count} files (see CONTRIBUTING.md, Layers)")
+  list(APPEND failures "${broken} breaks of the layer order among ${count} files (see CONTRIBUTING.md, Layers)")
 endif()
-message("layer order holds for ${count} files")
+if(misplaced GREATER 0)
+  list(APPEND failures "${misplaced} breaks of the shell's room (see CONTRIBUTING.md, Rooms)")
+endif()
+if(failures)
+  list(JOIN failures "; " failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message("layer order holds for ${count} files, and app/shell defines no other subsystem's window")

@@ -3,7 +3,7 @@
 // the rubber band, the cursor and its following window, the scroll bars and
 // keys, the curve's strokes with one vertical stroke per pixel column, the
 // axis ticks, and the texts of the read-outs, the verdict and the text
-// export. The curve view (app/shell/CurveView.h) draws and routes input
+// export. The curve view (app/analysis/ui/CurveView.h) draws and routes input
 // through these.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -61,56 +62,36 @@ void CStatisticRecord::loadVersion(CArchive& ar, WORD current)
     m_bOutdated = m_wVersion != current ? TRUE : FALSE;
 }
 
-CEventStatistic::CEventStatistic(BYTE code, BYTE port, DWORD count, double time)
-    : CStatisticRecord(0), m_nCode(code == 13 ? 5 : code), m_nPort(port), m_dwCount(count), m_dTime(time)
+template <class KEYS, class COUNTERS>
+void CKeyedStatistic<KEYS, COUNTERS>::Serialize(CArchive& ar)
 {
-}
-
-BOOL CEventStatistic::MatchesKeys(const CEventStatistic& other) const
-{
-    return m_nCode == other.m_nCode && m_nPort == other.m_nPort;
-}
-
-void CEventStatistic::AddCounters(const CEventStatistic& other)
-{
-    m_dwCount += other.m_dwCount;
-    m_dTime += other.m_dTime;
-}
-
-void CEventStatistic::Serialize(CArchive& ar)
-{
+    auto keys = m_keys.tie();
+    auto counters = m_counters.tie();
     if (ar.IsStoring()) {
-        ar << m_wVersion << m_nCode << m_nPort << m_dwCount << m_dTime;
+        ar << m_wVersion;
+        std::apply([&ar](auto&... field) { (ar << ... << field); }, keys);
+        std::apply([&ar](auto&... field) { (ar << ... << field); }, counters);
         return;
     }
     loadVersion(ar, 0);
-    ar >> m_nCode >> m_nPort >> m_dwCount >> m_dTime;
+    std::apply([&ar](auto&... field) { (ar >> ... >> field); }, keys);
+    std::apply([&ar](auto&... field) { (ar >> ... >> field); }, counters);
+}
+
+template class CKeyedStatistic<SEventStatisticKeys, SStatisticTimedCount>;
+template class CKeyedStatistic<SPacketStatisticKeys, SStatisticTimedCount>;
+template class CKeyedStatistic<SSplitStatisticKeys, SStatisticCount>;
+template class CKeyedStatistic<STransferStatisticKeys, STransferStatisticCounters>;
+template class CKeyedStatistic<SErrorStatisticKeys, SStatisticCount>;
+
+CEventStatistic::CEventStatistic(BYTE code, BYTE port, DWORD count, double time)
+    : CKeyedStatistic({static_cast<BYTE>(code == 13 ? 5 : code), port}, {count, time})
+{
 }
 
 CPacketStatistic::CPacketStatistic(BYTE pid, BYTE port, BYTE speed, DWORD count, double time)
-    : CStatisticRecord(0), m_nPid(pid), m_nPort(port), m_nSpeed(speed), m_dwCount(count), m_dTime(time)
+    : CKeyedStatistic({pid, port, speed}, {count, time})
 {
-}
-
-BOOL CPacketStatistic::MatchesKeys(const CPacketStatistic& other) const
-{
-    return m_nPid == other.m_nPid && m_nPort == other.m_nPort && m_nSpeed == other.m_nSpeed;
-}
-
-void CPacketStatistic::AddCounters(const CPacketStatistic& other)
-{
-    m_dwCount += other.m_dwCount;
-    m_dTime += other.m_dTime;
-}
-
-void CPacketStatistic::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << m_wVersion << m_nPid << m_nPort << m_nSpeed << m_dwCount << m_dTime;
-        return;
-    }
-    loadVersion(ar, 0);
-    ar >> m_nPid >> m_nPort >> m_nSpeed >> m_dwCount >> m_dTime;
 }
 
 CTransactionStatistic::CTransactionStatistic(const Keys& keys, DWORD count, double duration,
@@ -167,87 +148,17 @@ void CTransactionStatistic::Serialize(CArchive& ar)
 }
 
 CSplitStatistic::CSplitStatistic(BYTE splitType, BYTE port, BYTE address, BYTE endpoint, DWORD count)
-    : CStatisticRecord(0), m_nType(splitType), m_nPort(port), m_nAddress(address), m_nEndpoint(endpoint),
-      m_dwCount(count)
+    : CKeyedStatistic({splitType, port, address, endpoint}, {count})
 {
-}
-
-BOOL CSplitStatistic::MatchesKeys(const CSplitStatistic& other) const
-{
-    return m_nType == other.m_nType && m_nPort == other.m_nPort && m_nAddress == other.m_nAddress &&
-           m_nEndpoint == other.m_nEndpoint;
-}
-
-void CSplitStatistic::AddCounters(const CSplitStatistic& other)
-{
-    m_dwCount += other.m_dwCount;
-}
-
-void CSplitStatistic::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << m_wVersion << m_nType << m_nPort << m_nAddress << m_nEndpoint << m_dwCount;
-        return;
-    }
-    loadVersion(ar, 0);
-    ar >> m_nType >> m_nPort >> m_nAddress >> m_nEndpoint >> m_dwCount;
 }
 
 CTransferStatistic::CTransferStatistic(const Keys& keys, DWORD count, DWORD bytes, double completionTime)
-    : CStatisticRecord(0), m_keys(keys), m_dwCount(count), m_dwBytes(bytes), m_dCompletionTime(completionTime)
+    : CKeyedStatistic(keys, {count, bytes, completionTime})
 {
 }
 
-BOOL CTransferStatistic::MatchesKeys(const CTransferStatistic& other) const
+CErrorStatistic::CErrorStatistic(BYTE index, BYTE level, DWORD count) : CKeyedStatistic({index, level}, {count})
 {
-    const Keys& a = m_keys;
-    const Keys& b = other.m_keys;
-    return a.requestType == b.requestType && a.request == b.request && a.port == b.port && a.speed == b.speed &&
-           a.address == b.address && a.status == b.status;
-}
-
-void CTransferStatistic::AddCounters(const CTransferStatistic& other)
-{
-    m_dwCount += other.m_dwCount;
-    m_dwBytes += other.m_dwBytes;
-    m_dCompletionTime += other.m_dCompletionTime;
-}
-
-void CTransferStatistic::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << m_wVersion << m_keys.requestType << m_keys.request << m_keys.port << m_keys.speed << m_keys.address
-           << m_keys.status << m_dwCount << m_dwBytes << m_dCompletionTime;
-        return;
-    }
-    loadVersion(ar, 0);
-    ar >> m_keys.requestType >> m_keys.request >> m_keys.port >> m_keys.speed >> m_keys.address >>
-        m_keys.status >> m_dwCount >> m_dwBytes >> m_dCompletionTime;
-}
-
-CErrorStatistic::CErrorStatistic(BYTE index, BYTE level, DWORD count)
-    : CStatisticRecord(0), m_nIndex(index), m_nLevel(level), m_dwCount(count)
-{
-}
-
-BOOL CErrorStatistic::MatchesKeys(const CErrorStatistic& other) const
-{
-    return m_nIndex == other.m_nIndex && m_nLevel == other.m_nLevel;
-}
-
-void CErrorStatistic::AddCounters(const CErrorStatistic& other)
-{
-    m_dwCount += other.m_dwCount;
-}
-
-void CErrorStatistic::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << m_wVersion << m_nIndex << m_nLevel << m_dwCount;
-        return;
-    }
-    loadVersion(ar, 0);
-    ar >> m_nIndex >> m_nLevel >> m_dwCount;
 }
 
 // --- collection -------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 class CArchive;
@@ -58,50 +59,87 @@ protected:
     BOOL m_bOutdated = FALSE;
 };
 
+// A record of counters under keys: the keys (a struct of bytes) identify
+// the kind, the counters (count first) add up when records of the kind
+// merge. The stored form is the version word (0), then the keys and the
+// counters in the order their tie() lists them.
+template <class KEYS, class COUNTERS>
+class CKeyedStatistic : public CStatisticRecord
+{
+public:
+    DWORD GetCount() const { return m_counters.count; }
+    BOOL MatchesKeys(const CKeyedStatistic& other) const { return m_keys == other.m_keys ? TRUE : FALSE; }
+    void AddCounters(const CKeyedStatistic& other) { m_counters.Add(other.m_counters); }
+    void Serialize(CArchive& ar) override;
+
+protected:
+    CKeyedStatistic() : CStatisticRecord(0) {}
+    CKeyedStatistic(const KEYS& keys, const COUNTERS& counters) : CStatisticRecord(0), m_keys(keys), m_counters(counters) {}
+
+    KEYS m_keys;
+    COUNTERS m_counters;
+};
+
+// Counters of the records: a count, with the time the items took.
+struct SStatisticCount
+{
+    DWORD count = 0;
+    auto tie() { return std::tie(count); }
+    void Add(const SStatisticCount& other) { count += other.count; }
+};
+
+struct SStatisticTimedCount
+{
+    DWORD count = 0;
+    double time = 0.0;
+    auto tie() { return std::tie(count, time); }
+    void Add(const SStatisticTimedCount& other)
+    {
+        count += other.count;
+        time += other.time;
+    }
+};
+
+struct SEventStatisticKeys
+{
+    BYTE code = 255;
+    BYTE port = 0;
+    bool operator==(const SEventStatisticKeys&) const = default;
+    auto tie() { return std::tie(code, port); }
+};
+
 // One kind of bus event: event code (13 counted as 5) and port.
-class CEventStatistic : public CStatisticRecord
+class CEventStatistic : public CKeyedStatistic<SEventStatisticKeys, SStatisticTimedCount>
 {
 public:
     static constexpr ULONGLONG kStoredSize = 16;
-    CEventStatistic() : CStatisticRecord(0) {}
+    CEventStatistic() = default;
     CEventStatistic(BYTE code, BYTE port, DWORD count, double time);
-    BYTE GetEventCode() const { return m_nCode; }
-    BYTE GetPort() const { return m_nPort; }
-    DWORD GetCount() const { return m_dwCount; }
-    double GetTime() const { return m_dTime; }
-    BOOL MatchesKeys(const CEventStatistic& other) const;
-    void AddCounters(const CEventStatistic& other);
-    void Serialize(CArchive& ar) override;
+    BYTE GetEventCode() const { return m_keys.code; }
+    BYTE GetPort() const { return m_keys.port; }
+    double GetTime() const { return m_counters.time; }
+};
 
-private:
-    BYTE m_nCode = 255;
-    BYTE m_nPort = 0;
-    DWORD m_dwCount = 0;
-    double m_dTime = 0.0;
+struct SPacketStatisticKeys
+{
+    BYTE pid = 255;
+    BYTE port = 0;
+    BYTE speed = 0;
+    bool operator==(const SPacketStatisticKeys&) const = default;
+    auto tie() { return std::tie(pid, port, speed); }
 };
 
 // One kind of packet: PID (16 for a non-USB PID), port, speed.
-class CPacketStatistic : public CStatisticRecord
+class CPacketStatistic : public CKeyedStatistic<SPacketStatisticKeys, SStatisticTimedCount>
 {
 public:
     static constexpr ULONGLONG kStoredSize = 17;
-    CPacketStatistic() : CStatisticRecord(0) {}
+    CPacketStatistic() = default;
     CPacketStatistic(BYTE pid, BYTE port, BYTE speed, DWORD count, double time);
-    BYTE GetPid() const { return m_nPid; }
-    BYTE GetPort() const { return m_nPort; }
-    BYTE GetSpeed() const { return m_nSpeed; }
-    DWORD GetCount() const { return m_dwCount; }
-    double GetTime() const { return m_dTime; }
-    BOOL MatchesKeys(const CPacketStatistic& other) const;
-    void AddCounters(const CPacketStatistic& other);
-    void Serialize(CArchive& ar) override;
-
-private:
-    BYTE m_nPid = 255;
-    BYTE m_nPort = 0;
-    BYTE m_nSpeed = 0;
-    DWORD m_dwCount = 0;
-    double m_dTime = 0.0;
+    BYTE GetPid() const { return m_keys.pid; }
+    BYTE GetPort() const { return m_keys.port; }
+    BYTE GetSpeed() const { return m_keys.speed; }
+    double GetTime() const { return m_counters.time; }
 };
 
 // One kind of transaction.
@@ -157,80 +195,86 @@ private:
     double m_dInterPacketDelay = 0.0;
 };
 
+struct SSplitStatisticKeys
+{
+    BYTE type = 255;
+    BYTE port = 0;
+    BYTE address = 0;
+    BYTE endpoint = 0;
+    bool operator==(const SSplitStatisticKeys&) const = default;
+    auto tie() { return std::tie(type, port, address, endpoint); }
+};
+
 // One kind of split transaction.
-class CSplitStatistic : public CStatisticRecord
+class CSplitStatistic : public CKeyedStatistic<SSplitStatisticKeys, SStatisticCount>
 {
 public:
     static constexpr ULONGLONG kStoredSize = 10;
-    CSplitStatistic() : CStatisticRecord(0) {}
+    CSplitStatistic() = default;
     CSplitStatistic(BYTE splitType, BYTE port, BYTE address, BYTE endpoint, DWORD count);
-    BYTE GetSplitType() const { return m_nType; }
-    BYTE GetPort() const { return m_nPort; }
-    BYTE GetDeviceAddress() const { return m_nAddress; }
-    BYTE GetEndpoint() const { return m_nEndpoint; }
-    DWORD GetCount() const { return m_dwCount; }
-    BOOL MatchesKeys(const CSplitStatistic& other) const;
-    void AddCounters(const CSplitStatistic& other);
-    void Serialize(CArchive& ar) override;
+    BYTE GetSplitType() const { return m_keys.type; }
+    BYTE GetPort() const { return m_keys.port; }
+    BYTE GetDeviceAddress() const { return m_keys.address; }
+    BYTE GetEndpoint() const { return m_keys.endpoint; }
+};
 
-private:
-    BYTE m_nType = 255;
-    BYTE m_nPort = 0;
-    BYTE m_nAddress = 0;
-    BYTE m_nEndpoint = 0;
-    DWORD m_dwCount = 0;
+struct STransferStatisticKeys
+{
+    BYTE requestType = 255;
+    BYTE request = 0;
+    BYTE port = 0;
+    BYTE speed = 0;
+    BYTE address = 0;
+    BYTE status = 0;
+    bool operator==(const STransferStatisticKeys&) const = default;
+    auto tie() { return std::tie(requestType, request, port, speed, address, status); }
+};
+
+struct STransferStatisticCounters
+{
+    DWORD count = 0;
+    DWORD bytes = 0;
+    double completionTime = 0.0;
+    auto tie() { return std::tie(count, bytes, completionTime); }
+    void Add(const STransferStatisticCounters& other)
+    {
+        count += other.count;
+        bytes += other.bytes;
+        completionTime += other.completionTime;
+    }
 };
 
 // One kind of control transfer.
-class CTransferStatistic : public CStatisticRecord
+class CTransferStatistic : public CKeyedStatistic<STransferStatisticKeys, STransferStatisticCounters>
 {
 public:
     static constexpr ULONGLONG kStoredSize = 24;
-    CTransferStatistic() : CStatisticRecord(0) {}
-    struct Keys
-    {
-        BYTE requestType = 255;
-        BYTE request = 0;
-        BYTE port = 0;
-        BYTE speed = 0;
-        BYTE address = 0;
-        BYTE status = 0;
-    };
+    using Keys = STransferStatisticKeys;
+    CTransferStatistic() = default;
     CTransferStatistic(const Keys& keys, DWORD count, DWORD bytes, double completionTime);
     const Keys& GetKeys() const { return m_keys; }
-    DWORD GetCount() const { return m_dwCount; }
-    DWORD GetTransferredBytes() const { return m_dwBytes; }
-    double GetCompletionTime() const { return m_dCompletionTime; }
-    BOOL MatchesKeys(const CTransferStatistic& other) const;
-    void AddCounters(const CTransferStatistic& other);
-    void Serialize(CArchive& ar) override;
+    DWORD GetTransferredBytes() const { return m_counters.bytes; }
+    double GetCompletionTime() const { return m_counters.completionTime; }
+};
 
-private:
-    Keys m_keys;
-    DWORD m_dwCount = 0;
-    DWORD m_dwBytes = 0;
-    double m_dCompletionTime = 0.0;
+struct SErrorStatisticKeys
+{
+    BYTE index = 255;
+    BYTE level = 0;
+    bool operator==(const SErrorStatisticKeys&) const = default;
+    auto tie() { return std::tie(index, level); }
 };
 
 // One kind of protocol error: index in its level's table, level (0 packet,
 // 1 transaction, 2 split, 3 transfer).
-class CErrorStatistic : public CStatisticRecord
+class CErrorStatistic : public CKeyedStatistic<SErrorStatisticKeys, SStatisticCount>
 {
 public:
     static constexpr ULONGLONG kStoredSize = 10;
-    CErrorStatistic() : CStatisticRecord(0) {}
+    CErrorStatistic() = default;
     CErrorStatistic(BYTE index, BYTE level, DWORD count);
-    BYTE GetErrorIndex() const { return m_nIndex; }
-    BYTE GetLevel() const { return m_nLevel; }
-    DWORD GetCount() const { return m_dwCount; }
-    BOOL MatchesKeys(const CErrorStatistic& other) const;
-    void AddCounters(const CErrorStatistic& other);
-    void Serialize(CArchive& ar) override;
-
-private:
-    BYTE m_nIndex = 255;
-    BYTE m_nLevel = 0;
-    DWORD m_dwCount = 0;
+    BYTE GetErrorIndex() const { return m_keys.index; }
+    BYTE GetLevel() const { return m_keys.level; }
 };
 
 using CEventStatisticList = CTypedPtrArray<CObArray, CEventStatistic*>;

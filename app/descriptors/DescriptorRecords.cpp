@@ -91,8 +91,7 @@ void putWord(BYTE* p, WORD value)
 CUSBDesDev& CUSBDesDev::operator=(const CUSBDesDev& src)
 {
     if (this != &src) {
-        std::memcpy(m_raw, src.m_raw, kSize);
-        m_nReceived = src.m_nReceived;
+        assignFields(src);
         m_emulated = src.m_emulated;
     }
     return *this;
@@ -157,8 +156,7 @@ void CUSBDesDev::Serialize(CArchive& ar, int version)
 CUSBDesDevQualifier& CUSBDesDevQualifier::operator=(const CUSBDesDevQualifier& src)
 {
     if (this != &src) {
-        std::memcpy(m_raw, src.m_raw, kSize);
-        m_nReceived = src.m_nReceived;
+        assignFields(src);
     }
     return *this;
 }
@@ -178,8 +176,7 @@ void CUSBDesDevQualifier::Serialize(CArchive& ar)
 CUSBDesCfg& CUSBDesCfg::operator=(const CUSBDesCfg& src)
 {
     if (this != &src) {
-        std::memcpy(m_raw, src.m_raw, kSize);
-        m_nReceived = src.m_nReceived;
+        assignFields(src);
         m_emulated = src.m_emulated;
     }
     return *this;
@@ -250,15 +247,6 @@ void CUSBDesInt::CopyFrom(CUSBDesInt& src)
     }
 }
 
-void CUSBDesInt::AssignAlternates(const CUSBDesInt& src)
-{
-    if (this == &src)
-        return;
-    RemoveAllAlternates();
-    for (const auto& source : src.m_alternates)
-        *AddAlternate() = *source;
-}
-
 void CUSBDesInt::Serialize(CArchive& ar, int version)
 {
     if (ar.IsStoring()) {
@@ -280,8 +268,7 @@ void CUSBDesInt::Serialize(CArchive& ar, int version)
 CUSBDesAlt& CUSBDesAlt::operator=(const CUSBDesAlt& src)
 {
     if (this != &src) {
-        std::memcpy(m_raw, src.m_raw, kSize);
-        m_nReceived = src.m_nReceived;
+        assignFields(src);
         m_emulated = src.m_emulated;
     }
     return *this;
@@ -414,8 +401,7 @@ void CUSBDesEP::Serialize(CArchive& ar, int version)
 CUSBDesOTG& CUSBDesOTG::operator=(const CUSBDesOTG& src)
 {
     if (this != &src) {
-        std::memcpy(m_raw, src.m_raw, kSize);
-        m_nReceived = src.m_nReceived;
+        assignFields(src);
     }
     return *this;
 }

@@ -66,6 +66,14 @@ WORD le16(const BYTE* p)
     return static_cast<WORD>(p[0] | (p[1] << 8));
 }
 
+// The fields of a record built by hand.
+constexpr BYTE kDeviceDefaults[CUSBDesDev::kSize] = {18, 1, 0x00, 0x02, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+constexpr BYTE kQualifierDefaults[CUSBDesDevQualifier::kSize] = {10, 6, 0x00, 0x01, 0, 0, 0, 8, 1, 0};
+constexpr BYTE kConfigurationDefaults[CUSBDesCfg::kSize] = {9, 2, 16, 0, 1, 1, 0, 0xC0, 0x40};
+constexpr BYTE kInterfaceDefaults[CUSBDesAlt::kSize] = {9, 4, 0, 0, 1, 0, 0, 0, 0};
+constexpr BYTE kEndpointDefaults[CUSBDesEP::kSize] = {7, 5, 0x81, 2, 8, 0, 0xFF};
+constexpr BYTE kOTGDefaults[CUSBDesOTG::kSize] = {3, 9, 3};
+
 template <class T>
 T* childAt(const std::vector<std::unique_ptr<T>>& list, int index)
 {
@@ -126,21 +134,11 @@ BYTE CUSBDesNonStandard::GetDescriptorType() const
 
 // --- CUSBDesDev ----------------------------------------------------------------------
 
-CUSBDesDev::CUSBDesDev()
+CUSBDesDev::CUSBDesDev() : CUSBDesFields(kDeviceDefaults)
 {
-    const BYTE defaults[kSize] = {18, 1, 0x00, 0x02, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    std::memcpy(m_raw, defaults, kSize);
 }
 
 CUSBDesDev::~CUSBDesDev() = default;
-
-BYTE CUSBDesDev::Parse(const BYTE* data, WORD length)
-{
-    if (!data || length == 0)
-        return 0;
-    m_nReceived = copyReceived(m_raw, kSize, data, std::min<int>(length, data[0]));
-    return data[0];
-}
 
 WORD CUSBDesDev::GetUSBVersion() const
 {
@@ -170,26 +168,14 @@ CUSBDesCfg* CUSBDesDev::AddConfiguration()
 
 // --- CUSBDesDevQualifier ---------------------------------------------------------------
 
-CUSBDesDevQualifier::CUSBDesDevQualifier()
+CUSBDesDevQualifier::CUSBDesDevQualifier() : CUSBDesFields(kQualifierDefaults)
 {
-    const BYTE defaults[kSize] = {10, 6, 0x00, 0x01, 0, 0, 0, 8, 1, 0};
-    std::memcpy(m_raw, defaults, kSize);
-}
-
-BYTE CUSBDesDevQualifier::Parse(const BYTE* data, WORD length)
-{
-    if (!data || length == 0)
-        return 0;
-    m_nReceived = copyReceived(m_raw, kSize, data, std::min<int>(length, data[0]));
-    return data[0];
 }
 
 // --- CUSBDesCfg ------------------------------------------------------------------------
 
-CUSBDesCfg::CUSBDesCfg()
+CUSBDesCfg::CUSBDesCfg() : CUSBDesFields(kConfigurationDefaults)
 {
-    const BYTE defaults[kSize] = {9, 2, 16, 0, 1, 1, 0, 0xC0, 0x40};
-    std::memcpy(m_raw, defaults, kSize);
 }
 
 CUSBDesCfg::~CUSBDesCfg() = default;
@@ -328,10 +314,8 @@ const BYTE* CUSBDesInt::Parse(const BYTE* data, WORD& remaining)
 
 // --- CUSBDesAlt ------------------------------------------------------------------------
 
-CUSBDesAlt::CUSBDesAlt()
+CUSBDesAlt::CUSBDesAlt() : CUSBDesFields(kInterfaceDefaults)
 {
-    const BYTE defaults[kSize] = {9, 4, 0, 0, 1, 0, 0, 0, 0};
-    std::memcpy(m_raw, defaults, kSize);
 }
 
 CUSBDesAlt::~CUSBDesAlt() = default;
@@ -402,10 +386,8 @@ const BYTE* CUSBDesAlt::Parse(const BYTE* data, WORD& remaining)
 
 // --- CUSBDesEP -------------------------------------------------------------------------
 
-CUSBDesEP::CUSBDesEP()
+CUSBDesEP::CUSBDesEP() : CUSBDesFields(kEndpointDefaults)
 {
-    const BYTE defaults[kSize] = {7, 5, 0x81, 2, 8, 0, 0xFF};
-    std::memcpy(m_raw, defaults, kSize);
 }
 
 CUSBDesEP::~CUSBDesEP() = default;
@@ -444,10 +426,8 @@ void CUSBDesEP::AddClassDescriptor(CUSBDesStandard* descriptor)
 
 // --- CUSBDesOTG ------------------------------------------------------------------------
 
-CUSBDesOTG::CUSBDesOTG()
+CUSBDesOTG::CUSBDesOTG() : CUSBDesFields(kOTGDefaults)
 {
-    const BYTE defaults[kSize] = {3, 9, 3};
-    std::memcpy(m_raw, defaults, kSize);
 }
 
 const BYTE* CUSBDesOTG::Parse(const BYTE* data, WORD& remaining)

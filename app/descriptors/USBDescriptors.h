@@ -21,6 +21,8 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,6 +70,77 @@ struct SEmulatedClassDescriptor
     CString text;
 };
 
+// What the standard descriptor records of fixed size share: the
+// descriptor's SIZE bytes as they stand on the wire (a record built by hand
+// holds its class's defaults), the number of them that really arrived, and
+// a field of the table set by its number.
+template <int SIZE, class RECEIVED = int>
+class CUSBDesFields : public CObject
+{
+public:
+    static constexpr int kSize = SIZE;
+
+    int GetReceivedLength() const { return m_nReceived; }
+    const BYTE* GetBytes() const { return m_raw; }
+    // Field by number, as SetFieldValue (16-bit fields little endian).
+    void SetField(int number, WORD value) { SetFieldValue(number, value); }
+    // Stores a value in the field of a table row (1 to the row count);
+    // FALSE for a row without a field.
+    virtual BOOL SetFieldValue(int row, DWORD value) = 0;
+
+protected:
+    explicit CUSBDesFields(const BYTE (&defaults)[SIZE]) { std::memcpy(m_raw, defaults, SIZE); }
+    ~CUSBDesFields() override = default;
+    CUSBDesFields(const CUSBDesFields&) = delete;
+    CUSBDesFields& operator=(const CUSBDesFields&) = delete;
+
+    // The bytes and the received length of another record of the kind.
+    void assignFields(const CUSBDesFields& src)
+    {
+        std::memcpy(m_raw, src.m_raw, SIZE);
+        m_nReceived = src.m_nReceived;
+    }
+    // A whole descriptor handed over: received length = min(length,
+    // data[0], SIZE), that many bytes copied onto the fields. Returns
+    // bLength (the first byte; 0 without data).
+    BYTE parseWhole(const BYTE* data, WORD length)
+    {
+        if (!data || length == 0)
+            return 0;
+        const int received = std::min<int>({length, data[0], SIZE});
+        std::memcpy(m_raw, data, static_cast<size_t>(received));
+        m_nReceived = static_cast<RECEIVED>(received);
+        return data[0];
+    }
+
+    BYTE m_raw[SIZE];
+    RECEIVED m_nReceived = SIZE;
+};
+
+// The class descriptor the device-emulation editors attach to a record.
+class CUSBDesEmulated
+{
+public:
+    void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
+    BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
+    CString GetClassDescriptorText() const { return m_emulated.text; }
+    void SetClassDescriptorText(const CString& text) { m_emulated.text = text; }
+
+protected:
+    SEmulatedClassDescriptor m_emulated;
+};
+
+// The bus speed a record was made for (USBSpeedCode).
+class CUSBDesSpeed
+{
+public:
+    BYTE GetSpeed() const { return m_nSpeed; }
+    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
+
+protected:
+    BYTE m_nSpeed = SpeedFull;
+};
+
 // A received class-specific or other non-standard descriptor, with the
 // interface class, subclass and protocol in force where it was met (0xFF:
 // none).
@@ -100,6 +173,19 @@ private:
     BYTE m_nClass = 0xFF;
     BYTE m_nSubClass = 0xFF;
     BYTE m_nProtocol = 0xFF;
+};
+
+// The class-specific descriptors received with a record, in order; the
+// record owns them.
+class CUSBDesClassList
+{
+public:
+    // Received class descriptor i (the caller keeps i below the count).
+    CUSBDesStandard* GetClassDescriptor(int index) const { return m_classDescriptors[static_cast<size_t>(index)].get(); }
+    int GetClassDescriptorCount() const { return static_cast<int>(m_classDescriptors.size()); }
+
+protected:
+    std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
 };
 
 // A descriptor of a type that has no record of its own, built from a
@@ -159,11 +245,10 @@ private:
 };
 
 // Device descriptor.
-class CUSBDesDev : public CObject
+class CUSBDesDev : public CUSBDesFields<18>, public CUSBDesEmulated, public CUSBDesSpeed
 {
     DECLARE_DYNAMIC(CUSBDesDev)
 public:
-    static constexpr int kSize = 18;
     static constexpr int kRows = 14;
 
     CUSBDesDev();
@@ -175,15 +260,14 @@ public:
 
     // Received length = min(length, data[0], 18); copies that many bytes
     // onto the fields. Returns bLength (the first byte; 0 without data).
-    BYTE Parse(const BYTE* data, WORD length);
+    BYTE Parse(const BYTE* data, WORD length) { return parseWhole(data, length); }
 
     // Deep copy: configurations (as many as src's bNumConfigurations and
     // src holds), descriptor bytes, emulated class descriptor, speed code.
     void CopyFrom(CUSBDesDev& src);
 
-    // Field by number (1 bLength ... 14 bNumConfigurations); other numbers
-    // are ignored, GetField gives 0 for them.
-    void SetField(int number, WORD value) { SetFieldValue(number, value); }
+    // Field by number (1 bLength ... 14 bNumConfigurations, set with
+    // SetField); other numbers are ignored, GetField gives 0 for them.
     DWORD GetField(int number) const;
     // Hexadecimal text of field number (as GetField) for the tree: 8-bit
     // fields two upper-case digits, 16-bit fields four lower-case digits.
@@ -193,12 +277,6 @@ public:
     void SetVendorId(WORD id);
     void SetProductId(WORD id);
 
-    BYTE GetSpeed() const { return m_nSpeed; }
-    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
-    BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
-    CString GetClassDescriptorText() const { return m_emulated.text; }
-    void SetClassDescriptorText(const CString& text) { m_emulated.text = text; }
     CUSBDesString& GetStringDescriptor() { return m_string; }
 
     // Storing writes the newest layout; loading reads the layout of the
@@ -215,8 +293,6 @@ public:
     WORD GetVendorId() const;
     WORD GetProductId() const;
     BYTE GetNumConfigurations() const { return m_raw[17]; }
-    int GetReceivedLength() const { return m_nReceived; }
-    const BYTE* GetBytes() const { return m_raw; }
 
     // Configuration i (the index taken as an unsigned byte); nullptr past
     // the end.
@@ -229,25 +305,18 @@ public:
 
     // Cell text of the field table (row 0 the headings, rows 1 to 14).
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
+    BOOL SetFieldValue(int row, DWORD value) override;
 
 private:
-    BYTE m_raw[kSize];
     std::vector<std::unique_ptr<CUSBDesCfg>> m_configurations;
     CUSBDesString m_string;
-    int m_nReceived = kSize;
-    SEmulatedClassDescriptor m_emulated;
-    BYTE m_nSpeed = SpeedFull;
 };
 
 // Device qualifier descriptor.
-class CUSBDesDevQualifier : public CObject
+class CUSBDesDevQualifier : public CUSBDesFields<10>
 {
     DECLARE_DYNAMIC(CUSBDesDevQualifier)
 public:
-    static constexpr int kSize = 10;
     static constexpr int kRows = 9;
 
     CUSBDesDevQualifier();
@@ -256,29 +325,19 @@ public:
     CUSBDesDevQualifier& operator=(const CUSBDesDevQualifier& src);
 
     // As CUSBDesDev::Parse with 10 bytes.
-    BYTE Parse(const BYTE* data, WORD length);
-    void SetField(int number, WORD value) { SetFieldValue(number, value); }
+    BYTE Parse(const BYTE* data, WORD length) { return parseWhole(data, length); }
     CString GetHexText(int number) const;
     void Serialize(CArchive& ar) override;
-    int GetReceivedLength() const { return m_nReceived; }
-    const BYTE* GetBytes() const { return m_raw; }
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
-
-private:
-    BYTE m_raw[kSize];
-    int m_nReceived = kSize;
+    BOOL SetFieldValue(int row, DWORD value) override;
 };
 
 // Configuration descriptor with its interfaces, its class-specific
 // descriptors and at most one OTG descriptor.
-class CUSBDesCfg : public CObject
+class CUSBDesCfg : public CUSBDesFields<9>, public CUSBDesEmulated, public CUSBDesSpeed, public CUSBDesClassList
 {
     DECLARE_DYNAMIC(CUSBDesCfg)
 public:
-    static constexpr int kSize = 9;
     static constexpr int kRows = 8;
 
     CUSBDesCfg();
@@ -295,15 +354,8 @@ public:
     // received length or record-format word).
     void CopyFrom(CUSBDesCfg& src);
 
-    void SetField(int number, WORD value) { SetFieldValue(number, value); }
     CString GetHexText(int number) const;
     void SetTotalLength(WORD length);
-    BYTE GetSpeed() const { return m_nSpeed; }
-    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
-    BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
-    CString GetClassDescriptorText() const { return m_emulated.text; }
-    void SetClassDescriptorText(const CString& text) { m_emulated.text = text; }
 
     void Serialize(CArchive& ar) override { Serialize(ar, kDefaultDescriptorLoadVersion); }
     void Serialize(CArchive& ar, int version);
@@ -314,8 +366,6 @@ public:
     BYTE GetConfigurationValue() const { return m_raw[5]; }
     BYTE GetAttributes() const { return m_raw[7]; }
     BYTE GetMaxPower() const { return m_raw[8]; }
-    int GetReceivedLength() const { return m_nReceived; }
-    const BYTE* GetBytes() const { return m_raw; }
 
     CUSBDesInt* GetInterface(int index) const;
     int GetInterfaceCount() const { return static_cast<int>(m_interfaces.size()); }
@@ -324,22 +374,14 @@ public:
     void RemoveAllInterfaces() { m_interfaces.clear(); }
     BOOL HasOTGDescriptor() const { return m_pOTG ? TRUE : FALSE; }
     CUSBDesOTG* GetOTGDescriptor() const { return m_pOTG.get(); }
-    // Received class descriptor i (the caller keeps i below the count).
-    CUSBDesStandard* GetClassDescriptor(int index) const { return m_classDescriptors[static_cast<size_t>(index)].get(); }
-    int GetClassDescriptorCount() const { return static_cast<int>(m_classDescriptors.size()); }
     // TRUE when the configuration or any record below it holds class
     // descriptors.
     BOOL HasClassDescriptors() const;
 
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
+    BOOL SetFieldValue(int row, DWORD value) override;
     // The description column; the other-speed configuration has its own.
     virtual CString GetDescriptionText(int row) const;
-
-protected:
-    BYTE m_raw[kSize];
 
 private:
     // Collects class descriptors at configuration level up to the next
@@ -347,11 +389,7 @@ private:
     const BYTE* parseClassDescriptors(const BYTE* data, WORD& remaining);
 
     std::vector<std::unique_ptr<CUSBDesInt>> m_interfaces;
-    int m_nReceived = kSize;
-    SEmulatedClassDescriptor m_emulated;
-    std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
     std::unique_ptr<CUSBDesOTG> m_pOTG;
-    BYTE m_nSpeed = SpeedFull;
 };
 
 // Other-speed configuration descriptor: a configuration of type 7.
@@ -366,7 +404,7 @@ public:
 };
 
 // The alternate settings of one interface number.
-class CUSBDesInt : public CObject
+class CUSBDesInt : public CObject, public CUSBDesSpeed
 {
     DECLARE_DYNAMIC(CUSBDesInt)
 public:
@@ -379,9 +417,6 @@ public:
     const BYTE* Parse(const BYTE* data, WORD& remaining);
     // Deep copy of the alternate settings and the speed code.
     void CopyFrom(CUSBDesInt& src);
-    // Replaces the alternate settings by ones assigned from src's (fields
-    // only, so without endpoints).
-    void AssignAlternates(const CUSBDesInt& src);
 
     CUSBDesAlt* GetAlternate(int index) const;
     int GetAlternateCount() const { return static_cast<int>(m_alternates.size()); }
@@ -389,24 +424,20 @@ public:
     int RemoveAlternate(CUSBDesAlt* alternate);
     void RemoveAllAlternates() { m_alternates.clear(); }
     BOOL HasClassDescriptors() const;
-    BYTE GetSpeed() const { return m_nSpeed; }
-    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
 
     void Serialize(CArchive& ar) override { Serialize(ar, kDefaultDescriptorLoadVersion); }
     void Serialize(CArchive& ar, int version);
 
 private:
     std::vector<std::unique_ptr<CUSBDesAlt>> m_alternates;
-    BYTE m_nSpeed = SpeedFull;
 };
 
 // Interface descriptor of one alternate setting, with its endpoints and
 // class-specific descriptors.
-class CUSBDesAlt : public CObject
+class CUSBDesAlt : public CUSBDesFields<9>, public CUSBDesEmulated, public CUSBDesSpeed, public CUSBDesClassList
 {
     DECLARE_DYNAMIC(CUSBDesAlt)
 public:
-    static constexpr int kSize = 9;
     static constexpr int kRows = 9;
 
     CUSBDesAlt();
@@ -423,14 +454,7 @@ public:
     // defaults) and the emulated class descriptor.
     void CopyFrom(CUSBDesAlt& src);
 
-    void SetField(int number, BYTE value) { SetFieldValue(number, value); }
     CString GetHexText(int number) const;
-    BYTE GetSpeed() const { return m_nSpeed; }
-    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
-    BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
-    CString GetClassDescriptorText() const { return m_emulated.text; }
-    void SetClassDescriptorText(const CString& text) { m_emulated.text = text; }
 
     void Serialize(CArchive& ar) override { Serialize(ar, kDefaultDescriptorLoadVersion); }
     void Serialize(CArchive& ar, int version);
@@ -441,42 +465,30 @@ public:
     BYTE GetInterfaceClass() const { return m_raw[5]; }
     BYTE GetInterfaceSubClass() const { return m_raw[6]; }
     BYTE GetInterfaceProtocol() const { return m_raw[7]; }
-    int GetReceivedLength() const { return m_nReceived; }
-    const BYTE* GetBytes() const { return m_raw; }
 
     CUSBDesEP* GetEndpoint(int index) const;
     int GetEndpointCount() const { return static_cast<int>(m_endpoints.size()); }
     CUSBDesEP* AddEndpoint();
     void RemoveEndpoint(CUSBDesEP* endpoint);
     void RemoveAllEndpoints() { m_endpoints.clear(); }
-    CUSBDesStandard* GetClassDescriptor(int index) const { return m_classDescriptors[static_cast<size_t>(index)].get(); }
-    int GetClassDescriptorCount() const { return static_cast<int>(m_classDescriptors.size()); }
     BOOL HasClassDescriptors() const;
 
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
+    BOOL SetFieldValue(int row, DWORD value) override;
 
 private:
     // Class descriptors at interface level: on the last endpoint when there
     // is one, else on the alternate setting.
     const BYTE* parseClassDescriptors(const BYTE* data, WORD& remaining);
 
-    BYTE m_raw[kSize];
     std::vector<std::unique_ptr<CUSBDesEP>> m_endpoints;
-    SEmulatedClassDescriptor m_emulated;
-    std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
-    int m_nReceived = kSize;
-    BYTE m_nSpeed = SpeedFull;
 };
 
 // Endpoint descriptor.
-class CUSBDesEP : public CObject
+class CUSBDesEP : public CUSBDesFields<7>, public CUSBDesEmulated, public CUSBDesClassList
 {
     DECLARE_SERIAL(CUSBDesEP)
 public:
-    static constexpr int kSize = 7;
     static constexpr int kRows = 6;
 
     CUSBDesEP();
@@ -489,7 +501,6 @@ public:
     // emulated class descriptor (not the data text or class descriptors).
     void CopyFrom(const CUSBDesEP& src);
 
-    void SetField(int number, WORD value) { SetFieldValue(number, value); }
     // Field hex texts; the endpoint address gives its number only.
     CString GetHexText(int number) const;
     void SetMaxPacketSize(WORD size);
@@ -521,10 +532,6 @@ public:
     CString GetDataText() const { return m_strData; }
     void SetLoopBack(BOOL on) { m_bLoopBack = on; }
     BOOL GetLoopBack() const { return m_bLoopBack; }
-    void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
-    BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
-    CString GetClassDescriptorText() const { return m_emulated.text; }
-    void SetClassDescriptorText(const CString& text) { m_emulated.text = text; }
 
     void Serialize(CArchive& ar) override { Serialize(ar, kDefaultDescriptorLoadVersion); }
     void Serialize(CArchive& ar, int version);
@@ -539,21 +546,14 @@ public:
     int GetNumber() const { return m_raw[2] & 15; }
     // "%s %s Endpoint %d": transfer type, IN or OUT, number.
     CString GetLabel() const;
-    int GetReceivedLength() const { return m_nReceived; }
-    const BYTE* GetBytes() const { return m_raw; }
 
-    CUSBDesStandard* GetClassDescriptor(int index) const { return m_classDescriptors[static_cast<size_t>(index)].get(); }
-    int GetClassDescriptorCount() const { return static_cast<int>(m_classDescriptors.size()); }
     void AddClassDescriptor(CUSBDesStandard* descriptor);
     BOOL HasClassDescriptors() const { return m_classDescriptors.empty() ? FALSE : TRUE; }
 
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
+    BOOL SetFieldValue(int row, DWORD value) override;
 
 private:
-    BYTE m_raw[kSize];
     DWORD m_nBufferSize = 512;
     DWORD m_nAckRatio = 1;
     DWORD m_nReplyTime = 5;
@@ -562,18 +562,14 @@ private:
     int m_nDataBlock = -1;
     WORD m_nEmulationValue = 64;
     CString m_strData;
-    std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
-    int m_nReceived = kSize;
-    SEmulatedClassDescriptor m_emulated;
     BOOL m_bLoopBack = FALSE;
 };
 
 // OTG descriptor.
-class CUSBDesOTG : public CObject
+class CUSBDesOTG : public CUSBDesFields<3, BYTE>
 {
     DECLARE_SERIAL(CUSBDesOTG)
 public:
-    static constexpr int kSize = 3;
     static constexpr int kRows = 3;
 
     CUSBDesOTG();
@@ -583,7 +579,6 @@ public:
     CUSBDesOTG& operator=(const CUSBDesOTG& src);
 
     const BYTE* Parse(const BYTE* data, WORD& remaining);
-    void SetField(int number, BYTE value) { SetFieldValue(number, value); }
     // A stored 32-bit value nothing here interprets.
     void SetValue(DWORD value) { m_nValue = value; }
     DWORD GetValue() const { return m_nValue; }
@@ -591,16 +586,11 @@ public:
     // the version, the received length is stored too.
     void Serialize(CArchive& ar) override;
     BYTE GetAttributes() const { return m_raw[2]; }
-    int GetReceivedLength() const { return m_nReceived; }
     CString GetTableText(int row, int column) const;
-    // Stores a value in the field of a table row (1 to kRows; 16-bit
-    // fields little endian); FALSE for a row without a field.
-    BOOL SetFieldValue(int row, DWORD value);
+    BOOL SetFieldValue(int row, DWORD value) override;
 
 private:
     DWORD m_nValue = 0;
-    BYTE m_raw[kSize];
-    BYTE m_nReceived = kSize;
 };
 
 // Hub class descriptor (hubs of up to seven ports: DeviceRemovable and

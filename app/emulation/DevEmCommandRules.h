@@ -144,16 +144,4 @@ struct SSessionButtons
 // live: the OTG device is what the board emulates and it is active.
 SSessionButtons SessionButtons(BYTE status, bool live);
 
-// --- import and export of the advanced and OTG kinds --------------------------------------
-
-// Where an imported file goes for a kind (0 easy, 1 OTG, 2 advanced): the
-// kind's own extension is the whole project, "sdv" a scanned device, "txt"
-// a script where the kind offers scripts (not the OTG kind).
-devemform::EImport ImportKindOf(const CString& path, int kind);
-// The import dialog's filter of a kind.
-const char* ImportFilter(int kind);
-const char* ExportFilter(int kind);
-// The kind's extension appended when the file's name holds no ".".
-CString ExportPathOf(const CString& path, int kind);
-
 } // namespace devemcmds

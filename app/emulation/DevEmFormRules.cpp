@@ -1,6 +1,7 @@
 #include "app/emulation/DevEmFormRules.h"
 
 #include "app/descriptors/USBDev.h"
+#include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/projects/ProjectTexts.h"
 #include "platform/MessageBox.h"
 
@@ -81,9 +82,51 @@ CString fileNameOf(const CString& path)
     return slash < 0 ? path : path.Mid(slash + 1);
 }
 
+// The files of a project kind: its Import and Export dialogs' filters, and
+// whether it imports scripts.
+struct SKindFiles
+{
+    int kind;
+    const char* importFilter;
+    const char* exportFilter;
+    bool scripts;
+};
+
+const SKindFiles kKindFiles[] = {
+    {CAnalAdvDevModeDoc::KindEasy,
+     "All Supported Files|*.adm; *.sdv; *.txt;|"
+     "Device Emulation File (*.adm)|*.adm|"
+     "Scan Descriptor Files (*.sdv)|*.sdv|"
+     "Script Files (*.txt)|*.txt|"
+     "|",
+     "Device Emulation (*.adm)|*.adm||", true},
+    {CAnalAdvDevModeDoc::KindOtg,
+     "All Supported Files|*.aoe; *.sdv;|"
+     "Advance OTG Exerciser File (*.aoe)|*.aoe|"
+     "Scan Descriptor Files (*.sdv)|*.sdv|"
+     "|",
+     "Advance OTG Exerciser File (*.aoe)|*.aoe||", false},
+    {CAnalAdvDevModeDoc::KindAdvanced,
+     "All Supported Files|*.ade; *.sdv; *.txt;|"
+     "Advance Device Emulation File (*.ade)|*.ade|"
+     "Scan Descriptor Files (*.sdv)|*.sdv|"
+     "Script Files (*.txt)|*.txt|"
+     "|",
+     "Device Emulation (*.ade)|*.ade||", true},
+};
+
+// The row of a kind; the easy one for an unknown kind.
+const SKindFiles& kindFilesOf(int kind)
+{
+    for (const SKindFiles& row : kKindFiles)
+        if (row.kind == kind)
+            return row;
+    return kKindFiles[0];
+}
+
 } // namespace
 
-EImport ImportKindOf(const CString& path)
+EImport ImportKindOf(const CString& path, int kind)
 {
     const CString name = fileNameOf(path);
     const int dot = name.ReverseFind('.');
@@ -91,11 +134,11 @@ EImport ImportKindOf(const CString& path)
         return EImport::Unsupported;
     CString ext = name.Mid(dot + 1);
     ext.MakeLower();
-    if (ext == "adm")
+    if (ext == DevEmKindOf(kind).extension)
         return EImport::Emulation;
     if (ext == "sdv")
         return EImport::Scan;
-    if (ext == "txt")
+    if (ext == "txt" && kindFilesOf(kind).scripts)
         return EImport::Script;
     return EImport::Unsupported;
 }
@@ -109,9 +152,19 @@ CString ImportTitleOf(const CString& path)
     return name;
 }
 
-CString ExportPathOf(const CString& path)
+CString ExportPathOf(const CString& path, int kind)
 {
-    return fileNameOf(path).Find('.') < 0 ? path + ".adm" : path;
+    return fileNameOf(path).Find('.') < 0 ? path + "." + DevEmKindOf(kind).extension : path;
+}
+
+const char* ImportFilter(int kind)
+{
+    return kindFilesOf(kind).importFilter;
+}
+
+const char* ExportFilter(int kind)
+{
+    return kindFilesOf(kind).exportFilter;
 }
 
 const std::vector<EPage>& PagesOfKind(int kind)

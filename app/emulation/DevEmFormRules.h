@@ -35,13 +35,7 @@ inline constexpr const char* kScanImportNote =
     "manually.";
 inline constexpr const char* kImportTitle = "Import From ...";
 inline constexpr const char* kExportTitle = "Export To ...";
-inline constexpr const char* kImportFilter = "All Supported Files|*.adm; *.sdv; *.txt;|"
-                                             "Device Emulation File (*.adm)|*.adm|"
-                                             "Scan Descriptor Files (*.sdv)|*.sdv|"
-                                             "Script Files (*.txt)|*.txt|"
-                                             "|";
 inline constexpr const char* kScanFilter = "Scan Descriptor Files (*.sdv)|*.sdv||";
-inline constexpr const char* kExportFilter = "Device Emulation (*.adm)|*.adm||";
 // What the user is told when a step of the window fails.
 inline constexpr const char* kCompileFailed =
     "The emulated device could not be compiled into the board; it stays inactive.";
@@ -113,7 +107,10 @@ struct SCloseOutcome
 };
 SCloseOutcome CloseOutcome(int answer);
 
-// Where an imported file goes, by its extension in lower case.
+// Where an imported file goes, by its extension in lower case, for a
+// project kind (0 easy, 1 OTG dual-role, 2 advanced): the kind's own
+// extension is the whole project, "sdv" a device of a scan, "txt" a script
+// where the kind offers scripts (not the OTG kind).
 enum class EImport
 {
     Emulation,  // ".adm": the project's whole file
@@ -121,12 +118,16 @@ enum class EImport
     Script,     // ".txt": an emulation script
     Unsupported
 };
-EImport ImportKindOf(const CString& path);
+EImport ImportKindOf(const CString& path, int kind = 0);
 // The project's title after an import: the file's name without its folder,
 // with its first "." and the three characters after it taken out.
 CString ImportTitleOf(const CString& path);
-// The export file: ".adm" appended when the file's name holds no "." at all.
-CString ExportPathOf(const CString& path);
+// The export file: the kind's extension appended when the file's name
+// holds no "." at all.
+CString ExportPathOf(const CString& path, int kind = 0);
+// The Import and Export dialogs' filters of a kind.
+const char* ImportFilter(int kind);
+const char* ExportFilter(int kind);
 
 // The pages of a kind's sheet, in sheet order (0 easy, 1 OTG dual-role, 2
 // advanced); the document keeps the index of the last active one in this

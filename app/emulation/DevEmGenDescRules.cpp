@@ -2,6 +2,7 @@
 
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/AnalAdvDevModeTables.h"
+#include "app/emulation/DevEmTree.h"
 
 #include <algorithm>
 #include <string>
@@ -40,14 +41,16 @@ CString PadBits(const CString& bits, int digits)
 
 const char* DirectionText(int direction)
 {
-    static const char* const texts[] = {"H->D", "D->H"};
-    return texts[direction == 1 ? 1 : 0];
+    return devemtree::kRequestDirections[direction == 1 ? 1 : 0];
 }
 
 const char* RecipientText(int recipient)
 {
-    static const char* const texts[] = {"D", "I", "E"};
-    return texts[recipient >= 0 && recipient <= 2 ? recipient : 0];
+    // The empty slots (other, reserved) show the first, as values outside
+    // the table do.
+    const auto& texts = devemtree::kRequestRecipients;
+    const bool named = recipient >= 0 && recipient < static_cast<int>(std::size(texts)) && *texts[recipient];
+    return texts[named ? recipient : 0];
 }
 
 std::vector<CString> StringRow(const CAnalAdvDevModeStringData& entry)

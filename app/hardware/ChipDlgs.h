@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CAnalyzerHardware;
 class CNumericEdit;
@@ -28,24 +29,44 @@ public:
         IDC_DUMP = 1106
     };
 
-    CAnalyzerHardware& Hardware() { return m_hw; }
     // The field of a control id; null when the dialog has none.
     CNumericEdit* Field(int id) const;
     wxStaticText* Label(int id) const;
     // Shows the shadows again.
-    virtual void ShowShadows() = 0;
-    virtual void OnDump() = 0;
-    virtual void OnProgram() = 0;
+    virtual void ShowShadows();
+    // "&Dump" reads the chip back, "&Program" writes it; both show the
+    // shadows afterwards (Program only when the dialog says so).
+    virtual void OnDump();
+    virtual void OnProgram();
+
+    // One line of a dialog, in order: a labelled numeric field (entry type
+    // 2 hexadecimal, 4 binary, 7 text, of digits characters) or a text line
+    // (type 0, no label). text gives what it shows of the shadows; set,
+    // when given, makes the field editable and takes the value typed.
+    struct SLine
+    {
+        int id;
+        std::string label;
+        int type;
+        int digits;
+        std::function<std::string(CAnalyzerHardware&)> text;
+        std::function<void(CAnalyzerHardware&, DWORD)> set;
+    };
+    // What the buttons do to the chip.
+    struct SActions
+    {
+        std::function<void(CAnalyzerHardware&)> dump;
+        std::function<void(CAnalyzerHardware&)> program;
+        bool showAfterProgram = true;
+    };
 
 protected:
-    CChipDlgBase(wxWindow* parent, int resource, const char* caption, CAnalyzerHardware& hw);
-    // A labelled numeric field (entry type 2 hexadecimal, 4 binary, 7 text)
-    // of digits characters; onChange, when given, takes the value typed.
-    CNumericEdit* AddField(int id, const wxString& label, int type, int digits,
-                           std::function<void(DWORD)> onChange = {});
-    wxStaticText* AddLabel(int id);
-    // The Dump and Program buttons, the sizer laid out, the dialog shown.
-    void Finish();
+    // Makes the lines, then the Dump and Program buttons, and shows the
+    // dialog; the derived dialog shows the shadows once it is made.
+    CChipDlgBase(wxWindow* parent, int resource, const char* caption, CAnalyzerHardware& hw,
+                 std::vector<SLine> lines, SActions actions);
+    // The lines' texts, once the controls exist.
+    void showLines();
     void SetText(int id, const std::string& text);
 
     CAnalyzerHardware& m_hw;
@@ -54,7 +75,12 @@ protected:
     bool m_bFilling = false;
 
 private:
+    CNumericEdit* addField(const SLine& line);
+    wxStaticText* addLabel(int id);
+
     wxSizer* m_fields = nullptr;
+    std::vector<SLine> m_lines;
+    SActions m_actions;
     std::map<int, CNumericEdit*> m_edits;
     std::map<int, wxStaticText*> m_labels;
 };
@@ -76,6 +102,7 @@ public:
     };
     static constexpr const char* kCaption = "Port1 Analyzer Chip";
     CPort1AnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
+    // The board's state is read with the shadows: whether it triggered.
     void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
@@ -98,9 +125,6 @@ public:
     };
     static constexpr const char* kCaption = "Port2 Analyzer Chip";
     CPort2AnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void ShowShadows() override;
-    void OnDump() override;
-    void OnProgram() override;
 };
 
 class CChip2Dlg : public CChipDlgBase
@@ -115,9 +139,6 @@ public:
     static constexpr int kCountIds[6] = {1002, 1004, 1014, 1015, 1016, 1017};
     static constexpr const char* kCaption = "Chip2";
     CChip2Dlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void ShowShadows() override;
-    void OnDump() override;
-    void OnProgram() override;
 };
 
 class CInrushCurrentChipDlg : public CChipDlgBase
@@ -137,9 +158,8 @@ public:
     };
     static constexpr const char* kCaption = "Inrush Current Chip";
     CInrushCurrentChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
+    // The registers, then the ready labels, which read the board's status.
     void ShowShadows() override;
-    void OnDump() override;
-    void OnProgram() override;
 };
 
 class CTimingAnalyzerChipDlg : public CChipDlgBase
@@ -162,7 +182,4 @@ public:
     };
     static constexpr const char* kCaption = "Timing Analyzer Chip";
     CTimingAnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void ShowShadows() override;
-    void OnDump() override;
-    void OnProgram() override;
 };

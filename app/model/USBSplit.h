@@ -22,6 +22,7 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/ItemRowStates.h"
 #include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
@@ -43,7 +44,7 @@ class ISplitRows;
 // The transaction list of a split: pointers to CUSBTransaction.
 using CUSBTransactionList = CSmallArray<CObject*, 1>;
 
-class CUSBSplit : public CPooledObject<CUSBSplit>
+class CUSBSplit : public CPooledObject<CUSBSplit>, public itemrows::CRowStates<CUSBSplit>
 {
 public:
     // Split type codes.
@@ -230,8 +231,6 @@ public:
     void SetBookmark(BOOL on) { setState(StateBookmark, on); }
     const CString& GetBookmarkComment() const { return m_strComment.Get(); }
     void SetBookmarkComment(const CString& comment) { m_strComment.Set(comment); }
-    // Marks that the record carries the bookmark comment.
-    void MarkCommentStored() { m_dwState |= StateCommentStored; }
     // For type 9 the transaction's selection, else the split's own.
     BOOL IsSelected() const;
     void SetSelected(BOOL on);
@@ -326,24 +325,13 @@ public:
 
     // --- display state and row layout ------------------------------------------------------------
 
-    // Child rows (the transaction rows): explicit state, else level bit 6.
-    BOOL IsExpanded() const;
-    void SetExpanded(BOOL on);
-    void ResetExpandState(BYTE levelFlags);
-    // Stores the view's level flags and passes them down the tree.
+    // The row states (itemrows::CRowStates): transaction rows from level
+    // bit 6. These pass on to the transactions: the view's level flags,
+    // the decoding state, the row height.
     void SetLevelFlags(BYTE levelFlags);
-    BYTE GetLevelFlags() const { return m_nLevelFlags; }
-    // Decoding rows: explicit state, else level bit 3.
-    BOOL IsDecodingExpanded() const;
-    void SetDecodingExpanded(BOOL on);
     void ResetDecodingState(BYTE levelFlags);
-    // Full-height row: always, else the explicit state, else level bit 2.
-    BOOL IsFullHeight() const;
-    void SetFullHeightExplicit(BOOL on);
     void SetFullHeight(BOOL on);
     void ResetRowHeight(BYTE levelFlags);
-    void SetAlwaysFullHeight(BOOL on) { setState(StateAlwaysFullHeight, on); }
-    BOOL IsAlwaysFullHeight() const { return (m_dwState & StateAlwaysFullHeight) ? TRUE : FALSE; }
     // The transfer-level expand bits of the transfer state word, from level
     // bit 7.
     void ResetTransferExpandState(BYTE levelFlags);
@@ -375,16 +363,13 @@ public:
 private:
     // Keeps a split's transaction list room for the next split.
     friend class CItemRecycling;
+    friend class itemrows::CRowStates<CUSBSplit>;
+    static constexpr itemrows::SRowStateBits kRowBits{StateChildSet,    StateChildShown,    LevelSplitsExpanded,
+                                                      StateDecodingSet, StateDecodingShown, StateHeightSet,
+                                                      StateFullHeight,  StateAlwaysFullHeight};
     CUSBTransaction* transactionAt(int i) const;
     // A new pooled transaction.
     static CUSBTransaction* newTransaction(int type, BOOL bBuild);
-    void setState(DWORD bit, BOOL on)
-    {
-        if (on)
-            m_dwState |= bit;
-        else
-            m_dwState &= ~bit;
-    }
     // Whether transaction i counts as carrying accepted data.
     BOOL carriesAcceptedData(const CUSBTransaction* transaction) const;
 

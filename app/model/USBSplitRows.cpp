@@ -26,22 +26,6 @@ constexpr DWORD kTransferChildShown = 0x40;
 
 // --- flags ------------------------------------------------------------------------------------
 
-BOOL CUSBSplit::IsExpanded() const
-{
-    return itemrows::ExplicitOrLevel(m_dwState, StateChildSet, StateChildShown, m_nLevelFlags, LevelSplitsExpanded);
-}
-
-void CUSBSplit::SetExpanded(BOOL on)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateChildSet, StateChildShown, on);
-}
-
-void CUSBSplit::ResetExpandState(BYTE levelFlags)
-{
-    m_nLevelFlags = levelFlags;
-    m_dwState = itemrows::ResetToLevel(m_dwState, StateChildSet, StateChildShown, levelFlags, LevelSplitsExpanded);
-}
-
 void CUSBSplit::SetLevelFlags(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
@@ -49,34 +33,11 @@ void CUSBSplit::SetLevelFlags(BYTE levelFlags)
         static_cast<CUSBTransaction*>(transaction)->SetLevelFlags(levelFlags);
 }
 
-BOOL CUSBSplit::IsDecodingExpanded() const
-{
-    return itemrows::ExplicitOrLevel(m_dwState, StateDecodingSet, StateDecodingShown, m_nLevelFlags, LevelDecodingRows);
-}
-
-void CUSBSplit::SetDecodingExpanded(BOOL on)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateDecodingSet, StateDecodingShown, on);
-}
-
 void CUSBSplit::ResetDecodingState(BYTE levelFlags)
 {
-    m_nLevelFlags = levelFlags;
-    m_dwState = itemrows::ResetToLevel(m_dwState, StateDecodingSet, StateDecodingShown, levelFlags, LevelDecodingRows);
+    resetOwnDecodingState(levelFlags);
     for (CObject* transaction : m_transactions)
         static_cast<CUSBTransaction*>(transaction)->ResetDecodingState(levelFlags);
-}
-
-BOOL CUSBSplit::IsFullHeight() const
-{
-    if (m_dwState & StateAlwaysFullHeight)
-        return TRUE;
-    return itemrows::ExplicitOrLevel(m_dwState, StateHeightSet, StateFullHeight, m_nLevelFlags, LevelFullHeight);
-}
-
-void CUSBSplit::SetFullHeightExplicit(BOOL on)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateHeightSet, StateFullHeight, on);
 }
 
 void CUSBSplit::SetFullHeight(BOOL on)
@@ -88,9 +49,7 @@ void CUSBSplit::SetFullHeight(BOOL on)
 
 void CUSBSplit::ResetRowHeight(BYTE levelFlags)
 {
-    m_nLevelFlags = levelFlags;
-    setState(StateFullHeight, (levelFlags & LevelFullHeight) ? TRUE : FALSE);
-    m_dwState &= ~static_cast<DWORD>(StateHeightSet);
+    resetOwnRowHeight(levelFlags);
     for (CObject* transaction : m_transactions)
         static_cast<CUSBTransaction*>(transaction)->ResetRowHeight(levelFlags);
 }

@@ -16,7 +16,6 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -690,23 +689,6 @@ void CUSBTransaction::GetStartTimeText(CString& text, int unit) const
         unit = 0;
     const double value = static_cast<double>(first->GetTimePs()) / static_cast<double>(kPsPerUnit[unit]);
     text.Format("%.3f", value);
-}
-
-double CUSBTransaction::GetTokenDataGap()
-{
-    int token = -1;
-    for (int i = 0; i < GetPacketCount() && token < 0; ++i) {
-        const int pid = pidOf(m_packets[i]);
-        if (pid == CUSBPacket::PidOut || pid == CUSBPacket::PidSetup)
-            token = i;
-    }
-    if (token < 0)
-        return -1.0;
-    CUSBPacket* data = GetPacketAt(token + 1);
-    if (!IsDataPacket(data))
-        return 0.0;
-    m_packets[token]->SetNextPacket(data);
-    return std::fabs(m_packets[token]->GetIdleTime());
 }
 
 int CUSBTransaction::GetByteCount() const

@@ -26,6 +26,7 @@
 #include "app/model/FixedBlockPool.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemNumbers.h"
+#include "app/model/ItemRowStates.h"
 #include "app/model/RareText.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
@@ -42,18 +43,6 @@ class CHLDFieldBlockList;
 class CHLDInterpreter;
 class CHLDTransferInfo;
 class ITransactionRows;
-
-// Bits of the level-flags byte that the viewer copies into every item; an
-// item's explicit state overrides them.
-enum ItemLevelFlags : BYTE
-{
-    LevelFullHeight = 0x04,            // rows at full height
-    LevelDecodingRows = 0x08,          // decoding rows shown
-    LevelPacketData = 0x10,            // packet payloads over several rows
-    LevelTransactionsExpanded = 0x20,  // transactions expanded to packets
-    LevelSplitsExpanded = 0x40,        // splits expanded to transactions
-    LevelTransfersExpanded = 0x80      // transfers expanded
-};
 
 // The packet list of a transaction: pointers to CUSBPacket. Nearly every
 // transaction of a trace has one to three packets, held inside the list.
@@ -76,7 +65,7 @@ struct STransactionFacts
     double startTime = -1.0;  // GetStartTime
 };
 
-class CUSBTransaction : public CPooledObject<CUSBTransaction>
+class CUSBTransaction : public CPooledObject<CUSBTransaction>, public itemrows::CRowStates<CUSBTransaction>
 {
 public:
     // Transaction type codes.
@@ -275,10 +264,6 @@ public:
     // The first packet's time in a time unit (0 s, 1 ms, 2 us, 3 ns, 4 ps),
     // "%.3f"; empty without packets.
     void GetStartTimeText(CString& text, int unit) const;
-    // The idle time between the first OUT or SETUP token and the data packet
-    // right after it (the token is linked to that packet); 0.0 when no data
-    // packet follows, -1.0 without such a token.
-    double GetTokenDataGap();
     // Bytes on the bus.
     int GetByteCount() const;
     // The first handshake's PID (ACK, NAK, STALL, NYET, 19 no response, ERR
@@ -365,7 +350,6 @@ public:
 
     DWORD GetStateWord() const { return m_dwState; }
     void SetStateWord(DWORD state) { m_dwState = state; }
-    BYTE GetLevelFlags() const { return m_nLevelFlags; }
     BYTE GetVersion() const { return m_nVersion; }
 
     // --- positions ----------------------------------------------------------------
@@ -443,19 +427,12 @@ public:
 
     // --- view state and row layout (USBTransactionRows.cpp) ----------------------------
 
-    BOOL IsExpanded() const;
-    void SetExpanded(BOOL bOn);
-    void ResetExpandState(BYTE levelFlags);
+    // The row states (itemrows::CRowStates): packet rows from level bit 5.
+    // These pass on to the packets.
     void SetLevelFlags(BYTE levelFlags);
-    BOOL IsDecodingExpanded() const;
-    void SetDecodingExpanded(BOOL bOn);
     void ResetDecodingState(BYTE levelFlags);
-    BOOL IsFullHeight() const;
-    void SetFullHeightExplicit(BOOL bOn);
     void SetFullHeight(BOOL bOn);
     void ResetRowHeight(BYTE levelFlags);
-    void SetAlwaysFullHeight(BOOL bOn);
-    BOOL IsAlwaysFullHeight() const;
     int GetDecodingRowCount(const CDisplaySettings* settings);
     int GetRowCount(const CDisplaySettings* settings);
     int GetHeight(const CDisplaySettings* settings, BOOL bFull);
@@ -467,14 +444,10 @@ public:
 private:
     // Keeps a transaction's packet list room for the next transaction.
     friend class CItemRecycling;
-    BOOL testState(DWORD bit) const { return (m_dwState & bit) ? TRUE : FALSE; }
-    void setState(DWORD bit, BOOL bOn)
-    {
-        if (bOn)
-            m_dwState |= bit;
-        else
-            m_dwState &= ~bit;
-    }
+    friend class itemrows::CRowStates<CUSBTransaction>;
+    static constexpr itemrows::SRowStateBits kRowBits{StateExpandSet,   StateExpanded,      LevelTransactionsExpanded,
+                                                      StateDecodingSet, StateDecodingShown, StateHeightSet,
+                                                      StateFullHeight,  StateAlwaysFullHeight};
     // The caption as GetCaption gives it, without storing it.
     CString effectiveCaption() const;
     // Appends the default packets of a type.

@@ -77,6 +77,39 @@ public:
                !has(CUSBPacket::PidStall, true);
     }
 
+    // code when packet i is there but is not what it must be.
+    void answerAt(int i, BOOL (*isExpected)(const CUSBPacket*), int code)
+    {
+        if (count() > i && packet(i) && !isExpected(packet(i)))
+            add(code);
+    }
+
+    // The gap after an OUT token, its DATA0/1 and the gap to the handshake.
+    void outData()
+    {
+        gap(0, 1, kLimit166ns, true);
+        if (!isData01(1))
+            add(kData01NotFound);
+        gap(1, 2, kLimit1330ns, true);
+    }
+
+    // A low-speed SETUP from its token: the gap after it, a DATA0 of eight
+    // bytes at data (when there), the gap to the handshake and an ACK after
+    // the data.
+    void lowSpeedSetup(int token, int data)
+    {
+        gap(token, token + 1, kLimit166ns, true);
+        if (count() > data && packet(data)) {
+            if (pid(data) != CUSBPacket::PidData0)
+                add(kData0NotFound);
+            if (payloadLength(data) != 8)
+                add(kPayloadError);
+        }
+        gap(data, data + 1, kLimit1330ns, true);
+        if (count() > data + 1 && pid(data + 1) != CUSBPacket::PidAck)
+            add(kAckNotFound);
+    }
+
     // An IN, OUT or SETUP transaction without a second packet: only its
     // data packet is reported missing (DATA0 for SETUP, DATA0/1 else), at
     // every speed. TRUE when so.
@@ -121,10 +154,7 @@ void CChecker::fullSpeed(int type)
             gap(1, 2, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        gap(0, 1, kLimit166ns, true);
-        if (!isData01(1))
-            add(kData01NotFound);
-        gap(1, 2, kLimit1330ns, true);
+        outData();
         break;
     case CUSBTransaction::TypeSetup: {
         gap(0, 1, kLimit166ns, true);
@@ -161,22 +191,13 @@ void CChecker::lowSpeed(int type)
         gap(1, 2, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        gap(0, 1, kLimit166ns, true);
-        if (!isData01(1))
-            add(kData01NotFound);
-        gap(1, 2, kLimit1330ns, true);
+        outData();
         if (count() >= 3 && packet(2) && !isAckNakStall(2))
             add(kHandshakeNotFound);
         break;
     case CUSBTransaction::TypeSetup:
-        gap(0, 1, kLimit166ns, true);
-        if (pid(1) != CUSBPacket::PidData0)
-            add(kData0NotFound);
-        if (payloadLength(1) != 8)
-            add(kPayloadError);
-        gap(1, 2, kLimit1330ns, true);
-        if (count() >= 3 && pid(2) != CUSBPacket::PidAck)
-            add(kAckNotFound);
+        // The answer after missingAnswer() holds a second packet.
+        lowSpeedSetup(0, 1);
         break;
     default:
         break;
@@ -203,26 +224,58 @@ void CChecker::lowSpeedPreamble(int type)
             add(kHandshakeNotFound);
         break;
     case CUSBTransaction::TypeSetup:
-        gap(1, 2, kLimit166ns, true);
-        if (count() > 3 && packet(3)) {
-            if (pid(3) != CUSBPacket::PidData0)
-                add(kData0NotFound);
-            if (payloadLength(3) != 8)
-                add(kPayloadError);
-        }
-        gap(3, 4, kLimit1330ns, true);
-        if (count() >= 5 && pid(4) != CUSBPacket::PidAck)
-            add(kAckNotFound);
+        lowSpeedSetup(1, 3);
         break;
     default:
         break;
     }
 }
 
+// The high-speed split transactions that are judged alike: the gap from
+// the split token to the token (183 ns), the gap from the token to the next
+// packet (not judged without a limit), and the packet that must be a
+// handshake or a data packet (none: -1).
+struct SSplitTransactionCheck
+{
+    int type;
+    double tokenGap;
+    int answer;
+    bool handshake;
+};
+
+constexpr SSplitTransactionCheck kSplitTransactionChecks[] = {
+    {CUSBTransaction::TypeBulkInSSplit, kLimit16ns, 2, true},
+    {CUSBTransaction::TypeBulkOutSSplit, kLimit183ns, 3, true},
+    {CUSBTransaction::TypeIsoInSSplit, 0.0, -1, false},
+    {CUSBTransaction::TypeIntInSSplit, 0.0, -1, false},
+    {CUSBTransaction::TypeIsoOutSSplit, kLimit183ns, 2, false},
+    {CUSBTransaction::TypeIntOutSSplit, kLimit183ns, 2, false},
+    {CUSBTransaction::TypeBulkOutCSplit, kLimit16ns, 2, true},
+    {CUSBTransaction::TypeSetupCSplit, kLimit16ns, 2, true},
+    {CUSBTransaction::TypeIsoInCSplit, kLimit16ns, 2, false},
+    // The complete split of an interrupt OUT ends with the device's
+    // handshake, as that of a bulk OUT does.
+    {CUSBTransaction::TypeIntOutCSplit, kLimit183ns, 2, true},
+};
+
 void CChecker::highSpeed(int type)
 {
     if (missingAnswer(type))
         return;
+    for (const SSplitTransactionCheck& split : kSplitTransactionChecks) {
+        if (split.type != type)
+            continue;
+        gap(0, 1, kLimit183ns, true);
+        if (split.tokenGap > 0.0)
+            gap(1, 2, split.tokenGap, true);
+        if (split.answer >= 0) {
+            if (split.handshake)
+                answerAt(split.answer, IsHandshakePacket, kHandshakeNotFound);
+            else
+                answerAt(split.answer, IsDataPacket, kData01NotFound);
+        }
+        return;
+    }
     switch (type) {
     case CUSBTransaction::TypeAsyncIn:
         gap(0, 1, kLimit16ns, true);
@@ -249,37 +302,13 @@ void CChecker::highSpeed(int type)
     case CUSBTransaction::TypePing:
         gap(0, 1, kLimit16ns, true);
         break;
-    case CUSBTransaction::TypeBulkInSSplit:
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit16ns, true);
-        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
-            add(kHandshakeNotFound);
-        break;
-    case CUSBTransaction::TypeBulkOutSSplit:
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit183ns, true);
-        if (count() >= 4 && packet(3) && !IsHandshakePacket(packet(3)))
-            add(kHandshakeNotFound);
-        break;
-    case CUSBTransaction::TypeIsoInSSplit:
-    case CUSBTransaction::TypeIntInSSplit:
-        gap(0, 1, kLimit183ns, true);
-        break;
-    case CUSBTransaction::TypeIsoOutSSplit:
-    case CUSBTransaction::TypeIntOutSSplit:
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit183ns, true);
-        if (count() >= 3 && packet(2) && !IsDataPacket(packet(2)))
-            add(kData01NotFound);
-        break;
     case CUSBTransaction::TypeSetupSSplit:
         gap(0, 1, kLimit183ns, true);
         gap(1, 2, kLimit183ns, true);
         if (count() < 3 || !packet(2) || pid(2) != CUSBPacket::PidData0)
             add(kData0NotFound);
         gap(2, 3, kLimit16ns, true);
-        if (count() >= 4 && packet(3) && !IsHandshakePacket(packet(3)))
-            add(kHandshakeNotFound);
+        answerAt(3, IsHandshakePacket, kHandshakeNotFound);
         break;
     case CUSBTransaction::TypeBulkInCSplit:
     case CUSBTransaction::TypeIntInCSplit: {
@@ -291,27 +320,6 @@ void CChecker::highSpeed(int type)
             add(kData01NotFound);
         break;
     }
-    case CUSBTransaction::TypeBulkOutCSplit:
-    case CUSBTransaction::TypeSetupCSplit:
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit16ns, true);
-        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
-            add(kHandshakeNotFound);
-        break;
-    case CUSBTransaction::TypeIsoInCSplit:
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit16ns, true);
-        if (count() >= 3 && packet(2) && !IsDataPacket(packet(2)))
-            add(kData01NotFound);
-        break;
-    case CUSBTransaction::TypeIntOutCSplit:
-        // The complete split of an interrupt OUT ends with the device's
-        // handshake, as that of a bulk OUT does.
-        gap(0, 1, kLimit183ns, true);
-        gap(1, 2, kLimit183ns, true);
-        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
-            add(kHandshakeNotFound);
-        break;
     default:
         break;
     }

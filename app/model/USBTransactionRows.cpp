@@ -13,28 +13,7 @@
 #include "app/model/ItemRowLayout.h"
 #include "app/model/ItemRows.h"
 
-namespace {
-
-} // namespace
-
 // --- flags ------------------------------------------------------------------------------------
-
-BOOL CUSBTransaction::IsExpanded() const
-{
-    return itemrows::ExplicitOrLevel(m_dwState, StateExpandSet, StateExpanded, m_nLevelFlags,
-                                     LevelTransactionsExpanded);
-}
-
-void CUSBTransaction::SetExpanded(BOOL bOn)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateExpandSet, StateExpanded, bOn);
-}
-
-void CUSBTransaction::ResetExpandState(BYTE levelFlags)
-{
-    m_nLevelFlags = levelFlags;
-    m_dwState = itemrows::ResetToLevel(m_dwState, StateExpandSet, StateExpanded, levelFlags, LevelTransactionsExpanded);
-}
 
 void CUSBTransaction::SetLevelFlags(BYTE levelFlags)
 {
@@ -43,32 +22,9 @@ void CUSBTransaction::SetLevelFlags(BYTE levelFlags)
         packet->SetLevelFlags(levelFlags);
 }
 
-BOOL CUSBTransaction::IsDecodingExpanded() const
-{
-    return itemrows::ExplicitOrLevel(m_dwState, StateDecodingSet, StateDecodingShown, m_nLevelFlags, LevelDecodingRows);
-}
-
-void CUSBTransaction::SetDecodingExpanded(BOOL bOn)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateDecodingSet, StateDecodingShown, bOn);
-}
-
 void CUSBTransaction::ResetDecodingState(BYTE levelFlags)
 {
-    m_nLevelFlags = levelFlags;
-    m_dwState = itemrows::ResetToLevel(m_dwState, StateDecodingSet, StateDecodingShown, levelFlags, LevelDecodingRows);
-}
-
-BOOL CUSBTransaction::IsFullHeight() const
-{
-    if (m_dwState & StateAlwaysFullHeight)
-        return TRUE;
-    return itemrows::ExplicitOrLevel(m_dwState, StateHeightSet, StateFullHeight, m_nLevelFlags, LevelFullHeight);
-}
-
-void CUSBTransaction::SetFullHeightExplicit(BOOL bOn)
-{
-    m_dwState = itemrows::SetExplicit(m_dwState, StateHeightSet, StateFullHeight, bOn);
+    resetOwnDecodingState(levelFlags);
 }
 
 void CUSBTransaction::SetFullHeight(BOOL bOn)
@@ -80,21 +36,9 @@ void CUSBTransaction::SetFullHeight(BOOL bOn)
 
 void CUSBTransaction::ResetRowHeight(BYTE levelFlags)
 {
-    m_nLevelFlags = levelFlags;
-    setState(StateFullHeight, (levelFlags & LevelFullHeight) ? TRUE : FALSE);
-    m_dwState &= ~static_cast<DWORD>(StateHeightSet);
+    resetOwnRowHeight(levelFlags);
     for (CUSBPacket* packet : m_packets)
         packet->SetRowDefaults(levelFlags);
-}
-
-void CUSBTransaction::SetAlwaysFullHeight(BOOL bOn)
-{
-    setState(StateAlwaysFullHeight, bOn);
-}
-
-BOOL CUSBTransaction::IsAlwaysFullHeight() const
-{
-    return testState(StateAlwaysFullHeight);
 }
 
 // --- rows --------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TraceInventory.h"
+#include "app/model/USBTransaction.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "common/ConvertBases.h"
 
@@ -36,18 +37,6 @@ constexpr SCodeName kPids[] = {{5, "SOF"},    {8, "Split"},  {9, "Token In"}, {1
 constexpr SCodeName kOtgEventsList[] = {{17, "Session_A_Valid"}, {18, "Session_B_Valid"}, {19, "Session_End"},
                                         {22, "SRP_DPlus"},       {23, "SRP_DMinus"},      {24, "SRP_VBus"},
                                         {20, "Connect_A"},       {21, "Connect_B"},       {29, "HNP"}};
-
-// The transaction types by criterion slot position.
-constexpr SCodeName kTransactionTypes[32] = {
-    {0, "Async IN"},           {1, "Async OUT"},          {2, "Iso IN"},                  {3, "Iso OUT"},
-    {4, "SetUp"},              {21, "Async IN with Preamble"}, {22, "Async OUT with Preamble"},
-    {23, "Setup with Preamble"}, {5, "PING"},             {6, "Bulk IN SSplit"},          {7, "Bulk OUT SSplit"},
-    {8, "Iso IN SSplit"},      {9, "Iso OUT SSplit"},     {10, "Int IN SSplit"},          {11, "Int OUT SSplit"},
-    {12, "SetUp SSplit"},      {13, "Bulk IN CSplit"},    {14, "Bulk OUT CSplit"},        {15, "Iso IN CSplit"},
-    {16, "Iso OUT CSplit"},    {17, "Int IN CSplit"},     {18, "Int OUT CSplit"},         {19, "SetUp CSplit"},
-    {24, "Control IN SSplit"}, {25, "Control IN CSplit"}, {26, "Control OUT SSplit"},     {27, "Control OUT CSplit"},
-    {29, "SOFs"},              {28, "KeepAlives"},        {30, "High Speed Reset"},       {31, "User Defined"},
-    {20, ""}};
 
 constexpr SCodeName kPacketErrors[] = {
     {0, "Bit Stuff"},         {1, "PID Error"},        {2, "PID Unknown"},
@@ -85,11 +74,12 @@ int boxIndex(int id)
     return -1;
 }
 
-// The slot position of a transaction type; -1 when not in the table.
+// The slot position of a transaction type: its place in the model's type
+// list; -1 when not in it.
 int typePosition(int code)
 {
-    for (int i = 0; i < 32; ++i)
-        if (kTransactionTypes[i].code == code)
+    for (int i = 0; i < CUSBTransaction::GetTypeListCount(); ++i)
+        if (CUSBTransaction::GetTypeListCode(i) == code)
             return i;
     return -1;
 }
@@ -348,17 +338,17 @@ void CSearchChoices::fillLists()
     // SETUP entries stand for their variants too, the types no capture
     // gives are left out.
     m_transactions.clear();
-    for (int pos = 0; pos < 32; ++pos) {
-        const SCodeName& t = kTransactionTypes[pos];
-        switch (t.code) {
+    for (int pos = 0; pos < CUSBTransaction::GetTypeListCount(); ++pos) {
+        const int code = CUSBTransaction::GetTypeListCode(pos);
+        switch (code) {
         case 2: case 3: case 16: case 20: case 21: case 22: case 23: case 28: case 29: case 30: case 31:
             continue;
         default:
             break;
         }
-        const char* name = t.code == 0 ? "In" : t.code == 1 ? "Out" : t.name;
+        const char* name = code == 0 ? "In" : code == 1 ? "Out" : CUSBTransaction::GetTypeListName(pos);
         const bool set = c.m_transactionTypeSlots[static_cast<size_t>(pos)] != -1;
-        m_transactions.push_back({name, t.code, set ? kChecked : kUnchecked, true});
+        m_transactions.push_back({name, code, set ? kChecked : kUnchecked, true});
     }
 
     m_mnemonics.clear();

@@ -27,16 +27,16 @@
 #include "app/reports/DataReportDoc.h"
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
+#include "app/reports/ui/QELTTallyraMDIChildWnd.h"
 #include "app/reports/ui/ReportsView.h"
-#include "app/shell/CurveDoc.h"
-#include "app/shell/CurveView.h"
-#include "app/shell/VBusDroopCurveViewer.h"
+#include "app/analysis/ui/CurveDoc.h"
+#include "app/analysis/ui/CurveView.h"
+#include "app/analysis/ui/VBusDroopCurveViewer.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/DocumentRefusal.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/DocumentClosing.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -51,6 +51,7 @@
 #include "platform/wx/Text.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -395,6 +396,52 @@ std::string utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
+// --- the main frame's Data Report bar, shared by the payload reports and
+// the viewer's data reports ----------------------------------------------------------------
+
+CMainFrame* reportBarFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+// Shows the bar, in the place the docking order gives it (shown alone it
+// would land past the end of a full row, out of sight).
+void showDataReportBar()
+{
+    if (CMainFrame* frame = reportBarFrame(); frame && !frame->IsBarShown(mainframe::DataReportBar)) {
+        frame->ShowBar(mainframe::DataReportBar, true);
+        frame->ArrangeToolBars();
+    }
+}
+
+// Hides the bar when no payload report or viewer data report other than
+// closing is open.
+void hideDataReportBarAfter(wxDocument* closing)
+{
+    CMainFrame* frame = reportBarFrame();
+    wxDocManager* docs = wxDocManager::GetDocumentManager();
+    if (!frame || !docs)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector())
+        if (doc != closing && (dynamic_cast<CQELTTallyraDoc*>(doc) || dynamic_cast<CDataReportDoc*>(doc)))
+            return;
+    frame->ShowBar(mainframe::DataReportBar, false);
+}
+
+// Where a payload view's drop-down menu of a bar command opens: below its
+// button on the bar, in screen coordinates.
+std::optional<wxPoint> dataReportMenuPlace(int command)
+{
+    CMainFrame* frame = reportBarFrame();
+    wxAuiToolBar* bar = frame ? frame->GetBar(mainframe::DataReportBar) : nullptr;
+    if (!bar || !bar->IsShownOnScreen())
+        return std::nullopt;
+    const wxRect rect = bar->GetToolRect(shellcmd::WxId(command));
+    if (rect.IsEmpty())
+        return std::nullopt;
+    return bar->ClientToScreen(rect.GetBottomLeft());
+}
+
 } // namespace
 
 // --- templates ----------------------------------------------------------------------
@@ -490,8 +537,8 @@ void COstrelvaDocManager::AddTemplates()
     CTallyraView::SetFrameMaker(CQELTTallyraMDIChildWnd::Make);
     // The Data Report bar's buttons reach the active payload view by number.
     CTallyraView::SetCommandOf(shellcmd::CommandOf);
-    CTallyraView::SetMenuPlace(CQELTTallyraMDIChildWnd::MenuPlace);
-    CQELTTallyraDoc::SetClosedListener(CQELTTallyraMDIChildWnd::HideBarAfter);
+    CTallyraView::SetMenuPlace(dataReportMenuPlace);
+    CQELTTallyraDoc::SetClosedListener(hideDataReportBarAfter);
     auto childFrame = [](wxDocument* doc, wxView* view) -> wxFrame* {
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
         return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;
@@ -514,8 +561,8 @@ void COstrelvaDocManager::AddTemplates()
                 a->EndBusy();
         };
     }
-    reports.showReportBar = [] { CQELTTallyraMDIChildWnd::ShowBar(); };
-    reports.hideReportBar = [](wxDocument* closing) { CQELTTallyraMDIChildWnd::HideBarAfter(closing); };
+    reports.showReportBar = showDataReportBar;
+    reports.hideReportBar = hideDataReportBarAfter;
     reports.fileMenu = []() -> wxMenu* {
         auto* frame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
         wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;

@@ -11,7 +11,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProgressDlg.h"
 #include "app/shell/ProjectSelectBar.h"

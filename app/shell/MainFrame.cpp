@@ -15,6 +15,7 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/reports/DBsDoc.h"
+#include "app/reports/PlayerHost.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
@@ -32,7 +33,6 @@
 #include "app/controls/InPlaceEdits.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/PlayerHost.h"
 #include "app/shell/ProjectConversion.h"
 #include "app/shell/ProjectFiles.h"
 #include "app/shell/QuickRunHost.h"
@@ -877,6 +877,25 @@ void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
     bar->SetToolSticky(event.GetId(), false);
 }
 
+namespace {
+
+mainframe::EBar frameBarOfCurve(int bar)
+{
+    return bar == curvebar::VBusDroop ? mainframe::VBusDroopBar : mainframe::InrushBar;
+}
+
+} // namespace
+
+void CMainFrame::ShowCurveBar(int bar, bool show)
+{
+    ShowBar(frameBarOfCurve(bar), show);
+}
+
+wxAuiToolBar* CMainFrame::GetCurveBar(int bar)
+{
+    return GetBar(frameBarOfCurve(bar));
+}
+
 void CMainFrame::ShowBar(EBar bar, bool show)
 {
     if (!m_bars[bar])
@@ -940,7 +959,12 @@ void CMainFrame::BindCommands()
                    [this] { OnViewFile("Timing Analyzer File (*.tas)|*.tas|", ostrelva::TemplateTimingAnalyzer); });
     OnCommandRange(ID_VIEW_INRUSH_FILE,
                    [this] { OnViewFile("Inrush Current File (*.irc)|*.irc|", ostrelva::TemplateCurve); });
-    OnCommandRange(ID_VIEW_PLAY_FILE, [this] { OpenPlayerPanel(this, GetDocumentManager()); });
+    OnCommandRange(ID_VIEW_PLAY_FILE, [this] {
+        OpenPlayerPanel(this, GetDocumentManager(), [this]() -> wxDocument* {
+            auto* docs = docManagerOf(GetDocumentManager());
+            return docs ? docs->OpenWithTemplate(ostrelva::TemplateChart, wxString(), wxDOC_NEW) : nullptr;
+        });
+    });
     OnCommandRange(ID_FILE_NEW_DATABLOCKS, [this] {
         if (auto* docs = docManagerOf(GetDocumentManager()))
             docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString(), wxDOC_NEW);

@@ -9,6 +9,7 @@
 
 #include <wx/defs.h>  // before the AUI header, which tests the build options
 
+#include "app/analysis/ui/MeasureWindowHost.h"
 #include "app/emulation/DevEmScriptHost.h"
 #include "app/emulation/ui/DevEmFrame.h"
 #include "app/projects/ui/ProjectWindowHost.h"
@@ -73,6 +74,7 @@ enum class ECurveKind;
 class CMainFrame : public CMainFrameBase,
                    public IViewerFrame,
                    public IProjectFrame,
+                   public ICurveFrame,
                    public IDevEmFrame,
                    public IDevEmScriptHost
 {
@@ -106,6 +108,9 @@ public:
     wxAuiToolBar* GetBar(mainframe::EBar bar) const { return m_bars[bar]; }
     void ShowBar(mainframe::EBar bar, bool show);
     bool IsBarShown(mainframe::EBar bar) const;
+    // ICurveFrame: the Inrush and VBus Droop bars.
+    void ShowCurveBar(int bar, bool show) override;
+    wxAuiToolBar* GetCurveBar(int bar) override;
     CDropMenuStatusBar* GetDropMenuStatusBar() const { return m_statusBar; }
     CMorvenalProgressCtrl* GetProgress() const { return m_progress; }
     wxStaticText* GetStatusTextControl() const { return m_statusText; }

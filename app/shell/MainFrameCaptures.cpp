@@ -1,7 +1,7 @@
 // The main frame's inrush-current and VBus-droop captures: their modal
 // windows, run from the Run menu and the project selection bar.
 #include "app/hardware/HwHost.h"
-#include "app/shell/CurveCaptureDialogs.h"
+#include "app/analysis/ui/CurveCaptureDialogs.h"
 #include "app/shell/MainFrame.h"
 
 void CMainFrame::RunCurveCapture(ECurveKind kind)

@@ -11,7 +11,7 @@
 #include "app/analysis/ui/TAView.h"
 #include "app/capture/SplitsFilterData.h"
 #include "app/hardware/HwHost.h"
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"

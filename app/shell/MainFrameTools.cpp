@@ -12,7 +12,7 @@
 #include "app/shell/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/PcxWriter.h"
+#include "app/controls/PcxWriter.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
 #include "app/tracedoc/DocumentClosing.h"

@@ -322,6 +322,32 @@ CReportsDoc* COstrelvaApp::FindReportDocument(int reportId)
     return nullptr;
 }
 
+namespace {
+
+size_t templateOfMeasure(EMeasureDocument kind)
+{
+    switch (kind) {
+    case EMeasureDocument::Chart: return ostrelva::TemplateChart;
+    case EMeasureDocument::InrushCurve: return ostrelva::TemplateCurve;
+    case EMeasureDocument::VBusDroopCurve: return ostrelva::TemplateVBusDroop;
+    }
+    return ostrelva::TemplateChart;
+}
+
+} // namespace
+
+wxDocTemplate* COstrelvaApp::GetMeasureTemplate(EMeasureDocument kind) const
+{
+    auto* manager = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    return manager ? manager->GetTemplate(templateOfMeasure(kind)) : nullptr;
+}
+
+wxDocument* COstrelvaApp::OpenMeasureDocument(EMeasureDocument kind, const wxString& path, long flags)
+{
+    auto* manager = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    return manager ? manager->OpenWithTemplate(templateOfMeasure(kind), path, flags) : nullptr;
+}
+
 CChartDoc* COstrelvaApp::FindChartDocument(int chartId)
 {
     auto* manager = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());

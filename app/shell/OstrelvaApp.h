@@ -33,7 +33,7 @@
 #include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "app/viewer/ViewerHost.h"
-#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/analysis/ui/MeasureWindowHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
@@ -55,7 +55,7 @@ class COstrelvaApp : public CWinApp,
                      public IAttachHost,
                      public IFileDialogMemory,
                      public IViewerHost,
-                     public IProjectWindowHost,
+                     public IMeasureWindowHost,
                      public IReportFinder,
                      public IAutomationHost
 {
@@ -198,7 +198,14 @@ public:
     // The data blocks of the running program (held by the settings object).
     CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
 
-    CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
+    CString GetUserDataDir() const override { return m_settings.GetUserDataDir(); }
+    // What the measurement windows ask beyond the project windows' host.
+    CString GetSuspendCurrentDir() const override { return m_settings.GetSuspendCurrentDir(); }
+    CString GetUnconfiguredCurrentDir() const override { return m_settings.GetUnconfiguredCurrentDir(); }
+    BOOL IsFixedSpeedBoard() const override { return m_settings.IsFixedSpeedBoard(); }
+    void SetRunFlag(BOOL on) override { m_settings.SetRunFlag(on); }
+    wxDocTemplate* GetMeasureTemplate(EMeasureDocument kind) const override;
+    wxDocument* OpenMeasureDocument(EMeasureDocument kind, const wxString& path, long flags) override;
     CString GetInstallSystemDataDir() const override { return m_settings.GetInstallSystemDataDir(); }
     CString GetUserSystemDataDir() const override { return m_settings.GetUserSystemDataDir(); }
     CString GetEasyPerformanceDir() const override { return m_settings.GetEasyPerformanceDir(); }
@@ -262,7 +269,7 @@ public:
 
     // The open document of the chart template whose chart id is chartId;
     // nullptr when the user closed it.
-    CChartDoc* FindChartDocument(int chartId);
+    CChartDoc* FindChartDocument(int chartId) override;
     // The ids of the charts made in this run: 0, 1, 2, ...
     CChartIdCounter& GetChartIds() { return m_chartIds; }
 

@@ -120,10 +120,10 @@ CString CRunHostOfApp::GetSystemDataDir() const
 namespace {
 
 // The compiler is made only to ask the board and the hardware object.
-class CEmulationQuestions : public IDevEmHost
+class CBoardClockQuestions : public IDevEmHost
 {
 public:
-    explicit CEmulationQuestions(BOOL fixedSpeed) : m_bFixedSpeed(fixedSpeed) {}
+    explicit CBoardClockQuestions(BOOL fixedSpeed) : m_bFixedSpeed(fixedSpeed) {}
     void LoadHardwareMode(int, int) override {}
     void StartTimer(int, int) override {}
     BOOL IsFixedSpeedBoard() const override { return m_bFixedSpeed; }
@@ -136,7 +136,7 @@ private:
 
 BOOL CRunHostOfApp::GetEmulationClock(int& externalClock, int& choice, int& speed)
 {
-    CEmulationQuestions questions(GetBoardType() < 2 ? TRUE : FALSE);
+    CBoardClockQuestions questions(GetBoardType() < 2 ? TRUE : FALSE);
     CDevEmCompiler compiler(m_app.GetAnalyzerHardware(), questions);
     if (!compiler.IsDeviceActive())
         return FALSE;

@@ -1,6 +1,6 @@
 // Closes a document without asking, for the program's own closes (a
-// series' next run, the automation, the player): none of them may delete a
-// trace whose file is being written on a worker.
+// series' next run, the automation, the frame's tools): none of them may
+// delete a trace whose file is being written on a worker.
 //
 // While a trace is saved in the background the program answers timers and
 // posted events on the thread whose stack holds the save; the toolkit's

@@ -8,7 +8,7 @@
 // It draws with the toolkit, so it needs a display; without one it says so
 // and ends.
 #include "app/analysis/CurvePlot.h"
-#include "app/shell/CurveStrokes.h"
+#include "app/analysis/ui/CurveStrokes.h"
 
 #include "bench/support/GuiBenchMain.h"
 

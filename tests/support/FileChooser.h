@@ -344,6 +344,19 @@ inline bool ChooseFileType(GtkWidget* chooser, const std::string& name)
     return found != nullptr;
 }
 
+// The names of the chooser's file types, in the order of its list.
+inline std::vector<std::string> FileTypeNames(GtkWidget* chooser)
+{
+    std::vector<std::string> names;
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+    for (GSList* node = filters; node; node = node->next) {
+        const char* shown = gtk_file_filter_get_name(GTK_FILE_FILTER(node->data));
+        names.emplace_back(shown ? shown : "");
+    }
+    g_slist_free(filters);
+    return names;
+}
+
 namespace detail {
 
 // The radio button labelled `label` inside a widget; nullptr without one.

@@ -302,7 +302,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
     if (!doc)
         return FALSE;
     const CString title = ImportTitleOf(path);
-    switch (devemcmds::ImportKindOf(path, Kind())) {
+    switch (devemform::ImportKindOf(path, Kind())) {
     case EImport::Emulation:
         if (!m_structure->LoadStructureFile(path)) {
             tellFile(kCannotRead, path);
@@ -341,7 +341,7 @@ BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
 
 void CAnalAdvDevModeFormView::OnImport()
 {
-    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, devemcmds::ImportFilter(Kind()), m_pPanel);
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, devemform::ImportFilter(Kind()), m_pPanel);
     dialog.SetTitle(kImportTitle);
     if (dialog.DoModal() != IDOK)
         return;
@@ -388,12 +388,12 @@ void CAnalAdvDevModeFormView::OnImportScanFile()
 void CAnalAdvDevModeFormView::OnExport()
 {
     CMorvenalFileDialog dialog(FALSE, DevEmKindOf(Kind()).extension, "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                               devemcmds::ExportFilter(Kind()), m_pPanel);
+                               devemform::ExportFilter(Kind()), m_pPanel);
     dialog.SetTitle(kExportTitle);
     if (dialog.DoModal() != IDOK)
         return;
     StorePages();
-    const CString path = devemcmds::ExportPathOf(dialog.GetPathName(), Kind());
+    const CString path = devemform::ExportPathOf(dialog.GetPathName(), Kind());
     // A copy elsewhere: the project stays as changed as it was.
     const bool modified = GetDocument()->IsModified();
     if (!m_structure->SaveStructureFile(path))

@@ -233,7 +233,7 @@ void CAnalAdvOTGDualRoleExrFormView::OnDefaultDevice()
 BOOL CAnalAdvOTGDualRoleExrFormView::ImportFile(const CString& path)
 {
     CDevEmTrafficPage* page = GetTrafficPage();
-    if (!page || devemcmds::ImportKindOf(path, Kind()) != devemform::EImport::Emulation)
+    if (!page || devemform::ImportKindOf(path, Kind()) != devemform::EImport::Emulation)
         return CAnalAdvDevModeFormView::ImportFile(path);
     page->DropRows();
     const BOOL imported = CAnalAdvDevModeFormView::ImportFile(path);

@@ -2,6 +2,7 @@
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/controls/InPlaceEdits.h"
+#include "app/emulation/DevEmTree.h"
 #include "common/ConvertBases.h"
 #include "platform/wx/Text.h"
 
@@ -161,9 +162,16 @@ namespace {
 constexpr int kEditorId = 8;
 constexpr int kHexEntry = 2;
 
-// The headings; a blank where a narrow heading wraps.
-const char* const kHeadings[] = {"Offset", "Field", "Size\n(Byte)", "Value\n(Hex)", "Description"};
 const int kWidths[] = {40, 145, 40, 55, 350};
+
+// The heading of a column (the editor's vocabulary), its unit in
+// parentheses on a line of its own so that the narrow columns stay narrow.
+wxString headingOf(int column)
+{
+    wxString heading = devemtree::kGridHeadings[column];
+    heading.Replace(" (", "\n(");
+    return heading;
+}
 
 } // namespace
 
@@ -193,7 +201,7 @@ void CDescriptorGridCtrl::SetDescriptor(CObject* descriptor)
     SetColLabelTextOrientation(wxHORIZONTAL);
     SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     for (int c = 0; c < 5; ++c)
-        SetColLabelValue(c, kHeadings[c]);
+        SetColLabelValue(c, headingOf(c));
 
     if (GetNumberRows() > 0)
         DeleteRows(0, GetNumberRows());
@@ -217,7 +225,7 @@ void CDescriptorGridCtrl::FitToTexts()
     int labelLines = 1;
     std::vector<int> widths(std::begin(kWidths), std::end(kWidths));
     for (int c = 0; c < 5; ++c) {
-        const wxArrayString lines = wxSplit(kHeadings[c], '\n');
+        const wxArrayString lines = wxSplit(headingOf(c), '\n');
         labelLines = std::max(labelLines, static_cast<int>(lines.size()));
         for (const wxString& line : lines)
             widths[c] = std::max(widths[c], dc.GetTextExtent(line).x + 10);

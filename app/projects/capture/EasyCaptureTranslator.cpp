@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
 #include <cerrno>
 #include <cstdlib>
 
@@ -64,6 +67,138 @@ Codes first(const Codes& a)
 {
     return a.empty() ? a : Codes{a.front()};
 }
+} // namespace
+
+// The split templates' states after the token state: each state as the
+// capture list it belongs to and its four forms, by whether NAKs and NYETs
+// are kept (both, NAKs only, NYETs only, neither), each written as the
+// state's capture expression and its rules:
+//
+//   "cap m5+m4 | m4 ->I | m6+m7 D ->I | s5*s4 ->I"
+//
+// mK matches code K and sK is its "not" (32 + K); + joins by OR and * by
+// AND, in the order written. K is a digit, or s for the template's split
+// token and t for its token. A rule goes to the variant's idle state (I),
+// to the state after its own (N), or back to the state the split token
+// came from (B); D drops what it matched.
+enum class ESplitListing
+{
+    None,     // kept out of the capture lists
+    Listed,   // in the variant's capture list
+    Trigger   // listed, and the trigger's state in the trigger variant
+};
+
+struct CEasyCaptureTranslator::SSplitState
+{
+    ESplitListing listing;
+    std::array<const char*, 4> forms;
+};
+
+namespace {
+
+using SSplitState = CEasyCaptureTranslator::SSplitState;
+
+// One form for all four.
+constexpr std::array<const char*, 4> splitAlways(const char* form)
+{
+    return {form, form, form, form};
+}
+
+const SSplitState kSplitBulkIn[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m7+m4+m6 | m7+m4+m6 ->I | m5 ->I | s5*s7*s6*s4 ->I",
+      "cap m5+m6+m4 | m4 ->I | m7 D ->I | m6 ->I | m5 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m7+m4 ->I | m6 D ->I | m5 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->I | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+};
+
+const SSplitState kSplitOut[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m6+m7+m4 | m4 ->N | m6+m7+m5 ->I | s5*s6*s7*s4 ->I",
+      "cap m5+m6+m4 | m4 ->N | m7 D ->I | m6+m5 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m4 ->N | m6 D ->I | m7+m5 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->N | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+    {ESplitListing::Listed,
+     {"cap m5+m6+m7 | m5 ->I | m6+m7 ->I | s6*s5*s7 ->I",
+      "cap m5+m6 | m7 D ->I | m6 ->I | m5 ->I | s6*s5 ->I",
+      "cap m5+m7 | m6 D ->I | m7 ->I | m5 ->I | s7*s5 ->I",
+      "cap m5 | m6+m7 D ->I | m5 ->I | s5 ->I"}},
+};
+
+const SSplitState kSplitIso[] = {
+    {ESplitListing::Trigger, splitAlways("cap ms+m4 | m4 ->I | ms ->N | ss*s4 D ->B")},
+    {ESplitListing::None, splitAlways("cap mt | mt ->N | st D ->B")},
+    {ESplitListing::Trigger, splitAlways("cap m4 | m4 ->I | s4 ->I")},
+};
+
+const SSplitState kSplitIntIn[] = {
+    {ESplitListing::Trigger,
+     {"cap ms+m4+m7+m6 | m7+m6+m4 ->I | ms ->N | ss*s7*s6*s4 ->I",
+      "cap ms+m4+m6 | m6+m4 ->I | ms ->N | m7 D ->I | ss*s6*s4 ->I",
+      "cap ms+m4+m7 | m7+m4 ->I | ms ->N | m6 D ->I | ss*s7*s4 ->I",
+      "cap ms+m4 | m4 ->I | ms ->N | m6+m7 D ->I | ss*s4 ->I"}},
+    {ESplitListing::None, splitAlways("cap mt | mt ->N | st D ->B")},
+    // Without NAKs and NYETs their rule keeps what it matched.
+    {ESplitListing::Trigger,
+     {"cap m4+m7+m6 | m4+m7+m6 ->I | s4*s7*s6 ->I",
+      "cap m4+m6 | m4+m6 ->I | m7 D ->I | s4*s6 ->I",
+      "cap m4+m7 | m4+m7 ->I | m6 D ->I | s4*s7 ->I",
+      "cap m4 | m4 ->I | m6+m7 ->I | s4 ->I"}},
+};
+
+const SSplitState kSplitIntOut[] = {
+    {ESplitListing::Trigger,
+     {"cap m5+m7+m6+m4 | m4 ->I | m5+m7+m6 ->I | s5*s7*s6*s4 ->I",
+      "cap m5+m6+m4 | m4 ->I | m7 D ->I | m5+m6 ->I | s5*s6*s4 ->I",
+      "cap m5+m7+m4 | m4 ->I | m6 D ->I | m5+m7 ->I | s5*s7*s4 ->I",
+      "cap m5+m4 | m4 ->I | m6+m7 D ->I | m5 ->I | s5*s4 ->I"}},
+};
+
+// The trigger templates' states (after the trigger, in its lists:
+// kTrigger* bits; kTriggerState makes the state the trigger's), each in the
+// notation above; B is the idle state after the trigger.
+using STriggerState = CEasyCaptureTranslator::STriggerState;
+constexpr unsigned kTriggerCaptureList = CEasyCaptureTranslator::kTriggerCaptureList;
+constexpr unsigned kTriggerPreambleList = CEasyCaptureTranslator::kTriggerPreambleList;
+constexpr unsigned kTriggerAllList = CEasyCaptureTranslator::kTriggerAllList;
+constexpr unsigned kTriggerState = CEasyCaptureTranslator::kTriggerState;
+
+const STriggerState kTriggerR3[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m6+m4+m5 | m4 ->N | m6 ->B | m5 ->B | s4*s6*s5 ->B"},
+    {kTriggerCaptureList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR4[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR4Preamble[] = {
+    {kTriggerCaptureList | kTriggerAllList | kTriggerState, "cap m6+m5+m4 | m4 ->N | m6 ->B | m5 ->B | s4*s6*s5 ->B"},
+    {0, "cap m7 | m7 ->N | s7 ->B"},
+    {kTriggerPreambleList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+const STriggerState kTriggerR5Preamble[] = {
+    {kTriggerState, "cap m6+m7+m5 | m7 ->N | m6 ->B | m5 ->B | s7*s6*s5 ->B"},
+    {kTriggerPreambleList | kTriggerAllList, "cap m4 | m4 ->N | s4 ->B"},
+    {kTriggerCaptureList | kTriggerAllList, "cap m5+m6 | m5+m6 ->B | s5*s6 ->B"},
+};
+
+// The codes of an expression of the notation above.
+Codes templateExpr(std::string_view text, int t, int s)
+{
+    Codes out;
+    BYTE op = CSeqEventExpr::codeOr;
+    for (size_t at = 0; at + 1 < text.size(); at += 3) {
+        const char k = text[at + 1];
+        const int code = k == 't' ? t : k == 's' ? s : k - '0';
+        out = join(out, text[at] == 'm' ? M(code) : S(code), op);
+        if (at + 2 < text.size())
+            op = text[at + 2] == '*' ? CSeqEventExpr::codeAnd : CSeqEventExpr::codeOr;
+    }
+    return out;
+}
+
 } // namespace
 
 BYTE ExternalBitsValue(const CString& bits)
@@ -379,28 +514,31 @@ void CEasyCaptureTranslator::buildTrigger()
         r2Trigger();
         break;
     case 3:
-        r3Trigger();
+        triggerTemplate(kTriggerR3, std::size(kTriggerR3));
         break;
     case 4:
-        r4Trigger(preamble);
+        if (preamble)
+            triggerTemplate(kTriggerR4Preamble, std::size(kTriggerR4Preamble));
+        else
+            triggerTemplate(kTriggerR4, std::size(kTriggerR4));
         break;
     case 5:
         if (preamble)
-            r5PreambleTrigger();
+            triggerTemplate(kTriggerR5Preamble, std::size(kTriggerR5Preamble));
         else
-            splitOut(0, 2, 2, true, true);
+            splitTemplate(kSplitOut, std::size(kSplitOut), 0, 2, 2, true, true);
         break;
     case 6:
-        splitIso(0, 2, 2);
+        splitTemplate(kSplitIso, std::size(kSplitIso), 0, 2, 2, true, true);
         break;
     case 7:
-        splitIntIn(0, 2, 2, true, true);
+        splitTemplate(kSplitIntIn, std::size(kSplitIntIn), 0, 2, 2, true, true);
         break;
     case 9:
-        splitBulkIn(0, 2, true, true);
+        splitTemplate(kSplitBulkIn, std::size(kSplitBulkIn), 0, 2, 2, true, true);
         break;
     case 10:
-        splitIntOut(0, 2, true, true);
+        splitTemplate(kSplitIntOut, std::size(kSplitIntOut), 0, 2, 2, true, true);
         break;
     default:
         break;
@@ -439,19 +577,19 @@ void CEasyCaptureTranslator::buildCapture(int i, bool pre)
         if (preamble)
             preambleCapture(pre, true);
         else
-            splitOut(t, 3, variant, n, y);
+            splitTemplate(kSplitOut, std::size(kSplitOut), t, 3, variant, n, y);
         break;
     case 6:
-        splitIso(t, 3, variant);
+        splitTemplate(kSplitIso, std::size(kSplitIso), t, 3, variant, n, y);
         break;
     case 7:
-        splitIntIn(t, 3, variant, n, y);
+        splitTemplate(kSplitIntIn, std::size(kSplitIntIn), t, 3, variant, n, y);
         break;
     case 8:
-        splitBulkIn(t, variant, n, y);
+        splitTemplate(kSplitBulkIn, std::size(kSplitBulkIn), t, 3, variant, n, y);
         break;
     case 9:
-        splitIntOut(t, variant, n, y);
+        splitTemplate(kSplitIntOut, std::size(kSplitIntOut), t, 3, variant, n, y);
         break;
     default:
         break;
@@ -794,84 +932,6 @@ void CEasyCaptureTranslator::r2Trigger()
     addRule(s2, M(5) + M(6), num(m_pPreIdle), Drop);
 }
 
-void CEasyCaptureTranslator::r3Trigger()
-{
-    const int b = num(m_pPostIdle);
-    CSeqState* s1 = newState();
-    list(m_postCapture, s1);
-    list(m_postAll, s1);
-    trig(s1);
-    setCapture(s1, M(6) + M(4) + M(5));
-    addRule(s1, M(4), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(4) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    list(m_postCapture, s2);
-    list(m_postAll, s2);
-    setCapture(s2, M(5) + M(6));
-    addRule(s2, M(5) + M(6), b);
-    addRule(s2, S(5) * S(6), b);
-}
-
-void CEasyCaptureTranslator::r4Trigger(bool preamble)
-{
-    const int b = num(m_pPostIdle);
-    if (!preamble) {
-        CSeqState* s1 = newState();
-        list(m_postCapture, s1);
-        list(m_postAll, s1);
-        trig(s1);
-        setCapture(s1, M(5) + M(6));
-        addRule(s1, M(5) + M(6), b);
-        addRule(s1, S(5) * S(6), b);
-        return;
-    }
-    CSeqState* s1 = newState();
-    list(m_postCapture, s1);
-    list(m_postAll, s1);
-    trig(s1);
-    setCapture(s1, M(6) + M(5) + M(4));
-    addRule(s1, M(4), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(4) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    setCapture(s2, M(7));
-    addRule(s2, M(7), num(s2) + 1);
-    addRule(s2, S(7), b);
-    CSeqState* s3 = newState();
-    list(m_postPreamble, s3);
-    list(m_postAll, s3);
-    setCapture(s3, M(5) + M(6));
-    addRule(s3, M(5) + M(6), b);
-    addRule(s3, S(5) * S(6), b);
-}
-
-void CEasyCaptureTranslator::r5PreambleTrigger()
-{
-    const int b = num(m_pPostIdle);
-    CSeqState* s1 = newState();
-    trig(s1);
-    setCapture(s1, M(6) + M(7) + M(5));
-    addRule(s1, M(7), num(s1) + 1);
-    addRule(s1, M(6), b);
-    addRule(s1, M(5), b);
-    addRule(s1, S(7) * S(6) * S(5), b);
-    CSeqState* s2 = newState();
-    list(m_postPreamble, s2);
-    list(m_postAll, s2);
-    setCapture(s2, M(4));
-    addRule(s2, M(4), num(s2) + 1);
-    addRule(s2, S(4), b);
-    CSeqState* s3 = newState();
-    list(m_postCapture, s3);
-    list(m_postAll, s3);
-    setCapture(s3, M(5) + M(6));
-    addRule(s3, M(5) + M(6), b);
-    addRule(s3, S(5) * S(6), b);
-}
-
 void CEasyCaptureTranslator::r2Capture(bool pre, int)
 {
     const int idle = num(pre ? m_pPreIdle : m_pPostIdle);
@@ -1061,211 +1121,67 @@ void CEasyCaptureTranslator::splitList(CSeqState* st, int variant, bool trigger)
         trig(st);
 }
 
-void CEasyCaptureTranslator::splitBulkIn(int t, int variant, bool n, bool y)
+void CEasyCaptureTranslator::splitTemplate(const SSplitState* states, size_t count, int t, int s, int variant, bool n,
+                                           bool y)
 {
     if (variant == 2)
         n = y = true;
     splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    if (n && y) {
-        setCapture(s1, M(5) + M(7) + M(4) + M(6));
-        addRule(s1, M(7) + M(4) + M(6), i);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(6), i);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(7) + M(4), i);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
-    }
-}
-
-void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
-{
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    const int next = num(s1) + 1;
-    CSeqState* s2 = newState();
-    splitList(s2, variant, false);
-    if (n && y) {
-        setCapture(s1, M(5) + M(6) + M(7) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6) + M(7) + M(5), i);
-        addRule(s1, S(5) * S(6) * S(7) * S(4), i);
-        setCapture(s2, M(5) + M(6) + M(7));
-        addRule(s2, M(5), i);
-        addRule(s2, M(6) + M(7), i);
-        addRule(s2, S(6) * S(5) * S(7), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(6) + M(5), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-        setCapture(s2, M(5) + M(6));
-        addRule(s2, M(7), i, Drop);
-        addRule(s2, M(6), i);
-        addRule(s2, M(5), i);
-        addRule(s2, S(6) * S(5), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(7) + M(5), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-        setCapture(s2, M(5) + M(7));
-        addRule(s2, M(6), i, Drop);
-        addRule(s2, M(7), i);
-        addRule(s2, M(5), i);
-        addRule(s2, S(7) * S(5), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), next);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
-        setCapture(s2, M(5));
-        addRule(s2, M(6) + M(7), i, Drop);
-        addRule(s2, M(5), i);
-        addRule(s2, S(5), i);
-    }
-}
-
-void CEasyCaptureTranslator::splitIso(int t, int s, int variant)
-{
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
+    const int idle = splitIdle(variant);
     const int back = num(variant == 1 ? m_pPostIdle : m_pPreIdle);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    CSeqState* s2 = newState();
-    CSeqState* s3 = newState();
-    splitList(s3, variant, true);
-    setCapture(s1, M(s) + M(4));
-    addRule(s1, M(4), i);
-    addRule(s1, M(s), num(s1) + 1);
-    addRule(s1, S(s) * S(4), back, Drop);
-    setCapture(s2, M(t));
-    addRule(s2, M(t), num(s2) + 1);
-    addRule(s2, S(t), back, Drop);
-    setCapture(s3, M(4));
-    addRule(s3, M(4), i);
-    addRule(s3, S(4), i);
+    std::vector<CSeqState*> made;
+    for (size_t k = 0; k < count; ++k) {
+        const SSplitState& state = states[k];
+        CSeqState* st = newState();
+        if (state.listing != ESplitListing::None)
+            splitList(st, variant, state.listing == ESplitListing::Trigger);
+        made.push_back(st);
+    }
+    const size_t form = n ? (y ? 0 : 1) : (y ? 2 : 3);
+    for (size_t k = 0; k < made.size(); ++k)
+        fillState(made[k], states[k].forms[form], t, s, idle, back);
 }
 
-void CEasyCaptureTranslator::splitIntIn(int t, int s, int variant, bool n, bool y)
+void CEasyCaptureTranslator::triggerTemplate(const STriggerState* states, size_t count)
 {
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    const int back = num(variant == 1 ? m_pPostIdle : m_pPreIdle);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    CSeqState* s2 = newState();
-    CSeqState* s3 = newState();
-    splitList(s3, variant, true);
-    const int next = num(s1) + 1;
-    if (n && y) {
-        setCapture(s1, M(s) + M(4) + M(7) + M(6));
-        addRule(s1, M(7) + M(6) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, S(s) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(s) + M(4) + M(6));
-        addRule(s1, M(6) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, S(s) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(s) + M(4) + M(7));
-        addRule(s1, M(7) + M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, S(s) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(s) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(s), next);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, S(s) * S(4), i);
+    const int back = num(m_pPostIdle);
+    std::vector<CSeqState*> made;
+    for (size_t k = 0; k < count; ++k) {
+        CSeqState* st = newState();
+        const unsigned lists = states[k].lists;
+        if (lists & kTriggerCaptureList)
+            list(m_postCapture, st);
+        if (lists & kTriggerPreambleList)
+            list(m_postPreamble, st);
+        if (lists & kTriggerAllList)
+            list(m_postAll, st);
+        if (lists & kTriggerState)
+            trig(st);
+        made.push_back(st);
     }
-    setCapture(s2, M(t));
-    addRule(s2, M(t), num(s2) + 1);
-    addRule(s2, S(t), back, Drop);
-    if (n && y) {
-        setCapture(s3, M(4) + M(7) + M(6));
-        addRule(s3, M(4) + M(7) + M(6), i);
-        addRule(s3, S(4) * S(7) * S(6), i);
-    } else if (n) {
-        setCapture(s3, M(4) + M(6));
-        addRule(s3, M(4) + M(6), i);
-        addRule(s3, M(7), i, Drop);
-        addRule(s3, S(4) * S(6), i);
-    } else if (y) {
-        setCapture(s3, M(4) + M(7));
-        addRule(s3, M(4) + M(7), i);
-        addRule(s3, M(6), i, Drop);
-        addRule(s3, S(4) * S(7), i);
-    } else {
-        setCapture(s3, M(4));
-        addRule(s3, M(4), i);
-        addRule(s3, M(6) + M(7), i);
-        addRule(s3, S(4), i);
-    }
+    for (size_t k = 0; k < made.size(); ++k)
+        fillState(made[k], states[k].form, 0, 0, back, back);
 }
 
-void CEasyCaptureTranslator::splitIntOut(int t, int variant, bool n, bool y)
+void CEasyCaptureTranslator::fillState(CSeqState* st, std::string_view form, int t, int s, int idle, int back)
 {
-    if (variant == 2)
-        n = y = true;
-    splitStart(t, variant);
-    const int i = splitIdle(variant);
-    CSeqState* s1 = newState();
-    splitList(s1, variant, true);
-    if (n && y) {
-        setCapture(s1, M(5) + M(7) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(5) + M(7) + M(6), i);
-        addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    } else if (n) {
-        setCapture(s1, M(5) + M(6) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(7), i, Drop);
-        addRule(s1, M(5) + M(6), i);
-        addRule(s1, S(5) * S(6) * S(4), i);
-    } else if (y) {
-        setCapture(s1, M(5) + M(7) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6), i, Drop);
-        addRule(s1, M(5) + M(7), i);
-        addRule(s1, S(5) * S(7) * S(4), i);
-    } else {
-        setCapture(s1, M(5) + M(4));
-        addRule(s1, M(4), i);
-        addRule(s1, M(6) + M(7), i, Drop);
-        addRule(s1, M(5), i);
-        addRule(s1, S(5) * S(4), i);
+    // "cap EXPR", then " | EXPR [D] ->X" per rule.
+    size_t end = form.find(" | ");
+    setCapture(st, templateExpr(form.substr(4, end - 4), t, s));
+    while (end != std::string_view::npos) {
+        const size_t from = end + 3;
+        end = form.find(" | ", from);
+        std::string_view rule = form.substr(from, end == std::string_view::npos ? end : end - from);
+        const size_t arrow = rule.find(" ->");
+        std::string_view expr = rule.substr(0, arrow);
+        unsigned flags = None;
+        if (expr.size() > 2 && expr.substr(expr.size() - 2) == " D") {
+            flags = Drop;
+            expr.remove_suffix(2);
+        }
+        const char to = rule[arrow + 3];
+        const int target = to == 'I' ? idle : to == 'N' ? num(st) + 1 : back;
+        addRule(st, templateExpr(expr, t, s), target, flags);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAnalCapSettings;
@@ -59,6 +60,20 @@ public:
 
     // Codes of an expression, without the end marker.
     using Codes = std::vector<BYTE>;
+    // One state of a split template (the tables of EasyCaptureTranslator.cpp).
+    struct SSplitState;
+    // One state of a trigger template: the lists it joins after the trigger
+    // (the bits below), and its capture expression and rules.
+    struct STriggerState
+    {
+        unsigned lists;
+        const char* form;
+    };
+    static constexpr unsigned kTriggerCaptureList = 1;
+    static constexpr unsigned kTriggerPreambleList = 2;
+    static constexpr unsigned kTriggerAllList = 4;
+    // The state is the trigger's.
+    static constexpr unsigned kTriggerState = 8;
 
 private:
     enum Flags : unsigned
@@ -113,18 +128,25 @@ private:
 
     // --- templates ----------------------------------------------------------------------
     void r2Trigger();
-    void r3Trigger();
-    void r4Trigger(bool preamble);
-    void r5PreambleTrigger();
+    // A trigger template: its states in order (the tables of
+    // EasyCaptureTranslator.cpp), their rules going on or back to the idle
+    // state after the trigger.
+    void triggerTemplate(const STriggerState* states, size_t count);
     void r2Capture(bool pre, int t);
     void r3Capture(bool pre);
     void r4Capture(bool pre);
     void preambleCapture(bool pre, bool r5);
-    void splitBulkIn(int t, int variant, bool n, bool y);
-    void splitOut(int t, int s, int variant, bool n, bool y);
-    void splitIso(int t, int s, int variant);
-    void splitIntIn(int t, int s, int variant, bool n, bool y);
-    void splitIntOut(int t, int variant, bool n, bool y);
+    // A split template: the split token's state (splitStart), then the
+    // template's states as its table gives them (EasyCaptureTranslator.cpp)
+    // for a variant (0 before the trigger, 1 after it, 2 the trigger, which
+    // keeps NAKs and NYETs) and whether NAKs (n) and NYETs (y) are kept; t
+    // is the template's token slot, s its split token's.
+    void splitTemplate(const SSplitState* states, size_t count, int t, int s, int variant, bool n, bool y);
+    // Gives a template's state the capture expression and the rules its
+    // form writes (the notation of the tables); t and s stand for the
+    // template's token and split token, idle and back for the states its
+    // rules go back to.
+    void fillState(CSeqState* st, std::string_view form, int t, int s, int idle, int back);
     void everything(bool pre);
     void anyTransactions(bool pre);
     // The split templates' S0 and the variant's idle state and list.

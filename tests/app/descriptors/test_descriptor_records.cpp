@@ -173,12 +173,6 @@ TEST(DescriptorRecords, AssignmentCopiesFieldsOnly)
     EXPECT_EQ(dst.GetDeviceClass(), 0xFF);
     EXPECT_EQ(dst.GetClassDescriptorText(), CString("09 21"));
     EXPECT_EQ(dst.GetConfigurationCount(), 0);
-
-    CUSBDesInt itf;
-    itf.AssignAlternates(*src.GetConfiguration(0)->GetInterface(0));
-    ASSERT_EQ(itf.GetAlternateCount(), 2);
-    EXPECT_EQ(itf.GetAlternate(1)->GetNumEndpoints(), 2);
-    EXPECT_EQ(itf.GetAlternate(1)->GetEndpointCount(), 0) << "assigned settings have no endpoints";
 }
 
 TEST(DescriptorRecords, HubClassParseTakesOnlyWhatArrived)

@@ -237,28 +237,6 @@ TEST(DevEmCommandRules, OtgActivationComparesOnlyTheClock)
     }
 }
 
-TEST(DevEmCommandRules, ImportAndExportByKind)
-{
-    using devemform::EImport;
-    const struct
-    {
-        const char* path;
-        int kind;
-        EImport expected;
-    } rows[] = {
-        {"/p/a.ade", 2, EImport::Emulation}, {"/p/a.ADE", 2, EImport::Emulation}, {"/p/a.adm", 2, EImport::Unsupported},
-        {"/p/a.txt", 2, EImport::Script},    {"/p/a.sdv", 2, EImport::Scan},      {"/p/a.aoe", 1, EImport::Emulation},
-        {"/p/a.txt", 1, EImport::Unsupported}, {"/p/a.ade", 1, EImport::Unsupported}, {"/p.x/a", 2, EImport::Unsupported},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(ImportKindOf(row.path, row.kind), row.expected) << row.path << " kind " << row.kind;
-    EXPECT_EQ(ExportPathOf("/p.x/New", 2), "/p.x/New.ade");
-    EXPECT_EQ(ExportPathOf("/p/New", 1), "/p/New.aoe");
-    EXPECT_EQ(ExportPathOf("/p/New.bin", 1), "/p/New.bin");
-    EXPECT_NE(std::string(ImportFilter(2)).find("Script Files (*.txt)|*.txt|"), std::string::npos);
-    EXPECT_EQ(std::string(ImportFilter(1)).find("txt"), std::string::npos);
-}
-
 // A loaded OTG project whose host traffic is of another speed than its
 // device loses the traffic; one of the same speed keeps it.
 TEST(DevEmCommandRules, AnOtgProjectLoadedAtAnotherSpeedLosesItsTraffic)

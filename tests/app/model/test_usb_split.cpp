@@ -499,7 +499,7 @@ TEST(USBSplit, NewSplitWritesVersionFive)
     split.SetCaption("12");
     split.SetBookmark(TRUE);
     split.SetBookmarkComment("hi");
-    split.MarkCommentStored();
+    split.SetState(split.GetState() | CUSBSplit::StateCommentStored);
     split.SetTransferState(0xB40);
     // Hidden and selected marks are never stored; the hidden mark stays.
     split.SetHidden(TRUE);
@@ -608,7 +608,7 @@ TEST(USBSplit, CommentAddedToAnOldRecordKeepsTheTransferState)
         ASSERT_EQ(split.GetTransferState(), 0x840u);
         split.SetBookmark(TRUE);
         split.SetBookmarkComment("note");
-        split.MarkCommentStored();
+        split.SetState(split.GetState() | CUSBSplit::StateCommentStored);
         const Bytes written = storeSplit(split);
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written[0], 5) << "written in the current layout";

@@ -302,13 +302,6 @@ TEST(Transaction, TimesGapsAndByteCounts)
     EXPECT_EQ(t->GetByteCount(), 3 + 7 + 1);
     EXPECT_EQ(t->GetDataLength(), 4);
 
-    // The token is linked to its data packet for the idle time between them.
-    const double idle = 500e-9 - t->GetPacketAt(0)->GetRawDuration() - t->GetPacketAt(0)->GetEOPLengthPs() / 1e12;
-    EXPECT_NEAR(t->GetTokenDataGap(), idle, 1e-15);
-    EXPECT_EQ(t->GetPacketAt(0)->GetNextPacket(), t->GetPacketAt(1));
-    EXPECT_EQ(Make(0, {{P::PidOut, 0}, {P::PidAck, 10}})->GetTokenDataGap(), 0.0);
-    EXPECT_EQ(Make(0, {{P::PidIn, 0}, {P::PidData0, 10}})->GetTokenDataGap(), -1.0);
-
     CString text;
     t->GetStartTimeText(text, 2);
     EXPECT_EQ(text, "1.000");

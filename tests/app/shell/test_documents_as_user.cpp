@@ -13,7 +13,7 @@
 #include "app/search/ReportRangeDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 #include "app/shell/OperatingModes.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"

@@ -18,7 +18,7 @@
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/CustomPrjSheet.h"
 #include "app/controls/GfxOutBarCtrl.h"
-#include "app/shell/CurveCaptureDialogs.h"
+#include "app/analysis/ui/CurveCaptureDialogs.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"

@@ -9,7 +9,7 @@
 #include "app/projects/capture/AnalPADoc.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/reports/ReportsDoc.h"
-#include "app/shell/CurveDoc.h"
+#include "app/analysis/ui/CurveDoc.h"
 #include "app/shell/DocumentRefusal.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/tracedoc/TransfersDoc.h"

@@ -395,21 +395,27 @@ TEST_F(AdvancedEmulationWindow, AnAdeFileGivenToTheProgramIsImportedAndAnotherKi
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
 
     // Kept as the current setting (unmodified), then a ".bin" chosen in
-    // the Import dialog.
+    // the Import dialog, which offers the kind's files, scans and scripts.
     boxes->Answer(IDOK);
     ClickControl(view->GetPanel()->GetActivateButton());
     ASSERT_TRUE(PumpUntil([&] { return !view->GetDocument()->IsModified(); })) << AllBoxes();
     const size_t before = boxes->Count();
     const std::string other = folder.Write("notes.bin", "not a project");
+    std::vector<std::string> offered;
     wxTimer later;
     later.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, other); });
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            offered = testsupport::FileTypeNames(chooser);
+            testsupport::AcceptFile(chooser, other);
+        });
     });
     later.StartOnce(300);
     ClickControl(view->GetPanel()->GetButton(CAnalAdvDevModeFormPanel::ID_IMPORT));
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; })) << AllBoxes();
     EXPECT_EQ(boxes->Last().text, devemform::kCannotImport);
     EXPECT_EQ(boxes->Last().caption, "Warning");
+    EXPECT_EQ(offered, (std::vector<std::string>{"All Supported Files", "Advance Device Emulation File (*.ade)",
+                                                 "Scan Descriptor Files (*.sdv)", "Script Files (*.txt)"}));
     EXPECT_EQ(view->GetEmulationDoc()->GetEmulationTitle(), "Printer");
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Printer");
     EXPECT_FALSE(view->GetDocument()->IsModified());

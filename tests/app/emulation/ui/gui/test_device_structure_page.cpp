@@ -302,6 +302,13 @@ TEST_F(DeviceStructurePage, DescriptorDialogWritesOnlyOnOkAndSaveWritesTheFile)
     auto typeVendor = [](CDescriptorEditDlg& dialog) {
         CDescriptorGridCtrl* grid = dialog.GetGrid();
         ASSERT_TRUE(grid->IsShownOnScreen());
+        // The editor's headings, a unit on a line of its own.
+        for (int c = 0; c < 5; ++c) {
+            wxString heading = grid->GetColLabelValue(c);
+            heading.Replace("\n", " ");
+            EXPECT_EQ(heading, devemtree::kGridHeadings[c]) << c;
+        }
+        EXPECT_EQ(grid->GetColLabelValue(2), "Size\n(Byte)");
         grid->SetFieldValue(8, "BEEF");
         EXPECT_EQ(grid->GetCellValue(7, 3), "BEEF");
         PumpFor(50);

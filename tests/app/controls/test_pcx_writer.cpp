@@ -1,7 +1,7 @@
 // Screen capture files: PCX and BMP bytes worked out by hand, the run-length
 // code and the palette, and what outside readers (Pillow, netpbm) decode from
 // the files we write.
-#include "app/shell/PcxWriter.h"
+#include "app/controls/PcxWriter.h"
 #include "platform/Progress.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "app/shell/CurveDoc.h"
+#include "app/analysis/ui/CurveDoc.h"
 
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"

@@ -28,7 +28,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-class COstrelvaApp;
+class IMeasureWindowHost;
 class IHwClock;
 class wxButton;
 class wxCheckBox;
@@ -83,7 +83,7 @@ public:
     void EnableStartButton(BOOL enable);
 
 protected:
-    CMeterDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, meter::EKind kind);
+    CMeterDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock, meter::EKind kind);
 
     // The window's own fixed texts, placed under the value label.
     virtual void addFixedTexts(wxSizer* sizer) = 0;
@@ -91,7 +91,7 @@ protected:
     virtual void updateRangeTexts() {}
     void build();
 
-    COstrelvaApp& m_app;
+    IMeasureWindowHost& m_app;
     std::unique_ptr<CMeterRun> m_run;
 
 private:
@@ -118,7 +118,7 @@ private:
 class COperatingCurrentDlg : public CMeterDlg
 {
 public:
-    COperatingCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    COperatingCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
 
 protected:
     void addFixedTexts(wxSizer* sizer) override;
@@ -136,7 +136,7 @@ class CSuspendCurrentDlg : public CMeterDlg
 public:
     static constexpr int kCcal = 2732;
 
-    CSuspendCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CSuspendCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
     wxCheckBox* GetCcal() const { return m_pCcal; }
 
     void EnableCalibrationCheck(bool on) override;
@@ -158,7 +158,7 @@ public:
     static constexpr int kPullUpRadio = 2930;
     static constexpr int kOpenRadio = 1250;
 
-    CSuspendCurrentVccDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CSuspendCurrentVccDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
     wxTextCtrl* GetVccEdit() const { return m_pVcc; }
     wxTextCtrl* GetPullUpEdit() const { return m_pPullUp; }
     wxRadioButton* GetOpenRadio() const { return m_pOpen; }
@@ -183,7 +183,7 @@ private:
 class CUnconfiguredCurrentDlg : public CMeterDlg
 {
 public:
-    CUnconfiguredCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CUnconfiguredCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
 
 protected:
     void addFixedTexts(wxSizer* sizer) override;
@@ -193,7 +193,7 @@ protected:
 class CVBusMeasureDlg : public CMeterDlg
 {
 public:
-    CVBusMeasureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CVBusMeasureDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
 
 protected:
     void addFixedTexts(wxSizer* sizer) override;

@@ -9,7 +9,7 @@
 // window, whatever inrush windows stay open.
 #pragma once
 
-#include "app/shell/CurveView.h"
+#include "app/analysis/ui/CurveView.h"
 
 class CVBusDroopCurveViewer : public CCurveView
 {

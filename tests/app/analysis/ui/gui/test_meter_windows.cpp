@@ -14,15 +14,15 @@
 #include "app/analysis/MeterReadings.h"
 #include "app/hardware/HwHost.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/PrintedPages.h"
 #include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
-#include "CaptureBoardFixture.h"
-#include "GtkSupport.h"
+#include "app/shell/CaptureBoardFixture.h"
+#include "app/shell/GtkSupport.h"
 
 #include <gtest/gtest.h>
 

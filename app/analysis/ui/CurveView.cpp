@@ -1,13 +1,12 @@
-#include "app/shell/CurveView.h"
+#include "app/analysis/ui/CurveView.h"
 
+#include "app/analysis/ui/CurveDoc.h"
+#include "app/analysis/ui/CurveStrokes.h"
+#include "app/analysis/ui/MeasureWindowHost.h"
 #include "app/controls/ChildFrame.h"
+#include "app/controls/CommandIds.h"
 #include "app/controls/MorvenalFileDialog.h"
-#include "app/shell/CurveDoc.h"
-#include "app/shell/CurveStrokes.h"
-#include "app/shell/DocManager.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/PcxWriter.h"
-#include "app/shell/ShellCommands.h"
+#include "app/controls/PcxWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 #include "platform/wx/MenuPlaces.h"
@@ -20,6 +19,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
@@ -45,9 +45,9 @@ const wxColour CCurveView::kCursor(255, 255, 255);
 
 namespace {
 
-CMainFrame* curveMainFrame()
+ICurveFrame* curveMainFrame()
 {
-    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    return measurewindowhost::CurveFrame();
 }
 
 CRect rectOf(const wxSize& size)
@@ -132,7 +132,7 @@ public:
             PopupMenu(menu.get(), at);
         });
         Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-            if (!m_view.RunCommand(shellcmd::CommandOf(e.GetId())))
+            if (!m_view.RunCommand(commandids::CommandOf(e.GetId())))
                 e.Skip();
         });
         const std::pair<wxEventTypeTag<wxScrollWinEvent>, EScroll> scrolls[] = {
@@ -295,11 +295,11 @@ bool CCurveView::OnCreate(wxDocument* doc, long)
     // The bar's buttons and File > Save As Text, through the frame while
     // this view is the active one.
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        if (!RunCommand(shellcmd::CommandOf(e.GetId())))
+        if (!RunCommand(commandids::CommandOf(e.GetId())))
             e.Skip();
     });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        const int command = baseCommand(shellcmd::CommandOf(e.GetId()));
+        const int command = baseCommand(commandids::CommandOf(e.GetId()));
         if (command == 0) {
             e.Skip();
             return;
@@ -326,8 +326,8 @@ void CCurveView::initialUpdate()
     if (!doc || !m_pCanvas)
         return;
     m_window = InitialWindow(doc->m_curve);
-    if (CMainFrame* frame = curveMainFrame())
-        frame->ShowBar(static_cast<mainframe::EBar>(curveBar()), true);
+    if (ICurveFrame* frame = curveMainFrame())
+        frame->ShowCurveBar(curveBar(), true);
     writeVerdict();
     m_bInitialized = true;
     BestFit();
@@ -345,8 +345,8 @@ bool CCurveView::OnClose(bool deleteWindow)
             for (wxDocument* doc : docs->GetDocumentsVector())
                 curves += doc->GetDocumentTemplate() == GetDocument()->GetDocumentTemplate() ? 1 : 0;
         if (curves < 2)
-            if (CMainFrame* frame = curveMainFrame())
-                frame->ShowBar(static_cast<mainframe::EBar>(curveBar()), false);
+            if (ICurveFrame* frame = curveMainFrame())
+                frame->ShowCurveBar(curveBar(), false);
     }
     platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pCanvas = nullptr;
@@ -362,15 +362,16 @@ void CCurveView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CCurveView::installFileItems(bool install)
 {
-    CMainFrame* frame = curveMainFrame();
-    wxMenu* file = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&File");
+    ICurveFrame* frame = curveMainFrame();
+    auto* window = dynamic_cast<wxFrame*>(frame);
+    wxMenu* file = platform::wx::MenuTitled(window ? window->GetMenuBar() : nullptr, "&File");
     if (!file)
         return;
     if (install && !m_pSaveTextItem) {
         // Before the first separator (the recent files and Exit follow).
         size_t pos = platform::wx::FirstSeparator(*file);
         m_pFileSeparator = file->InsertSeparator(pos++);
-        m_pSaveTextItem = file->Insert(pos++, shellcmd::WxId(ID_SAVE_AS_TEXT), "Save As &Text", "Export To Text");
+        m_pSaveTextItem = file->Insert(pos++, commandids::WxId(ID_SAVE_AS_TEXT), "Save As &Text", "Export To Text");
         m_pPrintItem = file->Insert(pos++, wxID_PRINT, "&Print...\tCtrl+P", "Print the curve and its results");
         m_pPreviewItem = file->Insert(pos++, wxID_PREVIEW, "Print Pre&view", "Show the printed page");
     } else if (!install && m_pSaveTextItem) {
@@ -396,7 +397,7 @@ wxMenu* CCurveView::MakeContextMenu() const
 {
     auto* menu = new wxMenu;
     for (const auto& [command, text] : kCurveContextMenu) {
-        const int id = shellcmd::WxId(idOf(CommandIds(), command));
+        const int id = commandids::WxId(idOf(CommandIds(), command));
         const bool check = command == ID_SHOW_CURSOR || command == ID_SHOW_GRID || command == ID_SHOW_INFO;
         if (check)
             menu->AppendCheckItem(id, text)
@@ -424,7 +425,7 @@ int CCurveView::baseCommand(int command) const
 
 int CCurveView::curveBar() const
 {
-    return mainframe::InrushBar;
+    return curvebar::Inrush;
 }
 
 CString CCurveView::valueUnit() const
@@ -542,8 +543,8 @@ void CCurveView::MoveCursor(int index)
 void CCurveView::showCursorReadout()
 {
     const CCurveDoc* doc = GetCurveDocument();
-    CMainFrame* frame = curveMainFrame();
-    wxAuiToolBar* bar = frame ? frame->GetBar(static_cast<mainframe::EBar>(curveBar())) : nullptr;
+    ICurveFrame* frame = curveMainFrame();
+    wxAuiToolBar* bar = frame ? frame->GetCurveBar(curveBar()) : nullptr;
     if (!doc || !bar)
         return;
     if (auto* x = dynamic_cast<wxTextCtrl*>(bar->FindWindow(IDC_READOUT_X)))
@@ -555,8 +556,8 @@ void CCurveView::showCursorReadout()
 void CCurveView::writeVerdict()
 {
     const CCurveDoc* doc = GetCurveDocument();
-    CMainFrame* frame = curveMainFrame();
-    wxAuiToolBar* bar = frame ? frame->GetBar(mainframe::InrushBar) : nullptr;
+    ICurveFrame* frame = curveMainFrame();
+    wxAuiToolBar* bar = frame ? frame->GetCurveBar(curvebar::Inrush) : nullptr;
     if (!doc || !bar)
         return;
     if (auto* box = dynamic_cast<wxTextCtrl*>(bar->FindWindow(IDC_VERDICT)))

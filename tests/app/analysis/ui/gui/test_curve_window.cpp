@@ -6,9 +6,9 @@
 // the name's extension) and printing write what the user then reads.
 // Closing the last curve window hides the bar.
 #include "app/analysis/CurvePlot.h"
-#include "app/shell/CurveDoc.h"
-#include "app/shell/CurveStrokes.h"
-#include "app/shell/CurveView.h"
+#include "app/analysis/ui/CurveDoc.h"
+#include "app/analysis/ui/CurveStrokes.h"
+#include "app/analysis/ui/CurveView.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellCommands.h"

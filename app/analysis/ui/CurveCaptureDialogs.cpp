@@ -1,15 +1,14 @@
-#include "app/shell/CurveCaptureDialogs.h"
+#include "app/analysis/ui/CurveCaptureDialogs.h"
 
+#include "app/analysis/ui/MeasureWindowHost.h"
 #include "app/controls/MorvenalFileDialog.h"
-#include "app/shell/DocManager.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/wx/Text.h"
 
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
+#include <wx/docview.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -22,14 +21,14 @@ namespace {
 // disappears into the window).
 const wxColour kPromptColour(255, 0, 0);
 
-size_t templateOf(ECurveKind kind)
+EMeasureDocument templateOf(ECurveKind kind)
 {
-    return kind == ECurveKind::VBusDroop ? ostrelva::TemplateVBusDroop : ostrelva::TemplateCurve;
+    return kind == ECurveKind::VBusDroop ? EMeasureDocument::VBusDroopCurve : EMeasureDocument::InrushCurve;
 }
 
 } // namespace
 
-CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, ECurveKind kind,
+CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock, ECurveKind kind,
                                    const char* caption)
     : wxDialog(parent, wxID_ANY, caption), m_app(app),
       m_run(CCurveCaptureRun::Make(kind, app.GetAnalyzerHardware(), app.GetRunEngine(), clock, *this)),
@@ -38,7 +37,7 @@ CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* file = new wxBoxSizer(wxHORIZONTAL);
     file->Add(new wxStaticText(this, IDC_OUTPUT_LABEL, "Output File"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 8);
-    const std::string path = platform::PathJoin(m_app.GetSettings().GetUserDataDir().str(), m_run->DefaultFileName());
+    const std::string path = platform::PathJoin(m_app.GetUserDataDir().str(), m_run->DefaultFileName());
     m_pOutput = new wxTextCtrl(this, IDC_OUTPUT_FILE, wxString::FromUTF8(path), wxDefaultPosition, wxSize(320, -1));
     file->Add(m_pOutput, 1, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
     m_pBrowse = new wxButton(this, IDC_BROWSE, "...", wxDefaultPosition, wxSize(32, -1));
@@ -77,17 +76,17 @@ int CCurveCaptureDlg::GetBusyCount() const
 
 bool CCurveCaptureDlg::IsFixedSpeedBoard() const
 {
-    return m_app.GetSettings().IsFixedSpeedBoard() != FALSE;
+    return m_app.IsFixedSpeedBoard() != FALSE;
 }
 
 int CCurveCaptureDlg::GetAnalyzerSpeed() const
 {
-    return m_app.GetSettings().GetAnalyzerSpeed();
+    return m_app.GetAnalyzerSpeed();
 }
 
 CString CCurveCaptureDlg::GetSimulationDir() const
 {
-    return m_app.GetSettings().GetSimulationDir();
+    return m_app.GetSimulationDir();
 }
 
 void CCurveCaptureDlg::ShowMessage(const CString& text)
@@ -137,19 +136,19 @@ void CCurveCaptureDlg::Cancel()
 
 void CCurveCaptureDlg::OpenCurve(ECurveKind kind, const CString& path, bool maximize)
 {
-    auto* docs = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    wxDocManager* docs = wxDocManager::GetDocumentManager();
     if (!docs)
         return;
     // The windows of the kind close first: one of them may show the file
     // that was just replaced.
-    wxDocTemplate* curves = docs->GetTemplate(templateOf(kind));
+    wxDocTemplate* curves = m_app.GetMeasureTemplate(templateOf(kind));
     std::vector<wxDocument*> open;
     for (wxDocument* doc : docs->GetDocumentsVector())
         if (curves && doc->GetDocumentTemplate() == curves)
             open.push_back(doc);
     for (wxDocument* doc : open)
         docs->CloseDocument(doc, true);
-    wxDocument* doc = docs->OpenWithTemplate(templateOf(kind), wxString::FromUTF8(path.str()), 0);
+    wxDocument* doc = m_app.OpenMeasureDocument(templateOf(kind), wxString::FromUTF8(path.str()), 0);
     if (!maximize || !doc)
         return;
     // Its window comes to the front of the documents area.
@@ -193,12 +192,12 @@ void CCurveCaptureDlg::onFlash(wxTimerEvent&)
 
 // --- the two captures -----------------------------------------------------------------------
 
-CInrushCurrentDlg::CInrushCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CInrushCurrentDlg::CInrushCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CCurveCaptureDlg(parent, app, clock, ECurveKind::Inrush, "Inrush Current Measurement")
 {
 }
 
-CVBusDroopDlg::CVBusDroopDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CVBusDroopDlg::CVBusDroopDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CCurveCaptureDlg(parent, app, clock, ECurveKind::VBusDroop, "VBus Droop Measurement")
 {
 }

@@ -4,7 +4,7 @@
 // clear message each: another type, a newer version, a header cut short, a
 // record whose count or samples the file cannot hold. The droop document's
 // two droop figures.
-#include "app/shell/CurveDoc.h"
+#include "app/analysis/ui/CurveDoc.h"
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
 

@@ -1,8 +1,8 @@
-#include "app/shell/VBusDroopCurveViewer.h"
+#include "app/analysis/ui/VBusDroopCurveViewer.h"
 
 #include "app/analysis/CurvePlot.h"
-#include "app/shell/CurveDoc.h"
-#include "app/shell/MainFrameBars.h"
+#include "app/analysis/ui/CurveDoc.h"
+#include "app/analysis/ui/MeasureWindowHost.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CVBusDroopCurveViewer, CCurveView);
 
@@ -15,7 +15,7 @@ const CCurveView::SCommandIds& CVBusDroopCurveViewer::CommandIds() const
 
 int CVBusDroopCurveViewer::curveBar() const
 {
-    return mainframe::VBusDroopBar;
+    return curvebar::VBusDroop;
 }
 
 CString CVBusDroopCurveViewer::valueUnit() const

@@ -15,7 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-class COstrelvaApp;
+class IMeasureWindowHost;
 class IHwClock;
 class wxButton;
 class wxStaticText;
@@ -61,9 +61,9 @@ public:
     void OpenCurve(ECurveKind kind, const CString& path, bool maximize) override;
 
 protected:
-    CCurveCaptureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, ECurveKind kind, const char* caption);
+    CCurveCaptureDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock, ECurveKind kind, const char* caption);
 
-    COstrelvaApp& m_app;
+    IMeasureWindowHost& m_app;
     std::unique_ptr<CCurveCaptureRun> m_run;
 
 private:
@@ -86,7 +86,7 @@ private:
 class CInrushCurrentDlg : public CCurveCaptureDlg
 {
 public:
-    CInrushCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CInrushCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
 };
 
 // How far the host's VBus drops when a standard load is switched on,
@@ -94,5 +94,5 @@ public:
 class CVBusDroopDlg : public CCurveCaptureDlg
 {
 public:
-    CVBusDroopDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock);
+    CVBusDroopDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock);
 };

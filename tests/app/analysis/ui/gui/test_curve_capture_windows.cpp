@@ -14,13 +14,13 @@
 #include "app/controls/InPlaceEdits.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwTestSupport.h"
-#include "app/shell/CurveCaptureDialogs.h"
-#include "app/shell/CurveDoc.h"
-#include "app/shell/CurveView.h"
+#include "app/analysis/ui/CurveCaptureDialogs.h"
+#include "app/analysis/ui/CurveDoc.h"
+#include "app/analysis/ui/CurveView.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
-#include "app/shell/VBusDroopCurveViewer.h"
+#include "app/analysis/ui/VBusDroopCurveViewer.h"
 #include "common/XDropMenu.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
@@ -31,8 +31,8 @@
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
-#include "CaptureBoardFixture.h"
-#include "GtkSupport.h"
+#include "app/shell/CaptureBoardFixture.h"
+#include "app/shell/GtkSupport.h"
 
 #include <gtest/gtest.h>
 

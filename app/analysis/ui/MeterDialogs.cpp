@@ -1,17 +1,14 @@
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
+#include "app/analysis/ui/MeasureWindowHost.h"
 #include "app/descriptors/USBDev.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwHost.h"
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/PagePrinting.h"
-#include "app/shell/DocManager.h"
 #include "app/tracedoc/DocumentClosing.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/ScanHostOfApp.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -91,7 +88,7 @@ void CMeterDlg::SetPrintRunner(pageprint::PrintRunner runner)
     meterPrintRunner() = std::move(runner);
 }
 
-CMeterDlg::CMeterDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock, meter::EKind kind)
+CMeterDlg::CMeterDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock, meter::EKind kind)
     : wxDialog(parent, wxID_ANY, meter::ConstantsOf(kind).caption, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
       m_app(app), m_run(CMeterRun::Make(kind, app.GetAnalyzerHardware(), app.GetRunEngine(), clock, *this)),
@@ -164,12 +161,12 @@ bool CMeterDlg::IsOperationLocked() const
 
 int CMeterDlg::GetBoardType() const
 {
-    return m_app.GetSettings().m_nBoardType;
+    return m_app.GetBoardType();
 }
 
 int CMeterDlg::GetAnalyzerSpeed() const
 {
-    return m_app.GetSettings().GetAnalyzerSpeed();
+    return m_app.GetAnalyzerSpeed();
 }
 
 void CMeterDlg::ShowMessage(const CString& text)
@@ -230,25 +227,25 @@ void CMeterDlg::CloseChart(int chartId)
 
 BOOL CMeterDlg::ScanDeviceSpeed(BYTE& speed)
 {
-    CScanHostOfApp scanHost(&m_app);
-    CUSBDevScanner scanner(&scanHost);
+    const std::shared_ptr<IProjectScanHost> scanHost = m_app.MakeScanHost();
+    CUSBDevScanner scanner(scanHost.get());
     return scanner.RunRequests(speed);
 }
 
 CString CMeterDlg::GetMeasurementProjectDir(meter::EKind kind) const
 {
-    return kind == meter::EKind::UnconfiguredCurrent ? m_app.GetSettings().GetUnconfiguredCurrentDir()
-                                                     : m_app.GetSettings().GetSuspendCurrentDir();
+    return kind == meter::EKind::UnconfiguredCurrent ? m_app.GetUnconfiguredCurrentDir()
+                                                     : m_app.GetSuspendCurrentDir();
 }
 
 SProjectEnvironment CMeterDlg::GetProjectEnvironment() const
 {
-    return m_app.GetSettings().GetProjectEnvironment();
+    return m_app.GetProjectEnvironment();
 }
 
 void CMeterDlg::SetRunFlag(BOOL on)
 {
-    m_app.GetSettings().SetRunFlag(on);
+    m_app.SetRunFlag(on);
 }
 
 void CMeterDlg::EnableStartButton(BOOL enable)
@@ -280,8 +277,7 @@ void CMeterDlg::onShowChart(wxCommandEvent&)
 
 void CMeterDlg::openChart()
 {
-    auto* docs = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
-    wxDocument* doc = docs ? docs->OpenWithTemplate(ostrelva::TemplateChart, wxString(), wxDOC_NEW) : nullptr;
+    wxDocument* doc = m_app.OpenMeasureDocument(EMeasureDocument::Chart, wxString(), wxDOC_NEW);
     auto* chart = dynamic_cast<CChartDoc*>(doc);
     if (!chart)
         return;
@@ -366,7 +362,7 @@ void CMeterDlg::onPrint(wxCommandEvent&)
 
 // --- the two meters ---------------------------------------------------------------------------
 
-COperatingCurrentDlg::COperatingCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+COperatingCurrentDlg::COperatingCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CMeterDlg(parent, app, clock, meter::EKind::OperatingCurrent)
 {
     build();
@@ -395,7 +391,7 @@ void COperatingCurrentDlg::updateRangeTexts()
     Layout();
 }
 
-CVBusMeasureDlg::CVBusMeasureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CVBusMeasureDlg::CVBusMeasureDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CMeterDlg(parent, app, clock, meter::EKind::VBus)
 {
     build();
@@ -409,7 +405,7 @@ void CVBusMeasureDlg::addFixedTexts(wxSizer* sizer)
 
 // --- the suspend and unconfigured meters -------------------------------------------------
 
-CSuspendCurrentDlg::CSuspendCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CSuspendCurrentDlg::CSuspendCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CMeterDlg(parent, app, clock, meter::EKind::SuspendCurrent)
 {
     build();
@@ -431,7 +427,7 @@ void CSuspendCurrentDlg::EnableCalibrationCheck(bool on)
         m_pCcal->Enable(on);
 }
 
-CSuspendCurrentVccDlg::CSuspendCurrentVccDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CSuspendCurrentVccDlg::CSuspendCurrentVccDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CMeterDlg(parent, app, clock, meter::EKind::SuspendCurrentVcc)
 {
     build();
@@ -483,7 +479,7 @@ void CSuspendCurrentVccDlg::SelectRefusedEntry(meter::EVccEntry entry)
     edit->SelectAll();
 }
 
-CUnconfiguredCurrentDlg::CUnconfiguredCurrentDlg(wxWindow* parent, COstrelvaApp& app, IHwClock& clock)
+CUnconfiguredCurrentDlg::CUnconfiguredCurrentDlg(wxWindow* parent, IMeasureWindowHost& app, IHwClock& clock)
     : CMeterDlg(parent, app, clock, meter::EKind::UnconfiguredCurrent)
 {
     build();

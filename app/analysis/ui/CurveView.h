@@ -114,7 +114,7 @@ public:
 
 protected:
     // What the kinds of curve window do differently: the main frame's bar
-    // they show and fill (a mainframe::EBar), the verdict written into it,
+    // they show and fill (curvebar::), the verdict written into it,
     // the unit of the value read-out, the information box (its top and its
     // lines with their colours), the printed result lines and the text
     // export's heading.

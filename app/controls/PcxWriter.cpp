@@ -1,4 +1,4 @@
-#include "app/shell/PcxWriter.h"
+#include "app/controls/PcxWriter.h"
 
 #include "platform/Progress.h"
 

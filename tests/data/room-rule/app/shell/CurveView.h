@@ -1,0 +1,5 @@
+#pragma once
+// Waits to move to its room.
+class CCurveView : public wxView
+{
+};

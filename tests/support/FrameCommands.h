@@ -289,7 +289,7 @@ inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
                 return tabs->ButtonHitTest(x, y, &button) && button && button->id == arrow;
             }, 2, 2))
             return false;
-        if (!PumpUntil([&] { return tabs->GetTabOffset() != offset; }, 5000))
+        if (!PumpUntil([&] { return tabs->GetTabOffset() != offset; }))
             return false;
     }
     return false;

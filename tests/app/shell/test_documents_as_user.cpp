@@ -140,7 +140,7 @@ protected:
         if (!m_frame)
             return;
         Docs()->CloseDocuments(true);
-        EXPECT_TRUE(PumpUntil([&] { return DocumentCount() == 0 && CBoxesSeen::Tabs(m_frame) == 0; }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return DocumentCount() == 0 && CBoxesSeen::Tabs(m_frame) == 0; }));
         PumpFor(50);
     }
 
@@ -287,7 +287,7 @@ TEST_P(OpenEveryKind, GoodFilesOpenOthersAreRefusedOnceWithTheirReasonAndLeaveNo
             CloseAll();
             continue;
         }
-        ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); }, 30000)) << "no message";
+        ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); })) << "no message";
         PumpFor(100);
         asOther.reset();
         ASSERT_EQ(boxes->Seen().size(), 1u) << boxes->Seen().back().text;
@@ -344,7 +344,7 @@ TEST_P(SaveEveryKind, AFolderThatTakesNoFileIsToldOnceAndTheDocumentStaysAsItWas
         testsupport::AcceptName(chooser, readOnly.string(), chosen);
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); }, 30000)) << "nothing said";
+    ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); })) << "nothing said";
     PumpFor(200);
     asOther.reset();
     ASSERT_EQ(boxes->Seen().size(), 1u) << boxes->Seen().back().text;
@@ -361,7 +361,7 @@ TEST_P(SaveEveryKind, AFolderThatTakesNoFileIsToldOnceAndTheDocumentStaysAsItWas
     if (!modified) {
         wxWeakRef<wxWindow> window(doc->GetFirstView()->GetFrame());
         window->Close();
-        EXPECT_TRUE(PumpUntil([&] { return !window; }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !window; }));
         EXPECT_EQ(boxes->Seen().size(), 1u) << boxes->Seen().back().text;
     }
 }
@@ -401,7 +401,7 @@ TEST_F(DocumentsAsUser, TheRecentFileListOpensAndRefusesAsFileOpenDoes)
     boxes->Clear();
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "2 recent.tas"}));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes->Seen().empty(); }));
     PumpFor(100);
     ASSERT_EQ(boxes->Seen().size(), 1u) << boxes->Seen().back().text;
     const CBoxesSeen::SSeen& seen = boxes->Seen()[0];
@@ -452,7 +452,7 @@ TEST_F(DocumentsAsUser, TheReportEntriesActOnTheTraceInFrontAndAreGreyedOtherwis
         EXPECT_TRUE(boxes->Seen().empty()) << boxes->Seen().back().text;
         wxWeakRef<wxWindow> window(doc->GetFirstView()->GetFrame());
         window->Close(true);
-        ASSERT_TRUE(PumpUntil([&] { return !window; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !window; }));
     }
     // The trace in front again, by a click on its tab.
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), m_view->GetFrame()));
@@ -565,7 +565,7 @@ TEST_F(DocumentsAsUser, ANewViewerDataReportIsTitledDataReport)
         [](CSelectReportTypeDlg& dialog) { dialog.EndModal(wxID_OK); },
         [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Report", "Viewer Data Report..."})); }));
     wxDocument* report = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (report = OpenedOf(ostrelva::TemplateDataReport)) != nullptr; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return (report = OpenedOf(ostrelva::TemplateDataReport)) != nullptr; }));
     EXPECT_TRUE(PumpUntil([&] { return TabText(report) == "Data Report"; })) << TabText(report);
 }
 
@@ -589,7 +589,7 @@ TEST_F(DocumentsAsUser, APayloadReportBuiltAgainReplacesItsOpenWindow)
         return found;
     };
     build();
-    ASSERT_TRUE(PumpUntil([&] { return reports().size() == 1; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return reports().size() == 1; }));
     wxWeakRef<wxDocument> first(reports()[0]);
     EXPECT_TRUE(PumpUntil([&] { return TabText(first.get()) == report.string(); })) << TabText(first.get());
 
@@ -598,7 +598,7 @@ TEST_F(DocumentsAsUser, APayloadReportBuiltAgainReplacesItsOpenWindow)
     static_cast<wxAuiMDIChildFrame*>(m_view->GetFrame())->Activate();
     ASSERT_TRUE(PumpUntil([&] { return m_frame->DocumentInFront() == m_view->GetDocument(); }));
     build();
-    ASSERT_TRUE(PumpUntil([&] { return !first && reports().size() == 1; }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return !first && reports().size() == 1; }))
         << "the window of the earlier build stayed";
     EXPECT_TRUE(PumpUntil([&] { return TabText(reports()[0]) == report.string(); })) << TabText(reports()[0]);
     size_t tabs = 0;
@@ -616,7 +616,7 @@ TEST_F(DocumentsAsUser, AModeSwitchClosesTheDeviceEmulationWithTheProjects)
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Device Emulation"}));
     wxDocument* emulation = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (emulation = OpenedOf(ostrelva::TemplateDeviceEmulation)) != nullptr; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return (emulation = OpenedOf(ostrelva::TemplateDeviceEmulation)) != nullptr; }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Easy Data Capture Project"}));
     wxDocument* project = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (project = OpenedOf(ostrelva::TemplateEasyCapture)) != nullptr; }));
@@ -642,7 +642,7 @@ TEST_F(DocumentsAsUser, AModeSwitchClosesTheDeviceEmulationWithTheProjects)
     ASSERT_EQ(boxes->Seen().size(), 2u);
     EXPECT_EQ(boxes->Seen()[0].text, modes::kSwitchQuestion);
     EXPECT_EQ(boxes->Seen()[1].text, CDevEmChildFrame::kSaveDefaultQuestion);
-    EXPECT_TRUE(PumpUntil([&] { return DocumentCount() == 0 && CBoxesSeen::Tabs(m_frame) == 0; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return DocumentCount() == 0 && CBoxesSeen::Tabs(m_frame) == 0; }));
     EXPECT_EQ(m_frame->GetOperatingMode(), modes::Advanced);
 }
 

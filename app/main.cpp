@@ -4,6 +4,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Paths.h"
+#include "platform/wx/AssertReport.h"
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,9 @@ wxIMPLEMENT_APP_NO_MAIN(COstrelvaWxApp);
 
 int main(int argc, char** argv)
 {
+    // Started by a test: a failed toolkit assertion ends the program with
+    // its report instead of a box nobody answers.
+    platform::wx::InstallAssertExitFromEnvironment();
     // Registration runs without a display and ends the program.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (COstrelvaApp::IsRegistrationRequest(arguments)) {

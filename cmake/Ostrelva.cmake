@@ -176,7 +176,11 @@ function(ost_add_test name)
     endif()
   endif()
   set(labels ${T_LABELS})
-  set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
+  # A program of the suite that a test starts (the main program, brenlow)
+  # ends with a report on a failed toolkit assertion instead of waiting in
+  # the toolkit's box (platform/wx/AssertReport.h); the test programs
+  # themselves fail the running test (tests/support/WxTestSupport.h).
+  set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources;OSTRELVA_ASSERT_EXIT=1")
   if(OSTRELVA_SANITIZE)
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
   endif()

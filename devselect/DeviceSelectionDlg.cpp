@@ -26,14 +26,18 @@ CDeviceSelectionDlg::CDeviceSelectionDlg(wxWindow* parent, CDeviceSelection& sel
     m_radios[m_selection.m_radio]->SetValue(true);
     top->Add(local, 0, wxEXPAND | wxALL, 12);
 
-    auto* download = new wxStaticBoxSizer(wxVERTICAL, this);
-    wxWindow* frame = download->GetStaticBox();
-    download->Add(new wxStaticText(frame, wxID_ANY, "Download the most recent software from our website:"), 0,
-                  wxALL, 4);
+    // The download link, when the program gave an address: a link needs
+    // one (the toolkit refuses a link without text or target).
     const wxString address = wxString::FromUTF8(m_selection.m_downloadAddress.c_str());
-    m_link = new wxHyperlinkCtrl(frame, kLinkId, address, address);
-    download->Add(m_link, 0, wxALL, 4);
-    top->Add(download, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
+    if (!address.empty()) {
+        auto* download = new wxStaticBoxSizer(wxVERTICAL, this);
+        wxWindow* frame = download->GetStaticBox();
+        download->Add(new wxStaticText(frame, wxID_ANY, "Download the most recent software from our website:"), 0,
+                      wxALL, 4);
+        m_link = new wxHyperlinkCtrl(frame, kLinkId, address, address);
+        download->Add(m_link, 0, wxALL, 4);
+        top->Add(download, 0, wxEXPAND | wxLEFT | wxRIGHT, 12);
+    }
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
     CentreOnParent();

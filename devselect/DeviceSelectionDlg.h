@@ -1,7 +1,8 @@
 // The Device Selection Dialog: the port kinds to search as radios, and the
-// link to the newest software. OK hands the choice to the selection's
-// logic (DeviceSelection.h), which closes the dialog once every chosen
-// device is prepared and otherwise leaves it open for another try.
+// link to the newest software when the program gives its address. OK hands
+// the choice to the selection's logic (DeviceSelection.h), which closes the
+// dialog once every chosen device is prepared and otherwise leaves it open
+// for another try.
 #pragma once
 
 #include "devselect/DeviceSelection.h"
@@ -22,6 +23,7 @@ public:
     CDeviceSelectionDlg(wxWindow* parent, CDeviceSelection& selection, ISelectionUi& ui);
 
     wxRadioButton* GetRadio(int radio) const { return m_radios[radio]; }
+    // The download link; null when no download address was given.
     wxHyperlinkCtrl* GetLink() const { return m_link; }
     // The radio checked now.
     int CheckedRadio() const;

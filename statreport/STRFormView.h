@@ -119,7 +119,8 @@ public:
     static constexpr const char* kSheetFilter = "Workbook (*.xlsx)|*.xlsx";
     static constexpr const char* kNewFileName = "New";
     // What a print job runs on: the toolkit's printer with its dialog, or
-    // in tests a printer of their own. True when the job was printed.
+    // in tests a job that fails before any dialog (a printer that tells no
+    // resolution). True when the job was printed.
     using PrintRunner = std::function<bool(wxPrintout& printout)>;
     void SetPrintRunner(PrintRunner runner) { m_print = std::move(runner); }
     // The preview window last opened; nullptr once it is closed.

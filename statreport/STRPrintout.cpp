@@ -138,7 +138,9 @@ void CSTRPrintout::writeHeaderAndFooter(wxDC& dc, int page, const wxRect& area)
     const auto corners = [](int left, int top, int right, int bottom) {
         return wxRect(wxPoint(left, top), wxPoint(right - 1, bottom - 1));
     };
-    dc.SetBackground(*wxWHITE_BRUSH);
+    // The bands are cleared with white rectangles: a background set on a
+    // printer's DC fills the whole page under the table, and it prints
+    // black.
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.SetPen(wxPen(*wxWHITE, 1));
     dc.DrawRectangle(corners(L - 20, T - 20, R + 20, charH + 6));

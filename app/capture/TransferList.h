@@ -234,10 +234,8 @@ public:
     CTracePosition FindItemByNumber(int kind, int number) const;
 
     // Set: toggle corrections cover the whole list (set at construction).
+    // (The program's data-toggle mode is its project settings'.)
     BOOL m_bToggleScope = TRUE;
-    // The program's Auto Toggle setting, which the program editor switches
-    // and shows; the corrections do not read it.
-    BOOL m_bAutoToggle = FALSE;
 
 private:
     // Marks what the filter hides when it hides anything (the filter becomes

@@ -136,9 +136,9 @@ public:
     // when the user declines to compile a script of kBigScriptBytes or more.
     BOOL CheckScriptFile(const CString& path);
     // Writes the last compile's errors into "NAME_Errors.txt" (NAME: the
-    // script's file name without its extension) in the host's temporary
-    // folder and has the host show it; a log that cannot be written is
-    // reported with the file error's message.
+    // script's file name without its extension) in the host's log folder
+    // and has the host show it; a log that cannot be written is reported
+    // with the file error's message.
     void ShowErrorLog(const CString& path);
     // Walks the last successful compile into the document: title, device
     // structure, tables, clock (the advanced kind adds its commands).

@@ -3,7 +3,10 @@
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace devemendpoint {
 
@@ -92,6 +95,38 @@ SChecked CheckEndpointNumber(long value)
     if (value > kMaxNumber)
         return {kMaxNumber, kNumberRange};
     return {value, {}};
+}
+
+SNumberEntry EnterEndpointNumber(const CString& text, int current, bool leaving,
+                                 const std::function<bool(int)>& usedByAnother)
+{
+    SNumberEntry entry;
+    entry.number = current;
+    // Digits only make a number (a long run of them is above the range); an
+    // emptied edit reads 0 when it is left.
+    const std::string& digits = text.str();
+    const bool numeric = !digits.empty() &&
+                         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    long typed = 0;
+    if (numeric)
+        typed = digits.size() > 9 ? kMaxNumber + 1L : std::strtol(digits.c_str(), nullptr, 10);
+    if (!leaving && (!numeric || typed < kMinNumber || typed > kMaxNumber))
+        return entry;
+    if (leaving) {
+        const SChecked checked = CheckEndpointNumber(numeric ? typed : 0);
+        entry.outOfRange = !checked.message.IsEmpty();
+        typed = checked.value;
+    }
+    const int number = static_cast<int>(typed);
+    if (number != current && usedByAnother && usedByAnother(number)) {
+        entry.addressUsed = true;
+        entry.refused = number;
+    } else {
+        entry.number = number;
+    }
+    if (leaving || entry.addressUsed)
+        entry.shown = FormatString("%d", entry.number);
+    return entry;
 }
 
 DWORD RatioForTransferType(DWORD type, DWORD ratio)

@@ -10,6 +10,7 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CDataBlockList;
@@ -78,6 +79,31 @@ struct SChecked
 SChecked CheckReplyTime(int speed, long value);
 // An endpoint number outside 1 to 7 becomes 1 (below) or 7 (above).
 SChecked CheckEndpointNumber(long value);
+
+// The endpoint number edit's text taken in: while the user types
+// (leaving false), and when the edit loses the focus. An endpoint only ever
+// holds a number from 1 to 7 that no other endpoint of its configuration
+// has in its direction: while typing, any other text waits in the edit;
+// leaving it, a number outside the range is clamped (the range message)
+// and then taken on the same terms. A number another endpoint has is
+// refused (the address message) and the endpoint keeps its own, which the
+// edit shows again.
+struct SNumberEntry
+{
+    // What the endpoint holds afterwards.
+    int number = kMinNumber;
+    // The edit's text afterwards; empty: the edit keeps what it shows.
+    CString shown;
+    // kNumberRange is shown.
+    bool outOfRange = false;
+    // kAddressUsed is shown for `refused`.
+    bool addressUsed = false;
+    int refused = 0;
+};
+// usedByAnother: whether another endpoint of the configuration has a
+// number in the endpoint's direction.
+SNumberEntry EnterEndpointNumber(const CString& text, int current, bool leaving,
+                                 const std::function<bool(int)>& usedByAnother);
 // The ratio a transfer type takes when it is chosen: an isochronous
 // endpoint has no handshake to count, so its ratio is 1; the others keep
 // theirs.

@@ -3,6 +3,7 @@
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/AnalAdvDevModeTables.h"
 
+#include <algorithm>
 #include <string>
 
 namespace devemgendesc {
@@ -63,6 +64,42 @@ std::vector<CString> RequestRow(const CAnalAdvDevModeClassReqData& entry)
 {
     return {entry.m_strName, DirectionText(entry.m_nDirection), RecipientText(entry.m_nRecipient),
             BinaryText(entry.m_nRequest, 8), entry.m_strData};
+}
+
+std::vector<CString> ColumnVocabulary(EColumnShows shows)
+{
+    switch (shows) {
+    case EColumnShows::Direction:
+        return {DirectionText(0), DirectionText(1)};
+    case EColumnShows::Recipient:
+        return {RecipientText(0), RecipientText(1), RecipientText(2)};
+    case EColumnShows::EightBits:
+        // Any mix of the two digits is no wider than the wider digit's run.
+        return {BinaryText(0, 8), BinaryText(0xFF, 8)};
+    case EColumnShows::Icon:
+    case EColumnShows::UserText:
+        break;
+    }
+    return {};
+}
+
+int ColumnWidth(const SColumn& column, const std::vector<CString>& rowTexts, int imageWidth,
+                const std::function<int(const CString&)>& measure)
+{
+    int width = column.width;
+    auto fit = [&](const CString& text) {
+        if (!text.IsEmpty())
+            width = std::max(width, measure(text) + kColumnTextMargin);
+    };
+    fit(column.heading);
+    for (const CString& text : ColumnVocabulary(column.shows))
+        fit(text);
+    if (column.shows == EColumnShows::Icon)
+        width = std::max(width, imageWidth + kColumnImageMargin);
+    else
+        for (const CString& text : rowTexts)
+            fit(text);
+    return width;
 }
 
 int RecipientEntryOf(const CString& rText)

@@ -9,6 +9,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <vector>
 
 class CAnalAdvDevModeClassReqData;
@@ -33,16 +34,45 @@ inline constexpr const char* kDirectionEntries[] = {"Host-To-Device", "Device-To
 inline constexpr const char* kRecipientEntries[] = {"Device", "Interface", "Endpoint"};
 inline constexpr const char* kNewStringText = "Tarvenel";
 
-// The lists' columns (heading, width).
+// The lists' columns: heading, least width, and what the column shows
+// besides its heading.
+enum class EColumnShows
+{
+    Icon,       // the defined flag's image, no text
+    UserText,   // the user's own texts (names, values)
+    Direction,  // DirectionText
+    Recipient,  // RecipientText
+    EightBits   // a code or type as 8 binary digits
+};
 struct SColumn
 {
     const char* heading;
     int width;
+    EColumnShows shows;
 };
-inline constexpr SColumn kRequestColumns[] = {{"-", 18},         {"Req. Name", 70},  {"Dir", 40},
-                                              {"R", 20},         {"Code (Bin)", 67}, {"Request (Hex)", 152}};
-inline constexpr SColumn kIndependentColumns[] = {{"-", 18}, {"Type (Bin)", 67}, {"Independent Descriptor Value", 183}};
-inline constexpr SColumn kStringColumns[] = {{"-", 18}, {"String Descriptor Value", 234}};
+using EShows = EColumnShows;
+inline constexpr SColumn kRequestColumns[] = {
+    {"-", 18, EShows::Icon},           {"Req. Name", 70, EShows::UserText},  {"Dir", 40, EShows::Direction},
+    {"R", 20, EShows::Recipient},      {"Code (Bin)", 67, EShows::EightBits}, {"Request (Hex)", 152, EShows::UserText}};
+inline constexpr SColumn kIndependentColumns[] = {{"-", 18, EShows::Icon},
+                                                  {"Type (Bin)", 67, EShows::EightBits},
+                                                  {"Independent Descriptor Value", 183, EShows::UserText}};
+inline constexpr SColumn kStringColumns[] = {{"-", 18, EShows::Icon}, {"String Descriptor Value", 234, EShows::UserText}};
+
+// What a list keeps beside a cell's text or a heading (its inner margins
+// and the gap before the next column), and beside the icon of the first
+// column.
+inline constexpr int kColumnTextMargin = 12;
+inline constexpr int kColumnImageMargin = 10;
+// The texts a column may show whatever its rows hold (the user's own texts
+// are the rows'); none for the icon column.
+std::vector<CString> ColumnVocabulary(EColumnShows shows);
+// The width a column needs to show its heading and every text it can show
+// uncut: at least its least width, each of its heading, its vocabulary and
+// the rows' texts as wide as measure finds it plus kColumnTextMargin, and
+// the icon column its image (imageWidth) plus kColumnImageMargin.
+int ColumnWidth(const SColumn& column, const std::vector<CString>& rowTexts, int imageWidth,
+                const std::function<int(const CString&)>& measure);
 
 // A value as binary digits, most significant first.
 CString BinaryText(unsigned value, int digits);

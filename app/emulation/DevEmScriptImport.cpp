@@ -153,12 +153,13 @@ BOOL CAnalAdvDevModeDoc::CompileScript(const CString& path)
 void CAnalAdvDevModeDoc::ShowErrorLog(const CString& path)
 {
     // The log is named after the script's file name alone, so that a full
-    // path still gives a name inside the temporary folder.
-    std::string folder = m_pScriptHost ? m_pScriptHost->GetScriptTempFolder() : std::string();
-    if (folder.empty()) {
-        std::error_code error;
-        folder = std::filesystem::temp_directory_path(error).string();
-    }
+    // path still gives a name inside the log folder.
+    std::string folder = m_pScriptHost ? m_pScriptHost->GetScriptLogFolder() : std::string();
+    std::error_code made;
+    if (folder.empty())
+        folder = std::filesystem::temp_directory_path(made).string();
+    else
+        std::filesystem::create_directories(folder, made);
     const std::string logPath = platform::PathJoin(folder, (ScriptFileTitle(path) + "_Errors.txt").str());
     std::string text;
     if (m_pScript)

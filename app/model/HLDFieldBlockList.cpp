@@ -108,13 +108,18 @@ CString CHLDTextCell::wrapped(IHLDBlockPainter& painter, int width) const
 {
     if (painter.TextExtent(m_strText).cx <= width)
         return m_strText;
-    CString out;
+    // The text's leading blanks (a report item's indent by collection
+    // nesting) are kept; the words after them are split where needed.
     int at = 0;
     const int length = m_strText.GetLength();
-    auto add = [&out](const CString& piece) {
+    while (at < length && m_strText[at] == ' ')
+        ++at;
+    CString out = m_strText.Left(at);
+    const int indent = at;
+    auto add = [&out, indent](const CString& piece) {
         if (piece.IsEmpty())
             return;
-        if (!out.IsEmpty())
+        if (out.GetLength() > indent)
             out += " ";
         out += piece;
     };

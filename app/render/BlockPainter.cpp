@@ -47,17 +47,21 @@ void CWxBlockPainter::DrawText(const CString& text, const CRect& rect, bool cent
         lines.push_back(one);
     } else {
         for (const wxString& paragraph : wxSplit(all, '\n', '\0')) {
+            // A paragraph's leading blanks (a report item's indent) start
+            // each of its lines.
+            const size_t words = std::min(paragraph.find_first_not_of(' '), paragraph.length());
+            const wxString indent = paragraph.Left(words);
             wxString line;
-            for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            for (const wxString& word : wxSplit(paragraph.Mid(words), ' ', '\0')) {
                 const wxString longer = line.empty() ? word : line + " " + word;
-                if (!line.empty() && m_dc.GetTextExtent(longer).x > width) {
-                    lines.push_back(line);
+                if (!line.empty() && m_dc.GetTextExtent(indent + longer).x > width) {
+                    lines.push_back(indent + line);
                     line = word;
                 } else {
                     line = longer;
                 }
             }
-            lines.push_back(line);
+            lines.push_back(indent + line);
         }
     }
     if (lines.empty())

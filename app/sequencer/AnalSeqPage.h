@@ -109,7 +109,8 @@ public:
     // Writes the text export (header, date, cleaned text); the platform's
     // file exception when the file cannot be written.
     void ExportText(const CString& path);
-    // In tests: runs the print job instead of the toolkit's printer.
+    // In tests: a job that fails before any dialog (no printer) instead of
+    // the toolkit's printer.
     pageprint::PrintRunner m_print;
 
     // The project window's commands: Cut, Copy, Paste, Print and Export.

@@ -2,6 +2,7 @@
 
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
+#include "app/sequencer/PagePrinting.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
@@ -253,8 +254,7 @@ void CAnalTAPage::PrintSettings()
 {
     CTAPrintout printout(platform::wx::ToWx(static_cast<const char*>(platform::GetApplicationTitle())),
                          m_logic->PrintTexts(localNow()));
-    const pageprint::EPrintResult result =
-        m_print ? m_print(printout) : pageprint::PrintWithToolkit(this, printout, true);
+    const pageprint::EPrintResult result = pageprint::PrintWithToolkit(this, printout, true);
     if (const char* message = pageprint::PrintMessage(result))
         platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
 }

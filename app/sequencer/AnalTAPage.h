@@ -7,7 +7,6 @@
 #pragma once
 
 #include "app/sequencer/ProjectPageCommands.h"
-#include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/TAPageLogic.h"
 #include "platform/CString.h"
 
@@ -97,8 +96,6 @@ public:
     void Export();
     // The print dialog (one page), then the settings page.
     void PrintSettings();
-    // In tests: runs the print job instead of the toolkit's printer.
-    pageprint::PrintRunner m_print;
 
     // The project window's commands: Print and Export.
     bool CanDoPageCommand(pagecmd::ECommand command) const override;

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 #include "platform/wx/MenuPlaces.h"
+#include "platform/wx/PaperFont.h"
 #include "platform/wx/Text.h"
 #include "platform/wx/ViewFrame.h"
 
@@ -27,6 +28,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -153,7 +155,10 @@ private:
 
 // One page: the heading, the curve in black k by 7 times the view's size
 // at (300, 100), the axes and the result lines, laid out on a page of 600
-// units an inch that is fitted to the printer's page.
+// units an inch that is fitted to the printer's page. Texts and lines are
+// measured on the page's own DC (a printer's or a preview's), whose pixels
+// an inch differ from the screen's: a font takes the height on paper that
+// it has on the screen, and a line is at least one of the DC's pixels wide.
 class CCurveView::CPrintout : public wxPrintout
 {
 public:
@@ -186,22 +191,24 @@ public:
         const int k = PrintFactor(pageWidth - 300, client.Width());
         const int pageHeight = std::max(mmHeight * kUnitsPerInch * 10 / 254, 7 * (plot.Height() + 160) + 200);
         FitThisSizeToPage(wxSize(pageWidth, pageHeight));
-        dc->SetBackground(*wxWHITE_BRUSH);
+        // The page's white is drawn, not set as the DC's background: a
+        // printer's DC fills the whole page for a background, under what
+        // is drawn, and the job's page comes out black.
         dc->SetPen(*wxWHITE_PEN);
         dc->SetBrush(*wxWHITE_BRUSH);
         dc->DrawRectangle(0, 0, pageWidth, pageHeight);
+        const wxPen black(*wxBLACK, lineWidth(*dc, std::max(k / 2, 1)));
 
         // The curve.
         if (CanMap(m_view.m_window, plot)) {
-            dc->SetPen(wxPen(*wxBLACK, std::max(k / 2, 1)));
+            dc->SetPen(black);
             CCurveDcStrokes strokes(*dc, false, 300, 100, k, 7);
             PlotCurve(curve, m_view.m_window, plot, strokes);
         }
         // The axes, in black at the page's scale.
-        const wxFont small(wxFontInfo(fontPoints(8)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
-        dc->SetFont(small);
+        dc->SetFont(paperFont(*dc, 8));
         dc->SetTextForeground(*wxBLACK);
-        dc->SetPen(wxPen(*wxBLACK, std::max(k / 2, 1)));
+        dc->SetPen(black);
         const int left = 300 + k * plot.left;
         const int right = 300 + k * plot.right;
         const int top = 100 + 7 * plot.top;
@@ -223,8 +230,7 @@ public:
         dc->DrawText(wxString::Format("(m%s)", platform::wx::ToWx(curve.m_strValueUnit)), left - 200, 100);
 
         // The heading and the results.
-        const wxFont heading(wxFontInfo(fontPoints(12)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
-        dc->SetFont(heading);
+        dc->SetFont(paperFont(*dc, 12));
         dc->DrawText(platform::wx::ToWx(PrintHeading(platform::wx::FromWx(todayText()))), 0, 0);
         const int h = plot.Height();
         const int rows[] = {70, 100, 130, 160};
@@ -235,17 +241,21 @@ public:
     }
 
 private:
-    // A font of so many points on paper, in the page's units once fitted.
-    int fontPoints(int points)
+    // An "Arial" of so many points on paper, measured on the page's DC.
+    static wxFont paperFont(wxDC& dc, int points)
     {
-        int ppiX = 0;
-        int ppiY = 0;
-        GetPPIPrinter(&ppiX, &ppiY);
-        if (ppiY <= 0)
-            ppiY = 72;
-        // The fitted page draws kUnitsPerInch units an inch; the DC's font
-        // of n points takes n / 72 of the printer's inch in device units.
-        return std::max(points * kUnitsPerInch / ppiY, 1);
+        return platform::wx::PaperFont(dc, wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).FaceName("Arial")),
+                                       kUnitsPerInch);
+    }
+
+    // A line of so many page units, at least one of the DC's own pixels.
+    static int lineWidth(const wxDC& dc, int units)
+    {
+        double scaleX = 1.0;
+        double scaleY = 1.0;
+        dc.GetUserScale(&scaleX, &scaleY);
+        const double scale = std::min(scaleX, scaleY);
+        return scale > 0 ? std::max(units, static_cast<int>(std::ceil(1.0 / scale))) : units;
     }
 
     const CCurveView& m_view;

@@ -295,6 +295,10 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720)),
       m_pApp(COstrelvaApp::Get())
 {
+    // The frame opens maximised; a window manager restores a frame mapped
+    // maximised to the least size it allows, which would be the menu bar
+    // alone: the least size keeps the bars and a documents area.
+    SetMinSize(wxSize(kMinFrameWidth, kMinFrameHeight));
     // A timing view's X cursor moves the trace views of its run.
     CTAView::SetTraceLinkSink([this](const BYTE linkId[16], double time, int itemCode) {
         SyncTraceViewsToTime(time, itemCode, linkId);

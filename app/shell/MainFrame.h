@@ -82,6 +82,9 @@ public:
 
     // The title of the main window.
     static constexpr const char* kTitle = "Ostrelva";
+    // The least size the user can give the frame.
+    static constexpr int kMinFrameWidth = 640;
+    static constexpr int kMinFrameHeight = 480;
     // The question after a new cache size was chosen.
     static constexpr const char* kCacheRestart = "To affecting the cash Memory you have to restart the Application";
     // What Help > Check for updates says: the program does not look for
@@ -326,7 +329,7 @@ public:
     void SetEmulationOff(int off) override;
     void ShowEmulationStatus(const CString& text) override;
     // IDevEmScriptHost.
-    std::string GetScriptTempFolder() const override;
+    std::string GetScriptLogFolder() const override;
     void ShowScriptLog(const std::string& path) override;
 
     // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---

@@ -149,9 +149,11 @@ void CMainFrame::ShowEmulationStatus(const CString& text)
         m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
 }
 
-std::string CMainFrame::GetScriptTempFolder() const
+std::string CMainFrame::GetScriptLogFolder() const
 {
-    return m_pApp ? m_pApp->GetTempDir().str() : std::string();
+    // The user's log folder: the run's temporary folder goes when the
+    // program ends, and the log named to the user would go with it.
+    return m_pApp ? m_pApp->GetSettings().GetLogDir().str() : std::string();
 }
 
 void CMainFrame::ShowScriptLog(const std::string& path)

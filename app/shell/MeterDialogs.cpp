@@ -29,8 +29,9 @@
 
 namespace {
 
-// One result page per copy, each numbered page 1 of 1: a frame, the
-// meter's lines and the header, in units of 1/600 inch.
+// The result page, numbered page 1 of 1 (each copy the print dialog asks
+// for is a page of its own): a frame, the meter's lines and the header, in
+// units of 1/600 inch.
 class CMeterPrintout : public wxPrintout
 {
 public:
@@ -38,15 +39,10 @@ public:
         : wxPrintout("Ostrelva"), m_lines(std::move(lines)), m_when(when)
     {
     }
-    void SetCopies(int copies) { m_copies = std::max(1, copies); }
-
-    bool HasPage(int page) override { return page >= 1 && page <= m_copies; }
+    bool HasPage(int page) override { return page == 1; }
     void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
     {
-        *minPage = 1;
-        *maxPage = m_copies;
-        *from = 1;
-        *to = m_copies;
+        *minPage = *maxPage = *from = *to = 1;
     }
     bool OnPrintPage(int) override
     {
@@ -80,7 +76,6 @@ public:
 private:
     std::vector<CString> m_lines;
     std::time_t m_when;
-    int m_copies = 1;
 };
 
 pageprint::PrintRunner& meterPrintRunner()
@@ -367,12 +362,6 @@ void CMeterDlg::onPrint(wxCommandEvent&)
         result = pageprint::PrintWithToolkit(this, printout, true);
     if (const char* message = pageprint::PrintMessage(result))
         platform::ShowMessageBox(message);
-}
-
-void CMeterDlg::SetPrintCopies(wxPrintout& printout, int copies)
-{
-    if (auto* meterPage = dynamic_cast<CMeterPrintout*>(&printout))
-        meterPage->SetCopies(copies);
 }
 
 // --- the two meters ---------------------------------------------------------------------------

@@ -52,10 +52,10 @@ public:
     meter::EKind Kind() const { return m_run->Kind(); }
 
     // What the Print button prints with: the toolkit's print dialog and
-    // printer unless a runner is set (tests print to a file), and the
-    // copies a runner's dialog chose.
+    // printer unless a runner is set (tests stand in a job that fails
+    // before any dialog, as without a printer). The copies chosen in the
+    // dialog are the printer's: a page each.
     static void SetPrintRunner(pageprint::PrintRunner runner);
-    static void SetPrintCopies(wxPrintout& printout, int copies);
 
     // IMeterHost.
     int GetBusyCount() const override;

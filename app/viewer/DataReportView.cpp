@@ -145,7 +145,8 @@ public:
         GetPPIPrinter(&printerX, &printerY);
         dc->SetUserScale(double(std::max(printerX / std::max(screenX, 1), 1)),
                          double(std::max(printerY / std::max(screenY, 1), 1)));
-        dc->SetBackground(*wxWHITE_BRUSH);
+        // The paper is the rows' white: a background set on a printer's DC
+        // fills the whole page under what is drawn, and it prints black.
         m_view.DrawRows(*dc, (page - 1) * kPrintLinesPerPage, kPrintLinesPerPage, true, nullptr);
         return true;
     }
@@ -364,7 +365,10 @@ void CDataReportView::DrawRows(wxDC& dc, int firstLine, int rows, bool print, st
     if (!doc)
         return;
     dc.SetFont(m_font);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    // Every text's background is drawn as a rectangle first. On paper the
+    // texts go without one of their own: the toolkit's printer DC puts a
+    // text with a solid background at the page's corner.
+    dc.SetBackgroundMode(print ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID);
     const int cx = m_nCharWidth;
     const int cy = m_nCharHeight;
     const EDraw draw = DrawOf(doc->GetDataFormat());

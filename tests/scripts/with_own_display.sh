@@ -33,10 +33,10 @@ xauth -q -f "$work/server" add :0 . "$cookie" || exit 1
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$work/server" \
     3>"$work/display" >"$work/log" 2>&1 &
 server=$!
-tries=0
+# A loaded machine may take a while to start it: a minute by the clock.
+give_up=$(($(date +%s) + 60))
 while ! grep -q '[0-9]' "$work/display" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ $tries -gt 300 ] || ! kill -0 "$server" 2>/dev/null; then
+    if [ "$(date +%s)" -gt "$give_up" ] || ! kill -0 "$server" 2>/dev/null; then
         echo "with_own_display.sh: Xvfb did not start:" >&2
         cat "$work/log" >&2
         exit 1

@@ -11,10 +11,10 @@ fi
 work=$(mktemp -d)
 openbox --sm-disable --startup "touch $work/ready" >"$work/log" 2>&1 &
 wm=$!
-tries=0
+# A loaded machine may take a while to start it: a minute by the clock.
+give_up=$(($(date +%s) + 60))
 while [ ! -e "$work/ready" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 $wm 2>/dev/null; then
+    if [ "$(date +%s)" -gt "$give_up" ] || ! kill -0 $wm 2>/dev/null; then
         echo "with_window_manager.sh: openbox did not start:" >&2
         cat "$work/log" >&2
         kill $wm 2>/dev/null

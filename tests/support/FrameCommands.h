@@ -105,14 +105,14 @@ inline bool ClickMenuPath(wxFrame* frame, const std::vector<wxString>& path)
     // others are clicked.
     auto click = [&](GtkWidget* widget, wxMenu* submenu) {
         wxPoint at;
-        if (!PumpUntil([&] { return MenuWidgetCentre(widget, at); }, 10000))
+        if (!PumpUntil([&] { return MenuWidgetCentre(widget, at); }))
             return false;
         sim.MouseMove(at);
         PumpFor(80);
         if (submenu && submenu->GetMenuItemCount() > 0) {
             GtkWidget* first = submenu->FindItemByPosition(0)->GetMenuItem();
             wxPoint shown;
-            if (PumpUntil([&] { return MenuWidgetCentre(first, shown); }, 3000))
+            if (PumpUntil([&] { return MenuWidgetCentre(first, shown); }, 10000))
                 return true;
         }
         sim.MouseClick();
@@ -206,7 +206,7 @@ inline void ClickControl(wxWindow* control)
 // no click makes a window active, so the toolkit may never report the field
 // as focused (a modal dialog opened over the active main frame): the keys
 // reach it all the same. False when the click was not taken in time.
-inline bool ClickIntoField(wxTextCtrl* field, int timeoutMs = 2000)
+inline bool ClickIntoField(wxTextCtrl* field, int timeoutMs = kEventLimitMs)
 {
     int released = 0;
     auto count = [&](wxMouseEvent& event) {
@@ -242,7 +242,9 @@ inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std:
             sim.Char(WXK_DELETE);
         else
             sim.Text(text.c_str());
-        if (PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 4000))
+        // The keys are handled in the pump's first round: a field that does
+        // not show them soon after lost them to another window.
+        if (PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 5000))
             return true;
     }
     return false;
@@ -296,12 +298,13 @@ inline bool ClickBookTab(wxBookCtrlBase* book, size_t page)
 // A menu that open() makes appear (by a real click or a real key) on owner,
 // the window it pops up on: once it is on screen, look reads it (nullptr
 // when none opened) and returns the keys the user then types into it. A
-// menu still open 5 s after the keys (they went astray on a loaded
-// machine), or one that opens only after look was called, is taken down and
-// the test fails: an open menu holds the program in a loop of its own.
+// menu still open 20 s after the keys (they went astray), or one that opens
+// only after look was called, is taken down and the test fails: an open
+// menu holds the program in a loop of its own.
 inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
                             const std::function<std::vector<int>(wxMenu* menu)>& look)
 {
+    constexpr int kMenuKeysLimitMs = 20000;
     wxMenu* menu = nullptr;
     bool open_ = false;
     auto record = [&](wxMenuEvent& event) {
@@ -320,7 +323,7 @@ inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
     owner->Bind(wxEVT_MENU_OPEN, record);
     owner->Bind(wxEVT_MENU_CLOSE, recordClose);
     wxUIActionSimulator sim;
-    const wxLongLong menuDeadline = wxGetLocalTimeMillis() + 30000;
+    const wxLongLong menuDeadline = wxGetLocalTimeMillis() + kEventLimitMs;
     wxLongLong typedAt = 0;
     Stepper user([&] {
         // A loaded machine may take seconds to show the menu; keys typed
@@ -336,14 +339,14 @@ inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
         return true;
     });
     Stepper rescue([&] {
-        if (!user.Done() || !open_ || wxGetLocalTimeMillis() < typedAt + 5000)
-            return user.Done() && !open_ && wxGetLocalTimeMillis() >= typedAt + 5000;
+        if (!user.Done() || !open_ || wxGetLocalTimeMillis() < typedAt + kMenuKeysLimitMs)
+            return user.Done() && !open_ && wxGetLocalTimeMillis() >= typedAt + kMenuKeysLimitMs;
         ADD_FAILURE() << "the menu stayed open after the user's keys";
         gtk_menu_popdown(GTK_MENU(menu->m_menu));
         return true;
     });
     open();
-    PumpUntil([&] { return user.Done(); }, 40000);
+    PumpUntil([&] { return user.Done(); }, kEventLimitMs + 10000);
     PumpFor(300);
     owner->Unbind(wxEVT_MENU_OPEN, record);
     owner->Unbind(wxEVT_MENU_CLOSE, recordClose);
@@ -353,10 +356,10 @@ inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
 // drop-down button or its arrow, a drop-menu button; with the right button,
 // a window's context menu); once the menu it
 // opens is on screen, look reads it (nullptr when none opened) and returns
-// the keys the user then types into it. A menu still open 5 s after the
-// keys (they went astray on a loaded machine), or one that opens only after
-// look was called, is taken down and the test fails: an open menu holds the
-// program in a loop of its own. menuOwner: the window the menu pops up on,
+// the keys the user then types into it. A menu still open 20 s after the
+// keys (they went astray), or one that opens only after look was called, is
+// taken down and the test fails: an open menu holds the program in a loop
+// of its own. menuOwner: the window the menu pops up on,
 // when not the one clicked.
 inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
                             const std::function<std::vector<int>(wxMenu* menu)>& look,

@@ -130,6 +130,9 @@ public:
         // The environment of the bus and of the programs it starts, beside
         // the test's own ("NAME=value").
         std::vector<std::string> environment;
+        // The error output of the bus and of the programs it starts is kept
+        // for ErrorOutput() (else it goes to /dev/null).
+        bool keepErrors = false;
     };
 
     CTestSessionBus() : CTestSessionBus(SOptions{}) {}
@@ -164,7 +167,7 @@ public:
         environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_address);
         const SChildProcess daemon = SpawnChild(
             {"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"},
-            environment, true);
+            environment, !options.keepErrors);
         if (daemon.pid <= 0) {
             m_error = "dbus-daemon could not be started";
             return;
@@ -186,6 +189,9 @@ public:
         // The output stays open while the bus runs: the programs it starts
         // write to it.
         m_output = daemon.out;
+        m_errors = daemon.err;
+        if (m_errors >= 0)
+            ::fcntl(m_errors, F_SETFL, ::fcntl(m_errors, F_GETFL) | O_NONBLOCK);
         if (printed.find('\n') == std::string::npos) {
             m_error = "dbus-daemon did not start listening";
             return;
@@ -201,6 +207,8 @@ public:
         StopChild(m_pid);
         if (m_output >= 0)
             ::close(m_output);
+        if (m_errors >= 0)
+            ::close(m_errors);
     }
     CTestSessionBus(const CTestSessionBus&) = delete;
     CTestSessionBus& operator=(const CTestSessionBus&) = delete;
@@ -210,12 +218,25 @@ public:
     const std::string& Address() const { return m_address; }
     const TempFolder& Folder() const { return m_folder; }
 
+    // What the bus and the programs it started wrote on their error output
+    // so far (with keepErrors).
+    const std::string& ErrorOutput()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (m_errors >= 0 && (n = ::read(m_errors, buffer, sizeof buffer)) > 0)
+            m_errorText.append(buffer, static_cast<size_t>(n));
+        return m_errorText;
+    }
+
 private:
     TempFolder m_folder;
     std::string m_address;
     std::string m_error;
+    std::string m_errorText;
     pid_t m_pid = -1;
     int m_output = -1;
+    int m_errors = -1;
     bool m_running = false;
 };
 

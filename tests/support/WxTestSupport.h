@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -25,23 +26,44 @@
 
 namespace testsupport {
 
-// Runs every pending event, repeatedly, until done() holds or the time is
-// up. Returns done().
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// The longest a test waits for an event it needs (a window shown, a click
+// handled, a file written). What a loaded two-core machine takes stays well
+// inside it; a wait ends as soon as its event comes, so the limit costs
+// nothing when the test passes.
+constexpr int kEventLimitMs = 60000;
+
+// Returns once the input sent to the display so far (the simulator's moves,
+// clicks and keys) is in the program's queue: a round trip to the X server,
+// which has turned the simulated input into events by then. The next pump
+// handles that input, however loaded the machine is.
+inline void SyncInput()
 {
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_sync(display);
+}
+
+// Runs every pending event, repeatedly, until done() holds or the time is
+// up; the input sent before the call is handled in the first round, however
+// short the time. Returns done().
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kEventLimitMs)
+{
+    SyncInput();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return done();
+    for (;;) {
+        if (done())
+            return true;
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_ALL);
         wxTheApp->ProcessIdle();
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
         wxMilliSleep(5);
     }
-    return true;
 }
 
-// Runs every pending event for a while.
+// Runs every pending event for a while (the input sent before the call
+// handled first). Only for what must not happen meanwhile, or for a pause
+// with nothing to wait for: a test that needs an event waits for it.
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
@@ -92,18 +114,19 @@ Dlg* ShownModal()
 }
 
 // Runs `steps` on the modal dialog of class Dlg once it is on screen, while
-// `open` opens it, and closes it when the steps left it open (a step that
-// failed leaves no dialog behind). A dialog not on screen within 60 s (a
-// loaded machine) counts as not run, and one that comes later still while
-// `open` waits for it is closed at once: a test never waits on a dialog
-// nobody answers. Waits up to `closeMs` for the dialog to go; whether the
-// steps ran.
+// `open` opens it, and closes it when the steps left it open once their
+// clicks and keys are handled (a step that failed leaves no dialog behind).
+// A dialog not on screen within the event limit counts as not run, and one
+// that comes later still while `open` waits for it is closed at once: a
+// test never waits on a dialog nobody answers. Waits up to `closeMs` for
+// the dialog to go; whether the steps ran.
 template <class Dlg>
-bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function<void()>& open, int closeMs = 8000)
+bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function<void()>& open,
+                     int closeMs = kEventLimitMs + 10000)
 {
     bool ran = false;
     bool opened = false;
-    const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
+    const wxLongLong deadline = wxGetLocalTimeMillis() + kEventLimitMs;
     Stepper stepper([&] {
         Dlg* dialog = ShownModal<Dlg>();
         if (!dialog) {
@@ -215,21 +238,29 @@ public:
             this->ExitMainLoop();
         });
         Base::OnRun();
-        return m_result;
+        return m_assertedOutsideTests ? 1 : m_result;
     }
 
-    // A failed toolkit assertion fails the running test: the toolkit's own
-    // answer, a modal dialog, would wait until the test program times out.
+    // A failed toolkit assertion fails the running test, whichever thread
+    // it comes from: the toolkit's own answer, a modal dialog, would wait
+    // until the test program times out. One outside any test (start-up,
+    // shut-down) is written on the error output and fails the program.
     void OnAssertFailure(const wxChar* file, int line, const wxChar* func,
                          const wxChar* cond, const wxChar* msg) override
     {
-        ADD_FAILURE() << "toolkit assertion \"" << wxString(cond) << "\" failed in "
-                      << wxString(func) << " (" << wxString(file) << ":" << line
-                      << "): " << wxString(msg);
+        const wxString text = wxString::Format("toolkit assertion \"%s\" failed in %s (%s:%d): %s", cond, func,
+                                               file, line, msg);
+        if (testing::UnitTest::GetInstance()->current_test_info()) {
+            ADD_FAILURE() << text;
+            return;
+        }
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+        m_assertedOutsideTests = true;
     }
 
 private:
     int m_result = 1;
+    bool m_assertedOutsideTests = false;
 };
 
 // Runs a step before each test of the program.

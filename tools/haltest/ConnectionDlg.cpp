@@ -13,11 +13,12 @@ namespace brenlow {
 
 using platform::wx::ToWx;
 
-CConnectionDlg::CConnectionDlg(wxWindow* parent, SFolders folders, devselect::ISelectionUi* ui)
+CConnectionDlg::CConnectionDlg(wxWindow* parent, SFolders folders)
     : wxDialog(parent, wxID_ANY, "Hardware Abstraction Layer"),
       m_folders(folders),
-      m_connection(std::move(folders), ui)
+      m_connection(std::move(folders), &m_selectionUi)
 {
+    m_selectionUi.SetParent(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* buttons = new wxBoxSizer(wxVERTICAL);

@@ -7,6 +7,8 @@
 #include "tools/haltest/Connection.h"
 #include "tools/haltest/Folders.h"
 
+#include "devselect/WxSelectionUi.h"
+
 #include <wx/dialog.h>
 
 class wxStaticText;
@@ -18,8 +20,7 @@ constexpr int kIdAbout = 16;  // "&About Brenlow..."
 class CConnectionDlg : public wxDialog
 {
 public:
-    // ui: the windows of the device selection (the toolkit's when null).
-    CConnectionDlg(wxWindow* parent, SFolders folders, devselect::ISelectionUi* ui = nullptr);
+    CConnectionDlg(wxWindow* parent, SFolders folders);
 
     const CConnection& Connection() const { return m_connection; }
 
@@ -36,6 +37,8 @@ private:
     void OnExit(wxCommandEvent&);
 
     SFolders m_folders;
+    // The device selection's windows, shown over this one.
+    devselect::CWxSelectionUi m_selectionUi;
     CConnection m_connection;
     wxStaticText* m_status = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "tools/haltest/Folders.h"
 
 #include "platform/MessageBox.h"
+#include "platform/wx/AssertReport.h"
 #include "platform/wx/Seams.h"
 
 #include <wx/app.h>
@@ -16,6 +17,10 @@ namespace brenlow {
 class CBrenlowApp : public wxApp
 {
 public:
+    // Started by a test: a failed toolkit assertion ends the program with
+    // its report instead of a box nobody answers.
+    CBrenlowApp() { platform::wx::InstallAssertExitFromEnvironment(); }
+
     bool OnInit() override
     {
         SetAppName("brenlow");

@@ -7,25 +7,8 @@ CTAPrintDialog::CTAPrintDialog(wxWindow* parent, int mode) : m_pParent(parent), 
     m_data.SetSelection(false);
 }
 
-CTAPrintDialog::Runner& CTAPrintDialog::runner()
-{
-    static Runner r;
-    return r;
-}
-
-void CTAPrintDialog::SetRunner(Runner r)
-{
-    runner() = std::move(r);
-}
-
 bool CTAPrintDialog::Print(wxPrintout& printout, const std::function<void(const wxPrintDialogData*)>& useData)
 {
-    if (runner()) {
-        useData(&m_data);
-        const bool printed = runner()(printout, m_data);
-        useData(nullptr);
-        return printed;
-    }
     wxPrinter printer(&m_data);
     useData(&printer.GetPrintDialogData());
     const bool printed = printer.Print(m_pParent, &printout, true);

@@ -32,15 +32,10 @@ public:
 
     // Shows the dialog and prints the pages; false when cancelled or
     // failed. The printout is handed the dialog's data as the job holds
-    // them, so that it reads the user's choices while it paginates. What
-    // runs the job can be replaced (tests print into a PDF file and answer
-    // the dialog themselves).
-    using Runner = std::function<bool(wxPrintout& printout, wxPrintDialogData& data)>;
-    static void SetRunner(Runner runner);
+    // them, so that it reads the user's choices while it paginates.
     bool Print(wxPrintout& printout, const std::function<void(const wxPrintDialogData*)>& useData);
 
 private:
-    static Runner& runner();
     wxWindow* m_pParent;
     int m_nMode;
     wxPrintDialogData m_data;

@@ -6,6 +6,7 @@
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
+#include "platform/wx/PaperFont.h"
 #include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
@@ -425,7 +426,9 @@ bool CDescriptorTreePrintout::OnPrintPage(int page)
     GetPageSizePixels(&pageW, &pageH);
 
     dc->SetTextForeground(*wxBLACK);
-    dc->SetFont(wxFont(wxFontInfo(10).FaceName("Arial")));
+    // Fonts of so many points on paper, measured on the page's DC (whose
+    // pixels an inch are the printer's, not the screen's).
+    dc->SetFont(platform::wx::PaperFont(*dc, wxFont(wxFontInfo(10).FaceName("Arial")), ppiY));
     const wxCoord charW = dc->GetTextExtent("D").x;
     const wxCoord charH = dc->GetTextExtent("D").y;
     // A device whose fonts come out larger than its resolution says (a
@@ -451,7 +454,7 @@ bool CDescriptorTreePrintout::OnPrintPage(int page)
         top += charH + s(u(5)) + s(u(3));
     }
     dc->SetUserScale(1.0, 1.0);
-    dc->SetFont(wxFont(wxFontInfo(12).FaceName("Arial")));
+    dc->SetFont(platform::wx::PaperFont(*dc, wxFont(wxFontInfo(12).FaceName("Arial")), ppiY));
     const wxString header = wxString("Tarvenel").Pad(45 - 8) + "Ostrelva Software" + wxString(' ', 25) +
                             wxDateTime::Now().Format("%b %d, %Y");
     dc->DrawText(header, 0, 0);

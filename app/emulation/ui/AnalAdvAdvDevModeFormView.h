@@ -42,6 +42,7 @@ public:
 protected:
     int Kind() const override { return 2; }
     const char* DefaultTitle() const override;
+    unsigned FrameIcon() const override { return kAdvancedIcon; }
     void InitView() override;
     void StorePages() override;
     bool CheckBeforeActivation(bool on) override;

@@ -333,10 +333,15 @@ void CAnalAdvDevModeEndpointPane::relabel()
     }
 }
 
-bool CAnalAdvDevModeEndpointPane::refuseUsedAddress(int number, bool in)
+bool CAnalAdvDevModeEndpointPane::addressUsed(int number, bool in)
 {
     CDevEmTree::SNode* item = node();
-    if (!item || !m_pPage->GetModel().IsEndpointAddressUsed(item, number, in ? 2 : 1, m_pEndpoint))
+    return item && m_pPage->GetModel().IsEndpointAddressUsed(item, number, in ? 2 : 1, m_pEndpoint);
+}
+
+bool CAnalAdvDevModeEndpointPane::refuseUsedAddress(int number, bool in)
+{
+    if (!addressUsed(number, in))
         return false;
     const CString text = FormatString(kAddressUsed, FormatString("%d", number).c_str());
     platform::ShowMessageBox(text.c_str(), "Warning", MB_OK | MB_ICONEXCLAMATION);
@@ -373,36 +378,51 @@ void CAnalAdvDevModeEndpointPane::onDirection()
     markModified();
 }
 
+void CAnalAdvDevModeEndpointPane::takeNumber(bool leaving)
+{
+    if (!m_pEndpoint)
+        return;
+    CUSBDesEP* endpoint = m_pEndpoint;
+    const bool in = endpoint->IsIn() != FALSE;
+    const SNumberEntry entry =
+        EnterEndpointNumber(CString(platform::wx::FromWx(m_pNumber->GetValue())), endpoint->GetNumber(), leaving,
+                            [this, in](int number) { return addressUsed(number, in); });
+    if (entry.number != endpoint->GetNumber()) {
+        endpoint->SetNumber(entry.number);
+        markModified();
+    }
+    if (!entry.shown.IsEmpty() && platform::wx::FromWx(m_pNumber->GetValue()) != entry.shown.str())
+        m_pNumber->ChangeValue(platform::wx::ToWx(entry.shown));
+    std::vector<CString> messages;
+    if (entry.outOfRange)
+        messages.push_back(kNumberRange);
+    if (entry.addressUsed)
+        messages.push_back(FormatString(kAddressUsed, FormatString("%d", entry.refused).c_str()));
+    if (messages.empty())
+        return;
+    auto tell = [messages] {
+        for (const CString& text : messages)
+            platform::ShowMessageBox(text.c_str(), "Warning", MB_OK | MB_ICONEXCLAMATION);
+    };
+    // Leaving the edit, the endpoint and the edit hold the number at once;
+    // the messages come once the focus has moved (a message box inside the
+    // focus change would take the focus again).
+    if (leaving)
+        CallAfter(tell);
+    else
+        tell();
+}
+
 void CAnalAdvDevModeEndpointPane::onNumber()
 {
-    if (!m_pEndpoint || !m_bInitialised)
-        return;
-    const wxString text = m_pNumber->GetValue();
-    // An emptied edit waits for the next digit.
-    if (text.IsEmpty())
-        return;
-    const long number = NumberOf(text);
-    if (number != m_pEndpoint->GetNumber() && refuseUsedAddress(static_cast<int>(number), m_pEndpoint->IsIn() != FALSE)) {
-        m_pNumber->ChangeValue(wxString::Format("%d", m_pEndpoint->GetNumber()));
-        return;
-    }
-    m_pEndpoint->SetNumber(static_cast<int>(number));
-    markModified();
+    if (m_bInitialised)
+        takeNumber(false);
 }
 
 void CAnalAdvDevModeEndpointPane::onNumberLeft()
 {
-    if (!m_pEndpoint)
-        return;
-    const SChecked checked = CheckEndpointNumber(NumberOf(m_pNumber->GetValue()));
-    if (checked.message.IsEmpty())
-        return;
-    CallAfter([this, checked] {
-        platform::ShowMessageBox(checked.message.c_str(), "Warning", MB_OK);
-        // Taken as typed: the number the text now shows is stored (or
-        // refused when another endpoint has it).
-        m_pNumber->SetValue(wxString::Format("%ld", checked.value));
-    });
+    if (m_bInitialised)
+        takeNumber(true);
 }
 
 void CAnalAdvDevModeEndpointPane::onValues()

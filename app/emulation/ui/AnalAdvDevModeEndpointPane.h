@@ -85,9 +85,13 @@ private:
     void fillErrors();
     void applyControlStates();
     void relabel();
-    // Whether another endpoint of the configuration has the address; the
-    // warning is shown when it has.
+    // Whether another endpoint of the configuration has the address.
+    bool addressUsed(int number, bool in);
+    // The same, with the warning shown when it has.
     bool refuseUsedAddress(int number, bool in);
+    // The number edit's text into the endpoint (devemendpoint's rule), as
+    // typed or as the edit is left.
+    void takeNumber(bool leaving);
 
     void onType();
     void onDirection();

@@ -15,6 +15,7 @@
 #include "app/emulation/ui/ImportFromDeviceDlg.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "common/ResourceImages.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
@@ -24,6 +25,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/icon.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -50,6 +52,31 @@ void tellFile(const char* format, const CString& path)
 {
     AfxMessageBox(FormatString(format, path.c_str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
+
+// A child frame's icon, which its tab in the main frame's documents area
+// shows: the tabs take the small size, while the frame hands its tab the
+// icon of the system's (larger) size, which a one-size icon lacks.
+void showFrameIcon(wxAuiMDIChildFrame* child, const wxBitmap& bitmap)
+{
+    if (!bitmap.IsOk())
+        return;
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    child->SetIcon(icon);
+    wxAuiMDIParentFrame* parent = child->GetMDIParentFrame();
+    wxAuiMDIClientWindow* tabs = parent ? parent->GetClientWindow() : nullptr;
+    const int page = tabs ? tabs->GetPageIndex(child) : wxNOT_FOUND;
+    if (page != wxNOT_FOUND)
+        tabs->SetPageBitmap(static_cast<size_t>(page), bitmap);
+}
+
+// The windows' frame icons, one a kind.
+const framlet::ImageResourceEntry kDevEmFrameIcons[] = {
+    {CAnalAdvDevModeFormView::kEasyIcon, "devem-window-easy.png"},
+    {CAnalAdvDevModeFormView::kAdvancedIcon, "devem-window-advanced.png"},
+    {CAnalAdvDevModeFormView::kOtgIcon, "devem-window-otg.png"},
+};
+const framlet::ImageResourceRegistrar kDevEmFrameIconsRegistered(kDevEmFrameIcons);
 
 } // namespace
 
@@ -125,6 +152,13 @@ void CAnalAdvDevModeFormView::InitView()
     if (!m_structure->LoadCurrentSetting(TRUE))
         tellFile(kCannotWrite, m_structure->CurrentSettingPath());
     CAnalAdvDevModeSheet* sheet = m_pPanel->MakeSheet(doc, Kind());
+    // The kinds whose compile switches the device on do it as Activate
+    // Device does, so that the window shows what the board then emulates.
+    if (Kind() != CAnalAdvDevModeDoc::KindEasy)
+        if (auto* page = dynamic_cast<CAnalAdvDevModePage*>(sheet->GetPageOf(PageDeviceStructure)))
+            page->SetCompileStep([this] { SwitchDevice(true); });
+    if (auto* child = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
+        showFrameIcon(child, framlet::LoadBitmapResource(FrameIcon(), wxSize(16, 16)));
     IDevEmFrame* frame = devemframe::Get();
     m_pPanel->SetActivateCaption(InitialCaption(frame ? frame->GetEmulationOff() : 1));
     m_pPanel->SetLoopCounter(2);
@@ -212,12 +246,18 @@ void CAnalAdvDevModeFormView::OnUpdateActivationState()
 
 void CAnalAdvDevModeFormView::OnActivateDevice()
 {
-    IDevEmFrame* frame = devemframe::Get();
-    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
-    if (!frame || !doc || !m_compiler)
+    if (!m_pPanel)
         return;
     wxButton* button = m_pPanel->GetActivateButton();
-    const bool on = platform::wx::FromWx(button->GetLabel()) == kActivateCaption;
+    SwitchDevice(platform::wx::FromWx(button->GetLabel()) == kActivateCaption);
+}
+
+void CAnalAdvDevModeFormView::SwitchDevice(bool on)
+{
+    IDevEmFrame* frame = devemframe::Get();
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!frame || !doc || !m_compiler || !m_pPanel)
+        return;
     StorePages();
     if (!CheckBeforeActivation(on))
         return;

@@ -40,6 +40,11 @@ class CAnalAdvDevModeFormView : public wxView
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvDevModeFormView);
 
 public:
+    // The frame icons of the three kinds, as resource numbers.
+    static constexpr unsigned kEasyIcon = 949;
+    static constexpr unsigned kAdvancedIcon = 948;
+    static constexpr unsigned kOtgIcon = 907;
+
     CAnalAdvDevModeFormView();
     ~CAnalAdvDevModeFormView() override;
 
@@ -51,6 +56,10 @@ public:
 
     // The buttons.
     virtual void OnActivateDevice();
+    // The device compiled and switched on (on) or switched off, as Activate
+    // Device does for the caption it shows: the window's caption, status
+    // pane 1, the current-setting file and the setting-changed flag follow.
+    void SwitchDevice(bool on);
     virtual void OnImport();
     virtual void OnExport();
     virtual void OnCloseButton();
@@ -100,6 +109,8 @@ protected:
     virtual int Kind() const { return 0; }
     // The title of a project that has none.
     virtual const char* DefaultTitle() const;
+    // The window's frame icon (a resource number).
+    virtual unsigned FrameIcon() const { return kEasyIcon; }
     // The window's set-up at its first update.
     virtual void InitView();
     // The pages hand what they edit aside to the document (before it is

@@ -116,6 +116,7 @@ CAnalAdvDevModeGenDesc::CAnalAdvDevModeGenDesc(wxWindow* parent, CAnalAdvDevMode
     auto makeList = [&](wxStaticBoxSizer* group, CDevModeGenDescList* list, const auto& columns, int height) {
         for (const SColumn& column : columns)
             list->AppendColumn(column.heading, wxLIST_FORMAT_LEFT, column.width);
+        m_columns[list->GetList()] = {std::begin(columns), std::end(columns)};
         list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
         list->SetMinSize(wxSize(-1, height));
         group->Add(list, 1, wxEXPAND | wxALL, 3);
@@ -252,6 +253,24 @@ void CAnalAdvDevModeGenDesc::setRow(CDevModeGenDescList* list, long row, bool de
         list->SetItem(row, static_cast<int>(column + 1), platform::wx::ToWx(texts[column]));
 }
 
+void CAnalAdvDevModeGenDesc::fitColumns(CDevModeGenDescList::EList which)
+{
+    CDevModeGenDescList* list = m_lists[which];
+    const std::vector<SColumn>& columns = m_columns[which];
+    int imageWidth = 0, imageHeight = 0;
+    if (m_images && m_images->GetImageCount() > 0)
+        m_images->GetSize(0, imageWidth, imageHeight);
+    const auto measure = [list](const CString& text) { return list->GetTextExtent(platform::wx::ToWx(text)).x; };
+    for (size_t column = 0; column < columns.size() && static_cast<int>(column) < list->GetColumnCount(); ++column) {
+        std::vector<CString> texts;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            texts.push_back(CString(platform::wx::FromWx(list->GetItemText(row, static_cast<int>(column)))));
+        const int width = ColumnWidth(columns[column], texts, imageWidth, measure);
+        if (list->GetColumnWidth(static_cast<int>(column)) != width)
+            list->SetColumnWidth(static_cast<int>(column), width);
+    }
+}
+
 void CAnalAdvDevModeGenDesc::fillList(CDevModeGenDescList::EList which)
 {
     CDevModeGenDescList* list = m_lists[which];
@@ -276,6 +295,7 @@ void CAnalAdvDevModeGenDesc::fillList(CDevModeGenDescList::EList which)
                 setRow(list, row++, entry->m_bDefined != 0, RequestRow(*entry));
         break;
     }
+    fitColumns(which);
 }
 
 void CAnalAdvDevModeGenDesc::FillLists()
@@ -381,6 +401,7 @@ void CAnalAdvDevModeGenDesc::onFieldChanged(int id)
         auto& entry = *m_pDoc->GetStrings()[static_cast<size_t>(row)];
         entry.m_strText = platform::wx::FromWx(m_pStringValue->GetValue());
         setRow(m_lists[CDevModeGenDescList::kStrings], row, entry.m_bDefined != 0, StringRow(entry));
+        fitColumns(CDevModeGenDescList::kStrings);
         break;
     }
     case ID_IND_VALUE: {
@@ -390,6 +411,7 @@ void CAnalAdvDevModeGenDesc::onFieldChanged(int id)
         auto& entry = *m_pDoc->GetIndependents()[static_cast<size_t>(row)];
         entry.m_strValue = platform::wx::FromWx(m_pIndValue->GetValue());
         setRow(m_lists[CDevModeGenDescList::kIndependents], row, entry.m_bDefined != 0, IndependentRow(entry));
+        fitColumns(CDevModeGenDescList::kIndependents);
         break;
     }
     default: {
@@ -406,6 +428,7 @@ void CAnalAdvDevModeGenDesc::onFieldChanged(int id)
         else if (id == ID_RECIPIENT)
             entry.m_nRecipient = static_cast<BYTE>(std::max(0, m_pRecipient->GetSelection()));
         setRow(m_lists[CDevModeGenDescList::kRequests], row, entry.m_bDefined != 0, RequestRow(entry));
+        fitColumns(CDevModeGenDescList::kRequests);
         break;
     }
     }

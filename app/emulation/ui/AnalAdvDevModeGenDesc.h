@@ -8,6 +8,7 @@
 // devemgendesc's.
 #pragma once
 
+#include "app/emulation/DevEmGenDescRules.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include <memory>
@@ -132,6 +133,9 @@ public:
 
 private:
     void fillList(CDevModeGenDescList::EList list);
+    // Every column of a list as wide as its heading and the texts it can
+    // show, measured in the list's font.
+    void fitColumns(CDevModeGenDescList::EList list);
     void setRow(CDevModeGenDescList* list, long row, bool defined, const std::vector<CString>& texts);
     void updateButtons();
     void add(CDevModeGenDescList::EList list);
@@ -144,6 +148,7 @@ private:
     CAnalAdvDevModeDoc* m_pDoc;
     std::unique_ptr<wxImageList> m_images;
     CDevModeGenDescList* m_lists[3] = {};
+    std::vector<devemgendesc::SColumn> m_columns[3];
     CNumericEdit* m_pIndValue = nullptr;
     wxChoice* m_pRecipient = nullptr;
     CNumericEdit* m_pRequestData = nullptr;

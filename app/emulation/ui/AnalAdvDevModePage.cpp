@@ -109,7 +109,7 @@ CAnalAdvDevModePage::CAnalAdvDevModePage(wxWindow* parent, CAnalAdvDevModeDoc* d
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddItem(); }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteItem(); }, ID_DELETE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleExpand(); }, ID_EXPAND);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Compile(); }, ID_COMPILE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCompileButton(); }, ID_COMPILE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { AddItem(); }, ID_ADD_ENTRY);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteItem(); }, ID_DELETE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleExpand(); }, ID_EXPAND);
@@ -350,41 +350,26 @@ void CAnalAdvDevModePage::ToggleExpand()
     syncTree(selected);
 }
 
+void CAnalAdvDevModePage::OnCompileButton()
+{
+    if (m_compileStep)
+        m_compileStep();
+    else
+        Compile();
+}
+
 void CAnalAdvDevModePage::Compile()
 {
     IDevEmFrame* frame = devemframe::Get();
     CUSBDev* device = m_pDoc->GetFirstDevice();
     if (!frame || !device)
         return;
-    const int kind = m_pDoc->GetEmulationKind();
-    device->SetOtgDeviceType(static_cast<DWORD>(kind));
-    BOOL done = FALSE;
-    CString refusal;
-    switch (kind) {
-    case CAnalAdvDevModeDoc::KindAdvanced: {
-        CAdvDevEmCompiler compiler(frame->GetEmulationHardware(), frame->GetEmulationHost());
-        compiler.SetSource(m_pDoc);
-        done = compiler.CompileAndActivate();
-        refusal = compiler.GetRefusal();
-        break;
-    }
-    case CAnalAdvDevModeDoc::KindOtg: {
-        COTGDevEmCompiler compiler(frame->GetEmulationHardware(), frame->GetEmulationHost());
-        compiler.SetSource(m_pDoc);
-        done = compiler.CompileAndActivate();
-        refusal = compiler.GetRefusal();
-        break;
-    }
-    default: {
-        CDevEmCompiler compiler(frame->GetEmulationHardware(), frame->GetEmulationHost());
-        compiler.SetSource(m_pDoc);
-        done = compiler.Compile(FALSE);
-        refusal = compiler.GetRefusal();
-        break;
-    }
-    }
+    device->SetOtgDeviceType(static_cast<DWORD>(m_pDoc->GetEmulationKind()));
+    // The device is written into the board and left switched off.
+    CDevEmCompiler compiler(frame->GetEmulationHardware(), frame->GetEmulationHost());
+    compiler.SetSource(m_pDoc);
     // A device the board cannot hold was named by the compiler already.
-    if (!done && refusal.IsEmpty())
+    if (!compiler.Compile(FALSE) && compiler.GetRefusal().IsEmpty())
         AfxMessageBox(devemform::kCompileFailed, MB_OK | MB_ICONEXCLAMATION);
 }
 

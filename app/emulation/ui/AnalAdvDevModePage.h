@@ -4,15 +4,17 @@
 // settings, endpoints); &Add, &Delete and the tree's context menu change it
 // within the board's limits, &Expand\Collapse folds every item, and the
 // editor pane of the selected item's kind is shown beside the tree. Compile
-// writes the device into the board with the compiler of the project's
-// kind. The page's Activate Device, Load, Save, Default Device and Close
-// buttons are the window's own commands: their events go up to the window.
+// writes the device into the board (the advanced and OTG windows compile
+// and switch it on through their activation). The page's Activate Device,
+// Load, Save, Default Device and Close buttons are the window's own
+// commands: their events go up to the window.
 #pragma once
 
 #include "app/emulation/DevEmTree.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <wx/treectrl.h>
 
@@ -70,7 +72,15 @@ public:
     void AddItem();
     void DeleteItem();
     void ToggleExpand();
+    // The Compile button: the window's step when it set one, else Compile.
+    void OnCompileButton();
+    // Writes the device into the board with the easy kind's compile,
+    // leaving it switched off.
     void Compile();
+    // The kinds whose compile switches the device on have their window do
+    // it (its caption, status pane and current setting follow); null:
+    // Compile alone.
+    void SetCompileStep(std::function<void()> step) { m_compileStep = std::move(step); }
 
     CAnalAdvDevModeDoc* GetDocument() const { return m_pDoc; }
     CDevEmTree& GetModel() { return m_model; }
@@ -109,4 +119,5 @@ private:
     bool m_bTreeBuilt = true;
     bool m_bActivated = false;
     bool m_bMenuShown = false;
+    std::function<void()> m_compileStep;
 };

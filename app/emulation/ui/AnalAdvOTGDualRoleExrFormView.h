@@ -65,6 +65,7 @@ public:
 protected:
     int Kind() const override { return 1; }
     const char* DefaultTitle() const override { return kTitle; }
+    unsigned FrameIcon() const override { return kOtgIcon; }
     void InitView() override;
     bool CheckBeforeActivation(bool on) override;
     BOOL CompileDevice(CString& refusal) override;

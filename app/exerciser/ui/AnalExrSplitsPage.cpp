@@ -2,9 +2,10 @@
 
 #include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
-#include "app/projects/AnalPrjSettings.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/exerciser/ui/ExrProgramPrinting.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "app/sequencer/PagePrinting.h"
 #include "platform/MessageBox.h"
 
 #include <wx/choice.h>
@@ -203,8 +204,7 @@ void CAnalExrSplitsPage::printProgram()
 {
     EndCellEdit();
     CExrProgramPrintout printout(m_pPane);
-    const pageprint::EPrintResult result =
-        m_print ? m_print(printout) : pageprint::PrintWithToolkit(this, printout, false);
+    const pageprint::EPrintResult result = pageprint::PrintWithToolkit(this, printout, false);
     if (const char* message = pageprint::PrintMessage(result))
         platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
 }

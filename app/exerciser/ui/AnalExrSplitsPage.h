@@ -6,7 +6,6 @@
 // switch around saving, clearing the program) on to the pane.
 #pragma once
 
-#include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/ProjectPageCommands.h"
 
 #include <wx/panel.h>
@@ -56,8 +55,6 @@ public:
     void DoPageCommand(pagecmd::ECommand command) override;
     // Export: the program's transfers as text (false when not written).
     bool ExportPageText(const CString& path) override;
-    // What File > Print prints with (tests hand in a runner of their own).
-    pageprint::PrintRunner m_print;
 
 private:
     void onPageChanged(wxBookCtrlEvent& event);

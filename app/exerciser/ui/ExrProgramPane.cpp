@@ -223,6 +223,13 @@ bool CExrProgramWnd::OnMenuCommand(int command)
     case kViewFullScreen:
         pane->ToggleFullScreen();
         return true;
+    case kAutoToggle:
+    case kManualToggle:
+        // The device-emulation editor's toggle mode is its owner's to keep.
+        if (pane->GetEditorKind() != 1)
+            return false;
+        pane->OnToggleMenuCommand(command);
+        return true;
     case kCheckDataToggles:
         CheckDataToggles();
         return true;
@@ -334,7 +341,7 @@ void CExrProgramWnd::PrepareOwnMenu(int menu, rowmenus::CMenuModel& model)
         state.notHighSpeed = notHigh;
         state.hasSelection = HasSelection() != FALSE;
         state.ownerMode = pane->GetEditorKind();
-        state.autoToggle = list->m_bAutoToggle != FALSE;
+        state.autoToggle = pane->IsAutoToggle();
         state.fixedSpeedBoard = pane->IsFixedSpeedBoard() != FALSE;
         PrepareProgramBackgroundMenu(model, state);
     } else {
@@ -977,10 +984,15 @@ void CExrProgramPane::onToolButton(wxCommandEvent& event)
 
 // --- the device-emulation editor ---------------------------------------------------------------
 
+bool CExrProgramPane::IsAutoToggle() const
+{
+    return m_pPrjSettings && m_pPrjSettings->m_bAutoToggle;
+}
+
 std::vector<CExrProgramPane::SToggleEntry> CExrProgramPane::ToggleMenuEntries() const
 {
     using namespace rowmenus;
-    const bool automatic = m_pPrjSettings && m_pPrjSettings->m_bAutoToggle;
+    const bool automatic = IsAutoToggle();
     std::vector<SToggleEntry> entries;
     entries.push_back({kAutoToggle, "Auto Toggle", true, automatic, false});
     entries.push_back({kManualToggle, "Manual Toggle", true, !automatic, false});
@@ -996,7 +1008,7 @@ void CExrProgramPane::ShowToggleMenu()
 {
     if (!m_pCanvas)
         return;
-    const bool automatic = m_pPrjSettings && m_pPrjSettings->m_bAutoToggle;
+    const bool automatic = IsAutoToggle();
     wxMenu menu;
     auto* correct = new wxMenu;
     for (const SToggleEntry& e : ToggleMenuEntries()) {
@@ -1033,7 +1045,7 @@ void CExrProgramPane::OnToggleMenuCommand(int command)
     }
     // The check and the corrections are the canvas's; while the toggles are
     // set automatically they are not offered.
-    if (m_pPrjSettings && m_pPrjSettings->m_bAutoToggle)
+    if (IsAutoToggle())
         return;
     if (m_pCanvas)
         m_pCanvas->OnMenuCommand(command);

@@ -163,6 +163,10 @@ public:
         bool inCorrectMenu = false;   // of "C&orrect Data Toggles Based On"
     };
     std::vector<SToggleEntry> ToggleMenuEntries() const;
+    // The program's data-toggle mode, which both menus show: the project
+    // settings' flag (the device-emulation owner keeps it in step with its
+    // project); manual without settings.
+    bool IsAutoToggle() const;
     void ShowToggleMenu();
     // Carries out an entry of the data-toggle menu.
     void OnToggleMenuCommand(int command);

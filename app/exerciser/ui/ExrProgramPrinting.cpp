@@ -116,7 +116,9 @@ void CExrProgramPrintout::OnPreparePrinting()
 
 bool CExrProgramPrintout::OnBeginDocument(int startPage, int endPage)
 {
-    m_nFirstPage = startPage;
+    // A preview begins its document at page 0 (its print data name no
+    // range): its pages count from the first all the same.
+    m_nFirstPage = std::max(startPage, 1);
     return wxPrintout::OnBeginDocument(startPage, endPage);
 }
 

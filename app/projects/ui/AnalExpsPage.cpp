@@ -21,7 +21,6 @@
 
 #include <array>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -412,9 +411,5 @@ wxPrintout* CAnalExpsPage::MakePrintout()
 
 void CAnalExpsPage::Print()
 {
-    if (m_print) {
-        std::unique_ptr<wxPrintout> printout(MakePrintout());
-        m_print(*printout);
-    } else
-        PrintProjectPage(this, MakePrintout());
+    PrintProjectPage(this, MakePrintout());
 }

@@ -14,7 +14,6 @@
 
 #include "app/projects/capture/ProjectPageActions.h"
 
-#include <functional>
 #include <wx/panel.h>
 
 class CAnalPrjSettings;
@@ -69,8 +68,6 @@ public:
     void Paste() override;
 
     wxGrid* GetGrid() const { return m_pGrid; }
-    // What File > Print prints with (tests hand in a runner of their own).
-    std::function<void(wxPrintout& printout)> m_print;
     wxListBox* GetNames() const { return m_pNames; }
 
 private:

@@ -59,8 +59,8 @@ public:
     void Print();
     // Draws the printed page onto a printer's DC (the printout's page).
     void PrintPage(wxDC& dc);
-    // In tests: runs the print job instead of the toolkit's printer (the
-    // printout draws the page with PrintPage).
+    // In tests: a job that fails before or without the dialog (no
+    // printer, a job that cannot start) instead of the toolkit's printer.
     std::function<packetsborder::EPrintResult(wxPrintout& printout)> m_print;
     void CopyToClipboard();
     void PasteFromClipboard();

@@ -1,7 +1,7 @@
 // The endpoint pane's rules without a display: the lists by speed, the
 // controls an endpoint's type, direction, speed, project kind, Loop Back
-// and handshake leave usable, the reply-time and number ranges, and the
-// data blocks offered.
+// and handshake leave usable, the reply-time and number ranges, the number
+// as typed and left, and the data blocks offered.
 #include "app/emulation/DevEmEndpointRules.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
@@ -95,6 +95,56 @@ TEST(DevEmEndpointRules, ReplyTimeAndNumberRanges)
     }
     EXPECT_EQ(RatioForTransferType(1, 8), 1u);
     EXPECT_EQ(RatioForTransferType(2, 8), 8u);
+}
+
+// The number edit as the user types and leaves it, with endpoints 2 and 7
+// of the configuration taken by others: the endpoint never holds a number
+// outside 1 to 7 nor one of theirs.
+TEST(DevEmEndpointRules, NumberTakenAsTypedAndLeft)
+{
+    const auto used = [](int number) { return number == 2 || number == 7; };
+    struct Row
+    {
+        const char* text;
+        int current;
+        bool leaving;
+        int number;
+        const char* shown;
+        bool outOfRange;
+        int refused;  // 0: no address message
+    };
+    const Row rows[] = {
+        {"5", 1, false, 5, "", false, 0},   // a free number is taken at once
+        {"9", 1, false, 1, "", false, 0},   // out of range: it waits in the edit
+        {"0", 3, false, 3, "", false, 0},
+        {"", 3, false, 3, "", false, 0},    // an emptied edit waits for a digit
+        {"x", 3, false, 3, "", false, 0},
+        {"2", 1, false, 1, "1", false, 2},  // another's: refused, the edit shows the own
+        {"1", 1, false, 1, "", false, 0},
+        {"9", 1, true, 1, "1", true, 7},    // clamped to 7, which another has
+        {"9", 3, true, 3, "3", true, 7},
+        {"9", 7, true, 7, "7", true, 0},    // its own number: kept
+        {"0", 3, true, 1, "1", true, 0},    // clamped to a free 1
+        {"", 3, true, 1, "1", true, 0},
+        {"8", 5, true, 5, "5", true, 7},
+        {"4", 5, true, 4, "4", false, 0},   // in range: taken as typed
+        {"2", 5, true, 5, "5", false, 2},
+        {"99999999999", 5, true, 5, "5", true, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + (row.leaving ? " left" : " typed") + " over " +
+                     std::to_string(row.current));
+        const SNumberEntry entry = EnterEndpointNumber(row.text, row.current, row.leaving, used);
+        EXPECT_EQ(entry.number, row.number);
+        EXPECT_EQ(entry.shown.str(), row.shown);
+        EXPECT_EQ(entry.outOfRange, row.outOfRange);
+        EXPECT_EQ(entry.addressUsed, row.refused != 0);
+        if (row.refused) {
+            EXPECT_EQ(entry.refused, row.refused);
+        }
+        EXPECT_GE(entry.number, kMinNumber);
+        EXPECT_LE(entry.number, kMaxNumber);
+    }
 }
 
 TEST(DevEmEndpointRules, ControlStatesByTypeDirectionSpeedKindLoopBackAndHandshake)

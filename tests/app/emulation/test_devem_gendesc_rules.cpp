@@ -1,12 +1,13 @@
 // The Class Requests\Other Descriptors page's rules without a display: the
 // rows' texts, the index bits of types and request codes, Add's entries and
-// the lists' limits, and the column under a point.
+// the lists' limits, the column under a point, and the columns' widths.
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/AnalAdvDevModeTables.h"
 #include "app/emulation/DevEmGenDescRules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,4 +112,40 @@ TEST(DevEmGenDescRules, ColumnUnderAPointFromTheWidths)
     const std::pair<int, int> points[] = {{-1, -1}, {0, 0}, {17, 0}, {18, 1}, {87, 1}, {88, 2}, {127, 2}, {128, -1}};
     for (const auto& [x, column] : points)
         EXPECT_EQ(ColumnAt(widths, x), column) << x;
+}
+
+// Widths by a measure where "1" is wider than the other characters: each
+// column is as wide as its heading and every text it can show, never below
+// its least width.
+TEST(DevEmGenDescRules, ColumnsAsWideAsTheTextsTheyCanShow)
+{
+    const auto measure = [](const CString& text) {
+        int width = 0;
+        for (char c : text.str())
+            width += c == '1' ? 11 : 8;
+        return width;
+    };
+    const std::vector<CString> none;
+    const std::vector<CString> rows = {"GetReport", "A much longer request name"};
+    struct Row
+    {
+        const char* what;
+        SColumn column;
+        std::vector<CString> texts;
+        int width;
+    };
+    const int m = kColumnTextMargin;
+    const Row cases[] = {
+        {"icon: the image", kRequestColumns[0], rows, 16 + kColumnImageMargin},
+        {"heading over the least width", kRequestColumns[1], none, 9 * 8 + m},
+        {"the longest row's text", kRequestColumns[1], rows, 26 * 8 + m},
+        {"Dir: both directions", kRequestColumns[2], none, 4 * 8 + m},
+        {"R: its letters and heading", kRequestColumns[3], none, std::max(20, 8 + m)},
+        {"Code: eight ones", kRequestColumns[4], none, 8 * 11 + m},
+        {"Type: eight ones", kIndependentColumns[1], none, 8 * 11 + m},
+        {"a short value keeps the least width", kRequestColumns[5], {CString("0102")}, 152},
+        {"strings", kStringColumns[1], rows, 234},
+    };
+    for (const Row& c : cases)
+        EXPECT_EQ(ColumnWidth(c.column, c.texts, 16, measure), c.width) << c.what;
 }

@@ -34,7 +34,7 @@ class ScriptImportHost : public IDevEmScriptHost
 public:
     std::string folder;
     std::vector<std::string> shown;
-    std::string GetScriptTempFolder() const override { return folder; }
+    std::string GetScriptLogFolder() const override { return folder; }
     void ShowScriptLog(const std::string& path) override { shown.push_back(path); }
 };
 
@@ -118,10 +118,10 @@ TEST_F(DevEmScriptImportFixture, BigScriptsAskFromTheLimitOnAndUnreadableOnesAre
     EXPECT_EQ(boxes.Last().type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
 }
 
-TEST_F(DevEmScriptImportFixture, CompileErrorOffersTheLogNamedAfterTheFileInTheTempFolder)
+TEST_F(DevEmScriptImportFixture, CompileErrorOffersTheLogNamedAfterTheFileInTheLogFolder)
 {
-    host.folder = folder.Path("temp");
-    std::filesystem::create_directory(host.folder);
+    // A log folder the user removed is made again.
+    host.folder = folder.Path("logs/LogFiles");
     std::filesystem::create_directory(folder.Path("my.folder"));
     CAnalAdvDevModeDoc doc;
     doc.SetScriptHost(&host);
@@ -144,7 +144,7 @@ TEST_F(DevEmScriptImportFixture, CompileErrorOffersTheLogNamedAfterTheFileInTheT
     EXPECT_EQ(text.str(), "line 2, column 26: \"speed\" takes a keyword value, found a decimal number\r\n");
 
     // A log that cannot be written is reported with the file error.
-    host.folder = folder.Path("no/such/folder");
+    host.folder = folder.Write("plain-file", "") + "/folder";
     host.shown.clear();
     boxes.Clear();
     boxes.Answer(IDYES);

@@ -54,6 +54,8 @@ TEST(BlockDrawing, WordsLongerThanALineAreBrokenIntoPiecesThatFit)
         {6, "a verylongword x", "a verylo ngword x"},     // pieces as wide as the cell
         {4, "ab  cd", "ab cd"},                           // rejoined with single spaces
         {3, "abcdefgh", "abc def gh"},
+        {6, "   Usage", "   Usage"},                       // an indent that fits
+        {6, "   a verylongword", "   a verylo ngword"},   // an indent kept when the words are split
     };
     for (const Case& c : cases) {
         CRecordingPainter painter;

@@ -450,8 +450,10 @@ std::vector<std::pair<SCriterionCase, bool>> TracePatternCases(CTraceStore& stor
         const std::string exact = text;
         std::snprintf(text, sizeof(text), "%03x", frame);
         const std::string lower = text;
-        for (const auto& [pattern, hits] : std::vector<std::pair<std::string, bool>>{
+        for (const auto& [framePattern, hits] : std::vector<std::pair<std::string, bool>>{
                  {exact, true}, {lower, true}, {exact.substr(0, 2), true}, {"X" + exact.substr(1, 1) + "X", true}}) {
+            // A lambda takes a copy, not the structured binding itself.
+            const std::string pattern = framePattern;
             cases.push_back({{"SOF " + pattern, [pattern](CSearchPattern& c) {
                                   c.m_bPids = TRUE;
                                   c.m_pidSlots[1] = CUSBPacket::PidSof;

@@ -5,7 +5,6 @@
 #include <wx/toolbar.h>
 #include <wx/window.h>
 
-#include <cstring>
 
 namespace testsupport {
 
@@ -52,21 +51,6 @@ bool ToolCentre(wxToolBar* bar, int id, wxPoint& screen)
     gtk_widget_get_allocation(widget, &size);
     screen = wxPoint(ox + x + size.width / 2, oy + y + size.height / 2);
     return size.width > 0 && size.height > 0;
-}
-
-bool SystemPrintDialogShown(bool cancel)
-{
-    bool shown = false;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* at = windows; at; at = at->next)
-        if (std::strcmp(G_OBJECT_TYPE_NAME(at->data), "GtkPrintUnixDialog") == 0 &&
-            gtk_widget_get_visible(GTK_WIDGET(at->data))) {
-            shown = true;
-            if (cancel)
-                gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
-        }
-    g_list_free(windows);
-    return shown;
 }
 
 } // namespace testsupport

@@ -27,8 +27,4 @@ namespace testsupport {
 // is not on the bar or not shown.
 bool ToolCentre(wxToolBar* bar, int id, wxPoint& screen);
 
-// Whether the system's print dialog is on screen; when cancel, it is
-// answered with Cancel.
-bool SystemPrintDialogShown(bool cancel);
-
 } // namespace testsupport

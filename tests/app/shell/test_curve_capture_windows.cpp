@@ -26,7 +26,8 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
-#include "support/PrintToPdf.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -115,8 +116,7 @@ protected:
                 view = views.size() == count ? views.back() : nullptr;
                 return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
                        view->GetPlotRect().Width() > 300;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -174,7 +174,7 @@ protected:
                     return PumpUntil([&] {
                         return testsupport::StackIndex(m_frame) < 0 ||
                                testsupport::StackIndex(&dlg) > testsupport::StackIndex(m_frame);
-                    }, 10000);
+                    });
                 };
                 EXPECT_TRUE(aboveFrame()) << "the window is not above the main window";
                 if (!fileName.empty()) {
@@ -184,7 +184,7 @@ protected:
                     ClickControl(dlg.GetBrowseButton());
                     EXPECT_TRUE(PumpUntil([&] {
                         return dlg.GetOutputField()->GetValue().utf8_string() == (m_home->Root() / fileName).string();
-                    }, 10000)) << dlg.GetOutputField()->GetValue();
+                    })) << dlg.GetOutputField()->GetValue();
                 }
                 EXPECT_FALSE(dlg.GetPrompt()->IsShown());
                 // The program's focus left on a control of the main frame
@@ -204,7 +204,7 @@ protected:
                 }));
                 EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsActive(); }));
                 ClickControl(dlg.GetRunButton());
-                if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); }, 5000)) {
+                if (!PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); })) {
                     ADD_FAILURE() << "the capture did not start";
                     return;
                 }
@@ -348,7 +348,7 @@ TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "droop.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(text); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(text); }));
     PumpFor(200);
     const std::string written = curveCaptureWindowFile(text);
     const std::string dashes(64, '-');
@@ -360,14 +360,19 @@ TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
         ++lines;
     EXPECT_EQ(lines, 10000u);
 
-    // The printed page's result lines.
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_NE(printout, nullptr);
-    const std::string pdf = (m_home->Root() / "droop.pdf").string();
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    const std::string printed = testsupport::pdfText(pdf);
-    for (const char* line : {"The Result is as Below :", "Minimum = 4559", "Maximum = 5000", "Droop Voltage = 441"})
+    // File > Print through the system's print dialog: the page's heading,
+    // the curve and the result lines.
+    const fs::path pdf = m_home->Root() / "droop.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1);
+    const std::string printed = pages.Text();
+    for (const char* line : {"Tarvenel", "The Result is as Below :", "Minimum = 4559", "Maximum = 5000",
+                             "Droop Voltage = 441"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.02), 0) << "the heading";
+    EXPECT_GT(pages.Page(1).DarkShare(0.05, 0.45, 0.1, 0.9), 0.001) << "the curve";
 }
 
 // The droop bar goes with the last droop window, while an inrush window

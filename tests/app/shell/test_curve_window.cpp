@@ -16,7 +16,8 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -26,6 +27,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/prntbase.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -95,8 +97,7 @@ protected:
                 view = views.size() == count ? views.back() : nullptr;
                 return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen() &&
                        view->GetPlotRect().Width() > 300;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -353,7 +354,7 @@ TEST_F(CurveWindow, ADamagedFileIsRefusedNamingIt)
     platform::ScriptedMessageBoxes boxes;
     testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, m_file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Inrush Current File"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     PumpFor(300);
     EXPECT_NE(boxes.Last().text.find(m_file.string()), std::string::npos) << boxes.Last().text;
     EXPECT_TRUE(Views().empty());
@@ -467,7 +468,7 @@ TEST_F(CurveWindow, SaveAsTextWritesTheHeadingAndALinePerSample)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* c) { testsupport::AcceptName(c, m_home->Root().string(), "export.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }));
     PumpFor(200);
     const std::string text = readCurveWindowFile(out);
     const std::string dashes(64, '-');
@@ -519,7 +520,7 @@ TEST_F(CurveWindow, TheContextMenuSavesThePictureAsPcxOrBitmap)
             wxMOUSE_BTN_RIGHT);
         EXPECT_EQ(labels, (std::vector<wxString>{"Zoom In", "Zoom Out", "Best Fit", "Show Cursor", "Show Grid",
                                                  "Show Info.", "Save As Text", "Save as PCX"}));
-        ASSERT_TRUE(PumpUntil([&] { return fs::exists(out) && fs::file_size(out) > 100; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(out) && fs::file_size(out) > 100; }));
         PumpFor(300);
         const std::string bytes = readCurveWindowFile(out);
         wxImage picture;
@@ -541,19 +542,56 @@ TEST_F(CurveWindow, TheContextMenuSavesThePictureAsPcxOrBitmap)
     }
 }
 
+// The printed curve page's bands, as shares of the page's height: the
+// page is 600 units an inch across A4 paper, the
+// heading at its top, the plot 7 units a screen pixel down from 100, the
+// four result lines 7 x (H + 70 ... 160) down, nothing below them. The
+// heading is as tall as 12 points (not specks), the curve passes through
+// the middle of the plot in black.
+void ExpectCurvePage(const testsupport::CRenderedPage& page, const CRect& plot, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(page.IsOk());
+    const double units = 600.0 * 8.27 * page.Height() / page.Width();  // the page's height in units
+    const double unitsWide = 600.0 * 8.27;
+    auto at = [units](double y) { return y / units; };
+    const int h = plot.Height();
+    const auto heading = page.InkedRows(0, at(160));
+    EXPECT_GT(heading.second - heading.first, 0.006) << "the heading's height";
+    // Between the axes: the decaying curve crosses the plot's middle.
+    const double plotTop = at(100 + 7 * plot.top);
+    const double plotBottom = at(100 + 7 * plot.bottom);
+    EXPECT_GT(page.DarkShare(plotTop + 0.05, plotBottom - 0.05, 500 / unitsWide, 0.6), 0.0005) << "the curve";
+    EXPECT_GT(page.DarkShare(plotTop, plotBottom, 0, 1, 100), 0.001) << "drawn black";
+    EXPECT_GT(page.DarkShare(at(7 * (h + 70) - 30), at(7 * (h + 160) + 150)), 0.002) << "the result lines";
+    EXPECT_EQ(page.DarkShare(at(7 * (h + 160) + 300), 1), 0) << "nothing below the results";
+}
+
+// File > Print, chosen with the mouse, goes through the system's print
+// dialog (Print to File, PDF): one page with the heading, the curve in
+// black between its axes and the four result lines. File > Print Preview
+// shows that page too, its texts as large as on paper.
 TEST_F(CurveWindow, PrintsTheHeadingTheCurveAndTheResults)
 {
     CCurveView* view = OpenFromViewMenu();
     ASSERT_NE(view, nullptr);
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_NE(printout, nullptr);
-    const std::string pdf = (m_home->Root() / "curve.pdf").string();
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 1);
-    const std::string text = testsupport::pdfText(pdf);
+    const CRect plot = view->GetPlotRect();
+    const fs::path pdf = m_home->Root() / "curve.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, 1);
+    const std::string text = printed.Text();
     for (const char* line : {"Tarvenel", "Ostrelva Software", "The Result is as Below :", "Area Under the Curve Is :",
                              "Inrush Failure.", "Minimum = 0 And Maximum = 1500"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    ExpectCurvePage(printed.Page(1), plot, "printed");
+
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    ExpectCurvePage(testsupport::ReadPreviewPage(preview), plot, "preview");
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(DisplaySettingFiles, SavedFromTheMenuAndLoadedBack)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "mine.cfg"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Save Display Setting As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }));
     EXPECT_EQ(boxes.Count(), 0u);
     // Its last word is the protocol-error mask as it stands.
     std::ifstream in(file, std::ios::binary);
@@ -78,7 +78,7 @@ TEST_F(DisplaySettingFiles, SavedFromTheMenuAndLoadedBack)
     boxes.Answer(IDOK);
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Load Display Setting"}));
-    ASSERT_TRUE(PumpUntil([&] { return ta.GetDisplayedCount() == 5; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return ta.GetDisplayedCount() == 5; }));
     ASSERT_GE(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Requests().front().text, "Loading saved display setting file will close all opened display windows.");
     EXPECT_EQ(boxes.Requests().front().caption, "Notify");
@@ -98,7 +98,7 @@ TEST_F(DisplaySettingFiles, ADamagedFileChangesNothingAndIsNamed)
     Settings().GetTAViewerConfig().SetDisplayedCount(4);
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Load Display Setting"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     EXPECT_NE(boxes.Last().text.find("could not be read"), std::string::npos) << boxes.Last().text;
     EXPECT_EQ(Settings().GetTAViewerConfig().GetDisplayedCount(), 4);
 }

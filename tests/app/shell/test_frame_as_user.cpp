@@ -461,7 +461,7 @@ TEST_F(FrameAsUser, TheStandardBarsArrowsShowTheirMenus)
             if (dynamic_cast<CCustomPrjDoc*>(doc))
                 made = doc;
         return made != nullptr;
-    }, 3000);
+    });
     ASSERT_NE(made, nullptr) << "the first entry was not chosen";
     EXPECT_EQ(boxes.Count(), 0u);
     made->Modify(false);
@@ -841,6 +841,52 @@ wxTreeItemId OtherTopic(wxTreeCtrl* tree)
     return {};
 }
 
+// The main frame opens maximised; the user restores it under a window
+// manager, which gives a frame mapped maximised the least size it allows:
+// the frame keeps its bars and a documents area, drawn. (Without a least
+// size of its own it was the menu bar alone.) Runs under a window manager
+// (CTest's shell_tests_window_manager).
+TEST_F(FrameAsUser, TheMaximisedFrameRestoredKeepsADocumentsArea)
+{
+    if (!testsupport::WindowManagerKeepsStack())
+        GTEST_SKIP() << "no window manager";
+    // The maximised frame as the manager made it: as high as the screen's
+    // free area, its documents area drawn (the same colour twice, a moment
+    // apart).
+    const wxRect screen = wxGetClientDisplayRect();
+    wxWindow* documents = m_frame->GetClientWindow();
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return m_frame->IsMaximized() && m_frame->GetSize().y >= screen.height - 40 && documents->IsShownOnScreen();
+    }));
+    const wxSize maximised = m_frame->GetSize();
+    // The colour of the empty documents area, in the middle of a band
+    // across it.
+    const auto areaColour = [&] {
+        const wxRect area = documents->GetScreenRect();
+        const wxImage band = testsupport::CaptureScreen(wxRect(area.x + 10, area.y + area.height / 2, area.width - 20, 4));
+        return band.IsOk() ? wxColour(band.GetRed(band.GetWidth() / 2, 1), band.GetGreen(band.GetWidth() / 2, 1),
+                                      band.GetBlue(band.GetWidth() / 2, 1))
+                           : wxColour();
+    };
+    wxColour shown;
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        const wxColour before = areaColour();
+        testsupport::PumpFor(200);
+        shown = areaColour();
+        return shown.IsOk() && shown == before;
+    }));
+    m_frame->Maximize(false);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return !m_frame->IsMaximized() && m_frame->GetSize() != maximised && documents->IsShownOnScreen();
+    }));
+    EXPECT_GE(m_frame->GetSize().x, CMainFrame::kMinFrameWidth);
+    EXPECT_GE(m_frame->GetSize().y, CMainFrame::kMinFrameHeight);
+    EXPECT_GE(documents->GetSize().y, 200) << "the documents area is gone";
+    // The area is drawn where it now stands, as it was in the maximised
+    // frame.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return areaColour() == shown; })) << "the documents area is not drawn";
+}
+
 // F1 (a real key) in the Cache Memory dialog opens the help window over it,
 // as a child of the dialog. The user reads on in the help window (a real
 // click on another topic of its contents), then closes the dialog with a
@@ -853,7 +899,7 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
     // A bare display gives no window the keys on a click: the test runs
     // under a window manager (CTest's shell_tests_window_manager).
     if (!testsupport::WindowManagerKeepsStack() ||
-        !testsupport::PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+        !testsupport::PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }))
         GTEST_SKIP() << "no window manager";
     wxUIActionSimulator sim;
     for (const bool escape : {true, false}) {
@@ -870,17 +916,17 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
                 // click: the user types when the dialog is active.
                 dialog.Raise();
                 ASSERT_TRUE(testsupport::PumpUntil(
-                    [&] { return testsupport::StackIndex(&dialog) > testsupport::StackIndex(m_frame); }, 10000));
+                    [&] { return testsupport::StackIndex(&dialog) > testsupport::StackIndex(m_frame); }));
                 const wxPoint inside = dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x / 2, 4));
                 const auto clickInto = [&] {
                     testsupport::ClickAtScreen(inside);
-                    return testsupport::PumpUntil([&] { return dialog.IsActive(); }, 10000);
+                    return testsupport::PumpUntil([&] { return dialog.IsActive(); });
                 };
                 ASSERT_TRUE(clickInto()) << "the dialog did not become active";
                 sim.Char(WXK_F1);
-                ASSERT_TRUE(testsupport::PumpUntil([&] { return (help = HelpWindowOnScreen()) != nullptr; }, 10000));
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return (help = HelpWindowOnScreen()) != nullptr; }));
                 above = testsupport::PumpUntil(
-                    [&] { return help && testsupport::StackIndex(help) > testsupport::StackIndex(&dialog); }, 10000);
+                    [&] { return help && testsupport::StackIndex(help) > testsupport::StackIndex(&dialog); });
                 // The user moves the help window aside (the manager
                 // places it when it will) and picks another topic.
                 help->SetSize(0, 0, 560, 360);
@@ -889,13 +935,13 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
                     const wxSize size = help->GetClientSize();
                     return origin.x < 100 && origin.y < 100 && size.x <= 560 && size.x > 480 && size.y <= 360 &&
                            size.y > 280;
-                }, 10000);
+                });
                 if (wxTreeCtrl* contents = FindTree(help)) {
                     const wxTreeItemId topic = OtherTopic(contents);
                     wxRect rect;
                     if (topic.IsOk() && contents->GetBoundingRect(topic, rect, true)) {
                         testsupport::ClickAtScreen(testsupport::ScreenCentre(contents, rect));
-                        topicChosen = testsupport::PumpUntil([&] { return contents->GetSelection() == topic; }, 2000);
+                        topicChosen = testsupport::PumpUntil([&] { return contents->GetSelection() == topic; });
                     }
                 }
                 if (escape) {
@@ -904,7 +950,7 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
                 } else {
                     testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
                 }
-                closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CCacheMemoryDlg>(); }, 3000);
+                closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CCacheMemoryDlg>(); });
             },
             [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Cache Memory"})); });
         ASSERT_TRUE(ran);
@@ -914,7 +960,7 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
         EXPECT_TRUE(closed) << "the dialog did not close";
         if (help)
             help->Close();
-        testsupport::PumpUntil([&] { return !help; }, 3000);
+        testsupport::PumpUntil([&] { return !help; });
     }
 }
 

@@ -105,8 +105,7 @@ TEST_F(FrameTools, DetachAndAttachCountsDownOnItsBarAndAttachesOnZero)
             if (CountdownText() != seen.back())
                 seen.push_back(CountdownText());
             return !m_frame->GetAttachControl().IsCountdownActive();
-        },
-        8000));
+        }));
     EXPECT_EQ(seen, (std::vector<wxString>{" 5 ", "4", "3", "2", "1", "0"}));
     EXPECT_FALSE(m_frame->GetAttachControl().IsDetached());
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->GetCountdownBar()->IsShownOnScreen(); }));
@@ -411,7 +410,7 @@ TEST_F(FrameTools, CaptureScreenDragsARectangleAndSavesItAsPcxAndBmp)
             [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), c.name); });
         sim.MouseUp();
         const fs::path file = folder / c.name;
-        ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }));
         PumpFor(200);
         EXPECT_FALSE(m_frame->IsCaptureMode());
         int width = 0, height = 0;
@@ -620,7 +619,7 @@ TEST_F(FrameTools, TheServiceKeyOpensSystemSettingsAndEscapeOrItsCloseBoxClosesI
             expected = wxRect(dialog->ConvertDialogToPixels(wxPoint(129, 91)),
                               dialog->ConvertDialogToPixels(wxSize(90, 82)));
             close(*dialog);
-            closed = PumpUntil([] { return !testsupport::ShownModal<CSystemSettingsDlg>(); }, 2000);
+            closed = PumpUntil([] { return !testsupport::ShownModal<CSystemSettingsDlg>(); });
             if (!closed)
                 dialog->EndModal(wxID_CANCEL);  // the test fails below instead of hanging
             return true;
@@ -915,19 +914,27 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     };
     // The screen shows the lamp's new colour once the status bar is drawn.
     auto lampBecomes = [&](const wxString& colour) { return PumpUntil([&] { return lamp() == colour; }); };
-    // Open device-emulation and OTG dual-role windows hear of each change;
-    // the windows of other documents do not.
+    // Open device-emulation and OTG dual-role windows hear of each change,
+    // all three at once; the windows of other documents do not. (The
+    // frame's status timer tells them the state again on its ticks, as many
+    // as the machine's pace gives.)
     EmulationViews views(*m_app->GetDocManager());
+    const auto heardMoreThan = [&](int before) {
+        const std::vector<int> heard = views.Heard();
+        return heard[0] > before && heard[1] == heard[0] && heard[2] == heard[0] && heard[3] == 0;
+    };
     ASSERT_NE(m_frame->GetDeviceStateIcon(), nullptr);
     EXPECT_TRUE(lampBecomes("grey"));
+    int heard = views.Heard()[0];
     choose(true);
+    EXPECT_TRUE(heardMoreThan(heard)) << ::testing::PrintToString(views.Heard());
     EXPECT_FALSE(m_frame->IsDeviceInactive());
     EXPECT_TRUE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Active ");
     EXPECT_TRUE(lampBecomes("green")) << lamp();
-    EXPECT_EQ(views.Heard(), (std::vector<int>{1, 1, 1, 0}));
+    heard = views.Heard()[0];
     choose(false);
-    EXPECT_EQ(views.Heard(), (std::vector<int>{2, 2, 2, 0}));
+    EXPECT_TRUE(heardMoreThan(heard)) << ::testing::PrintToString(views.Heard());
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Inactive ");
@@ -1413,7 +1420,7 @@ TEST_F(FrameTools, TheHardwarePanelGoesWithTheFrameThroughMaximizeRestoreAndIcon
     wxUIActionSimulator sim;
     const wxPoint at = testsupport::ScreenCentre(close);
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return !panel->IsShown(); }));
     WindowManagerState(m_frame, {"_NET_WM_STATE_HIDDEN"});
@@ -1482,7 +1489,7 @@ TEST_F(FrameTools, FilterAlertsCloseByThemselvesAfterFourSeconds)
         wxUIActionSimulator sim;
         sim.MouseMove(testsupport::ScreenCentre(check, wxRect(0, 0, 12, check->GetSize().y)));
         sim.MouseClick();
-        ticked = PumpUntil([&] { return check->GetValue(); }, 2000);
+        ticked = PumpUntil([&] { return check->GetValue(); });
         m_frame->ShowFilterAlertDialog(&again);
         return true;
     });

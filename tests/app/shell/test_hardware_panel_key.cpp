@@ -91,7 +91,7 @@ protected:
                 testsupport::AcceptFile(chooser, file.string());
             });
         testsupport::ClickControl(editor->FindWindow(save ? CRamEditorDlg::IDC_SAVE : CRamEditorDlg::IDC_LOAD));
-        if (!PumpUntil([&] { return boxes.Count() > shown; }, 20000))
+        if (!PumpUntil([&] { return boxes.Count() > shown; }))
             return std::string();
         return boxes.Last().text;
     }
@@ -209,7 +209,7 @@ TEST_F(HardwarePanelKey, TheExerciserEditorLoadsWhatItSavesWithAll)
     testsupport::WhenFileChooserOpen(
         [file = (folder / "edited.ram").string()](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file); });
     testsupport::ClickControl(editor->FindWindow(CRamEditorDlg::IDC_LOAD));
-    ASSERT_TRUE(PumpUntil([&] { return ImageBytes(image) == edited; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return ImageBytes(image) == edited; }))
         << (boxes.Count() > shown ? boxes.Last().text : std::string("no message"));
     EXPECT_EQ(boxes.Count(), shown) << boxes.Last().text;
     EXPECT_EQ(grid->GetCellValue(0, col).Right(1), "1");
@@ -248,7 +248,7 @@ TEST_F(HardwarePanelKey, TheExerciserEditorOpensInsideTheWorkArea)
     for (const auto& place : places) {
         SCOPED_TRACE(place.where);
         panel->Move(place.x, area.y + 40);
-        ASSERT_TRUE(PumpUntil([&] { return panel->GetScreenPosition().x == place.x; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return panel->GetScreenPosition().x == place.x; }));
         CRamEditorDlg* editor = OpenExerciserEditor(panel);
         ASSERT_NE(editor, nullptr);
         PumpFor(100);

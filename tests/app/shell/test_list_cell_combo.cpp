@@ -63,11 +63,11 @@ protected:
         CListCellCombo* combo = m_list->EditCellWithChoices(item, 1, {"High", "Full", "Low"});
         EXPECT_NE(combo, nullptr);
         if (combo)
-            PumpUntil([&] { return combo->IsPopupShown(); }, 2000);
+            PumpUntil([&] { return combo->IsPopupShown(); });
         PumpFor(200);
         return combo;
     }
-    bool ComboGone() { return PumpUntil([&] { return m_list->GetCellCombo() == nullptr; }, 3000); }
+    bool ComboGone() { return PumpUntil([&] { return m_list->GetCellCombo() == nullptr; }); }
 
     wxFrame* m_top = nullptr;
     wxPanel* m_panel = nullptr;

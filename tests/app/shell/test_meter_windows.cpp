@@ -3,8 +3,9 @@
 // a real click, the timer's ticks fired (no waiting for 250 ms), the value
 // label drawn in red, Show Chart by a real click with the readings drawn
 // in the chart, the chart closed from the Window menu clearing the check,
-// the x10 range by Alt+F10 and Ctrl+F10, Enter and Escape, printing to a
-// PDF read back, and the meters closing with the main frame. The suspend
+// the x10 range by Alt+F10 and Ctrl+F10, Enter and Escape, printing
+// through the system's print dialog to a PDF read back, and the meters
+// closing with the main frame. The suspend
 // meters (CCAL, the Vcc and pull-up entries typed) and the unconfigured
 // meter likewise; their settling waits go to a clock that only counts them.
 #include "app/analysis/ChartCtrl.h"
@@ -17,7 +18,8 @@
 #include "app/shell/OstrelvaApp.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 #include "CaptureBoardFixture.h"
 #include "GtkSupport.h"
@@ -114,18 +116,30 @@ protected:
         sim.Char(key, modifiers);
         PumpFor(200);
     }
-    // The meter's page printed to a PDF by a real click on Print; its text.
+    // The meter's page printed by a real click on Print, through the
+    // system's print dialog (Print to File, PDF, so many copies): a page a
+    // copy, each with the header at its top, the results below it and the
+    // page number at its foot.
+    testsupport::SPrintedPages PrintedPages(CMeterDlg* dlg, const char* name, int copies = 1)
+    {
+        testsupport::SPrintChoice choice;
+        choice.pdf = m_home->Root() / name;
+        choice.copies = copies;
+        if (!testsupport::PrintThroughSystemDialog([&] { ClickControl(dlg->GetPrintButton()); }, choice))
+            return {};
+        testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(choice.pdf);
+        EXPECT_EQ(printed.pages, copies);
+        for (const testsupport::CRenderedPage& page : printed.rendered) {
+            EXPECT_GT(page.DarkShare(0, 0.05), 0) << "the header";
+            EXPECT_GT(page.DarkShare(0.05, 0.4, 0.05, 0.95), 0.001) << "the results";
+            EXPECT_GT(page.DarkShare(0.94, 1, 0.5, 1), 0) << "the page number";
+        }
+        return printed;
+    }
     std::string PrintedText(CMeterDlg* dlg, const char* name)
     {
-        const std::string pdf = (m_home->Root() / name).string();
-        CMeterDlg::SetPrintRunner([pdf](wxPrintout& printout) {
-            return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                          : pageprint::EPrintResult::Failed;
-        });
-        ClickControl(dlg->GetPrintButton());
-        if (!PumpUntil([&] { return testsupport::pdfPages(pdf) == 1; }))
-            return std::string();
-        return testsupport::pdfText(pdf, 1, 1);
+        const testsupport::SPrintedPages printed = PrintedPages(dlg, name);
+        return printed.pages == 1 ? printed.Text(1) : std::string();
     }
     // Show Chart by a real click: the chart's newest reading is drawn in
     // its series' colour where the chart's scale puts it.
@@ -277,29 +291,24 @@ TEST_F(MeterWindows, VBusMeterPrintsItsPageAndClosesWithTheFrame)
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->GetTitle(), "VBus Measurement");
 
-    // Printed before any reading: 0 V; three copies are three pages, each
-    // page 1 of 1.
-    const std::string pdf = (m_home->Root() / "vbus.pdf").string();
-    CMeterDlg::SetPrintRunner([&](wxPrintout& printout) {
-        CMeterDlg::SetPrintCopies(printout, 3);
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    });
-    ClickControl(dlg->GetPrintButton());
-    ASSERT_TRUE(PumpUntil([&] { return testsupport::pdfPages(pdf) == 3; }));
-    const std::string text = testsupport::pdfText(pdf, 1, 1);
+    // Printed before any reading: 0 V; three copies chosen in the print
+    // dialog are three pages, each page 1 of 1.
+    const testsupport::SPrintedPages printed = PrintedPages(dlg, "vbus.pdf", 3);
+    ASSERT_EQ(printed.pages, 3);
+    const std::string text = printed.Text(1);
     for (const char* line : {"VBus Measurement Results :", "Measured Value : 0 V", "Maximum Allowable Value : 5.25 V",
                              "Maximum Measurable Value : 7.5 V", "Measuring Resolution Value : 30 V", "Tarvenel",
                              "Ostrelva Software", "Page 1 of 1"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_NE(testsupport::pdfText(pdf, 3, 3).find("Page 1 of 1"), std::string::npos);
+    EXPECT_NE(printed.Text(3).find("Page 1 of 1"), std::string::npos);
 
-    // A printer that cannot be found is said so.
+    // A job the system refuses for want of a printer is said so.
     CMeterDlg::SetPrintRunner([](wxPrintout&) { return pageprint::EPrintResult::NoPrinter; });
     const size_t asked = boxes->Count();
     ClickControl(dlg->GetPrintButton());
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
     EXPECT_EQ(boxes->Last().text, "Can not find printer. Please check installed/default printers.");
+    CMeterDlg::SetPrintRunner({});
 
     ASSERT_TRUE(ClickStart(dlg));
     EXPECT_EQ(boxes->Last().text, "Attach the host to 'Main Analyzer port'");
@@ -402,17 +411,13 @@ TEST_F(MeterWindows, VccMeterChecksWhatIsTypedAndPrintsTheEntries)
     // A refused pull-up, on Print too: nothing is printed.
     ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetVccEdit(), "5"));
     ASSERT_TRUE(testsupport::TypeIntoField(vcc->GetPullUpEdit(), "16"));
-    bool printed = false;
-    CMeterDlg::SetPrintRunner([&printed](wxPrintout&) {
-        printed = true;
-        return pageprint::EPrintResult::Printed;
-    });
     asked = boxes->Count();
-    ClickControl(dlg->GetPrintButton());
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
+    EXPECT_TRUE(testsupport::NoSystemPrintDialogComes([&] {
+        ClickControl(dlg->GetPrintButton());
+        ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
+    })) << "nothing is printed";
     EXPECT_EQ(boxes->Last().text, "Please enter a non-zero number smaller than 15 for R Pull-Up");
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vcc->GetPullUpEdit(); }));
-    EXPECT_FALSE(printed);
 
     // Open: the pull-up edit is off, the page says 99999 kOhm.
     ClickControl(vcc->GetOpenRadio());
@@ -482,20 +487,15 @@ TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
                              "Maximum Allowable Value : 100 mA", "Measuring Resolution Value : 2.7 mA"})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
 
-    // A page that cannot be written (its folder is missing) is said so;
-    // a print dialog closed says nothing.
-    const std::string nowhere = (m_home->Root() / "missing" / "page.pdf").string();
-    CMeterDlg::SetPrintRunner([nowhere](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, nowhere) ? pageprint::EPrintResult::Printed
-                                                          : pageprint::EPrintResult::Failed;
-    });
+    // A job that fails is said so; a print dialog cancelled says nothing.
+    CMeterDlg::SetPrintRunner([](wxPrintout&) { return pageprint::EPrintResult::Failed; });
     size_t asked = boxes->Count();
     ClickControl(dlg->GetPrintButton());
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
     EXPECT_EQ(boxes->Last().text, "Printing error occurred. Unable to find printer.");
-    CMeterDlg::SetPrintRunner([](wxPrintout&) { return pageprint::EPrintResult::Cancelled; });
+    CMeterDlg::SetPrintRunner({});
     asked = boxes->Count();
-    ClickControl(dlg->GetPrintButton());
+    EXPECT_TRUE(testsupport::CancelSystemPrintDialog([&] { ClickControl(dlg->GetPrintButton()); }));
     PumpFor(200);
     EXPECT_EQ(boxes->Count(), asked);
 
@@ -514,7 +514,7 @@ TEST_F(MeterWindows, UnconfiguredMeterMeasuresAndPrints)
 TEST_F(MeterWindows, ComingToTheFrontGivesStartTheFocus)
 {
     if (!testsupport::WindowManagerKeepsStack() ||
-        !PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+        !PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }))
         GTEST_SKIP() << "no window manager";
     boxes->SetFallbackAnswer(IDOK);
     CMeterDlg* dlg = OpenFromRunMenu("VBus Measurement", meter::EKind::VBus);

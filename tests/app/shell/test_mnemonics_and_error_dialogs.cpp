@@ -180,7 +180,7 @@ TEST_F(SettingDialogsTest, MnemonicsOkWritesTheBoxesAndTheEditedFieldToMnemonics
             CNumericEdit* edit = dialog.GetBorder()->GetEditBox().GetControl();
             edit->SelectAll();
             wxUIActionSimulator().Text("2A");
-            PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000);
+            PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); });
             Key(WXK_RETURN);
             Click(dialog.FindWindow(wxID_OK));
         },
@@ -210,7 +210,7 @@ TEST_F(SettingDialogsTest, MnemonicsCancelFromTheStandardBarPutsTheFileBack)
             CNumericEdit* edit = dialog.GetBorder()->GetEditBox().GetControl();
             edit->SelectAll();
             wxUIActionSimulator().Text("33");
-            PumpUntil([&] { return edit->GetValue().Upper().Contains("33"); }, 2000);
+            PumpUntil([&] { return edit->GetValue().Upper().Contains("33"); });
             Key(WXK_RETURN);
             EXPECT_EQ(set.GetPattern(2)->GetFieldText(CUSBPacket::FieldAddress, 2), CString("33"))
                 << "the row edits the program's pattern at once";
@@ -363,7 +363,7 @@ TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
     ASSERT_TRUE(testsupport::WithModalDialog<CMnemonicsDlg>(
         [&](CMnemonicsDlg& dialog) {
             testsupport::ClickControl(dialog.GetCheckBox(0));
-            PumpUntil([&] { return dialog.GetCheckBox(0)->GetValue(); }, 2000);
+            PumpUntil([&] { return dialog.GetCheckBox(0)->GetValue(); });
             testsupport::ClickControl(dialog.FindWindow(wxID_OK));
         },
         [&] { ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Setting", "Mnemonics"})); }));

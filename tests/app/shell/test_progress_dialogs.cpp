@@ -60,7 +60,7 @@ protected:
     {
         wxUIActionSimulator sim;
         sim.MouseMove(screen);
-        PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == screen; });
         sim.MouseClick();
     }
 
@@ -209,7 +209,7 @@ TEST_F(SearchProgress, ShowsAfterItsDelayAndCancelHidesItAndTellsTheSearchOnce)
     m_dlg->ShowDelayed(100);
     EXPECT_TRUE(m_dlg->IsWaiting());
     EXPECT_FALSE(m_dlg->IsShown());
-    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsShownOnScreen(); }));
     EXPECT_FALSE(m_dlg->IsWaiting());
     PumpFor(100);
 

@@ -78,9 +78,12 @@ protected:
         testsupport::CTraceShellTest::TearDown();
     }
 
-    CProjectSelectPane* ShowInCustomMode()
+    // Configuration > Custom Mode, chosen as the toolkit does or with real
+    // clicks on the menu bar and the menu.
+    CProjectSelectPane* ShowInCustomMode(bool clicked = false)
     {
-        if (!ChooseMenu(m_frame, {"Configuration", "Custom Mode"}))
+        if (!(clicked ? testsupport::ClickMenuPath(m_frame, {"Configuration", "Custom Mode"})
+                      : ChooseMenu(m_frame, {"Configuration", "Custom Mode"})))
             return nullptr;
         CProjectSelectPane* pane = ProjectSelectPaneOf(*m_frame);
         if (!pane || !PumpUntil([&] { return pane->IsShownOnScreen() && pane->GetOutBar()->GetClientSize().y > 150; }))
@@ -99,7 +102,7 @@ protected:
     {
         CGfxOutBarCtrl* bar = pane->GetOutBar();
         ClickAtScreen(testsupport::ScreenCentre(bar, bar->GetFolderRect(folder)));
-        PumpUntil([&] { return bar->GetSelFolder() == folder; }, 2000);
+        PumpUntil([&] { return bar->GetSelFolder() == folder; });
     }
 
     std::vector<CCustomPrjDoc*> Projects() const
@@ -167,7 +170,7 @@ protected:
             return false;
         // The button's left part (the right one drops its menu).
         ClickAtScreen(standard->ClientToScreen(wxPoint(tool.x + 8, tool.y + tool.height / 2)));
-        return PumpUntil([&] { return Bar()->IsBarShown() && Bar()->GetOuterWindow()->IsShownOnScreen(); }, 3000);
+        return PumpUntil([&] { return Bar()->IsBarShown() && Bar()->GetOuterWindow()->IsShownOnScreen(); });
     }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
@@ -212,7 +215,7 @@ TEST_F(ProjectSelectionBar, CustomModeShowsTheBarAndTicksMakeANewProject)
     const wxImage ticked = TickBox(pane, 4);
     EXPECT_FALSE(SameImage(ticked, TickBox(pane, 0))) << "ticked and greyed look different";
     ClickEntry(pane, 4);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[4] == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[4] == 2; }));
     PumpFor(200);
     EXPECT_FALSE(SameImage(ticked, TickBox(pane, 4))) << "the unticked box is drawn anew";
     EXPECT_TRUE(pane->GetCreateButton()->IsEnabled());
@@ -247,10 +250,10 @@ TEST_F(ProjectSelectionBar, ThePerformanceFolderMakesAnAdvancedPerformanceProjec
     PumpFor(300);
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(1), (States{0, 1, 0, 1, 1}));
     ClickEntry(pane, 1);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{2, 2, 0, 1, 1}; }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{2, 2, 0, 1, 1}; }))
         << ::testing::PrintToString(pane->GetOutBar()->GetItemStates(1));
     ClickEntry(pane, 0);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{1, 0, 0, 1, 1}; }, 2000))
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(1) == States{1, 0, 0, 1, 1}; }))
         << ::testing::PrintToString(pane->GetOutBar()->GetItemStates(1));
 
     ClickControl(pane->GetCreateButton());
@@ -277,13 +280,13 @@ TEST_F(ProjectSelectionBar, CreateNeedsACaptureOptionAndAltF1CreatesToo)
     CProjectSelectPane* pane = ShowInCustomMode();
     ASSERT_NE(pane, nullptr);
     ClickEntry(pane, 1);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[1] == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[1] == 2; }));
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{2, 2, 0, 1, 1, 1}));
-    EXPECT_TRUE(PumpUntil([&] { return !pane->GetCreateButton()->IsEnabled(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->GetCreateButton()->IsEnabled(); }));
     ClickEntry(pane, 0);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[0] == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[0] == 1; }));
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{1, 0, 0, 1, 1, 1}));
-    EXPECT_TRUE(PumpUntil([&] { return pane->GetCreateButton()->IsEnabled(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return pane->GetCreateButton()->IsEnabled(); }));
 
     m_frame->Raise();
     m_frame->SetFocus();
@@ -386,7 +389,7 @@ TEST_F(ProjectSelectionBar, TicksAndFolderSurviveANewFrame)
     CProjectSelectPane* pane = ShowInCustomMode();
     ASSERT_NE(pane, nullptr);
     ClickEntry(pane, 5);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[5] == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0)[5] == 2; }));
     OpenFolder(pane, 1);
     CloseFrame();
     m_frame = m_app->CreateMainFrame();
@@ -421,7 +424,7 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     EXPECT_EQ(floating->GetClientSize(), outer.GetSize());
     // A loaded desktop may show the frame a moment before it is painted.
     const wxRect topRows(outer.x + 20, outer.y, outer.width - 40, 2);
-    EXPECT_TRUE(PumpUntil([&] { return testsupport::CountColours(testsupport::CaptureScreen(topRows)).colours == 1u; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return testsupport::CountColours(testsupport::CaptureScreen(topRows)).colours == 1u; }))
         << testsupport::CountColours(testsupport::CaptureScreen(topRows)).colours << " colours";
     EXPECT_LT(bar->GetCloseButton()->GetScreenRect().y - outer.y, 12);
     const wxImage shown = testsupport::CaptureScreen(outer);
@@ -440,15 +443,27 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     MoveMouse(inside, away, 12);
     EXPECT_TRUE(bar->IsBarShown());
     EXPECT_TRUE(floating->IsShownOnScreen());
-    // A smaller frame: the floating bar keeps to the documents area's height
-    // (a loaded desktop takes seconds to resize the frame and then the bar).
-    m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
-    EXPECT_TRUE(PumpUntil([&] { return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y &&
-                                       floating->GetSize().y < outer.height; }, 10000))
-        << floating->GetSize().y << " " << m_frame->GetClientWindow()->GetSize().y << " " << outer.height;
-    // Staying away hides it; the documents area shows where it was.
-    MoveMouse(away, away + wxPoint(-80, 60), 25);
-    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
+    // A smaller frame: the floating bar keeps to the documents area's height.
+    // Under a window manager the frame opened maximised, and the manager
+    // keeps a maximised frame's size (it may make it maximised only after
+    // the test looked): the user restores it. On a bare display it is made
+    // 120 pixels lower.
+    if (testsupport::WindowManagerKeepsStack()) {
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
+        m_frame->Maximize(false);
+        ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));
+    } else {
+        m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y && floating->GetSize().y < outer.height;
+    })) << floating->GetSize().y << " " << m_frame->GetClientWindow()->GetSize().y << " " << outer.height;
+    // Staying away hides it; the documents area shows where it was. (The
+    // pointer wanders in the smaller frame's documents area: each move is
+    // one pointer event the rule counts.)
+    const wxPoint awayNow = InDocuments();
+    MoveMouse(awayNow, awayNow + wxPoint(-80, 60), 25);
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }));
     EXPECT_FALSE(bar->IsBarShown());
     EXPECT_FALSE(m_frame->GetProjectBar().IsShown());
     EXPECT_FALSE(bar->IsHookInstalled());
@@ -483,7 +498,7 @@ TEST_F(ProjectSelectionBar, AClickOutsideHidesTheBarButOneOnItsBorderDoesNot)
 
     // One click away, no wandering first.
     ClickAtScreen(InDocuments());
-    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }));
     EXPECT_FALSE(bar->IsBarShown());
     EXPECT_FALSE(bar->IsHookInstalled());
 }
@@ -493,7 +508,7 @@ TEST_F(ProjectSelectionBar, AClickOutsideHidesTheBarButOneOnItsBorderDoesNot)
 // close button hides it and the New Project button brings it back unpinned.
 TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
 {
-    CProjectSelectPane* pane = ShowInCustomMode();
+    CProjectSelectPane* pane = ShowInCustomMode(true);
     ASSERT_NE(pane, nullptr);
     CProjectSelectBar* bar = Bar();
     wxFrame* floating = bar->GetFloatingFrame();
@@ -509,7 +524,7 @@ TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
     const wxImage unpinnedLook = pinLook();
 
     ClickControl(bar->GetPinButton());
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && !floating->IsShown() && bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && !floating->IsShown() && bar->IsShownOnScreen(); }));
     PumpFor(300);
     EXPECT_FALSE(bar->IsFloating());
     EXPECT_EQ(bar->GetParent(), m_frame);
@@ -529,7 +544,7 @@ TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
 
     // Unpinned again: floating where the docked bar stood.
     ClickControl(bar->GetPinButton());
-    ASSERT_TRUE(PumpUntil([&] { return !bar->IsPinned() && floating->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !bar->IsPinned() && floating->IsShownOnScreen(); }));
     PumpFor(200);
     EXPECT_TRUE(bar->IsFloating());
     EXPECT_EQ(floating->GetScreenPosition(), m_frame->GetClientWindow()->GetScreenPosition());
@@ -538,7 +553,7 @@ TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
 
     // Close: hidden, no filter; the New Project button shows it, unpinned.
     ClickControl(bar->GetCloseButton());
-    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }));
     EXPECT_FALSE(bar->IsBarShown());
     EXPECT_FALSE(bar->IsHookInstalled());
     ASSERT_TRUE(ShowByNewProjectButton());
@@ -560,7 +575,7 @@ TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
     const wxRect screen = wxGetClientDisplayRect();
     if (m_frame->GetSize() != screen.GetSize()) {
         m_frame->SetSize(screen);
-        PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); }, 2000);
+        PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); });
     }
     CProjectSelectPane* pane = ShowInCustomMode();
     ASSERT_NE(pane, nullptr);
@@ -579,14 +594,14 @@ TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
         const wxPoint away = InDocuments();
         MoveMouse(testsupport::ScreenCentre(pane), away, 12);
         MoveMouse(away, away + wxPoint(-80, 60), 25);
-        ASSERT_TRUE(PumpUntil([&] { return !bar->GetOuterWindow()->IsShownOnScreen(); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return !bar->GetOuterWindow()->IsShownOnScreen(); }));
     }
     ASSERT_TRUE(ShowByNewProjectButton());
     ClickControl(bar->GetPinButton());
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && bar->IsShownOnScreen(); }));
     const wxRect area = client->GetScreenRect();
     // The project window within the documents area once the dock settled.
-    PumpUntil([&] { return panel->GetScreenRect().GetRight() <= client->GetScreenRect().GetRight(); }, 3000);
+    PumpUntil([&] { return panel->GetScreenRect().GetRight() <= client->GetScreenRect().GetRight(); });
     PumpFor(200);
     const wxRect shown = panel->GetScreenRect();
     EXPECT_LE(shown.GetRight(), area.GetRight()) << "the window reaches past the documents area";
@@ -604,7 +619,7 @@ TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
         event.Skip(false);
     });
     ClickControl(run);
-    EXPECT_TRUE(PumpUntil([&] { return pressed; }, 2000)) << "the click on Run did not reach it";
+    EXPECT_TRUE(PumpUntil([&] { return pressed; })) << "the click on Run did not reach it";
 }
 
 // The bar is wide enough for its longest entries and folder titles, and
@@ -673,7 +688,7 @@ TEST_F(ProjectSelectionBar, TicksSurviveARestartThroughTheSettingsFile)
     ClickEntry(pane, 5);
     ClickEntry(pane, 3);
     ClickEntry(pane, 2);
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0) == States{0, 1, 1, 0, 1, 2}; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0) == States{0, 1, 1, 0, 1, 2}; }));
     OpenFolder(pane, 1);
     CloseFrame();
     const std::filesystem::path file = std::string(Settings().GetCfgDir()) + CUSBSetting::kSettingsFile;
@@ -703,7 +718,7 @@ TEST_F(ProjectSelectionBar, TicksSurviveARestartThroughTheSettingsFile)
         return Bar()->IsFloating() && Bar()->GetFloatingFrame()->IsShownOnScreen() &&
                Bar()->GetFloatingFrame()->GetScreenPosition() == client->GetScreenPosition() &&
                Bar()->GetFloatingFrame()->GetSize().y == client->GetSize().y;
-    }, 3000));
+    }));
 }
 
 } // namespace

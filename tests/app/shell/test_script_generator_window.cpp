@@ -17,7 +17,7 @@
 #include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -533,34 +533,28 @@ TEST_F(ScriptGeneratorTools, CompileFindReplacePrintAndPreviewFromTheToolbar)
     ASSERT_TRUE(ClickScriptTool(bar, CWeftworkForm::kCompileTool));
     EXPECT_TRUE(pane->GetValue().StartsWith("------------- Compile result -------------\nLine 1: ")) << pane->GetValue();
 
-    // Preview opens its window over the script's pages.
+    // Preview opens its window over the script's pages: the first page's
+    // lines from its top down.
     ASSERT_TRUE(ClickScriptTool(bar, wxID_PREVIEW));
-    wxPreviewFrame* preview = nullptr;
-    PumpUntil([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<wxPreviewFrame*>(window); found && found->IsShownOnScreen())
-                preview = found;
-        return preview != nullptr;
-    });
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->GetTitle(), "Print Preview");
-    wxWeakRef<wxPreviewFrame> previewAlive(preview);
-    ClickControl(preview->FindWindow(wxID_PREVIEW_CLOSE));
-    ASSERT_TRUE(PumpUntil([&] { return !previewAlive; }));
-    // What is printed is the editor's text.
-    std::unique_ptr<wxPrintout> printout(editor->CreatePrintout());
-    const std::string pdf = (m_home->Root() / "script.pdf").string();
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    const std::string printed = testsupport::pdfText(pdf);
-    EXPECT_NE(printed.find("Garbage here"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("EndValidRanges"), std::string::npos) << printed;
+    const testsupport::CRenderedPage shown = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(shown.DarkShare(0, 0.5), 0.002) << "the script's lines";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 
-    // Print asks the system's print dialog; Cancel leaves the window as it was.
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ClickScriptTool(bar, wxID_PRINT));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    // Print, through the system's print dialog: the editor's text.
+    const std::filesystem::path pdf = m_home->Root() / "script.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog([&] { ASSERT_TRUE(ClickScriptTool(bar, wxID_PRINT)); },
+                                                            pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GE(printed.pages, 1);
+    EXPECT_NE(printed.Text().find("Garbage here"), std::string::npos) << printed.Text();
+    EXPECT_NE(printed.Text().find("EndValidRanges"), std::string::npos) << printed.Text();
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.5), 0.002) << "the script's lines";
+
+    // Print again, the dialog cancelled: the window stays as it was.
+    EXPECT_TRUE(testsupport::CancelSystemPrintDialog([&] { ASSERT_TRUE(ClickScriptTool(bar, wxID_PRINT)); }));
     PumpFor(200);
     EXPECT_EQ(boxes->Count(), 0u);
 

@@ -156,7 +156,7 @@ TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas
     ASSERT_EQ(vbar->GetRange(), kRows + 1) << "positions 0 to the rows below the header";
     ASSERT_EQ(vbar->GetThumbSize(), rowsShown - 1);
     ClickPastThumb(vbar);
-    ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() > 0; }));
     PumpFor(300);
     const int moved = vbar->GetThumbPosition();
     ASSERT_LT(moved + 2, rowsShown);
@@ -173,7 +173,7 @@ TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas
     ASSERT_EQ(hbar->GetThumbPosition(), 0);
     const int columnsShown = before.GetWidth() / cw;
     ClickPastThumb(hbar);
-    ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() > 0; }));
     PumpFor(300);
     const int q = hbar->GetThumbPosition();
     const wxImage right = Shown(view);

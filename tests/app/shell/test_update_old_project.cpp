@@ -137,7 +137,7 @@ TEST_F(UpdateOldProject, OkAsShownWritesTheCustomProjectAndKeepsTheOldOne)
             if (auto* custom = dynamic_cast<CCustomPrjDoc*>(doc); custom && custom->GetPathName() == CString(written.string().c_str()))
                 return true;
         return false;
-    }, 3000));
+    }));
 
     // The custom project reads back with the old project's settings.
     CCustomPrjDoc read;
@@ -161,7 +161,7 @@ TEST_F(UpdateOldProject, RemoveThenOkTakesTheOldFileAway)
         const wxImage holdBefore = Indicator(dialog.HoldButton());
         const wxImage removeBefore = Indicator(dialog.RemoveButton());
         testsupport::ClickControl(dialog.RemoveButton());
-        testsupport::PumpUntil([&] { return dialog.RemoveButton()->GetValue(); }, 2000);
+        testsupport::PumpUntil([&] { return dialog.RemoveButton()->GetValue(); });
         // The pointer leaves the radio, which is drawn without its hover look.
         wxUIActionSimulator().MouseMove(dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x - 2, 2)));
         testsupport::PumpFor(300);

@@ -139,12 +139,10 @@ CUSBTransfer* ManySplits(CTransferList& list, int splits, int wrongAt)
     return t;
 }
 
-// A list corrects all its transfers until told to correct one at a time;
-// the program's Auto Toggle setting is a value of its own, off at first.
-TEST(TransferListToggles, ANewListCorrectsEveryTransferAndAutoToggleStaysOff)
+// A list corrects all its transfers until told to correct one at a time.
+TEST(TransferListToggles, ANewListCorrectsEveryTransfer)
 {
     CTransferList list;
-    EXPECT_FALSE(list.m_bAutoToggle);
     CUSBTransfer* first = ManySplits(list, 4, 2);
     CUSBTransfer* second = ManySplits(list, 4, 1);
     auto pidAt = [](CUSBTransfer* t, int s) { return FirstDataPacket(t->GetSplitAt(s)->GetTransactionAt(0))->GetPid(); };
@@ -154,7 +152,6 @@ TEST(TransferListToggles, ANewListCorrectsEveryTransferAndAutoToggleStaysOff)
     // The second transfer's sequence goes on from the first's.
     EXPECT_EQ(pidAt(second, 0), CUSBPacket::PidData0);
     EXPECT_EQ(pidAt(second, 1), CUSBPacket::PidData1);
-    EXPECT_FALSE(list.m_bAutoToggle);
     // Scoped to one transfer, -1 does nothing and an index only that one.
     list.m_bToggleScope = FALSE;
     FirstDataPacket(first->GetSplitAt(1)->GetTransactionAt(0))->SetFieldText(CUSBPacket::FieldPid, "3", 0);

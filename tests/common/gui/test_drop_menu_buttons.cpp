@@ -70,7 +70,7 @@ protected:
     static void Activate(CDropButtonBase* button)
     {
         button->GetButton()->SetFocus();
-        testsupport::PumpUntil([&] { return CDropButtonBase::GetActive() == button; }, 1000);
+        testsupport::PumpUntil([&] { return CDropButtonBase::GetActive() == button; });
         if (CDropButtonBase::GetActive() != button) {
             // Without a window manager the frame may not get the keyboard:
             // deliver the focus the toolkit would.
@@ -136,7 +136,7 @@ TEST_F(DropMenuTest, ArrowClickShowsTheMenuAndTheChoiceReachesTheOwner)
     // The button stays down while the menu is open, as a user's does.
     sim.MouseDown();
 
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }, 8000)) << "no notification arrived";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); })) << "no notification arrived";
     sim.MouseUp();
     EXPECT_TRUE(button->IsMenuBuilt());
     EXPECT_EQ(labels, (std::vector<wxString>{"Open", "Recent", "Close"}));
@@ -180,7 +180,7 @@ TEST_F(DropMenuTest, PushButtonAndArrowLookLikeOneThemeSplitButton)
     wxUIActionSimulator sim;
     const wxPoint away = m_panel->ClientToScreen(wxPoint(300, 200));
     sim.MouseMove(away);
-    testsupport::PumpUntil([&] { return wxGetMousePosition() == away; }, 2000);
+    testsupport::PumpUntil([&] { return wxGetMousePosition() == away; });
     testsupport::PumpFor(200);
     const wxImage shot = testsupport::CaptureScreen(button->GetScreenRect());
     if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
@@ -255,7 +255,7 @@ TEST_F(DropMenuTest, KeyboardOpensTheMenuEveryTime)
     }
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(m_notes.empty());
-    testsupport::PumpUntil([&] { return !button->IsDropedDown(); }, 1000);
+    testsupport::PumpUntil([&] { return !button->IsDropedDown(); });
 
     // Alt+Down opens it again; the third item is chosen.
     {
@@ -268,7 +268,7 @@ TEST_F(DropMenuTest, KeyboardOpensTheMenuEveryTime)
             return true;
         });
         PressKey(button->GetButton(), WXK_DOWN, wxMOD_ALT);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }, 8000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }));
     }
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(m_notes[0].idFrom, kCloseCommand);
@@ -397,7 +397,7 @@ TEST_F(DropMenuTest, StatusBarButtonIsCreatedByClassNameAndWorksOnceItHasAMenu)
     });
     sim.MouseMove(ScreenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
     sim.MouseClick();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }, 8000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }));
     EXPECT_EQ(m_notes[0].idFrom, 7002u);
     EXPECT_EQ(m_notes[0].hwndFrom, button);
 }
@@ -431,7 +431,7 @@ TEST_F(DropMenuTest, ButtonWithoutArrowReportsItsClicksAndHighlights)
             if (note.code == static_cast<UINT>(DMN_COMMAND))
                 return true;
         return false;
-    }, 8000));
+    }));
     bool highlighted = false;
     for (const NMDROPMENU& note : m_notes)
         if (note.code == static_cast<UINT>(DMN_MENUSELECT) && note.idFrom == 7101u)

@@ -53,9 +53,9 @@ protected:
     {
         wxUIActionSimulator sim;
         sim.MouseMove(ScreenCentre(m_edit));
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); });
         m_edit->SetFocus();
-        testsupport::PumpUntil([&] { return m_edit->HasFocus(); }, 2000);
+        testsupport::PumpUntil([&] { return m_edit->HasFocus(); });
     }
 
     // Types the text; the last character must be one the radix admits, so
@@ -65,7 +65,7 @@ protected:
         const wxString last(text[std::strlen(text) - 1]);
         wxUIActionSimulator sim;
         sim.Text(text);
-        testsupport::PumpUntil([&] { return m_edit->GetValue().EndsWith(last); }, 5000);
+        testsupport::PumpUntil([&] { return m_edit->GetValue().EndsWith(last); });
         return m_edit->GetValue();
     }
 
@@ -149,7 +149,7 @@ TEST_F(EntryControls, MessagesPostedToTheParentArriveLater)
     });
     edit->PostMsgToParent(0x0400 + 5, 7, -2);
     EXPECT_TRUE(received.empty()) << "posted, not sent";
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }, 2000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], std::make_tuple(UINT(0x0405), WPARAM(7), LPARAM(-2), static_cast<wxObject*>(edit)));
 }
@@ -192,9 +192,9 @@ TEST_F(EntryControls, ContextMenuFormatRewritesTheValueInBinary)
             return true;
         });
         sim.MouseMove(ScreenCentre(m_edit));
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); });
         sim.MouseClick(wxMOUSE_BTN_RIGHT);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_edit->GetRadix() == RadixBinX; }, 8000))
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_edit->GetRadix() == RadixBinX; }))
             << "the Format submenu's Bin did not reach the control";
     }
     const std::vector<wxString> expected = {"Undo",   "", "Cut", "Copy", "Paste", "Delete",
@@ -268,9 +268,9 @@ TEST(NoteDialog, ShowsTheTimeStampAtOnceAndStampsAChangedText)
             wxUIActionSimulator sim;
             const wxPoint mark = note->ClientToScreen(wxPoint(client.x - 8, 8));
             sim.MouseMove(mark);
-            testsupport::PumpUntil([&] { return wxGetMousePosition() == mark; }, 2000);
+            testsupport::PumpUntil([&] { return wxGetMousePosition() == mark; });
             sim.MouseClick();
-            return testsupport::PumpUntil([&] { return openNote() == nullptr; }, 3000);
+            return testsupport::PumpUntil([&] { return openNote() == nullptr; });
         });
     EXPECT_TRUE(closedByMark) << "a click on the close mark closes the note";
     EXPECT_FALSE(shown.IsEmpty());

@@ -38,7 +38,7 @@ protected:
     {
         m_panel->WarpPointer(client.x, client.y);
         const wxPoint screen = m_panel->ClientToScreen(client);
-        return testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        return testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; });
     }
 
     // A text between 2 and 3 times as wide as the room right of x.
@@ -77,7 +77,7 @@ TEST_F(ToolTipWindow, AppearsAfterTheDelayInLinesAndGoesOnAKey)
     EXPECT_TRUE(tip.IsTiming());
     EXPECT_FALSE(tip.IsShown()) << "the tip waits for the delay";
 
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return tip.IsShown(); }, 3000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return tip.IsShown(); }));
     EXPECT_EQ(CMorvenalToolTip::_current, &tip);
     ASSERT_EQ(tip.GetLines().size(), 3u);
     const int piece = text.GetLength() / 3;
@@ -126,9 +126,9 @@ TEST_F(ToolTipWindow, ASecondTipHidesTheFirstAndTheLastTipTakesTheFilterAway)
             tip->On(TRUE);
         }
         first.Set(CPoint(spot.x, spot.y), "first tip");
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return first.IsShown(); }, 3000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return first.IsShown(); }));
         second.Set(CPoint(spot.x, spot.y), "second tip");
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return second.IsShown(); }, 3000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return second.IsShown(); }));
         EXPECT_FALSE(first.IsShown());
         EXPECT_EQ(CMorvenalToolTip::_current, &second);
         EXPECT_EQ(second.GetLines(), (std::vector<CString>{"second tip"}));

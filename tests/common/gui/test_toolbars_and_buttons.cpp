@@ -55,7 +55,7 @@ bool containsColour(const wxImage& image, const wxColour& colour)
 // Whether the screen shows the colour in the rectangle, once painting is done.
 bool showsColour(const wxRect& rect, const wxColour& colour)
 {
-    return testsupport::PumpUntil([&] { return containsColour(testsupport::CaptureScreen(rect), colour); }, 2000);
+    return testsupport::PumpUntil([&] { return containsColour(testsupport::CaptureScreen(rect), colour); });
 }
 
 class FrameTest : public testing::Test

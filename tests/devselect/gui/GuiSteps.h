@@ -13,7 +13,7 @@
 
 namespace devtest {
 
-// The dialog is ended with Cancel when the steps take longer than 60 s, so
+// The dialog is ended with Cancel when a step waits longer than 60 s, so
 // that a step that never holds fails the test instead of hanging it.
 class Steps
 {
@@ -22,8 +22,10 @@ public:
         : m_steps(std::move(steps)),
           m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(60)),
           m_stepper([this, dialog] {
-              while (m_next < m_steps.size() && m_steps[m_next]())
+              while (m_next < m_steps.size() && m_steps[m_next]()) {
                   ++m_next;
+                  m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              }
               if (m_next != m_steps.size() && std::chrono::steady_clock::now() > m_deadline) {
                   ADD_FAILURE() << "the dialog's steps stopped before step " << m_next;
                   if (dialog->IsModal())

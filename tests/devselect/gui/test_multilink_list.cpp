@@ -41,7 +41,7 @@ bool PickOrder(wxGrid* grid, int row, const wxString& option)
     testsupport::PumpFor(50);
     wxUIActionSimulator sim;
     sim.Char(WXK_F2);
-    if (!testsupport::PumpUntil([&] { return grid->IsCellEditControlShown(); }, 2000))
+    if (!testsupport::PumpUntil([&] { return grid->IsCellEditControlShown(); }))
         return false;
     wxGridCellEditor* editor = grid->GetCellEditor(row, 4);
     auto* combo = dynamic_cast<wxComboBox*>(editor->GetControl());
@@ -54,7 +54,7 @@ bool PickOrder(wxGrid* grid, int row, const wxString& option)
     combo->SetSelection(index);
     testsupport::PumpFor(30);
     sim.Char(WXK_RETURN);
-    return testsupport::PumpUntil([&] { return !grid->IsCellEditControlShown(); }, 2000);
+    return testsupport::PumpUntil([&] { return !grid->IsCellEditControlShown(); });
 }
 
 TEST_F(MultilinkDialog, TwoDualBoardsAreLinkedInUnitOrder)

@@ -22,7 +22,6 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
@@ -37,7 +36,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -87,7 +85,7 @@ protected:
     {
         wxUIActionSimulator sim;
         sim.MouseMove(m_keys->ClientToScreen(point));
-        PumpUntil([&] { return wxGetMousePosition() == m_keys->ClientToScreen(point); }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == m_keys->ClientToScreen(point); });
         m_tip.Set(point, text);
     }
 
@@ -104,7 +102,7 @@ TEST_F(PayLoadTipWindowTest, ShowsAfterRestingSizedToItsLinesAndAKeyHidesIt)
     RestAt(wxPoint(100, 80), "a\nbb\n");
     EXPECT_TRUE(m_tip.IsTiming());
     EXPECT_FALSE(m_tip.IsShown()) << "not before the delay";
-    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }));
     EXPECT_EQ(CMultiLineToolTip::Current(), &m_tip);
     int wBB = 0, h = 0;
     const wxFont font = wxSystemSettings::GetFont(wxSYS_ANSI_VAR_FONT);
@@ -124,7 +122,7 @@ TEST_F(PayLoadTipWindowTest, ShowsAfterRestingSizedToItsLinesAndAKeyHidesIt)
     m_keys->SetFocus();
     wxUIActionSimulator sim;
     sim.Char('x');
-    EXPECT_TRUE(PumpUntil([&] { return !m_tip.IsShown(); }, 3000)) << "a key hides the tip";
+    EXPECT_TRUE(PumpUntil([&] { return !m_tip.IsShown(); })) << "a key hides the tip";
     EXPECT_EQ(CMultiLineToolTip::Current(), nullptr);
 }
 
@@ -135,14 +133,14 @@ TEST_F(PayLoadTipWindowTest, AnEmptyTextNeverShowsAndAClickReachesTheOwner)
     EXPECT_FALSE(m_tip.IsShown());
 
     RestAt(wxPoint(120, 90), "info\nmore");
-    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }));
     const wxRect shown = m_tip.GetTipWindow()->GetScreenRect();
     const wxPoint on(shown.x + 5, shown.y + 5);
     wxUIActionSimulator sim;
     sim.MouseMove(on);
     PumpFor(40);
     sim.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return !m_clicks.empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_clicks.empty(); }));
     EXPECT_EQ(m_keys->ClientToScreen(m_clicks.front()), on) << "at the same screen place";
     EXPECT_FALSE(m_tip.IsShown());
 }
@@ -304,7 +302,7 @@ TEST_F(PayLoadViewWindowTest, RowsScrolledByTheKeysLookAsIfDrawnAnew)
     for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_UP, WXK_DOWN, WXK_UP, WXK_UP}) {
         sim.Char(key);
         expected += key == WXK_DOWN ? 1 : -1;
-        ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == expected; }, 3000)) << expected;
+        ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == expected; })) << expected;
         const wxImage moved = view->GetPicture().ConvertToImage();
         view->Redraw();
         EXPECT_TRUE(SamePictures(moved, view->GetPicture().ConvertToImage())) << "first row " << expected;
@@ -320,11 +318,11 @@ TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char('t', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), true);
     CSTRReportGrid* grid = panel->GetForm()->GetGrid(0);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }));
     PumpFor(200);
     // The count of the second row (payloads 3 to 5: one size, count 3).
     const int countColumn = grid->GetNumberCols() - 2;
@@ -334,11 +332,11 @@ TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
     sim.MouseMove(at);
     PumpFor(50);
     sim.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }));
     EXPECT_EQ(panel->GetForm()->GetLinkMaximum(), 3);
     sim.Char(WXK_RETURN);
     // The first payload of the group is selected and the X-cursor is on it.
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }));
     const std::array<int, 4> selection = view->GetWriter().GetSelection();
     EXPECT_EQ(view->GetWriter().GetXCursorRow(), selection[0]);
     EXPECT_EQ(selection[2], selection[0]) << "ten bytes: one row";
@@ -349,7 +347,7 @@ TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
     view->GetCanvas()->SetFocus();
     PumpFor(100);
     sim.Char('t', wxMOD_CONTROL);
-    EXPECT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }));
 }
 
 TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
@@ -372,7 +370,7 @@ TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->GetLabel(), "Hide Mark Bars");
             testsupport::ClickControl(button);
-            ASSERT_TRUE(PumpUntil([&] { return !dialog.AreMarkBarsShown(); }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return !dialog.AreMarkBarsShown(); }));
             EXPECT_EQ(button->GetLabel(), "Show Mark Bars");
             EXPECT_LT(PixelsOfColour(dialog.GetPicture().ConvertToImage(), wxColour(210, 230, 5)), bars);
             // Resting on the bar of 0x07 (payload 1 begins with it; payload
@@ -380,7 +378,7 @@ TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
             wxWindow* chart = button->GetParent();
             const int bottom = chart->GetClientSize().y;
             sim.MouseMove(chart->ClientToScreen(wxPoint(53 + 10 * 7, bottom - 52)));
-            ASSERT_TRUE(PumpUntil([&] { return dialog.GetTip().IsShown(); }, 4000));
+            ASSERT_TRUE(PumpUntil([&] { return dialog.GetTip().IsShown(); }));
             EXPECT_EQ(dialog.GetTip().GetText(), " Byte Value = 0x7\n Byte Count = 2\n");
             looked = true;
         },
@@ -406,7 +404,7 @@ TEST_F(PayLoadViewWindowTest, CtrlGHeadersListsTheGroupsAndAClickGoesToOne)
             return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
         });
     EXPECT_EQ(labels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetGoToHeaders() && view->GetGoToHeaders()->IsShownOnScreen(); }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetGoToHeaders() && view->GetGoToHeaders()->IsShownOnScreen(); }));
     wxListCtrl* list = view->GetGoToHeaders()->GetList();
     ASSERT_EQ(list->GetItemCount(), 20) << "one row per group of three payloads";
     EXPECT_EQ(list->GetColumnCount(), 3);
@@ -419,34 +417,9 @@ TEST_F(PayLoadViewWindowTest, CtrlGHeadersListsTheGroupsAndAClickGoesToOne)
     PumpFor(50);
     sim.MouseClick();
     const int groupRow = view->GetBuilder().GetGroupHeaders()[4]->m_nFirstRow;
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetXCursorRow() == groupRow; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetXCursorRow() == groupRow; }));
     EXPECT_EQ(view->GetFirstVisibleRow(),
               std::min(groupRow, std::max(0, view->GetTotalRows() - view->GetRowsPerPage())));
-}
-
-TEST_F(PayLoadViewWindowTest, PrintsBandsOfRowsWithTheHeaderAndPageNumbersFromZero)
-{
-    CTallyraView* view = Open(3, 60, 40);
-    ASSERT_NE(view, nullptr);
-    const int firstRow = 5;
-    view->ScrollToRow(firstRow);
-    CTallyraPrintout printout(*view);
-    const std::string pdf = m_folder.Path("report.pdf");
-    ASSERT_TRUE(testsupport::printToPdf(printout, pdf));
-    const payloadprint::SLayout& layout = printout.GetLayout();
-    ASSERT_GT(layout.pages, 1);
-    EXPECT_EQ(layout.down, (view->GetTotalRows() + layout.rowsPerPage - 1) / layout.rowsPerPage);
-    EXPECT_EQ(testsupport::pdfPages(pdf), layout.pages);
-    const std::string first = testsupport::pdfText(pdf, 1, 1);
-    EXPECT_NE(first.find("Ostrelva Suite - Data Report"), std::string::npos) << first;
-    EXPECT_NE(first.find("Tarvenel"), std::string::npos);
-    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").utf8_string()), std::string::npos);
-    EXPECT_NE(first.find("Page 0"), std::string::npos);
-    EXPECT_NE(first.find("00000000"), std::string::npos) << "the first payload's offset column";
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 1"), std::string::npos);
-    // The window shows its own rows again.
-    EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
-    EXPECT_EQ(view->GetBuilder().GetPageItems().empty(), false);
 }
 
 TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
@@ -470,7 +443,7 @@ TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
         },
         [&] { sim.Char('f', wxMOD_CONTROL); });
     ASSERT_TRUE(ran);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }))
         << (boxes.Count() ? boxes.Last().text : "");
     const std::array<int, 4> hit = view->GetWriter().GetSelection();
     const int h = view->GetHeaderLines();
@@ -490,7 +463,7 @@ TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
     PumpFor(200);
     EXPECT_EQ(boxes.Count(), 0u);
     sim.Char(WXK_F3);
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
     EXPECT_EQ(boxes.Last().text, "Pattern not found");
     EXPECT_EQ(view->GetWriter().GetSelection(), hit) << "the hit stays selected";
     EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), false);
@@ -514,18 +487,18 @@ TEST_F(PayLoadViewWindowTest, HeaderItemsToggleFromTheContextMenuButOneStaysShow
         testsupport::UseDropDownMenu(view->GetCanvas(), byte, [&](wxMenu*) { return keys; }, wxMOUSE_BTN_RIGHT);
     };
     toggle(0);
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(0); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(0); }));
     toggle(1);
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(1); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(1); }));
     EXPECT_EQ(boxes.Count(), 0u);
     // The last one shown stays, with a word why.
     toggle(2);
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }));
     EXPECT_EQ(boxes.Last().text, "At least one item has to be checked");
     EXPECT_TRUE(view->GetSetting().IsParamShown(2));
     // Shown again from the menu.
     toggle(0);
-    EXPECT_TRUE(PumpUntil([&] { return view->GetSetting().IsParamShown(0); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return view->GetSetting().IsParamShown(0); }));
 }
 
 namespace {
@@ -558,12 +531,12 @@ void ClickSaveDialogControl(int id)
 {
     wxWindow* control = SaveDialogControl(id);
     ASSERT_NE(control, nullptr) << id;
-    ASSERT_TRUE(PumpUntil([&] { return control->IsShownOnScreen(); }, 4000)) << id;
+    ASSERT_TRUE(PumpUntil([&] { return control->IsShownOnScreen(); })) << id;
     PumpFor(100);
     testsupport::ClickControl(control);
     auto* radio = dynamic_cast<wxRadioButton*>(control);
     if (radio) {
-        EXPECT_TRUE(PumpUntil([&] { return radio->GetValue(); }, 3000)) << id;
+        EXPECT_TRUE(PumpUntil([&] { return radio->GetValue(); })) << id;
     }
 }
 
@@ -637,7 +610,7 @@ TEST_F(PayLoadViewWindowTest, TheContextMenusSaveAsTextWritesTheSelectionAsABina
         // The radix is for text files only.
         wxWindow* hex = SaveDialogControl(CPayLoadSaveDlg::idHex);
         ASSERT_NE(hex, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return !hex->IsEnabled(); }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return !hex->IsEnabled(); }));
         ClickSaveDialogControl(CPayLoadRangeDlg::idSelection);
         testsupport::AcceptName(chooser, folder, "picked");
     });
@@ -707,10 +680,10 @@ TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscA
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char('t', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }));
     CSTRReportGrid* grid = panel->GetForm()->GetGrid(0);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }));
     PumpFor(200);
     // The page's tab shows the picture of its icon 923: three packets, the
     // token's yellow among them.
@@ -729,15 +702,15 @@ TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscA
                                                         wxPoint(cell.width / 2, cell.height / 2)));
     PumpFor(50);
     sim.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }));
     // The group's rows: header, then a run header and a row per payload.
     auto payLoadRow = [&](int k) { return (h + 6) + h + 1 + 2 * k; };
     auto selectedRow = [&] { return view->GetWriter().HasSelection() ? view->GetWriter().GetSelection()[0] : -1; };
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(0); }, 3000)) << selectedRow();
+    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(0); })) << selectedRow();
     for (int k : {1, 2}) {
         sim.Char(WXK_F3);
-        ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(k); }, 3000)) << k << ": " << selectedRow();
+        ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(k); })) << k << ": " << selectedRow();
         EXPECT_EQ(view->GetWriter().GetXCursorRow(), payLoadRow(k));
     }
     // No fourth payload: F3 stays; F4 goes back.
@@ -745,25 +718,25 @@ TEST_F(PayLoadViewWindowTest, F3AndF4InTheSummaryStepThroughARowsPayloadsAndEscA
     PumpFor(200);
     EXPECT_EQ(selectedRow(), payLoadRow(2));
     sim.Char(WXK_F4);
-    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(1); }, 3000)) << selectedRow();
+    ASSERT_TRUE(PumpUntil([&] { return selectedRow() == payLoadRow(1); })) << selectedRow();
     EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20) << "drawn selected";
 
     // Esc in the summary hides it and clears the check mark.
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), false);
     // Shown again; its close button hides it.
     view->GetCanvas()->SetFocus();
     PumpFor(100);
     sim.Char('t', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), true);
     wxWindow* close = panel->GetForm()->FindWindow(CSTRFormView::kCloseId);
     ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return close->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return close->IsShownOnScreen(); }));
     PumpFor(100);
     testsupport::ClickControl(close);
-    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), false);
 }
 
@@ -848,7 +821,7 @@ TEST(PayLoadRangeDlgWindow, OffersTheCursorsAndTypesGivenAndAClickIntoANumberCho
     // A click into the "To" number chooses the numbered range.
     auto* to = dynamic_cast<wxTextCtrl*>(range->FindWindow(CPayLoadRangeDlg::idToNumber));
     ASSERT_TRUE(testsupport::TypeIntoField(to, "12"));
-    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idNumbers))->GetValue(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<wxRadioButton*>(range->FindWindow(CPayLoadRangeDlg::idNumbers))->GetValue(); }));
     const CPayLoadRangeInfo& read = range->ReadBack();
     EXPECT_EQ(read.m_nRangeKind, CPayLoadRangeInfo::rangeNumbers);
     EXPECT_EQ(read.m_dwToNumber, 12u);

@@ -136,7 +136,7 @@ TEST_F(SettingDlgTest, TheLastCheckedParameterCannotBeUncheckedAndCancelChangesN
             sim.MouseMove(list->ClientToScreen(wxPoint(12, height / 2 + 1)));
             PumpFor(60);
             sim.MouseClick();
-            testsupport::PumpUntil([&] { return m_boxes.Count() > 0; }, 3000);
+            testsupport::PumpUntil([&] { return m_boxes.Count() > 0; });
             EXPECT_TRUE(list->IsChecked(0)) << "checked again";
             Click(dialog.FindWindow(wxID_CANCEL));
         },

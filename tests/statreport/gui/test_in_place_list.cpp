@@ -36,7 +36,7 @@ protected:
             event.Skip();
         });
         m_frame->Show();
-        testsupport::PumpUntil([&] { return m_grid->IsShownOnScreen(); }, 5000);
+        testsupport::PumpUntil([&] { return m_grid->IsShownOnScreen(); });
         PumpFor(300);
     }
     void TearDown() override { testsupport::DestroyAndWait(m_frame); }

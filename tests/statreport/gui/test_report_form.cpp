@@ -154,7 +154,7 @@ TEST_F(ReportFormTest, AFilterCellOpensTheColumnsListAndCustomItsDialog)
         sim.Char(key);
         PumpFor(200);
     }
-    PumpUntil([&] { return Grid()->GetCellValue(CSTRReportGrid::kFilterRow, 0) == "IN"; }, 3000);
+    PumpUntil([&] { return Grid()->GetCellValue(CSTRReportGrid::kFilterRow, 0) == "IN"; });
     EXPECT_EQ(Grid()->GetCellValue(CSTRReportGrid::kFilterRow, 0), "IN");
     EXPECT_EQ(Column(3), (Texts{"5", "5"})) << "the IN row and its totals";
     EXPECT_GT(PixelsOf(CSTRReportGrid::kFilterRow, 0, wxColour(200, 0, 0)), 8) << "the filtered mark";
@@ -196,7 +196,7 @@ TEST_F(ReportFormTest, ARightClickHidesAColumnFoldingItsRowsAndRefusesTheLastKey
         EXPECT_EQ(menu->FindItem(CSTRReportGrid::kUnhideAllId), nullptr) << "nothing hidden yet";
         return {WXK_DOWN, WXK_RETURN};
     });
-    PumpUntil([&] { return Headers().size() == 4; }, 3000);
+    PumpUntil([&] { return Headers().size() == 4; });
     EXPECT_EQ(Headers(), (Texts{"Type", "Duration Time", "Count", "Percent"}));
     EXPECT_EQ(Column(2), (Texts{"5", "5", "10"})) << "the OUT rows folded into one";
     EXPECT_EQ(Column(3), (Texts{"50.00", "50.00", "100.00"}));
@@ -225,7 +225,7 @@ TEST_F(ReportFormTest, TheFormatMenuShowsAColumnInHexadecimal)
         // Hide, Format, into its menu (Hex first), choose.
         return {WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN};
     });
-    PumpUntil([&] { return Grid()->GetCellValue(CSTRReportGrid::kFirstDataRow, 1) == "0x01"; }, 3000);
+    PumpUntil([&] { return Grid()->GetCellValue(CSTRReportGrid::kFirstDataRow, 1) == "0x01"; });
     EXPECT_EQ(Column(1), (Texts{"0x01", "0x02", "0x01", ""}));
     EXPECT_EQ(m_form->GetReportData().GetReportData().GetPage(0)->GetCloumnItem(1)->m_nDisplayFormat,
               strgrid::kFormatHex);
@@ -255,7 +255,7 @@ TEST_F(ReportFormTest, ACellsCommentShowsOnceTheMouseRests)
     sim.MouseMove(CellCentre(CSTRReportGrid::kFirstDataRow + 3, 3));
     PumpFor(20);
     sim.MouseMove(CellCentre(CSTRReportGrid::kFirstDataRow + 3, 3) + wxPoint(1, 0));
-    ASSERT_TRUE(PumpUntil([&] { return Grid()->GetTipWindow() != nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->GetTipWindow() != nullptr; }));
     EXPECT_EQ(Grid()->GetTipText(), "Total Count");
     EXPECT_TRUE(Grid()->GetTipWindow()->IsShownOnScreen());
     sim.MouseMove(CellCentre(CSTRReportGrid::kFirstDataRow, 1));

@@ -1,8 +1,9 @@
 // The statistical report's outputs as a user reaches them: the form's
 // toolbar buttons, pressed by real clicks, write the text table and the
 // workbook into the file chosen in the chooser (which starts in the
-// report's user data folder), print every shown page (hidden columns and
-// filtered rows absent) and open a preview that draws the table.
+// report's user data folder), print every shown page through the system's
+// print dialog (hidden columns and filtered rows absent) and open a
+// preview that draws the table.
 #include "platform/MessageBox.h"
 #include "statreport/ReportGridModel.h"
 #include "statreport/ReportOutput.h"
@@ -11,6 +12,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/SmallStatReport.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
@@ -90,7 +92,7 @@ protected:
         });
         EXPECT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), tool));
         const std::string path = m_folder.Path(written);
-        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << path;
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); })) << path;
         return title;
     }
 
@@ -133,17 +135,23 @@ TEST_F(ReportOutputForm, TheSpreadsheetExportWritesAWorkbook)
 
 TEST_F(ReportOutputForm, PrintPrintsTheShownColumnsAndRows)
 {
-    const std::string pdf = m_folder.Path("report.pdf");
-    m_form->SetPrintRunner([&](wxPrintout& printout) { return testsupport::printToPdf(printout, pdf); });
-    ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintId));
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(pdf); }, 10000));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 1);
-    const std::string text = testsupport::pdfText(pdf);
+    const std::filesystem::path pdf = m_folder.Path("report.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintId)); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, 1);
+    const std::string text = printed.Text();
     for (const char* shown : {"Packets:", "Type", "Port", "Duration Time", "Count", "OUT", "IN", "500.00 ms",
                               "1000.00 ms", "Tarvenel", "Ostrelva Suite", "Page 1"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     EXPECT_EQ(text.find("Percent"), std::string::npos) << text;
     EXPECT_EQ(text.find("250.00 ms"), std::string::npos) << text;
+    // The heading and the table in the upper part, the page number at the
+    // foot, nothing between.
+    const testsupport::CRenderedPage& page = printed.Page(1);
+    EXPECT_GT(page.DarkShare(0, 0.3), 0.003) << "the heading and the table";
+    EXPECT_EQ(page.DarkShare(0.4, 0.85), 0) << "below the table";
+    EXPECT_GT(page.DarkShare(0.9, 1), 0) << "the page number";
 }
 
 TEST_F(ReportOutputForm, WithoutAPrinterNothingIsPrinted)
@@ -167,7 +175,7 @@ TEST_F(ReportOutputForm, WithoutAPrinterNothingIsPrinted)
         return false;
     });
     ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintId));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     EXPECT_EQ(boxes.Last().text, strout::kNoPrinterMessage);
     EXPECT_EQ(pagesPrinted, 0);
 }
@@ -175,38 +183,16 @@ TEST_F(ReportOutputForm, WithoutAPrinterNothingIsPrinted)
 TEST_F(ReportOutputForm, PrintPreviewDrawsTheTable)
 {
     ASSERT_TRUE(testsupport::ClickTool(m_form->GetToolBar(), CSTRFormView::kPrintPreviewId));
-    ASSERT_TRUE(PumpUntil([&] { return m_form->GetPreviewFrame() && m_form->GetPreviewFrame()->IsShownOnScreen(); },
-                          10000));
+    ASSERT_TRUE(PumpUntil([&] { return m_form->GetPreviewFrame() && m_form->GetPreviewFrame()->IsShownOnScreen(); }));
     wxPreviewFrame* frame = m_form->GetPreviewFrame();
     EXPECT_EQ(frame->GetTitle(), "Print Preview");
-    wxPreviewCanvas* canvas = nullptr;
-    for (wxWindow* child : frame->GetChildren())
-        if (auto* found = dynamic_cast<wxPreviewCanvas*>(child))
-            canvas = found;
-    ASSERT_NE(canvas, nullptr);
-    PumpFor(500);
-    // The page is white with the table's lines and texts on it: dark
-    // pixels on a white page.
-    const wxRect screen(canvas->GetScreenPosition(), canvas->GetClientSize());
-    int dark = 0;
-    int white = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const wxImage image = testsupport::CaptureScreen(screen);
-            dark = white = 0;
-            const unsigned char* p = image.GetData();
-            for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3) {
-                if (p[0] < 80 && p[1] < 80 && p[2] < 80)
-                    ++dark;
-                else if (p[0] > 245 && p[1] > 245 && p[2] > 245)
-                    ++white;
-            }
-            if (const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
-                image.SaveFile(std::string(keep) + "/statistical-report-preview.png", wxBITMAP_TYPE_PNG);
-            return dark > 200 && white > 20000;
-        },
-        10000))
-        << dark << " dark, " << white << " white";
+    // The page as it prints: the heading and the table in its upper part,
+    // the page number at its foot.
+    const testsupport::CRenderedPage page = testsupport::ReadPreviewPage(frame);
+    ASSERT_TRUE(page.IsOk());
+    EXPECT_GT(page.DarkShare(0, 0.3), 0.003) << "the heading and the table";
+    EXPECT_EQ(page.DarkShare(0.4, 0.85), 0) << "below the table";
+    EXPECT_GT(page.DarkShare(0.9, 1), 0) << "the page number";
 }
 
 // A report of many pages printed from its second printed page: the footer

@@ -1,7 +1,7 @@
 // The boards the test tool is tried on: the device selection's simulated
 // boards (USB boards, dual boards, a parallel-port board) with the tool's
-// folders in a temporary folder, the selection's windows answered by the
-// test and message boxes scripted.
+// folders in a temporary folder and message boxes scripted; for the logic
+// without a display, the selection's windows answered by the test.
 #pragma once
 
 #include "tools/haltest/Connection.h"
@@ -36,7 +36,9 @@ inline ScriptedSelectionUi::Select ChooseKind(BYTE portType)
     };
 }
 
-class BrenlowLab : public devtest::SelectionLab
+// The boards and the tool's folders; message boxes scripted. The windows
+// of the device selection are the toolkit's, answered on screen.
+class BrenlowBoards : public devtest::SelectionLab
 {
 protected:
     brenlow::SFolders Folders() const
@@ -50,6 +52,15 @@ protected:
         folders.dumpFile = m_temp.Path("DumpTest.dmp");
         return folders;
     }
+
+    platform::ScriptedMessageBoxes m_boxes;
+};
+
+// The same with the selection's windows answered by the test, for the
+// connection's logic without a display.
+class BrenlowLab : public BrenlowBoards
+{
+protected:
     // The selection of one USB board by its id, or of the first board of a
     // kind of port.
     void AnswerUsb(const devtest::Mac& mac)
@@ -63,7 +74,6 @@ protected:
         m_ui.select = ChooseKind(ZEM_PORT_EPP);
     }
 
-    platform::ScriptedMessageBoxes m_boxes;
     ScriptedSelectionUi m_ui;
 };
 

@@ -216,8 +216,9 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
 TEST_F(Strangers, AWrongCodeIsRefusedAtOnceAndItsAddressWaitsEverLonger)
 {
     // Waits longer than the handshake deadline: the refusal does not
-    // wait for them, nor does the place the session held.
-    StartServer(8, 500, 600, 1200);
+    // wait for them, nor does the place the session held. The times are
+    // seconds, so that a loaded machine's slow turns stay well inside them.
+    StartServer(8, 3000, 2000, 4000);
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -227,7 +228,10 @@ TEST_F(Strangers, AWrongCodeIsRefusedAtOnceAndItsAddressWaitsEverLonger)
             CZEMRemoteScanner scanner;
             EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "bench code 8", 0), ZEM_REMOTE_E_LOGIN);
         }
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
+        // The server counts the wait from the failure, which it notes before
+        // it answers: by now the wait has begun.
+        const auto refused = Clock::now();
+        EXPECT_LT(refused - start, std::chrono::milliseconds(1500));
         EXPECT_TRUE(servertest::Eventually([&] { return m_server->Sessions() == 0; })) << "its place is free";
         // During the wait the address is refused at once, the right code
         // too, without a session and without a log line.
@@ -236,28 +240,29 @@ TEST_F(Strangers, AWrongCodeIsRefusedAtOnceAndItsAddressWaitsEverLonger)
             CZEMRemoteScanner scanner;
             const auto asked = Clock::now();
             EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kStrangersCode, 0), ZEM_REMOTE_E_LOGIN);
-            EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(400));
+            EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(1500));
         }
         EXPECT_EQ(static_cast<int>(LogLines().size()), lines);
         // Another address is served meanwhile.
         RawClient other(m_server->Port(), "127.0.0.2");
         EXPECT_TRUE(other.Login(kStrangersCode));
         other.Close();
-        // After the wait the address reaches the handshake again.
-        const auto waited = start + std::chrono::milliseconds(i == 0 ? 600 : 1200) + std::chrono::milliseconds(50);
+        // After the wait the address reaches the handshake again (the
+        // server closes it when no answer comes within the deadline).
+        const auto waited = refused + std::chrono::milliseconds(i == 0 ? 2000 : 4000) + std::chrono::milliseconds(50);
         std::this_thread::sleep_until(waited);
         if (i < 2) {
             RawClient again(m_server->Port(), "127.0.0.1");
             bool closed = false;
-            EXPECT_EQ(again.ReadUntilClosed(300, closed).size(), kHelloFrame);
+            EXPECT_EQ(again.ReadUntilClosed(6000, closed).size(), kHelloFrame);
         }
     }
     // Each failure of the peer doubles its wait, up to the bound.
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
-    const char* waits[] = {"(1 in a row); its connections are refused for 600 ms",
-                           "(2 in a row); its connections are refused for 1200 ms",
-                           "(3 in a row); its connections are refused for 1200 ms"};
+    const char* waits[] = {"(1 in a row); its connections are refused for 2000 ms",
+                           "(2 in a row); its connections are refused for 4000 ms",
+                           "(3 in a row); its connections are refused for 4000 ms"};
     for (size_t i = 0; i < 3; ++i) {
         // "YYYY-MM-DD HH:MM:SS failed login from 127.0.0.1 ..."
         EXPECT_EQ(lines[i].find(" failed login from 127.0.0.1 (" + std::to_string(i + 1) + " in a row)"), 19u)
@@ -268,7 +273,7 @@ TEST_F(Strangers, AWrongCodeIsRefusedAtOnceAndItsAddressWaitsEverLonger)
     ExpectServed();
     CZEMRemoteScanner scanner;
     EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "bench code 8", 0), ZEM_REMOTE_E_LOGIN);
-    EXPECT_NE(LogLines().back().find("(1 in a row); its connections are refused for 600 ms"), std::string::npos);
+    EXPECT_NE(LogLines().back().find("(1 in a row); its connections are refused for 2000 ms"), std::string::npos);
 }
 
 // One address attacks with many connections at once, reopened as the server

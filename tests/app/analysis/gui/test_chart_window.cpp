@@ -249,7 +249,7 @@ TEST_F(ChartWindow, ARightClickOpensTheChartMenuWhoseGridDrawsTheGrid)
         },
         wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(labels, (std::vector<wxString>{"Area", "Bar", "Grid", "Legend", "Line", "Pie", "Underline"}));
-    ASSERT_TRUE(PumpUntil([&] { return chart->GetModel().IsGridShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return chart->GetModel().IsGridShown(); }));
     const wxImage after = Picture(chart);
     testsupport::SaveWindowCapture(chart, "chart-grid.png");
     const std::optional<chart::CChartLayout>& layout = chart->GetLastLayout();
@@ -274,7 +274,7 @@ TEST_F(ChartWindow, ClosingAChartClearsItsMetersCheckThroughTheMainFrame)
 
     // The user closes the chart windows (Window > Close All).
     ASSERT_TRUE(ChooseMenu(m_frame, {"Window", "Close All"}));
-    ASSERT_TRUE(PumpUntil([&] { return !meter->IsChecked(); }, 5000)) << "the meter was not told";
+    ASSERT_TRUE(PumpUntil([&] { return !meter->IsChecked(); })) << "the meter was not told";
     EXPECT_EQ(owner.Doc(), nullptr) << "the creator finds its chart no more";
     PumpFor(200);
     EXPECT_TRUE(otherMeter->IsChecked()) << "another chart's meter keeps its check";

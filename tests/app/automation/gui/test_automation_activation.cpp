@@ -1,7 +1,9 @@
 // The program as the session bus starts it: registration writes the
 // service file, a client's call on a fresh bus starts the program with
 // --automation (no board, no window), the objects answer, and
-// ReleaseAllComponents ends the program about a second later.
+// ReleaseAllComponents ends the program about a second later, with no
+// toolkit assertion on the way.
+#include "platform/wx/AssertReport.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestSessionBus.h"
@@ -49,7 +51,11 @@ TEST(AutomationActivation, AClientOfAFreshBusStartsTheProgramThroughTheRegistere
 
     testsupport::CTestSessionBus::SOptions options;
     options.serviceDir = service.parent_path().string();
+    // The program the bus starts ends with a report on a failed toolkit
+    // assertion instead of waiting in the toolkit's box.
     options.environment = environment;
+    options.environment.push_back(std::string(platform::wx::kAssertExitVariable) + "=1");
+    options.keepErrors = true;
     testsupport::CTestSessionBus bus(options);
     ASSERT_TRUE(bus.IsRunning()) << bus.Error();
     // One client drives the started program; it holds its object to the
@@ -65,7 +71,10 @@ gs = dbus.Interface(bus.get_object(name, path), 'org.ostrelva.Automation.UsbGene
 print('memory', [int(v) for v in gs.GetMaxMemorySize()])
 print('error 12', bool(gs.IsProtocolErrorEnabled(12)))
 driver = dbus.Interface(bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'), 'org.freedesktop.DBus')
-print('pid', int(driver.GetConnectionUnixProcessID(name)))
+pid = int(driver.GetConnectionUnixProcessID(name))
+print('pid', pid)
+with open('/proc/%d/environ' % pid, 'rb') as environ:
+    print('switch', b'OSTRELVA_ASSERT_EXIT=1' in environ.read().split(b'\0'))
 sys.stdout.flush()
 gs.ReleaseAllComponents()
 start = time.monotonic()
@@ -78,6 +87,7 @@ print('ended', not driver.NameHasOwner(name), time.monotonic() - start >= 0.9)
     // Started for automation: no board attached, protocol error 12 off.
     EXPECT_EQ(r.out.substr(0, r.out.find("pid")), "memory [3, 0]\nerror 12 False\n");
     EXPECT_NE(r.out.find("ended True True\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("switch True\n"), std::string::npos) << r.out;
     const size_t at = r.out.find("pid ");
     ASSERT_NE(at, std::string::npos);
     const pid_t pid = static_cast<pid_t>(std::stol(r.out.substr(at + 4)));
@@ -91,6 +101,7 @@ print('ended', not driver.NameHasOwner(name), time.monotonic() - start >= 0.9)
             ::kill(pid, SIGKILL);  // nothing of the test stays behind
         ::close(process);
     }
+    EXPECT_EQ(bus.ErrorOutput().find("toolkit assertion"), std::string::npos) << bus.ErrorOutput();
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(ChoiceGridTest, ADifferentChoiceSwapsRowsOneAndTwoAndTheSameChoiceChanges
 
     // Return on the same entry: nothing changes.
     m_sim.Char(WXK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return List() == nullptr; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return List() == nullptr; }));
     PumpFor(100);
     EXPECT_EQ(Row(1), first);
     EXPECT_EQ(Row(2), second);
@@ -110,7 +110,7 @@ TEST_F(ChoiceGridTest, ADifferentChoiceSwapsRowsOneAndTwoAndTheSameChoiceChanges
     m_changed.clear();
     m_sim.Char(WXK_DOWN);
     m_sim.Char(WXK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return List() == nullptr; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return List() == nullptr; }));
     ASSERT_TRUE(PumpUntil([&] { return m_grid->GetCellValue(1, 2) == "OUT"; })) << "no swap";
     EXPECT_EQ(Row(1), (Texts{"1", "Bulk", "OUT", "512", "0", "2"}));
     EXPECT_EQ(Row(2), (Texts{"2", "Bulk", "IN", "64", "0", "1"}));

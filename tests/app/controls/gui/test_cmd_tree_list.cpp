@@ -128,7 +128,7 @@ TEST_F(CmdTreeListTest, TheKeyboardOpensAChoiceListAndChoosesFromIt)
     // Up chooses NAK; Return ends the choice and the cell keeps it.
     sim.Char(WXK_UP);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; }, 4000)) << "the choice list did not close";
+    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; })) << "the choice list did not close";
     PumpFor(100);
     EXPECT_EQ(m_device->GetColumnText(0), "NAK");
     EXPECT_EQ(m_list->GetItemText(1, 1), "NAK");
@@ -141,7 +141,7 @@ TEST_F(CmdTreeListTest, TheKeyboardOpensAChoiceListAndChoosesFromIt)
     ASSERT_TRUE(PumpUntil([&] { return Combo() != nullptr; }));
     EXPECT_EQ(Combo()->GetSelection(), wxNOT_FOUND);
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; }));
     PumpFor(100);
     EXPECT_EQ(m_config->GetColumnText(0), "Unknown");
 }
@@ -164,7 +164,7 @@ TEST_F(CmdTreeListTest, AClickOnAChoiceCellOpensItsListButNotOnTheTreeColumn)
     EXPECT_EQ(Combo()->GetRow(), 1);
     EXPECT_EQ(Combo()->GetColumn(), 1);
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return Combo() == nullptr; }));
     EXPECT_EQ(m_device->GetColumnText(0), "Stall");
 }
 
@@ -191,7 +191,7 @@ TEST_F(CmdTreeListTest, AChoiceListOnAColumnScrolledOutOfViewScrollsItIn)
     ASSERT_NE(Combo(), nullptr);
     EXPECT_EQ(Combo()->GetPosition().x, cell.x);
     Combo()->Dismiss();
-    PumpUntil([&] { return Combo() == nullptr; }, 2000);
+    PumpUntil([&] { return Combo() == nullptr; });
 }
 
 } // namespace

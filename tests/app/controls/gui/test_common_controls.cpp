@@ -34,7 +34,7 @@ protected:
     static bool MoveMouse(const wxPoint& screen)
     {
         wxUIActionSimulator().MouseMove(screen);
-        return PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        return PumpUntil([&] { return wxGetMousePosition() == screen; });
     }
 
     wxFrame* m_frame = nullptr;
@@ -68,7 +68,7 @@ TEST_F(CommonControlsTest, SplitterDraggedPastAnEdgeStopsThereAndTellsTheParentO
     ASSERT_TRUE(MoveMouse(m_panel->ClientToScreen(wxPoint(90, 110))));
     ASSERT_TRUE(MoveMouse(m_panel->ClientToScreen(wxPoint(110, 110))));
     sim.MouseUp();
-    ASSERT_TRUE(PumpUntil([&] { return moves == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return moves == 1; }));
     EXPECT_FALSE(bar->IsDragging());
     EXPECT_EQ(110, bar->GetPosition().x);
     EXPECT_EQ(10, left->GetPosition().x);
@@ -89,7 +89,7 @@ TEST_F(CommonControlsTest, SplitterDraggedPastAnEdgeStopsThereAndTellsTheParentO
     PumpFor(50);
     ASSERT_TRUE(MoveMouse(m_panel->ClientToScreen(wxPoint(470, 120))));
     sim.MouseUp();
-    ASSERT_TRUE(PumpUntil([&] { return moves == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return moves == 2; }));
     EXPECT_EQ(410, bar->GetPosition().x);
 
     // A press outside the bar starts nothing.
@@ -123,7 +123,7 @@ TEST_F(CommonControlsTest, ScrollBarMovesItsThumbWhereClickedAndTheParentReadsIt
     // A click low in the trough: the thumb goes there, never past the maximum.
     ASSERT_TRUE(MoveMouse(bar->ClientToScreen(wxPoint(10, 290))));
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return events > 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return events > 0; }));
     PumpFor(100);
     EXPECT_GT(bar->GetScrollPos(), 50);
     EXPECT_LE(bar->GetScrollPos(), 100);
@@ -141,7 +141,7 @@ TEST_F(CommonControlsTest, TipShowsOneLineBelowRightOfTheMouse)
     // Far wider than the room right of the spot: the shared tip would wrap it.
     const CString text = "Transaction type: a long tip text that does not fit beside the point";
     tip.Set(CPoint(spot.x, spot.y), text);
-    ASSERT_TRUE(PumpUntil([&] { return tip.IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return tip.IsShown(); }));
     wxWindow* window = tip.GetTipWindow();
     EXPECT_EQ("CToolTip", window->GetName());
     ASSERT_EQ(1u, tip.GetLines().size());

@@ -39,15 +39,15 @@ protected:
     {
         wxUIActionSimulator sim;
         sim.MouseMove(ScreenCentre(m_edit));
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); });
         m_edit->SetFocus();
-        testsupport::PumpUntil([&] { return m_edit->HasFocus(); }, 2000);
+        testsupport::PumpUntil([&] { return m_edit->HasFocus(); });
     }
     wxString Type(const char* text, const wxString& expected)
     {
         wxUIActionSimulator sim;
         sim.Text(text);
-        testsupport::PumpUntil([&] { return m_edit->GetValue() == expected; }, 5000);
+        testsupport::PumpUntil([&] { return m_edit->GetValue() == expected; });
         return m_edit->GetValue();
     }
 
@@ -198,8 +198,7 @@ TEST_F(NotePopupTest, EmptyStampIsSetOnOpeningAndUnchangedCloseKeepsTheDocument)
             [&] {
                 shot = testsupport::CaptureScreen(wxRect(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize()));
                 return shot.IsOk() && shot.GetRed(2, shot.GetHeight() - 20) > 100;
-            },
-            3000);
+            });
         dialog.PressAt(wxPoint(dialog.GetClientSize().x - 8, 8));  // the close box
     });
     EXPECT_FALSE(stamp.IsEmpty());

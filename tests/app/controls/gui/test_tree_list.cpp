@@ -360,7 +360,7 @@ TEST_F(TreeListTest, DraggingNearTheBottomEdgeScrollsTheRows)
     ASSERT_TRUE(PumpUntil([&] {
         m_list->GetViewStart(&x, &y);
         return y >= 2;
-    }, 3000)) << "the rows did not scroll";
+    })) << "the rows did not scroll";
     m_sim.MouseUp();
     ASSERT_TRUE(PumpUntil([&] { return !m_list->IsDragging(); }));
 }

@@ -50,18 +50,18 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint at = ScreenCentre(button);
         sim.MouseMove(at);
-        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseClick();
     }
     // Replaces the index by typing.
     static void TypeIndex(wxTextCtrl* edit, const char* text)
     {
         edit->SetFocus();
-        PumpUntil([&] { return edit->HasFocus(); }, 2000);
+        PumpUntil([&] { return edit->HasFocus(); });
         edit->SelectAll();
         wxUIActionSimulator sim;
         sim.Text(text);
-        PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+        PumpUntil([&] { return edit->GetValue() == text; });
     }
 
     platform::ScriptedMessageBoxes boxes;
@@ -141,9 +141,9 @@ TEST_F(AttachDialogTest, TheSpinStepsOnFromTheTypedIndex)
         const wxPoint up(rect.x + rect.width / 2, rect.y + rect.height / 4);
         wxUIActionSimulator sim;
         sim.MouseMove(up);
-        PumpUntil([&] { return wxGetMousePosition() == up; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == up; });
         sim.MouseClick();
-        PumpUntil([&] { return edit->GetValue() != "1"; }, 3000);
+        PumpUntil([&] { return edit->GetValue() != "1"; });
         afterClick = edit->GetValue();
         Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         return true;

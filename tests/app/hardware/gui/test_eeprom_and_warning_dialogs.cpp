@@ -30,7 +30,7 @@ void Click(wxWindow* window)
     wxUIActionSimulator sim;
     const wxPoint at = ScreenCentre(window);
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick();
 }
 
@@ -119,7 +119,7 @@ TEST(CaptureWarningDialog, TextsByVBusStateAndTheCheckBoxReadBack)
             EXPECT_EQ(check->GetLabel(), "&Don't show this message again");
             if (c.check) {
                 Click(check);
-                PumpUntil([&] { return check->GetValue(); }, 2000);
+                PumpUntil([&] { return check->GetValue(); });
             }
             const wxImage shot = testsupport::CaptureScreen(dialog.GetScreenRect());
             EXPECT_GT(testsupport::CountColours(shot).colours, 2u);

@@ -43,7 +43,7 @@ void ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick(button);
 }
 
@@ -259,7 +259,7 @@ TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
         wxWindow* labels = grid->GetGridColLabelWindow();
         const wxPoint at = labels->ClientToScreen(wxPoint(rect.x + rect.width / 2, labels->GetClientSize().y / 2));
         sim.MouseMove(at);
-        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseDblClick();
     }
     ASSERT_TRUE(PumpUntil([&] { return editor->Model().Column(4).radix == 16; }));
@@ -275,7 +275,7 @@ TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
     // "&Program" of All writes the image and tells the time.
     platform::ScriptedMessageBoxes boxes;
     HardwarePanelClick(editor->FindWindow(CRamEditorDlg::IDC_PROGRAM));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }));
     EXPECT_TRUE(std::regex_match(boxes.Last().text, std::regex("[0-9]+\\.[0-9]{3}"))) << boxes.Last().text;
     EXPECT_EQ(board.Core().Memory(2, 2, 1), Bytes({0x18}));
 }
@@ -369,7 +369,7 @@ TEST_F(HardwarePanel, RightClickOpensTheMenuOfChipsAndRams)
     });
     const wxRect client = panel->GetClientRect();
     ClickAt(panel->ClientToScreen(wxPoint(client.GetRight() - 2, client.GetBottom() - 2)), wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(PumpUntil([&] { return closer.Done(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return closer.Done(); }));
     wxMenu* sample = CHardwarePanelDlg::BuildContextMenu();
     std::vector<wxString> labels;
     for (wxMenuItem* item : sample->GetMenuItems())
@@ -407,7 +407,7 @@ TEST_F(HardwarePanel, FpgaLoadProgramsTheBoardAndTellsTheTime)
     hw.GetSequencerEvents().GetBuffer()[0] = 0x77;
     platform::ScriptedMessageBoxes boxes;
     HardwarePanelClick(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }));
     EXPECT_TRUE(std::regex_match(boxes.Last().text, std::regex("[0-9]+\\.[0-9]{3}"))) << boxes.Last().text;
     EXPECT_EQ(board.Core().BoardBitstream().size(), 3000u);
     // The images a run fills are cleared after the load.

@@ -105,7 +105,7 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint at = ScreenCentre(window);
         sim.MouseMove(at);
-        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseClick();
     }
 
@@ -219,7 +219,7 @@ TEST_F(HardwareWindows, SelfTestFromTheUtilityMenuListsEachMemoryWithItsIcon)
         }
     });
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Utility", "Self Test"}));
-    ASSERT_TRUE(PumpUntil([&] { return user.Done(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return user.Done(); }));
 
     std::vector<std::string> expected;
     for (const std::string& n : names)
@@ -303,7 +303,7 @@ TEST_F(HardwareWindows, WhileTheTestRunsTheWholeNoticeShowsAndClosingWaitsForBot
         }
     });
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Utility", "Self Test"}));
-    ASSERT_TRUE(PumpUntil([&] { return user.Done(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return user.Done(); }));
     EXPECT_EQ(notice, "Please wait while testing memories. Press <Stop> to terminate.");
     EXPECT_GT(inkRight, textRight - 12) << "the notice is drawn to its end";
     EXPECT_TRUE(stillOpenAfterClose) << "the dialog waits for its threads";
@@ -361,7 +361,7 @@ TEST_F(HardwareWindows, TheStatusPanelShowsTheBoardsLinesAtTheFramesCorner)
     m_board->Core().Poke(4, 136, {0x08});
     m_board->Core().Poke(10, 8, {0x78});
     m_board->Core().Poke(10, 1, {0x04});
-    ASSERT_TRUE(PumpUntil([&] { return panel->GetLines()[0].text == "Triggered"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetLines()[0].text == "Triggered"; }));
     EXPECT_EQ(panel->GetLines()[0].icon, 872u);
     EXPECT_EQ(panel->GetLines()[1].text, "High");
     EXPECT_EQ(panel->GetLines()[2].text, "OK");
@@ -371,7 +371,7 @@ TEST_F(HardwareWindows, TheStatusPanelShowsTheBoardsLinesAtTheFramesCorner)
 
     // No hardware answers: the panel hides, its lines kept.
     m_board->Core().StopAnswering(true);
-    ASSERT_TRUE(PumpUntil([&] { return !panel->IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsShown(); }));
     EXPECT_EQ(panel->GetList().GetCount(), 3);
     EXPECT_EQ(panel->GetList().GetValue(0), "Triggered");
     m_board->Core().StopAnswering(false);

@@ -63,7 +63,7 @@ void StartupChoiceClickAt(const wxPoint& at)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick();
 }
 
@@ -108,7 +108,7 @@ protected:
                 if (!dialog)
                     return false;
                 StartupChoiceClick(dialog->GetRadio(CDeviceSelection::kUsbRadio));
-                if (!PumpUntil([&] { return dialog->GetRadio(CDeviceSelection::kUsbRadio)->GetValue(); }, 3000))
+                if (!PumpUntil([&] { return dialog->GetRadio(CDeviceSelection::kUsbRadio)->GetValue(); }))
                     return false;
                 StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_OK));
                 stage = 1;

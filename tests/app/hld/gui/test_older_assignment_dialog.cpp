@@ -83,7 +83,7 @@ protected:
 
     bool Run(const std::function<void(CHLDAssignmentDlg&)>& steps)
     {
-        return WithModalDialog<CHLDAssignmentDlg>(steps, [this] { ClickCentre(m_owner->OpenButton()); }, 30000);
+        return WithModalDialog<CHLDAssignmentDlg>(steps, [this] { ClickCentre(m_owner->OpenButton()); });
     }
     static wxListBox* Endpoints(CHLDAssignmentDlg& d)
     {
@@ -121,11 +121,11 @@ TEST_F(OlderAssignmentDialog, AScriptAssignedToClickedEndpointsReachesTheOwnerAf
         endpoints = Items(Endpoints(d));
         scripts = Rows(List(d, CHLDAssignmentDlg::IDC_SCRIPT_LIST));
         ClickRow(List(d, CHLDAssignmentDlg::IDC_SCRIPT_LIST), 0);
-        PumpUntil([&] { return d.FindWindow(CHLDAssignmentDlg::IDC_ENDPOINTS)->IsEnabled(); }, 3000);
+        PumpUntil([&] { return d.FindWindow(CHLDAssignmentDlg::IDC_ENDPOINTS)->IsEnabled(); });
         endpointsEnabled = d.FindWindow(CHLDAssignmentDlg::IDC_ENDPOINTS)->IsEnabled();
         ChooseEndpoints(d, 1, 2);
         ClickCentre(d.FindWindow(CHLDAssignmentDlg::IDC_ASSIGN_SCRIPT));
-        PumpUntil([&] { return List(d, CHLDAssignmentDlg::IDC_ASSIGNED_LIST)->GetItemCount() > 0; }, 3000);
+        PumpUntil([&] { return List(d, CHLDAssignmentDlg::IDC_ASSIGNED_LIST)->GetItemCount() > 0; });
         assigned = Rows(List(d, CHLDAssignmentDlg::IDC_ASSIGNED_LIST));
         testsupport::SaveWindowCapture(&d, "older-assignment.png");
         ClickCentre(d.FindWindow(wxID_OK));
@@ -145,7 +145,7 @@ TEST_F(OlderAssignmentDialog, RemovingAScriptWithoutAMarkedRowSaysSo)
     CAnswers answers;
     ASSERT_TRUE(Run([&](CHLDAssignmentDlg& d) {
         ClickCentre(d.FindWindow(CHLDAssignmentDlg::IDC_REMOVE_SCRIPT));
-        PumpUntil([&] { return !answers.texts.empty(); }, 3000);
+        PumpUntil([&] { return !answers.texts.empty(); });
         ClickCentre(d.FindWindow(wxID_CANCEL));
     }));
     EXPECT_EQ(answers.texts, std::vector<std::string>{"Select item to remove."});
@@ -186,7 +186,7 @@ TEST_F(OlderAssignmentDialog, AnUndefinedEndpointLeadsThroughTheAlertToTheEndpoi
                         testsupport::SaveWindowCapture(&setting, "endpoint-setting.png");
                         auto* assigned =
                             dynamic_cast<wxListCtrl*>(setting.FindWindow(CEndpointSettingDlg::IDC_ASSIGNED_LIST));
-                        PumpUntil([&] { return assigned->GetItemCount() == 3; }, 3000);
+                        PumpUntil([&] { return assigned->GetItemCount() == 3; });
                         settingRows = Rows(assigned);
                         ClickCentre(setting.FindWindow(wxID_OK));
                     },
@@ -258,14 +258,13 @@ TEST_F(OlderAssignmentDialog, ChoosingTheOtherLabelInTheEditorRewritesTheScript)
                 const wxPoint centre(cell.x + cell.width / 2, cell.y + cell.height / 2);
                 Click(grid->GetGridWindow(), centre);
                 Click(grid->GetGridWindow(), centre);
-                PumpUntil([&] { return grid->IsCellEditControlShown(); }, 3000);
+                PumpUntil([&] { return grid->IsCellEditControlShown(); });
                 if (!grid->IsCellEditControlShown())
                     Key(WXK_F2);
                 PumpFor(200);
                 Key(WXK_DOWN);
                 Key(WXK_RETURN);
-                PumpUntil([&] { return grid->GetCellValue(1, CScriptEndpointsDlg::kNumberColumn) == "0x01 (Out)"; },
-                          3000);
+                PumpUntil([&] { return grid->GetCellValue(1, CScriptEndpointsDlg::kNumberColumn) == "0x01 (Out)"; });
                 for (int r = 0; r < 2; ++r)
                     rowsAfterChoice.emplace_back(grid->GetCellValue(r, CScriptEndpointsDlg::kNumberColumn).utf8_str());
                 ClickCentre(editor.FindWindow(wxID_OK));
@@ -328,7 +327,7 @@ TEST_F(OlderAssignmentDialog, TheEndpointSettingRefusesBadSizesAndItsCancelLeave
                         ClickCentre(setting.FindWindow(CEndpointSettingDlg::IDC_NO_BREAK));
                         auto* addresses =
                             dynamic_cast<wxListCtrl*>(setting.FindWindow(CEndpointSettingDlg::IDC_ADDRESS_LIST));
-                        PumpUntil([&] { return addresses->GetItemText(0, 1) != "Break On Non-INT Eps"; }, 3000);
+                        PumpUntil([&] { return addresses->GetItemText(0, 1) != "Break On Non-INT Eps"; });
                         addressRows = Rows(addresses);
                         ClickCentre(setting.FindWindow(wxID_CANCEL));
                     },

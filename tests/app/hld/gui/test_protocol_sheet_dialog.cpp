@@ -50,7 +50,7 @@ protected:
 
     bool Run(const std::function<void(CULIAssignmentDlg&)>& steps)
     {
-        return WithModalDialog<CULIAssignmentDlg>(steps, [this] { ClickCentre(m_owner->OpenButton()); }, 30000);
+        return WithModalDialog<CULIAssignmentDlg>(steps, [this] { ClickCentre(m_owner->OpenButton()); });
     }
     // A click on the tab of page `page`.
     static void ClickTab(CULIAssignmentDlg& d, int page)
@@ -59,7 +59,7 @@ protected:
         // The tabs sit at the top of the sheet, the first at the left.
         const int x = page == 0 ? 40 : 40 + sheet->GetTextExtent(CULIPreDefinePage::kTitle).x + 40;
         Click(sheet, wxPoint(x, 12));
-        PumpUntil([&] { return sheet->GetSelection() == page; }, 3000);
+        PumpUntil([&] { return sheet->GetSelection() == page; });
     }
     static wxListCtrl* Assigned(CULIAssignmentDlg& d)
     {
@@ -94,12 +94,12 @@ TEST_F(ProtocolSheetDialog, BuiltInDecodersAreAddedFromThePreDefinedPage)
         Key(WXK_HOME);
         Key(WXK_DOWN, wxMOD_SHIFT);
         ClickCentre(d.FindWindow(CULIAssignmentDlg::IDC_ADD));
-        PumpUntil([&] { return !answers.texts.empty(); }, 3000);
+        PumpUntil([&] { return !answers.texts.empty(); });
         // Endpoint 0 alone: added.
         Click(endpointList, wxPoint(endpointList->GetClientSize().x / 2, 6));
         Key(WXK_HOME);
         ClickCentre(d.FindWindow(CULIAssignmentDlg::IDC_ADD));
-        PumpUntil([&] { return Assigned(d)->GetItemCount() == 1; }, 3000);
+        PumpUntil([&] { return Assigned(d)->GetItemCount() == 1; });
         rows = Rows(Assigned(d));
         testsupport::SaveWindowCapture(&d, "protocol-sheet.png");
         ClickCentre(d.FindWindow(wxID_OK));
@@ -124,10 +124,10 @@ TEST_F(ProtocolSheetDialog, TheUserDefinedPageRemovesAndAssignsScripts)
         auto* list = dynamic_cast<wxListCtrl*>(page->FindWindow(CULIUserDefinePage::IDC_SCRIPT_LIST));
         scripts = Rows(list);
         ClickCentre(page->FindWindow(CULIUserDefinePage::IDC_REMOVE));
-        PumpUntil([&] { return !answers.texts.empty(); }, 3000);
+        PumpUntil([&] { return !answers.texts.empty(); });
         ClickRow(list, 0);
         ClickCentre(d.FindWindow(CULIAssignmentDlg::IDC_ADD));
-        PumpUntil([&] { return Assigned(d)->GetItemCount() == 1; }, 3000);
+        PumpUntil([&] { return Assigned(d)->GetItemCount() == 1; });
         rows = Rows(Assigned(d));
         ClickCentre(d.FindWindow(wxID_OK));
     }));

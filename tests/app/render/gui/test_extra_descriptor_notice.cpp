@@ -93,11 +93,11 @@ TEST_F(ExtraDescriptorNotice, AnUndecodedClassDescriptorBringsTheNoticeUntilItIs
             ASSERT_NE(box, nullptr);
             text = box->GetLabel().utf8_str();
             testsupport::ClickControl(box);
-            testsupport::PumpUntil([&] { return box->GetValue(); }, 3000);
+            testsupport::PumpUntil([&] { return box->GetValue(); });
             checked = box->GetValue();
             testsupport::ClickControl(notice.FindWindow(wxID_OK));
         },
-        [&] { Paint({0x80, 6, 0x00, 2, 0, 0, 34, 0}, kKeyboard); }, 20000);
+        [&] { Paint({0x80, 6, 0x00, 2, 0, 0, 34, 0}, kKeyboard); });
     EXPECT_TRUE(ran);
     EXPECT_EQ(text, "&Don't show this message again");
     EXPECT_TRUE(checked);
@@ -121,7 +121,7 @@ TEST_F(ExtraDescriptorNotice, OtherDescriptorsAndAClosedNoticeLeaveTheFlagAlone)
     // OK without the box: the flag stays clear.
     const bool ran = testsupport::WithModalDialog<CNotifyExtraDescriptorsDlg>(
         [&](CNotifyExtraDescriptorsDlg& notice) { testsupport::ClickControl(notice.FindWindow(wxID_OK)); },
-        [&] { Paint({0x80, 6, 0x00, 2, 0, 0, 34, 0}, kKeyboard); }, 20000);
+        [&] { Paint({0x80, 6, 0x00, 2, 0, 0, 34, 0}, kKeyboard); });
     EXPECT_TRUE(ran);
     EXPECT_FALSE(NoticeOff());
 }

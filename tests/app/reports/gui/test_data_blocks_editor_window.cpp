@@ -113,7 +113,7 @@ protected:
             [&](Dlg& dialog) {
                 steps(dialog);
                 testsupport::ClickControl(dialog.FindWindow(wxID_OK));
-                PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+                PumpUntil([&] { return !dialog.IsShown(); });
             },
             [&] {
                 testsupport::UseDropDownMenu(generate, wxPoint(generate->GetSize().x / 2, generate->GetSize().y / 2),
@@ -143,7 +143,7 @@ protected:
         if (!view)
             return nullptr;
         ClickButton(view, CDBsFormView::IDC_NEW);
-        if (!PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000))
+        if (!PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }))
             return nullptr;
         GenerateCounter(view, bytes, "65");
         return view;
@@ -169,7 +169,7 @@ protected:
         PumpFor(40);
         ClickCell(grid, row, last);
         sim.KeyUp(WXK_SHIFT);
-        PumpUntil([&] { return grid->IsInSelection(row, last) && grid->IsInSelection(row, first); }, 2000);
+        PumpUntil([&] { return grid->IsInSelection(row, last) && grid->IsInSelection(row, first); });
     }
     // An entry of a drop-down list chosen with the arrow keys, the list
     // focused as a user tabbing onto it has it.
@@ -183,7 +183,7 @@ protected:
             choice->SetFocus();
             PumpFor(100);
             sim.Char(target > from ? WXK_DOWN : WXK_UP);
-            PumpUntil([&] { return choice->GetSelection() != from; }, 2000);
+            PumpUntil([&] { return choice->GetSelection() != from; });
         }
         PumpFor(200);
         EXPECT_EQ(choice->GetSelection(), target) << text;
@@ -192,7 +192,7 @@ protected:
     static void ClickView(CDBsFormView* view, int button, int mode)
     {
         testsupport::ClickControl(view->GetPanel()->FindWindow(button));
-        EXPECT_TRUE(PumpUntil([&] { return view->GetShape().viewMode == mode; }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return view->GetShape().viewMode == mode; }));
         PumpFor(100);
     }
     // Export with a name typed into the save chooser; the path written.
@@ -203,7 +203,7 @@ protected:
             [root = folder.Root(), typed](GtkWidget* chooser) { testsupport::AcceptName(chooser, root, typed); });
         ClickButton(view, CDBsFormView::IDC_EXPORT);
         const std::string path = folder.Path(written);
-        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << written;
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); })) << written;
         PumpFor(200);
         return path;
     }
@@ -239,7 +239,7 @@ protected:
         sim.Char(WXK_END, wxMOD_SHIFT);
         PumpFor(20);
         sim.Text(text);
-        PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+        PumpUntil([&] { return edit->GetValue() == text; });
     }
 };
 
@@ -253,7 +253,7 @@ TEST_F(DataBlocksEditorWindow, ANewBlockIsGeneratedAndTypedInto)
     EXPECT_FALSE(generate->IsEnabled()) << "nothing to generate into yet";
 
     ClickButton(view, CDBsFormView::IDC_NEW);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }));
     EXPECT_EQ(view->GetList()->GetItemText(0), "DataBlock [1]");
     EXPECT_EQ(doc->GetBlocks().GetBlockName(0), "DataBlock [1]");
     EXPECT_TRUE(doc->IsModified());
@@ -263,7 +263,7 @@ TEST_F(DataBlocksEditorWindow, ANewBlockIsGeneratedAndTypedInto)
     GenerateCounter(view, "20", "65");
     ASSERT_EQ(doc->GetBlocks().GetAt(0)->GetBitLength(), 160u);
     wxGrid* grid = view->GetGrid();
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
     EXPECT_EQ(grid->GetCellValue(0, 0), "41");
     EXPECT_EQ(grid->GetCellValue(1, 3), "54");
     EXPECT_EQ(grid->GetCellValue(0, 16), "ABCDEFGHIJKLMNOP");
@@ -274,12 +274,12 @@ TEST_F(DataBlocksEditorWindow, ANewBlockIsGeneratedAndTypedInto)
     // moves to the next cell; the cell's picture changes with its text.
     const wxImage before = CellPicture(grid, 0, 0);
     ClickCell(grid, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 0 && grid->GetGridCursorCol() == 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 0 && grid->GetGridCursorCol() == 0; }));
     wxUIActionSimulator sim;
     sim.Char('F');
     PumpFor(80);
     sim.Char('f');
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 0) == "FF"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 0) == "FF"; }));
     EXPECT_EQ(grid->GetGridCursorCol(), 1);
     EXPECT_EQ(doc->GetBlocks().GetBlockHex(0).Left(4), "FF42");
     PumpFor(300);
@@ -293,7 +293,7 @@ TEST_F(DataBlocksEditorWindow, ANewBlockIsGeneratedAndTypedInto)
 
     // Cancel closes the window without a question.
     ClickButton(view, CDBsFormView::IDC_CANCEL);
-    EXPECT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }));
     EXPECT_EQ(boxes->Count(), 0u);
 }
 
@@ -307,7 +307,7 @@ TEST_F(DataBlocksEditorWindow, CopyPasteRenameAndCtrlV)
     ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no editor");
     CDBsDoc* doc = view->GetDBsDoc();
     ClickButton(view, CDBsFormView::IDC_NEW);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }));
     GenerateCounter(view, "3", "65");
     ASSERT_EQ(doc->GetBlocks().GetBlockHex(0), "414243");
 
@@ -318,11 +318,11 @@ TEST_F(DataBlocksEditorWindow, CopyPasteRenameAndCtrlV)
         return list->ClientToScreen(wxPoint(r.x + 20, r.y + r.height / 2));
     };
     testsupport::ClickAtScreen(itemCentre(0));
-    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     EXPECT_TRUE(platform::GetClipboard().HasFormat(CDataBlock::kClipboardFormat));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 2; }));
     EXPECT_EQ(list->GetItemText(1), "DataBlock [1]");
     EXPECT_EQ(doc->GetBlocks().GetBlockName(1), "DataBlock [1]");
     EXPECT_EQ(doc->GetBlocks().GetBlockHex(1), "414243");
@@ -330,7 +330,7 @@ TEST_F(DataBlocksEditorWindow, CopyPasteRenameAndCtrlV)
 
     // Rena&me of the context menu, on the pasted block.
     testsupport::ClickAtScreen(itemCentre(1));
-    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }));
     const bool renamed = testsupport::WithModalDialog<CRenameDataBlockDlg>(
         [&](CRenameDataBlockDlg& dialog) {
             EXPECT_EQ(dialog.GetNameEdit()->GetValue(), "DataBlock [1]");
@@ -339,7 +339,7 @@ TEST_F(DataBlocksEditorWindow, CopyPasteRenameAndCtrlV)
             TypeInto(dialog.GetNameEdit(), " Setup ");
             EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
             testsupport::ClickControl(dialog.FindWindow(wxID_OK));
-            PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+            PumpUntil([&] { return !dialog.IsShown(); });
         },
         [&] {
             const wxPoint at = list->ScreenToClient(itemCentre(1));
@@ -357,14 +357,14 @@ TEST_F(DataBlocksEditorWindow, CopyPasteRenameAndCtrlV)
     // Ctrl+V in the editor: the dialog offers the next default name;
     // Cancel adds nothing.
     testsupport::ClickAtScreen(itemCentre(0));
-    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }));
     wxString offered;
     const bool imported = testsupport::WithModalDialog<CImportClipboardDlg>(
         [&](CImportClipboardDlg& dialog) {
             offered = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CImportClipboardDlg::IDC_NAME))->GetValue();
             EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CImportClipboardDlg::IDC_HEX))->GetValue());
             testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
-            PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+            PumpUntil([&] { return !dialog.IsShown(); });
         },
         [&] { wxUIActionSimulator().Char('v', wxMOD_CONTROL); });
     EXPECT_TRUE(imported) << "Ctrl+V opens Import From Clipboard";
@@ -408,16 +408,16 @@ TEST_F(DataBlocksEditorWindow, CloseAndSaveOfTheDefaultFileReachesAnOpenProject)
     CDBsFormView* view = OpenedEditor();
     ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no editor");
     ClickButton(view, CDBsFormView::IDC_NEW);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }));
 
     boxes->Answer(IDYES);
     ClickButton(view, CDBsFormView::IDC_CLOSE_SAVE);
-    ASSERT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }));
     ASSERT_GE(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Requests()[0].text, "Save changes to " + defaultPath + "?");
     EXPECT_TRUE(std::filesystem::exists(defaultPath));
     EXPECT_EQ(m_app->GetApplication()->GetDataBlocks().GetSize(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return box->GetCount() == 1u; }, 3000)) << "the page reloads the blocks";
+    ASSERT_TRUE(PumpUntil([&] { return box->GetCount() == 1u; })) << "the page reloads the blocks";
     EXPECT_EQ(box->GetString(0), "[DataBlock [1]]");
 }
 
@@ -432,19 +432,19 @@ TEST_F(DataBlocksEditorWindow, ExportWritesTheBlockAsBinaryOrHexText)
     ASSERT_EQ(BlockHex(view), "414243");
     wxGrid* grid = view->GetGrid();
     ChooseByKeys(dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_CELLS)), "2   Column");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 3 && grid->GetNumberRows() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 3 && grid->GetNumberRows() == 2; }));
 
     // The third byte typed bit by bit in the binary view: 01X0 0011.
     ClickView(view, CDBsFormView::IDC_BIN, dbseditor::ViewBinary);
     ASSERT_EQ(grid->GetCellValue(1, 0), "01000011");
     ClickCell(grid, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }));
     wxUIActionSimulator sim;
     for (const char key : {'0', '1', 'x', '0'}) {
         sim.Char(key);
         PumpFor(60);
     }
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(1, 0) == "01X00011"; }, 3000)) << grid->GetCellValue(1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(1, 0) == "01X00011"; })) << grid->GetCellValue(1, 0);
 
     testsupport::TempFolder folder;
     EXPECT_EQ(ReadAll(ExportAs(view, folder, "abc", "abc.btx")), "01000001\t01000010\r\n01X00011\t");
@@ -471,14 +471,14 @@ TEST_F(DataBlocksEditorWindow, ImportFromATextFileAddsABlock)
 
     ImportTextFile(view, good);
     wxListCtrl* list = view->GetList();
-    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, 20000)) << (boxes->Count() ? boxes->Last().text : "");
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; })) << (boxes->Count() ? boxes->Last().text : "");
     EXPECT_EQ(list->GetItemText(0), "data.txt");
     EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED), static_cast<int>(wxLIST_STATE_SELECTED));
     const CDataBlockList& blocks = view->GetDBsDoc()->GetBlocks();
     EXPECT_EQ(blocks.GetAt(0)->GetDataString(), "010000010100001000111111");
     EXPECT_TRUE(view->GetDBsDoc()->IsModified());
     wxGrid* grid = view->GetGrid();
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(grid->GetCellValue(0, 0), "41");
     EXPECT_EQ(grid->GetCellValue(0, 2), "3F");
     EXPECT_EQ(grid->GetCellValue(0, 16), "AB?");
@@ -500,7 +500,7 @@ TEST_F(DataBlocksEditorWindow, ImportFromATextFileAddsABlock)
         SCOPED_TRACE(f.format);
         const int count = list->GetItemCount();
         ImportTextFile(view, folder.Write(f.name, f.text), f.format);
-        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == count + 1; }, 20000))
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == count + 1; }))
             << (boxes->Count() ? boxes->Last().text : "");
         EXPECT_EQ(list->GetItemText(count), f.name);
         EXPECT_EQ(blocks.GetAt(count)->GetDataString(), f.bits);
@@ -522,12 +522,12 @@ TEST_F(DataBlocksEditorWindow, ADoubleClickEditsTheCellInTheBinaryFormatDialog)
             shown = dialog.GetField().GetValue();
             EXPECT_TRUE(testsupport::TypeIntoField(&dialog.GetField(), "7"));
             testsupport::ClickControl(dialog.FindWindow(wxID_OK));
-            PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+            PumpUntil([&] { return !dialog.IsShown(); });
         },
         [&] { DoubleClickCell(grid, 0, 1); });
     ASSERT_TRUE(ran) << "the Binary Format dialog";
     EXPECT_EQ(shown, "42");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "07"; }, 3000)) << grid->GetCellValue(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "07"; })) << grid->GetCellValue(0, 1);
     EXPECT_EQ(BlockHex(view), "410743");
     EXPECT_EQ(grid->GetCellValue(0, 16), "A.C");
     EXPECT_TRUE(view->GetDBsDoc()->IsModified());
@@ -551,7 +551,7 @@ TEST_F(DataBlocksEditorWindow, DeleteAndCutRemoveTheSelectedCells)
     SelectCells(grid, 0, 1, 2);
     boxes->Answer(IDYES);
     ClickButton(view, CDBsFormView::IDC_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view) == "41444546474849" "4A4B4C4D4E4F5051525354"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view) == "41444546474849" "4A4B4C4D4E4F5051525354"; }))
         << BlockHex(view);
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, dbseditor::kDeleteCellsQuestion);
@@ -567,16 +567,16 @@ TEST_F(DataBlocksEditorWindow, DeleteAndCutRemoveTheSelectedCells)
     ClickCell(grid, 0, 0);
     boxes->Answer(IDNO);
     ClickButton(view, CDBsFormView::IDC_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; }));
     EXPECT_EQ(BlockHex(view).size(), 36u);
 
     // Edit > Cut of the cell of byte 16 (0x53).
     ClickCell(grid, 1, 0);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorRow() == 1 && grid->GetGridCursorCol() == 0; }));
     platform::GetClipboard().Clear();
     boxes->Answer(IDYES);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view).size() == 34u; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return BlockHex(view).size() == 34u; }));
     EXPECT_TRUE(BlockHex(view).ends_with("5254")) << BlockHex(view);
     EXPECT_EQ(grid->GetCellValue(1, 0), "54");
     EXPECT_EQ(boxes->Last().text, dbseditor::kDeleteCellsQuestion);
@@ -592,9 +592,9 @@ TEST_F(DataBlocksEditorWindow, DeleteAndCutRemoveTheSelectedCells)
     const size_t asked = boxes->Count();
     boxes->Answer(IDYES);
     ClickButton(view, CDBsFormView::IDC_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
     EXPECT_EQ(boxes->Last().text, "Are you sure you want to delete \"DataBlock [1]\"?");
-    EXPECT_TRUE(PumpUntil([&] { return list->GetItemCount() == 0; }, 3000)) << list->GetItemCount();
+    EXPECT_TRUE(PumpUntil([&] { return list->GetItemCount() == 0; })) << list->GetItemCount();
 }
 
 // The cell length and cells per row drop-downs reshape the grid; Bin
@@ -610,7 +610,7 @@ TEST_F(DataBlocksEditorWindow, BinHexAndTheDropDownsReshapeTheGrid)
     ASSERT_NE(cells, nullptr);
 
     ChooseByKeys(length, "16 Byte");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetColLabelValue(0) == "Bytes(0-15)"; }, 3000)) << grid->GetColLabelValue(0);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetColLabelValue(0) == "Bytes(0-15)"; })) << grid->GetColLabelValue(0);
     EXPECT_EQ(grid->GetCellValue(0, 0), "4142434445464748494A4B4C4D4E4F50");
     EXPECT_EQ(grid->GetCellValue(0, 1), "51525354");
     EXPECT_EQ(grid->GetColLabelValue(1), "Bytes(16-31)");
@@ -637,7 +637,7 @@ TEST_F(DataBlocksEditorWindow, BinHexAndTheDropDownsReshapeTheGrid)
 
     // One cell of 8 bytes a row: 20 bytes in three rows.
     ChooseByKeys(cells, "1   Column");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 2 && grid->GetNumberRows() == 3; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberCols() == 2 && grid->GetNumberRows() == 3; }));
     EXPECT_EQ(grid->GetRowLabelValue(1), "8");
     EXPECT_EQ(grid->GetRowLabelValue(2), "16");
     EXPECT_EQ(grid->GetCellValue(2, 0), "51525354");
@@ -654,7 +654,7 @@ TEST_F(DataBlocksEditorWindow, WalkingBitPatternAndRandomGenerateAtTheCurrentCel
     CDBsFormView* view = OpenedEditor();
     ASSERT_NE(view, nullptr);
     ClickButton(view, CDBsFormView::IDC_NEW);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }));
 
     EXPECT_TRUE(Generate<CWalkingBitDlg>(view, 'w', [&](CWalkingBitDlg& dialog) {
         TypeInto(Edit(dialog, CDataPatternDlg::IDC_REPEAT), "3");
@@ -662,9 +662,9 @@ TEST_F(DataBlocksEditorWindow, WalkingBitPatternAndRandomGenerateAtTheCurrentCel
     ASSERT_EQ(BlockHex(view), "FEFDFB");
 
     wxGrid* grid = view->GetGrid();
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     ClickCell(grid, 0, 1);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorCol() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetGridCursorCol() == 1; }));
     wxString address;
     EXPECT_TRUE(Generate<CDefinePatternDlg>(view, 'p', [&](CDefinePatternDlg& dialog) {
         address = Edit(dialog, CDataPatternDlg::IDC_ADDRESS)->GetValue();
@@ -713,7 +713,7 @@ TEST_F(DataBlocksEditorWindow, FileOpenOfADatFileShowsItsBlocks)
     EXPECT_EQ(view->GetDBsDoc()->GetTitle(), wxString::FromUTF8(path));
     EXPECT_FALSE(view->GetDBsDoc()->IsModified());
     wxGrid* grid = view->GetGrid();
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(grid->GetCellValue(0, 0), "41");
     EXPECT_EQ(grid->GetCellValue(0, 16), "AB");
     EXPECT_GT(DarkPixels(CellPicture(grid, 0, 0)), 5u);
@@ -765,14 +765,14 @@ TEST_F(DataBlocksEditorWindow, SavingTheDefaultFileReloadsAdvancedAndCustomProje
     CDBsFormView* view = OpenedEditor();
     ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no editor");
     ClickButton(view, CDBsFormView::IDC_NEW);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetList()->GetItemCount() == 1; }));
     boxes->Answer(IDYES);
     ClickButton(view, CDBsFormView::IDC_CLOSE_SAVE);
-    ASSERT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !OpenedEditorExists(); }));
     ASSERT_TRUE(std::filesystem::exists(defaultPath));
-    EXPECT_TRUE(PumpUntil([&] { return advancedSettings.m_dataBlocks.GetSize() == 1; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return advancedSettings.m_dataBlocks.GetSize() == 1; }))
         << "the advanced capture project reads the file again";
-    EXPECT_TRUE(PumpUntil([&] { return customSettings.m_dataBlocks.GetSize() == 1; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return customSettings.m_dataBlocks.GetSize() == 1; }))
         << "the custom project reads the file again";
     EXPECT_EQ(customSettings.m_dataBlocks.GetBlockName(0), "DataBlock [1]");
 }

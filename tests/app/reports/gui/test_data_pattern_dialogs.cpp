@@ -82,7 +82,7 @@ void ClickPatternControl(wxWindow* window, wxPoint client = wxDefaultPosition)
 void TypePatternField(wxTextCtrl* edit, const char* text)
 {
     ClickPatternControl(edit);
-    PumpUntil([&] { return edit->HasFocus(); }, 2000);
+    PumpUntil([&] { return edit->HasFocus(); });
     wxUIActionSimulator sim;
     sim.Char(WXK_HOME);
     PumpFor(20);
@@ -92,7 +92,7 @@ void TypePatternField(wxTextCtrl* edit, const char* text)
         sim.Text(text);
     else
         sim.Char(WXK_DELETE);
-    PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+    PumpUntil([&] { return edit->GetValue() == text; });
 }
 
 std::string BlockBytesText(const CDataBlock& block)
@@ -127,7 +127,7 @@ protected:
     bool Run(const std::function<void(Dlg&)>& steps)
     {
         m_owner->Opens<Dlg>();
-        return testsupport::WithModalDialog<Dlg>(steps, [this] { ClickPatternControl(m_owner->OpenButton()); }, 20000);
+        return testsupport::WithModalDialog<Dlg>(steps, [this] { ClickPatternControl(m_owner->OpenButton()); });
     }
     template <class T>
     static T* Control(wxWindow& dialog, int id)
@@ -161,10 +161,10 @@ TEST_F(DataPatternDialogs, TheCounterPutsEightCountingBytesAfterTheBlock)
         wxWindow* mode = d.FindWindow(CDataPatternDlg::IDC_MODE);
         modeTexts = Label(d, CDataPatternDlg::IDC_MODE);
         ClickPatternControl(mode);
-        PumpUntil([&] { return mode->GetLabel() == "Overwrite Data"; }, 2000);
+        PumpUntil([&] { return mode->GetLabel() == "Overwrite Data"; });
         modeTexts += "|" + Label(d, CDataPatternDlg::IDC_MODE);
         ClickPatternControl(mode);
-        PumpUntil([&] { return mode->GetLabel() == "Insert Data"; }, 2000);
+        PumpUntil([&] { return mode->GetLabel() == "Insert Data"; });
         modeTexts += "|" + Label(d, CDataPatternDlg::IDC_MODE);
         TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "8");
         TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "250");
@@ -219,8 +219,7 @@ TEST_F(DataPatternDialogs, DefinePatternBoxesFollowEachOtherAndTheHexPatternIsRe
         auto* bin = Control<wxTextCtrl>(d, CDataPatternDlg::IDC_BIN);
         EXPECT_EQ(hex->GetValue(), "00");
         EXPECT_EQ(bin->GetValue(), "00000000");
-        addressFocused = PumpUntil([&] { return wxWindow::FindFocus() == d.FindWindow(CDataPatternDlg::IDC_ADDRESS); },
-                                   2000);
+        addressFocused = PumpUntil([&] { return wxWindow::FindFocus() == d.FindWindow(CDataPatternDlg::IDC_ADDRESS); });
         TypePatternField(bin, "1X");
         hexAfterBin = hex->GetValue().utf8_string();
         binAfterBin = bin->GetValue().utf8_string();
@@ -270,10 +269,10 @@ TEST_F(DataPatternDialogs, TheWalkingBitPreviewFollowsValueDirectionAndSlider)
         };
         opening = state();
         ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_DIRECTION));
-        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_DIRECTION) == "Left -----> Right"; }, 2000);
+        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_DIRECTION) == "Left -----> Right"; });
         afterDirection = state();
         ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_WALK_1), wxPoint(8, d.FindWindow(CDataPatternDlg::IDC_WALK_1)->GetClientSize().y / 2));
-        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_PREVIEW) == "10000000"; }, 2000);
+        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_PREVIEW) == "10000000"; });
         afterValue = state();
         TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "3");
         testsupport::SaveWindowCapture(&d, "walking-bit.png");
@@ -296,10 +295,10 @@ TEST_F(DataPatternDialogs, TheWalkingBitStartsWhereTheSliderIsMoved)
         ClickPatternControl(slider, wxPoint(size.x - size.y / 2, size.y / 2));
         wxUIActionSimulator sim;
         sim.Char(WXK_HOME);
-        PumpUntil([&] { return slider->GetValue() == 0; }, 2000);
+        PumpUntil([&] { return slider->GetValue() == 0; });
         atLeftEnd = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
         sim.Char(WXK_RIGHT);
-        PumpUntil([&] { return slider->GetValue() == 1; }, 2000);
+        PumpUntil([&] { return slider->GetValue() == 1; });
         oneStepRight = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
         TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "2");
         ClickPatternControl(d.FindWindow(wxID_OK));
@@ -322,7 +321,7 @@ TEST_F(DataPatternDialogs, RandomBytesInsertIntoAFullBlockOnlyInOverwriteMode)
         PumpFor(100);
         stillOpen = d.IsShown();
         ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_MODE));
-        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_MODE) == "Overwrite Data"; }, 2000);
+        PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_MODE) == "Overwrite Data"; });
         testsupport::SaveWindowCapture(&d, "random-pattern.png");
         ClickPatternControl(d.FindWindow(wxID_OK));
     }));

@@ -86,14 +86,14 @@ void ClickReportListItem(wxListBox* list, int item)
 void TypeReportField(wxTextCtrl* edit, const char* text)
 {
     ClickReportControl(edit);
-    PumpUntil([&] { return edit->HasFocus(); }, 2000);
+    PumpUntil([&] { return edit->HasFocus(); });
     wxUIActionSimulator sim;
     sim.Char(WXK_HOME);
     PumpFor(20);
     sim.Char(WXK_END, wxMOD_SHIFT);
     PumpFor(20);
     sim.Text(text);
-    PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+    PumpUntil([&] { return edit->GetValue() == text; });
 }
 
 // The toolkit's font chooser, answered once it is on screen: what it
@@ -187,7 +187,7 @@ TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
         EXPECT_FALSE(list->IsEnabled());
 
         ClickReportControl(devices, wxPoint(8, devices->GetClientSize().y / 2));
-        PumpUntil([&] { return list->IsEnabled(); }, 2000);
+        PumpUntil([&] { return list->IsEnabled(); });
         EXPECT_TRUE(list->IsEnabled());
         // OK without a device keeps the dialog open.
         ClickReportControl(dialog.FindWindow(wxID_OK));
@@ -197,17 +197,17 @@ TEST_F(DataReportDialogs, SelectReportTypeGivesTheModeAndTheDevicesClicked)
         // A click chooses one device, a Ctrl+click adds another (the
         // toolkit's list of several choices).
         ClickReportListItem(list, 1);
-        EXPECT_TRUE(PumpUntil([&] { return list->IsSelected(1); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return list->IsSelected(1); }));
         wxUIActionSimulator keys;
         keys.KeyDown(WXK_CONTROL);
         ClickReportListItem(list, 2);
         keys.KeyUp(WXK_CONTROL);
-        PumpUntil([&] { return list->IsSelected(2); }, 2000);
+        PumpUntil([&] { return list->IsSelected(2); });
         ClickReportControl(all, wxPoint(8, all->GetClientSize().y / 2));
-        PumpUntil([&] { return !list->IsEnabled(); }, 2000);
+        PumpUntil([&] { return !list->IsEnabled(); });
         EXPECT_FALSE(list->IsEnabled());
         ClickReportControl(devices, wxPoint(8, devices->GetClientSize().y / 2));
-        PumpUntil([&] { return list->IsEnabled(); }, 2000);
+        PumpUntil([&] { return list->IsEnabled(); });
         ClickReportControl(dialog.FindWindow(wxID_OK));
     });
     ASSERT_TRUE(ran);
@@ -238,7 +238,7 @@ TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
         EXPECT_EQ(bytes->GetValue(), "6");
         TypeReportField(bytes, "3");
         wxUIActionSimulator().Char(WXK_TAB);
-        PumpUntil([&] { return bytes->GetValue() == "4"; }, 3000);
+        PumpUntil([&] { return bytes->GetValue() == "4"; });
         EXPECT_EQ(bytes->GetValue(), "4");
         ASSERT_EQ(m_boxes.Count(), 1u);
         EXPECT_EQ(m_boxes.Last().text, " In this mode, choose number in range of ( 4 - 8 ) for Bytes/Row");
@@ -256,7 +256,7 @@ TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
         TypeReportField(bytes, "20");
         // Enter takes the dialog's default button, OK.
         wxUIActionSimulator().Char(WXK_RETURN);
-        PumpUntil([&] { return !dialog.IsShown(); }, 3000);
+        PumpUntil([&] { return !dialog.IsShown(); });
     }));
     EXPECT_EQ(settings.m_nBytesPerRow, 5);
     EXPECT_EQ(m_boxes.Count(), 0u);
@@ -271,7 +271,7 @@ TEST_F(DataReportDialogs, SettingDialogKeepsBytesPerRowInsideEachFormatsLimits)
         EXPECT_EQ(format->GetValue(), "ASCII");
         TypeReportField(bytes, "41");
         wxUIActionSimulator().Char(WXK_TAB);
-        PumpUntil([&] { return bytes->GetValue() == "40"; }, 3000);
+        PumpUntil([&] { return bytes->GetValue() == "40"; });
         EXPECT_EQ(bytes->GetValue(), "40");
         EXPECT_EQ(m_boxes.Last().text, "In this mode, choose number in range of ( 12 - 40 ) for Bytes/Row");
         ClickReportControl(dialog.FindWindow(wxID_CANCEL));
@@ -295,7 +295,7 @@ TEST_F(DataReportDialogs, FontButtonTakesTheChosenFontAtOnceAndCancelKeepsIt)
     ASSERT_TRUE(Run<CDataReportSettingDlg>([&](CDataReportSettingDlg& dialog) {
         SDataReportFontAnswer::Start(shared);
         ClickReportControl(dialog.FindWindow(CDataReportSettingDlg::kIdFont));
-        PumpUntil([&] { return answer.answered; }, 20000);
+        PumpUntil([&] { return answer.answered; });
         PumpFor(200);
         ClickReportControl(dialog.FindWindow(wxID_CANCEL));
     }));

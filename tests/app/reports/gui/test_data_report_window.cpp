@@ -22,7 +22,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ protected:
         PumpUntil([&] {
             view = ReportView();
             return view && view->IsBuildDone();
-        }, 20000);
+        });
         PumpFor(300);
         return view;
     }
@@ -137,7 +137,7 @@ TEST_F(DataReportWindow, ReportAllShowsThePayloadsAndAClickMovesTheTracesXCursor
     EXPECT_TRUE(m_frame->IsBarShown(mainframe::DataReportBar));
     // Stop Report is off once the report is complete.
     EXPECT_TRUE(PumpUntil(
-        [&] { return !view->GetReportBar()->GetToolEnabled(commandids::WxId(CDataReportView::kStopReport)); }, 3000));
+        [&] { return !view->GetReportBar()->GetToolEnabled(commandids::WxId(CDataReportView::kStopReport)); }));
 
     // The address band, the label band and blue bytes of the first entry.
     const wxImage shown = Shown(view);
@@ -159,7 +159,7 @@ TEST_F(DataReportWindow, ReportAllShowsThePayloadsAndAClickMovesTheTracesXCursor
     CTracePosition expected;
     m_view->GetPane()->GetNavigator()->ConvertLevel(expected, *packet, m_view->GetPane()->GetVisibleLevels());
     testsupport::ClickAtScreen(ByteOnScreen(view, 2, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !(*m_view->GetPane()->GetXCursor() != expected); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return !(*m_view->GetPane()->GetXCursor() != expected); }))
         << "X cursor at page " << m_view->GetPane()->GetXCursor()->GetPage();
     EXPECT_EQ(view->GetSelection().startLine, 2);
     EXPECT_EQ(view->GetSelection().startByte, 0);
@@ -169,7 +169,7 @@ TEST_F(DataReportWindow, ReportAllShowsThePayloadsAndAClickMovesTheTracesXCursor
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "payload.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As Text"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(out); }));
     const std::string text = DataReportWindowFile(out);
     EXPECT_EQ(text, datareportview::ExportContent(*doc, true));
     ASSERT_GE(text.size(), 2u);
@@ -182,7 +182,7 @@ TEST_F(DataReportWindow, ReportAllShowsThePayloadsAndAClickMovesTheTracesXCursor
     boxes->SetFallbackAnswer(IDNO);
     const size_t asked = boxes->Count();
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return ReportView() == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ReportView() == nullptr; }));
     ASSERT_GT(boxes->Count(), asked);
     EXPECT_NE(boxes->Last().text.find("Save changes to"), std::string::npos) << boxes->Last().text;
     PumpFor(200);
@@ -208,7 +208,7 @@ TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)
         },
         [&] { EXPECT_TRUE(ClickReportTool(view->GetReportBar(), CDataReportView::kSearch)); });
     ASSERT_TRUE(searched);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetSelection().Exists(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetSelection().Exists(); }));
     EXPECT_EQ(view->GetSelection().startLine, 2);
     EXPECT_EQ(view->GetSelection().startByte, 0);
     // The match's line comes to the top.
@@ -244,7 +244,7 @@ TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)
                 wxMOUSE_BTN_RIGHT);
         });
     ASSERT_TRUE(set);
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetBytesPerRow() == 12; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetBytesPerRow() == 12; }));
     EXPECT_EQ(CDataReportView::Host().settings->m_nBytesPerRow, 12);
     const wxImage narrow = Shown(view);
     testsupport::SaveWindowCapture(view->GetCanvas(), "data-report-12.png");
@@ -268,7 +268,7 @@ TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)
     EXPECT_EQ(view->GetSelection().endByte, 3);
     platform::GetClipboard().Clear();
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return platform::GetClipboard().HasText(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return platform::GetClipboard().HasText(); }));
     const std::string payload = datareportview::ExportContent(*doc, false);
     std::string expected;
     for (size_t i = 0; i < 4 && i < payload.size(); ++i) {
@@ -304,7 +304,7 @@ TEST_F(DataReportWindow, AReportFileOpensThroughFileOpenAndPrintsFiftyFiveLinesA
     ASSERT_TRUE(PumpUntil([&] {
         view = ReportView();
         return view && view->GetCanvas() && view->GetCanvas()->IsShownOnScreen();
-    }, 10000)) << (boxes->Count() ? boxes->Last().text : "no report window");
+    })) << (boxes->Count() ? boxes->Last().text : "no report window");
     CDataReportDoc* doc = view->GetReportDoc();
     EXPECT_EQ(doc->GetLineCount(), 56);
     EXPECT_TRUE(doc->IsComplete());
@@ -318,23 +318,26 @@ TEST_F(DataReportWindow, AReportFileOpensThroughFileOpenAndPrintsFiftyFiveLinesA
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char(WXK_END);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstLine() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstLine() > 0; }));
     EXPECT_EQ(view->GetFirstLine(), 56 - view->GetLinesPerPage());
 
-    // Printed: two pages, the first with the address line, the second with
-    // the last line's offset.
-    const std::string pdf = (m_home->Root() / "report.pdf").string();
-    std::unique_ptr<wxPrintout> printout(view->OnCreatePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 2);
-    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Device Address : 3 <<<>>> End Point : 2"), std::string::npos);
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("00001060"), std::string::npos);
+    // File > Print, through the system's print dialog: two pages, the first
+    // with the address line, the second with the last line's offset, the
+    // rows drawn down the first page as the window draws them.
+    const fs::path pdf = m_home->Root() / "report.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    EXPECT_EQ(printed.pages, 2);
+    EXPECT_NE(printed.Text(1).find("Device Address : 3 <<<>>> End Point : 2"), std::string::npos) << printed.Text(1);
+    EXPECT_NE(printed.Text(2).find("00001060"), std::string::npos) << printed.Text(2);
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.5), 0.005) << "the rows";
     // The screen kept its rows.
     EXPECT_EQ(view->GetFirstLine(), 56 - view->GetLinesPerPage());
 
     // Closing an opened file asks nothing.
     const size_t asked = boxes->Count();
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return ReportView() == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return ReportView() == nullptr; }));
     EXPECT_EQ(boxes->Count(), asked);
 }

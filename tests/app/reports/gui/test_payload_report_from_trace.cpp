@@ -71,7 +71,7 @@ protected:
                 if (!before.count(view))
                     opened = view;
             return opened && opened->IsInitialised() && opened->GetCanvas()->IsShownOnScreen();
-        }, 20000);
+        });
         PumpFor(300);
         return opened;
     }
@@ -177,7 +177,7 @@ TEST_F(PayloadReportFromTrace, ReportMenuBuildsTheReportOfTheDevicesLeftChecked)
         wxRect text;
         ASSERT_TRUE(list->GetBoundingRect(line, text, true));
         testsupport::ClickAtScreen(list->ClientToScreen(wxPoint(text.x - 9, text.y + text.height / 2)));
-        PumpUntil([&] { return list->GetCheck(line) == CCheckTreeCtrl::kUnchecked; }, 3000);
+        PumpUntil([&] { return list->GetCheck(line) == CCheckTreeCtrl::kUnchecked; });
         checkAfterClick = list->GetCheck(line);
         // The endpoint list shows that device's endpoints, all unchecked.
         CCheckTreeCtrl* endpoints = dialog.GetEndpointList();
@@ -221,7 +221,7 @@ TEST_F(PayloadReportFromTrace, TheNumberRangeTakesTheFirstAndLastPacketsShownNum
         [&](CDataReportRangeDlg& dialog) {
             ChooseNumbers(dialog, "Packet", 0, count);
             testsupport::ClickControl(dialog.FindWindow(wxID_OK));
-            PumpUntil([&] { return boxes->Count() > 0; }, 3000);
+            PumpUntil([&] { return boxes->Count() > 0; });
             PumpFor(100);
             open = dialog.IsModal() && dialog.IsShown();
             toFocused = wxWindow::FindFocus() == dialog.FindWindow(CDataReportRangeDlg::kToNumberId);

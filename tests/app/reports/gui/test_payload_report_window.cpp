@@ -3,8 +3,10 @@
 // alternating colours, the selection, the cursor markers), real clicks and
 // a drag selecting bytes (the status panes read back), a drag below the
 // window scrolling, a right click in the cursor margin, the hover
-// information, the movement keys, and the Data Report bar that shows with
-// the window and hides when the last report closes.
+// information, the movement keys, the Data Report bar that shows with the
+// window and hides when the last report closes, and the bar's Print and
+// Print Preview (through the system's print dialog; the preview's page
+// read back).
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
@@ -20,6 +22,8 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <wx/aui/auibar.h>
+#include <wx/datetime.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
 #include <wx/uiaction.h>
@@ -156,12 +161,12 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     sim.MouseMove(ByteOnScreen(view, 2, h + 1));
     PumpFor(40);
     sim.MouseDown();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }));
     sim.MouseMove(ByteOnScreen(view, 3, h + 2));
-    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 17 Byte(s)"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 17 Byte(s)"; }))
         << Pane(view, 5);
     sim.MouseUp();
-    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); });
     EXPECT_EQ(Pane(view, 0), "Device Address : 3");
     EXPECT_EQ(Pane(view, 4), " Offset : 2 - 18");
     const wxImage selected = Shown(view);
@@ -173,19 +178,19 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     sim.MouseMove(view->GetCanvas()->ClientToScreen(wxPoint(w.GetOriginX() - 3, yRow * rh + rh / 2)));
     PumpFor(40);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetYCursorRow() == yRow; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetYCursorRow() == yRow; }));
     EXPECT_FALSE(view->IsContextMenuAllowed());
     const wxRect yMargin(w.GetOriginX() - CPayLoadDataWriter::kMarkerMargin, yRow * rh, 12, rh);
     EXPECT_GT(PayLoadWindowPixels(Shown(view), yMargin, 0, 0, 255), 5u) << "the Y-cursor's marker";
 
     // Resting on a byte shows its facts.
     sim.MouseMove(ByteOnScreen(view, 7, h + 3));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetItemTip().IsShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetItemTip().IsShown(); }));
     EXPECT_EQ(view->GetItemTip().GetText(),
               "Transaction Type : In\nDevice Address : 3\nEndpoint No. : 1\nTransfer No. : 0\n"
               "Transaction No. : 1\nHandshake : Not Acknowledged\nOffset within payload : 7\nPayload Length : 20\n");
     sim.MouseMove(ByteOnScreen(view, 9, h + 3));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetItemTip().IsShown(); }, 3000)) << "moving off hides the tip";
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetItemTip().IsShown(); })) << "moving off hides the tip";
 
     // The movement keys: Page Down, then Ctrl+Home back to the top.
     view->GetCanvas()->SetFocus();
@@ -208,7 +213,7 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     const int pagedTo = std::min(firstAtKey + perPage - 2,
                                  payloadview::LastFirstRow(view->GetTotalRows(), perPage));
     sim.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= pagedTo; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= pagedTo; }))
         << view->GetFirstVisibleRow() << " " << firstAtKey << " " << perPage << " " << view->GetRowsPerPage()
         << " " << view->GetTotalRows();
     const wxImage paged = Shown(view);
@@ -217,24 +222,24 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
                             firstCells.GetData()))
         << "other rows are drawn";
     sim.Char(WXK_HOME, wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == 0; }));
 
     // A drag below the window scrolls it and extends the selection.
     const wxRect canvas = view->GetCanvas()->GetScreenRect();
     sim.MouseMove(ByteOnScreen(view, 1, h + 1));
     PumpFor(40);
     sim.MouseDown();
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }));
     sim.MouseMove(wxPoint(canvas.x + canvas.width / 3, canvas.GetBottom() + 30));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= 3; }));
     sim.MouseUp();
-    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); });
     EXPECT_TRUE(view->GetWriter().HasSelection());
     EXPECT_GT(view->GetWriter().GetSelection()[2], view->GetRowsPerPage());
 
     // Closing the last payload report hides the bar.
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
 }
 
@@ -271,17 +276,17 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
     CTallyraView* view = OpenReport(BuildReport("commands.rpt"));
     ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no payload window");
     wxAuiToolBar* bar = m_frame->GetBar(mainframe::DataReportBar);
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
     EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
     EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::SearchNext)) << "nothing searched yet";
 
     // Data Report Statistics shows the summary below the rows, and hides it.
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPanel()->IsFormShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPanel()->IsFormShown(); }));
     EXPECT_GT(view->GetPanel()->GetForm()->GetReportData().GetReportData().GetPageCount(), 0);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetPanel()->IsFormShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetPanel()->IsFormShown(); }));
 
     // Zoom In narrows the logical width: the same rows drawn larger.
     const int desktop = view->GetDesktopWidth();
@@ -289,13 +294,13 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
     const int rowsBefore = view->GetRowsPerPage();
     const wxImage before = Shown(view);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomIn));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop - 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop - 100; }));
     EXPECT_LT(view->GetRowsPerPage(), rowsBefore) << "larger rows, fewer of them";
     const wxImage zoomed = Shown(view);
     EXPECT_FALSE(std::equal(zoomed.GetData(), zoomed.GetData() + zoomed.GetWidth() * zoomed.GetHeight() * 3,
                             before.GetData()));
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomOut));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop; }));
     EXPECT_EQ(view->GetWriter().GetRowHeight(), rowHeight);
 
     // Zoom To opens its menu below its button; "50%" doubles the width.
@@ -310,14 +315,14 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         wxMOUSE_BTN_LEFT, view->GetCanvas());
     EXPECT_EQ(zoomLabels, (std::vector<wxString>{"25%", "50%", "70%", "80%", "100%", "120%", "140%", "150%",
                                                  "Fit Width", "Actual Size"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2; }));
     EXPECT_GT(view->GetRowsPerPage(), rowsBefore);
     // Ctrl+minus steps out further, Ctrl+plus back.
     view->GetCanvas()->SetFocus();
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char(WXK_NUMPAD_ADD, wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2 - 100; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2 - 100; }));
 
     // Go To > Y-Cursor brings the Y-cursor's row to the top.
     const int yRow = 40;
@@ -332,7 +337,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         },
         wxMOUSE_BTN_LEFT, view->GetCanvas());
     EXPECT_EQ(goToLabels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == std::min(yRow, view->GetTotalRows() - view->GetRowsPerPage()); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == std::min(yRow, view->GetTotalRows() - view->GetRowsPerPage()); }))
         << view->GetFirstVisibleRow();
 
     // The context menu of a data byte: View Setting > Binary Format.
@@ -350,7 +355,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(contextLabels, (std::vector<wxString>{"Copy Selection As", "View Setting", "Save As Text",
                                                     "Search Pattern", "Next Search", "Previous Search"}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; }, 3000)) << "binary";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; })) << "binary";
     EXPECT_EQ(view->GetWriter().CellText(0x5A, 1), "01011010");
 
     // Ctrl+E opens the settings; Transfers Only and OK lay the rows out
@@ -365,7 +370,7 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         },
         [&] { sim.Char('e', wxMOD_CONTROL); });
     ASSERT_TRUE(ran);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetTotalRows() != rowsSeparate; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetTotalRows() != rowsSeparate; }));
     EXPECT_EQ(view->IsCommandChecked(payloadcmd::ContinuousView), true);
 
     // Histogram opens its chart; Print Preview its window.
@@ -378,21 +383,56 @@ TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
         [&] { ClickReportTool(m_frame, payloadcmd::Histogram); }));
     EXPECT_TRUE(charted);
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::PrintPreview));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && frame->IsShownOnScreen())
-                preview = frame;
-        return preview != nullptr;
-    }, 5000));
-    testsupport::DestroyAndWait(preview);
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    // The first page as it prints: the header band, the rows, the footer.
+    const testsupport::CRenderedPage page = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(page.DarkShare(0, 0.08), 0) << "the header";
+    EXPECT_GT(page.DarkShare(0.08, 0.9), 0.005) << "the rows";
+    EXPECT_GT(page.DarkShare(0.9, 1), 0) << "the page number";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 
     // With no payload window the bar's buttons grey again.
     view->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Data Report"}));
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
     EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// The Data Report bar's Print, clicked for real, goes through the system's
+// print dialog (Print to File, PDF): the rows in bands of a page's height,
+// each page with the title, the maker and the date at its top and "Page n"
+// (from 0) at its foot; the window keeps the rows it shows.
+TEST_F(PayLoadReportWindow, TheBarsPrintPrintsTheRowsInPagesNumberedFromZero)
+{
+    CTallyraView* view = OpenReport(BuildReport("printed.rpt"));
+    ASSERT_NE(view, nullptr);
+    view->ScrollToRow(5);
+    PumpFor(100);
+    const int firstRow = view->GetFirstVisibleRow();
+    ASSERT_GT(firstRow, 0);
+    const fs::path pdf = m_home->Root() / "report.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GT(printed.pages, 1);
+    const std::string first = printed.Text(1);
+    EXPECT_NE(first.find("Ostrelva Suite - Data Report"), std::string::npos) << first;
+    EXPECT_NE(first.find("Tarvenel"), std::string::npos);
+    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").utf8_string()), std::string::npos);
+    EXPECT_NE(first.find("Page 0"), std::string::npos);
+    EXPECT_NE(first.find("00000000"), std::string::npos) << "the first payload's offset column";
+    EXPECT_NE(printed.Text(2).find("Page 1"), std::string::npos);
+    for (int n = 1; n <= printed.pages; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_GT(printed.Page(n).DarkShare(0, 0.08), 0) << "the header";
+        EXPECT_GT(printed.Page(n).DarkShare(0.9, 1), 0) << "the page number";
+    }
+    EXPECT_GT(printed.Page(1).DarkShare(0.08, 0.9), 0.005) << "the rows";
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+    // The window shows its own rows again.
+    EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
 }

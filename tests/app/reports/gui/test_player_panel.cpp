@@ -147,7 +147,7 @@ TEST_F(PlayerPanel, TheViewMenuOpensAFileThatTheButtonsSliderAndPlayWalkThrough)
     const std::string path = WritePlayerRun((m_home->Root() / "run.paf").string());
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"View", "Performance Analyzer Review"}));
-    ASSERT_TRUE(PumpUntil([&] { return Panel() && Panel()->IsShownOnScreen(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Panel() && Panel()->IsShownOnScreen(); }));
     CPlayerControlPanel* panel = Panel();
     EXPECT_EQ(panel->GetTitle(), CPlayerControlPanel::kCaption);
     ASSERT_NE(Chart(CPlayerSession::CountChart), nullptr);
@@ -203,7 +203,7 @@ TEST_F(PlayerPanel, TheViewMenuOpensAFileThatTheButtonsSliderAndPlayWalkThrough)
     // Its window's close box.
     ASSERT_NE(timeView->GetFrame(), nullptr);
     timeView->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return Chart(CPlayerSession::TimeChart) == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Chart(CPlayerSession::TimeChart) == nullptr; }));
     m_ticks->tick();
     EXPECT_FALSE(dynamic_cast<wxCheckBox*>(panel->FindWindow(CPlayerControlPanel::kShowTimeId))->GetValue());
     EXPECT_TRUE(dynamic_cast<wxCheckBox*>(panel->FindWindow(CPlayerControlPanel::kShowCountId))->GetValue());
@@ -224,7 +224,7 @@ TEST_F(PlayerPanel, TheViewMenuOpensAFileThatTheButtonsSliderAndPlayWalkThrough)
 
     // The panel's close box closes the charts with it.
     panel->Close();
-    ASSERT_TRUE(PumpUntil([&] { return Panel() == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Panel() == nullptr; }));
     for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
         EXPECT_EQ(dynamic_cast<CChartDoc*>(doc), nullptr);
 }

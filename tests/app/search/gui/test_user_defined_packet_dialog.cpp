@@ -24,7 +24,7 @@ void ClickAt(const wxPoint& at)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick();
     PumpFor(100);
 }
@@ -68,7 +68,7 @@ void Type(wxWindow* edit, const char* text)
     auto* entry = dynamic_cast<wxTextCtrl*>(edit);
     entry->SelectAll();
     wxUIActionSimulator().Text(text);
-    PumpUntil([&] { return entry->GetValue() == text; }, 3000);
+    PumpUntil([&] { return entry->GetValue() == text; });
 }
 
 CUserDefinedPacketDlg* OpenDialog()
@@ -104,7 +104,7 @@ TEST(UserDefinedPacketDialog, TokensWithAnAddressThenOverlapWarningAccepted)
             Type(endpoint, "0011");
             // Leaving the address keeps seven bits of it.
             ClickAt(ScreenCentre(FindChild<wxButton>(open, CUserDefinedPacketDlg::kSelectAllId + 3)) + wxPoint(0, 40));
-            PumpUntil([&] { return address->GetValue() == "7F"; }, 2000);
+            PumpUntil([&] { return address->GetValue() == "7F"; });
             EXPECT_EQ("7F", address->GetValue());
             shot = testsupport::CaptureScreen(open->GetScreenRect());
             testsupport::SaveWindowCapture(open, "user-defined-packet.png");

@@ -1,14 +1,16 @@
 // The Sequencer page's Edit, Print and Export commands in a project sheet:
 // a state copied with Ctrl+C and pasted with Ctrl+V into another project,
 // Shift+Del and Edit > Paste, a damaged block on the system clipboard, the
-// text printed to PDF through File > Print and written through Export.
+// text printed to PDF through File > Print (the system's print dialog) and
+// written through Export.
 #include "SeqSheet.h"
 
 #include "app/sequencer/SeqTextOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Clipboard.h"
 #include "support/FileChooser.h"
-#include "support/PrintToPdf.h"
+#include "support/FrameCommands.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -153,21 +155,19 @@ TEST(SequencerPageOutput, FilePrintPrintsEveryLineOnceSixtyAPage)
     ASSERT_GT(lines.size(), 120u);
     const int pages = seqtext::PageCount(static_cast<int>(lines.size()));
     const std::string pdf = folder.Path("sequencer.pdf");
-    s.page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
-    s.Menu(wxID_PRINT);
-    if (const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
-        std::filesystem::copy_file(pdf, std::string(keep) + "/sequencer-print.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(testsupport::pdfPages(pdf), pages);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(s.frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, pages);
     std::string all;
     for (int page = 1; page <= pages; ++page) {
-        const std::string text = testsupport::pdfText(pdf, page, page);
+        const std::string text = printed.Text(page);
         EXPECT_NE(text.find("Ostrelva Software - Sequencer"), std::string::npos) << page;
         all += text;
     }
+    // Sixty lines fill a page down to its foot.
+    EXPECT_GT(printed.Page(1).DarkShare(0.1, 0.5), 0.002);
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.95), 0.002);
     for (int n = 0; n < 30; ++n) {
         const std::string name = "State" + std::to_string(n) + " {";
         const size_t first = all.find(name);
@@ -177,7 +177,8 @@ TEST(SequencerPageOutput, FilePrintPrintsEveryLineOnceSixtyAPage)
     EXPECT_EQ(all.find("Q State"), std::string::npos);
     EXPECT_EQ(all.find("\"...\""), std::string::npos);
 
-    // Without a printer the user is told so.
+    // A job refused for want of a printer (before any dialog): the user is
+    // told so.
     s.page->m_print = [](wxPrintout&) { return pageprint::EPrintResult::NoPrinter; };
     platform::ScriptedMessageBoxes boxes;
     s.Menu(wxID_PRINT);
@@ -193,7 +194,7 @@ TEST(SequencerPageOutput, ExportWritesTheTextFileChosen)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "sequencer.txt"); });
     s.Menu(SeqSheet::idExport);
     const std::string path = folder.Path("sequencer.txt");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }, 20000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }));
     const std::string bytes = ReadFile(path);
     const std::string hyphens(105, '-');
     ASSERT_EQ(bytes.rfind("Tarvenel  -  Ostrelva Software  Text File For Sequencer. : \r\n\r\n\r\n" + hyphens + "\r\n", 0),

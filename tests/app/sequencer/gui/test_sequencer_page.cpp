@@ -233,7 +233,7 @@ TEST(SequencerPage, CtrlKeysAreThePagesBeforeTheFramesAccelerators)
         return true;
     });
     s.Key('f', wxMOD_CONTROL);
-    testsupport::PumpUntil([&] { return stepper.Done(); }, 20000);
+    testsupport::PumpUntil([&] { return stepper.Done(); });
     EXPECT_TRUE(answered);
     EXPECT_EQ(s.editor()->GetEditorFont().GetPointSize(), 15);
     EXPECT_EQ(s.editor()->StyleGetSize(seqpage::StyleString), 15);

@@ -7,12 +7,14 @@
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
-#include "support/PrintToPdf.h"
+#include "support/FrameCommands.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -76,6 +78,14 @@ struct TASheet
         settings.setModified = [this] { ++modified; };
         settings.advancedView = view;
         page = AddTimingAnalyzerPage(sheet, settings);
+        // File > Print prints the page's settings, as the project window's
+        // File > Print does while the page is in front.
+        auto* bar = new wxMenuBar;
+        auto* file = new wxMenu;
+        file->Append(wxID_PRINT, "&Print...\tCtrl+P");
+        bar->Append(file, "&File");
+        frame->SetMenuBar(bar);
+        frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { page->PrintSettings(); }, wxID_PRINT);
         frame->Show();
         frame->Raise();
         testsupport::PumpUntil([&] { return frame->IsShownOnScreen(); });
@@ -170,16 +180,12 @@ TEST(TimingAnalyzerPage, TheSettingsArePrintedAndExported)
     testsupport::TempFolder folder;
     TASheet s;
     const std::string pdf = folder.Path("timing.pdf");
-    s.page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
-    s.page->PrintSettings();
-    if (const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
-        std::filesystem::copy_file(pdf, std::string(keep) + "/timing-analyzer-print.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1);
-    const std::string text = testsupport::pdfText(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(s.frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, 1);
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.4), 0.002) << "the settings' lines";
+    const std::string text = printed.Text();
     for (const char* line : {"Timing Analyzer Setting Page", "Protocol Analyzer: Disable", "Timing Analyzer: Enable",
                              "High Speed D- Pattern: XXXX", "Full Speed RCV Pattern: XXXXXXXX", "/data/run.tas"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -211,7 +217,7 @@ TEST(TimingAnalyzerPage, TheOutputFileChosenKeepsItsName)
     wxCommandEvent press(wxEVT_BUTTON, CAnalTAPage::idBrowse);
     s.page->GetControl(CAnalTAPage::idBrowse)->ProcessWindowEvent(press);
     // File names differ by case: the name is kept as chosen.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.output == path.c_str(); }, 20000)) << s.output.c_str();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.output == path.c_str(); })) << s.output.c_str();
     EXPECT_EQ(static_cast<wxTextCtrl*>(s.page->GetControl(CAnalTAPage::idOutputFile))->GetValue(), path);
     EXPECT_GT(s.modified, 0);
 }

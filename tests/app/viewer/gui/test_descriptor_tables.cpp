@@ -197,7 +197,7 @@ TEST_F(DescriptorTables, AClickOnTheInterpretedDataCellOpensTheTables)
     wxCommandEvent exportEvent(wxEVT_MENU, viewer::MenuIdOfCommand(1003));
     exportEvent.SetEventObject(m_frame);
     m_frame->GetEventHandler()->ProcessEvent(exportEvent);
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(folder / "tables.txt"); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(folder / "tables.txt"); }));
     PumpFor(300);
     std::ifstream in(folder / "tables.txt", std::ios::binary);
     std::ostringstream text;

@@ -52,7 +52,7 @@ protected:
         event.SetEventObject(m_frame);
         m_frame->ProcessWindowEvent(event);
     }
-    static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 8000); }
+    static bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done); }
 };
 
 TEST_F(FilteringDialogTest, TheTraceMenuOpensItAndOkHidesWhatWasClicked)

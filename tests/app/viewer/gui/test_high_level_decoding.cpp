@@ -226,7 +226,7 @@ protected:
         else
             ASSERT_TRUE(
                 testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
-        PumpUntil([&] { return stepper.Done(); }, 20000);
+        PumpUntil([&] { return stepper.Done(); });
         EXPECT_EQ(next, clicks.size()) << "every click reached the dialog";
         PumpFor(300);
     }
@@ -266,7 +266,7 @@ protected:
         PumpUntil([&] {
             CTransferRowRenderer* shown = RowCaptioned(caption);
             return shown && shown->GetTransfer()->IsDecodingExpanded();
-        }, 3000);
+        });
         for (int i = 0; i < 30 && sideways->GetThumbPosition() > 0; ++i)
             page(false);
         PumpFor(200);
@@ -670,6 +670,59 @@ TEST_F(HidReportDescriptor, TheReportDescriptorCellOpensOneRowPerReportItem)
             ++written;
     }
     EXPECT_GT(written, 40) << "the item texts are written";
+
+    // The items stand indented by their collections' nesting as the listing
+    // says: the text lines of the Item column below the header, each with
+    // the x of its first dark pixel; lines in a row at one x are one run.
+    // The runs' x, ranked, follow the items' indents (three blanks a level),
+    // run for run, as far as the window shows them.
+    int header = -1;
+    for (int y = std::max(0, static_cast<int>(rect.top)); y < std::min(image.GetHeight(), static_cast<int>(rect.bottom)); ++y)
+        for (int x = from; x < to; ++x)
+            if (image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 100 && image.GetBlue(x, y) == 200)
+                header = y;
+    std::vector<int> starts;
+    bool inLine = false;
+    for (int y = header + 1; y < std::min(image.GetHeight(), static_cast<int>(rect.bottom)); ++y) {
+        int first = -1;
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            if (image.GetRed(x, y) < 80 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80) {
+                if (first < 0)
+                    first = x;
+                ++dark;
+            }
+        const bool text = dark > 0 && dark < (to - from) / 2;
+        if (text && !inLine)
+            starts.push_back(first);
+        else if (text)
+            starts.back() = std::min(starts.back(), first);
+        inLine = text;
+    }
+    auto runs = [](const std::vector<int>& values, int tolerance) {
+        std::vector<int> out;
+        for (int v : values)
+            if (out.empty() || std::abs(out.back() - v) > tolerance)
+                out.push_back(v);
+        return out;
+    };
+    std::vector<int> indents;
+    for (const std::string& text : texts)
+        indents.push_back(static_cast<int>(std::min(text.find_first_not_of(' '), text.size()) / 3));
+    const std::vector<int> shownRuns = runs(starts, 1);
+    const std::vector<int> wantedRuns = runs(indents, 0);
+    std::string seen;
+    for (size_t k = 0; k < shownRuns.size() && k < wantedRuns.size(); ++k)
+        seen += std::to_string(shownRuns[k]) + "/" + std::to_string(wantedRuns[k]) + " ";
+    ASSERT_GE(shownRuns.size(), 3u) << "the item lines start at one x: no indent drawn; " << seen;
+    ASSERT_LE(shownRuns.size(), wantedRuns.size()) << seen;
+    // One level's width is the step from the unindented items to the first
+    // indented ones (three blanks of the rows' font).
+    const int unindented = shownRuns[0];
+    const int level = shownRuns[1] - unindented;
+    EXPECT_GE(level, 4) << seen;
+    for (size_t k = 0; k < shownRuns.size(); ++k)
+        EXPECT_NEAR(shownRuns[k] - unindented, wantedRuns[k] * level, 1) << "run " << k << ": " << seen;
 }
 
 } // namespace

@@ -227,7 +227,7 @@ protected:
         });
         ASSERT_TRUE(
             testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
-        PumpUntil([&] { return stepper.Done(); }, 20000);
+        PumpUntil([&] { return stepper.Done(); });
         ASSERT_TRUE(ticked) << "the dialog lists the device with its data endpoints";
         PumpFor(300);
     }
@@ -546,7 +546,7 @@ TEST_F(NonControlViewUser, ADataReportOfAViewTransferHoldsThePayloadsItGathered)
                         if (view->IsInitialised())
                             report = payloads;
         return report != nullptr;
-    }, 20000);
+    });
     ASSERT_NE(report, nullptr) << (boxes.Count() ? boxes.Last().text : "no payload window");
     std::vector<std::vector<BYTE>> reported;
     CDataReportEngine* engine = report->GetDataReportEnginePtr();

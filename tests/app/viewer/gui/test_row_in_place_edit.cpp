@@ -274,7 +274,7 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint at = Screen(client);
         sim.MouseMove(at);
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseClick();
         testsupport::PumpFor(100);
     }

@@ -53,8 +53,7 @@ TEST(RuntimeErrorDialog, ScriptErrorsWithTheirLinesAndProtocolErrorsWithTheirFie
                 }
                 seen.rows = Rows(list);
                 testsupport::ClickControl(shown.FindWindow(wxID_CANCEL));
-                seen.closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CUDDRuntimeErrorDlg>(); },
-                                                     5000);
+                seen.closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CUDDRuntimeErrorDlg>(); });
             },
             [&] { dialog.DoModal(); });
         EXPECT_TRUE(ran);

@@ -314,7 +314,7 @@ TEST_F(ScriptAssignmentByUser, SeveralScriptsChosenAtOnceAreAllAdded)
     int step = 0;
     wxColour badge;
     // A chooser that hands back fewer files must not hold the dialog open.
-    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + testsupport::kEventLimitMs;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
         if (!dialog)
@@ -373,7 +373,7 @@ TEST_F(ScriptAssignmentByUser, MaxPacketSizeTypedIntoTheEndpointGridIsChecked)
         sim.Char(WXK_RETURN);
         wxYield();
     };
-    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + testsupport::kEventLimitMs;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
         if (!dialog)
@@ -469,7 +469,7 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
     int step = 0;
     int buttonsUp = 0;
     int upsDown = 0;
-    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + testsupport::kEventLimitMs;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
         if (!dialog)
@@ -581,7 +581,7 @@ TEST_F(ScriptAssignmentByUser, ZuvCheckOfADeviceIsTickedByClicks)
     std::vector<std::string> drawn;
     int device = -1;
     int step = 0;
-    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + testsupport::kEventLimitMs;
     wxLongLong nextAt = 0;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
@@ -801,7 +801,7 @@ TEST_F(ShippedScriptsAssigned, TheExampleScriptsCaptionTheExampleTrace)
     };
     const void* top = firstShown();
     key(WXK_END);
-    PumpUntil([&] { return collect() || firstShown() != top; }, 3000);
+    PumpUntil([&] { return collect() || firstShown() != top; });
     for (int i = 0; i < 10 && !collect(); ++i)
         key(WXK_PAGEUP);
     EXPECT_EQ(captions.count("Example Bulk Pipe"), 1u) << "the bulk messages decode" << ::testing::PrintToString(captions);
@@ -818,7 +818,7 @@ TEST_F(ShippedScriptsAssigned, TheExampleScriptsCaptionTheExampleTrace)
     wxCommandEvent exportEvent(wxEVT_MENU, viewer::MenuIdOfCommand(1003));
     exportEvent.SetEventObject(m_frame);
     m_frame->GetEventHandler()->ProcessEvent(exportEvent);
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(folder / "examples.txt"); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(folder / "examples.txt"); }));
     PumpFor(300);
     std::ifstream in(folder / "examples.txt", std::ios::binary);
     std::ostringstream text;

@@ -240,7 +240,7 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
-    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; });
     const SCaptionCell read = CaptionCell("Read");
     ASSERT_NE(read.cell, nullptr) << "the packet's name is the caption";
     EXPECT_EQ(std::string(read.cell->GetValueText().c_str()), "Read");
@@ -254,7 +254,7 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     const CRect cell = read.cell->GetCellRect();
     const CPoint middle = Middle(cell);
     Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; });
     const wxImage opened = Screen("script-tables");
     const CRect below = CaptionCell("Read").cell->GetCellRect();
     EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, below.bottom), 300) << "the tables under the Read row";
@@ -282,7 +282,7 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     Click(Pane()->GetRowWindow(), wxPoint(box.left + 8, box.top + 8));
     CUDDScriptFieldFormats* formats =
         COstrelvaApp::Get()->GetSettings().GetFieldFormats().FindOrAddScript(m_script.c_str());
-    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; }, 3000);
+    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; });
     EXPECT_TRUE(formats->IsExpanded("Op"));
     const wxImage expanded = Screen("script-expanded");
     EXPECT_GT(PixelsOf(expanded, UDDRowFill(1), below.bottom), 200) << "the sub-field's row";
@@ -306,7 +306,7 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     EXPECT_TRUE(menu.IsChecked(rowmenus::kByteOrderMsb));
     controller->m_chooseCommand = [](const rowmenus::CMenuModel&) { return int(rowmenus::kFieldFormatBinary); };
     controller->ShowContextMenu(point);
-    PumpUntil([&] { return formats->GetDisplayFormat("Rest") == 4; }, 3000);
+    PumpUntil([&] { return formats->GetDisplayFormat("Rest") == 4; });
     EXPECT_EQ(formats->GetDisplayFormat("Rest"), 4);
     Screen("script-binary");
     ASSERT_NE(restRow(), nullptr);
@@ -314,7 +314,7 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     const CPoint again = Middle(restRow()->GetValueRect());
     controller->m_chooseCommand = [](const rowmenus::CMenuModel&) { return int(rowmenus::kByteOrderLsb); };
     controller->ShowContextMenu(wxPoint(again.x, again.y));
-    PumpUntil([&] { return formats->IsMsbFirst("Rest") == FALSE; }, 3000);
+    PumpUntil([&] { return formats->IsMsbFirst("Rest") == FALSE; });
     Screen("script-lsb");
     ASSERT_NE(restRow(), nullptr);
     EXPECT_EQ(std::string(restRow()->GetCell(3).text.c_str()), "0b01010011 00010010 00110100");
@@ -360,12 +360,12 @@ TEST_F(ScriptProtocolErrors, ErrorIconOfTheTableHeaderOpensTheProtocolErrors)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
-    PumpUntil([&] { return CaptionCell("Read").cell != nullptr; }, 5000);
+    PumpUntil([&] { return CaptionCell("Read").cell != nullptr; });
     const SCaptionCell read = CaptionCell("Read");
     ASSERT_NE(read.cell, nullptr);
     const CPoint middle = Middle(read.cell->GetCellRect());
     Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(CaptionCell("Read").transaction->IsDecodingExpanded());
     const auto header = [&]() -> CUDDFieldRow* {
         CUSBTransaction* x = CaptionCell("Read").transaction;
@@ -430,12 +430,12 @@ TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
-    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; });
     ASSERT_NE(CaptionCell("Read").cell, nullptr);
     EXPECT_EQ(PixelsOf(Screen("script-menu-closed"), kUDDHeaderFill), 0);
 
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(CaptionCell("Read").transaction->IsDecodingExpanded());
     const wxImage opened = Screen("script-menu-open");
     const CRect below = CaptionCell("Read").cell->GetCellRect();
@@ -446,7 +446,7 @@ TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
 
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() == FALSE; }, 3000);
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() == FALSE; });
     EXPECT_FALSE(CaptionCell("Read").transaction->IsDecodingExpanded());
     EXPECT_EQ(PixelsOf(Screen("script-menu-shut"), kUDDHeaderFill), 0) << "the tables are gone";
 }
@@ -655,7 +655,7 @@ TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
 
     // The trace decodes with the script: the packet names and the failed
     // message in the Interpreted Data cells of the bulk transfers.
-    PumpUntil([&] { return TransferCaption("Read").cell && TransferCaption("Run Time Error").cell; }, 5000);
+    PumpUntil([&] { return TransferCaption("Read").cell && TransferCaption("Run Time Error").cell; });
     Screen("script-user-after-ok");
     const STransferCaption read = TransferCaption("Read");
     ASSERT_NE(read.cell, nullptr) << "the user's assignment decodes the device's messages";
@@ -673,7 +673,7 @@ TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
     EXPECT_EQ(PixelsOf(closed, kUDDHeaderFill), 0);
     const CPoint middle = Middle(read.cell->GetCellRect());
     Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
-    PumpUntil([&] { return TransferCaption("Read").transfer->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return TransferCaption("Read").transfer->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(TransferCaption("Read").transfer->IsDecodingExpanded());
     const wxImage opened = Screen("script-user-assigned-tables");
     EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, TransferCaption("Read").cell->GetCellRect().bottom), 300);

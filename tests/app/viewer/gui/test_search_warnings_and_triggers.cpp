@@ -324,8 +324,7 @@ TEST_F(SearchWarningsAndTriggers, CancelInTheSearchWindowListsNoTriggeringTransa
     };
     wxTheApp->Bind(wxEVT_SHOW, cancelOnShow);
     rows->Post(CRowWindow::ShowTriggerTransactions);
-    PumpUntil([&] { return shown > 0 && triggers->GetProgressDialog() && !triggers->GetProgressDialog()->IsShown(); },
-              3000);
+    PumpUntil([&] { return shown > 0 && triggers->GetProgressDialog() && !triggers->GetProgressDialog()->IsShown(); });
     testsupport::PumpFor(200);
     wxTheApp->Unbind(wxEVT_SHOW, cancelOnShow);
     EXPECT_EQ(shown, 1);
@@ -365,7 +364,7 @@ TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAn
     EXPECT_EQ(dialog->GetTitle(), "Triggering Transactions");
     EXPECT_TRUE(dialog->HasFlag(wxSTAY_ON_TOP));
     const wxRect pane = m_pane->GetScreenRect();
-    PumpUntil([&] { return dialog->GetScreenPosition().y == pane.y; }, 1000);
+    PumpUntil([&] { return dialog->GetScreenPosition().y == pane.y; });
     EXPECT_EQ(dialog->GetScreenPosition(), triggeringtransactions::PlaceAtPane(pane, dialog->GetSize()));
 
     // The rows: the trigger's packet last, named by its type and number.

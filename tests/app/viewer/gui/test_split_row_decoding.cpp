@@ -211,10 +211,10 @@ protected:
     // The first command's transfer opened by a click on its expand box.
     void OpenFirstTransfer()
     {
-        PumpUntil([&] { return FirstTransfer() != nullptr; }, 5000);
+        PumpUntil([&] { return FirstTransfer() != nullptr; });
         ASSERT_NE(FirstTransfer(), nullptr);
         Click(Pane()->GetRowWindow(), Middle(FirstTransfer()->GetExpandBox()));
-        PumpUntil([&] { return FirstTransfer()->GetTransfer()->IsExpanded() != FALSE; }, 3000);
+        PumpUntil([&] { return FirstTransfer()->GetTransfer()->IsExpanded() != FALSE; });
         ASSERT_TRUE(FirstTransfer()->GetTransfer()->IsExpanded());
     }
     static wxPoint Middle(const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
@@ -226,7 +226,7 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     ASSERT_NE(m_view, nullptr);
     OpenFirstTransfer();
     ASSERT_FALSE(HasFatalFailure());
-    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; }, 5000);
+    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; });
     Screen("split-expanded");
     const SSplitCaption reset = SplitCaption("Reset");
     ASSERT_NE(reset.cell, nullptr) << "the command's split row shows its caption";
@@ -244,7 +244,7 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     ASSERT_GT(dataTopBefore, 0);
 
     Click(Pane()->GetRowWindow(), Middle(reset.cell->GetCellRect()));
-    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(SplitCaption("Reset").split->IsDecodingExpanded());
     const wxImage opened = Screen("split-blocks");
     const SSplitCaption after = SplitCaption("Reset");
@@ -264,7 +264,7 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     // A click on the cell again (not taken as a double click) shuts them.
     PumpFor(800);
     Click(Pane()->GetRowWindow(), Middle(SplitCaption("Reset").cell->GetCellRect()));
-    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() == FALSE; }, 3000);
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() == FALSE; });
     EXPECT_FALSE(SplitCaption("Reset").split->IsDecodingExpanded());
     EXPECT_EQ(HeaderPixels(Screen("split-shut"), 0), 0) << "the blocks are gone";
     EXPECT_EQ(SplitCaption("Reset").row->GetRowCount(), rowsBefore);
@@ -278,10 +278,10 @@ TEST_F(SplitRowDecoding, PrintedSplitRowsDrawTheirBlocks)
     ASSERT_NE(m_view, nullptr);
     OpenFirstTransfer();
     ASSERT_FALSE(HasFatalFailure());
-    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; }, 5000);
+    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; });
     ASSERT_NE(SplitCaption("Reset").cell, nullptr);
     Click(Pane()->GetRowWindow(), Middle(SplitCaption("Reset").cell->GetCellRect()));
-    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(SplitCaption("Reset").split->IsDecodingExpanded());
 
     CTraceEngine& engine = m_view->GetTraceDocument()->GetEngine();
@@ -359,12 +359,12 @@ TEST_F(SplitRowScriptTables, ExpandBoxUnderTheSplitLineOpensTheSubField)
     ASSERT_NE(m_view, nullptr);
     OpenFirstTransfer();
     ASSERT_FALSE(HasFatalFailure());
-    PumpUntil([&] { return ScriptSplit().cell != nullptr; }, 5000);
+    PumpUntil([&] { return ScriptSplit().cell != nullptr; });
     ASSERT_NE(ScriptSplit().cell, nullptr) << "the script captions the command's splits";
     EXPECT_EQ(Pixels(Screen("split-script-closed"), kUDDHeaderFill, 0), 0);
 
     Click(Pane()->GetRowWindow(), Middle(ScriptSplit().cell->GetCellRect()));
-    PumpUntil([&] { return ScriptSplit().split->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return ScriptSplit().split->IsDecodingExpanded() != FALSE; });
     ASSERT_TRUE(ScriptSplit().split->IsDecodingExpanded());
     const wxImage opened = Screen("split-script-tables");
     const int below = ScriptSplit().cell->GetCellRect().bottom;
@@ -385,7 +385,7 @@ TEST_F(SplitRowScriptTables, ExpandBoxUnderTheSplitLineOpensTheSubField)
     Click(Pane()->GetRowWindow(), wxPoint(box.left + 8, box.top + 8));
     CUDDScriptFieldFormats* formats =
         COstrelvaApp::Get()->GetSettings().GetFieldFormats().FindOrAddScript(m_script.c_str());
-    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; }, 3000);
+    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; });
     EXPECT_TRUE(formats->IsExpanded("Op"));
     const wxImage expanded = Screen("split-script-expanded");
     EXPECT_GT(Pixels(expanded, UDDRowFill(1), below), 200) << "the sub-field's row";

@@ -62,7 +62,7 @@ protected:
     // dialog's steps once it is on screen (closed after 20 s otherwise).
     bool Report(const std::function<void(CReportRangeDlg&)>& steps)
     {
-        const bool ran = testsupport::WithModalDialog<CReportRangeDlg>(steps, [this] { MenuCommand(); }, 30000);
+        const bool ran = testsupport::WithModalDialog<CReportRangeDlg>(steps, [this] { MenuCommand(); });
         PumpFor(300);
         return ran;
     }
@@ -269,7 +269,7 @@ TEST_F(StatisticalReportTest, TheFirstToTheLastPacketsNumbersReportTheWholeTrace
     bool open = false;
     ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) {
         PacketRange("0", over.c_str())(dialog);
-        testsupport::PumpUntil([&] { return boxes.Count() > 0; }, 3000);
+        testsupport::PumpUntil([&] { return boxes.Count() > 0; });
         open = dialog.IsModal() && dialog.IsShown();
         Click(dialog.FindWindow(wxID_CANCEL));
     }));
@@ -410,7 +410,7 @@ TEST_F(StatisticalReportTest, SaveAsTextWritesTheReportWhereTheUserChose)
     std::filesystem::remove(path);
     testsupport::WhenFileChooserOpen([](GtkWidget* chooser) { testsupport::AcceptName(chooser, "", "trace-report"); });
     ClickFormTool(CSTRFormView::kSaveTextId);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << path;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); })) << path;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.rfind("Statistical Report", 0), 0u);

@@ -214,7 +214,7 @@ TEST_F(StorageAndHciDecoding, CaptionsBlocksAndExport)
                     {kBluetooth, kBulkOut, 2, 11}});
     // The INQUIRY caption is drawn in its row's Interpreted Data cell:
     // dark text pixels on screen inside the cell.
-    PumpUntil([&] { return CaptionCell("INQUIRY").cell != nullptr; }, 5000);
+    PumpUntil([&] { return CaptionCell("INQUIRY").cell != nullptr; });
     const SCaptionCell inquiry = CaptionCell("INQUIRY");
     ASSERT_NE(inquiry.cell, nullptr) << "the INQUIRY caption is on screen";
     EXPECT_EQ(std::string(inquiry.cell->GetValueText().c_str()), "INQUIRY");

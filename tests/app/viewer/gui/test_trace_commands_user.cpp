@@ -318,7 +318,7 @@ TEST_F(TraceCommandsUser, TheBitViewClosesByEscapeAndByTheWindowManager)
         } else {
             ASSERT_TRUE(testsupport::CloseAsWindowManager(bits));
         }
-        EXPECT_TRUE(PumpUntil([&] { return !bits->IsShown(); }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return !bits->IsShown(); }));
         EXPECT_FALSE(Pane()->IsWaveFormShown());
         m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         PumpFor(50);

@@ -14,7 +14,6 @@
 #include "support/FileChooser.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 
@@ -23,9 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <gtk/gtkunixprint.h>
-#include <unistd.h>
 #include <wx/menu.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
@@ -35,6 +33,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The Trace menu's item of a command, chosen with real clicks on the menu
+// bar and the item.
+bool ClickTraceItem(wxFrame* frame, int command)
+{
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(command));
+    if (!item)
+        return false;
+    return testsupport::ClickMenuPath(frame, {viewer::CTraceViewMenus::kMenuTitle, item->GetItemLabelText()});
+}
 
 class TraceMenusTest : public testsupport::CTraceShellTest
 {
@@ -46,7 +54,38 @@ protected:
     {
         return m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(command));
     }
+    // The Trace menu's item of a command, chosen with real clicks.
+    bool ChooseTraceItem(int command) const { return ClickTraceItem(m_frame, command); }
 };
+
+// Prints from the Trace menu as the user does: Print (a real click), the
+// range dialog's OK (all samples), then the system's print dialog answered
+// with the file printer, the output file and the pages (all when pages is
+// empty), and its Print button (or, given print, what print does). False
+// when a dialog did not come or a question was asked.
+bool PrintThroughTheSystemDialog(wxFrame* frame, const std::filesystem::path& file, const std::string& pages,
+                                 const std::function<void()>& print = {},
+                                 const std::function<void(viewer::CPrintRangeDlg&)>& chooseRange = {})
+{
+    auto takeRange = [&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
+                if (chooseRange)
+                    chooseRange(*dialog);
+                testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
+                return true;
+            }
+        return false;
+    };
+    auto command = [&] {
+        if (print) {
+            print();
+            return;
+        }
+        ASSERT_TRUE(ClickTraceItem(frame, 57607));
+    };
+    return testsupport::PrintToFileThroughSystemDialog(command, file, pages, takeRange);
+}
 
 } // namespace
 
@@ -197,34 +236,45 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Trace > Print Preview, the range dialog answered (all samples; then with
+// "Fit To Page" ticked): the preview window shows the range's pages, the
+// first as it prints (the framed header, the rows, the framed footer).
+// Fitted, a screen pixel prints at half its size: fewer pages.
 TEST_F(TraceMenusTest, ThePrintPreviewShowsEveryPageOfTheChosenRange)
 {
     ASSERT_NE(Open(), nullptr);
-    viewer::SPrintRangeChoice all;
-    const auto range = m_view->GetMenus()->ResolveRange(all);
-    ASSERT_TRUE(range);
-    // The preview window as the Print Preview command opens it, at the
-    // printer's scale and fitted to the page.
-    auto open = [&](bool fit, wxPrintPreview*& preview) {
-        preview = new wxPrintPreview(new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"),
-                                     new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"));
-        auto* window = new wxPreviewFrame(preview, m_frame, "Print Preview");
-        window->Initialize();
-        window->Show();
-        testsupport::PumpFor(200);
-        return window;
+    auto open = [&](bool fit, int& pages) {
+        pages = 0;
+        const bool answered = testsupport::WithModalDialog<viewer::CPrintRangeDlg>(
+            [&](viewer::CPrintRangeDlg& dialog) {
+                auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(viewer::CPrintRangeDlg::IDC_FIT_TO_PAGE));
+                ASSERT_NE(box, nullptr);
+                if (box->GetValue() != fit)
+                    testsupport::ClickControl(box);
+                EXPECT_EQ(box->GetValue(), fit);
+                testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            },
+            [&] { ASSERT_TRUE(ChooseTraceItem(57609)); });
+        EXPECT_TRUE(answered);
+        wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+        if (!preview)
+            return;
+        for (wxWindow* child : preview->GetChildren())
+            if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child); bar && bar->GetPrintPreview())
+                pages = bar->GetPrintPreview()->GetMaxPage();
+        const testsupport::CRenderedPage page = testsupport::ReadPreviewPage(preview);
+        EXPECT_GT(page.DarkShare(0, 0.05), 0) << "the header";
+        EXPECT_GT(page.DarkShare(0.05, 0.9), 0.003) << "the rows";
+        EXPECT_GT(page.DarkShare(0.95, 1), 0) << "the footer";
+        EXPECT_TRUE(testsupport::ClosePreview(preview));
     };
-    wxPrintPreview* actual = nullptr;
-    wxPreviewFrame* actualWindow = open(false, actual);
-    wxPrintPreview* fitted = nullptr;
-    wxPreviewFrame* fittedWindow = open(true, fitted);
-    EXPECT_GT(actual->GetMaxPage(), 1);
-    // Fit to page prints a screen pixel at half its size: fewer pages.
-    EXPECT_GT(fitted->GetMaxPage(), 0);
-    EXPECT_LT(fitted->GetMaxPage(), actual->GetMaxPage());
-    EXPECT_TRUE(actual->RenderPage(actual->GetMaxPage()));
-    testsupport::DestroyAndWait(fittedWindow);
-    testsupport::DestroyAndWait(actualWindow);
+    int actual = 0;
+    open(false, actual);
+    int fitted = 0;
+    open(true, fitted);
+    EXPECT_GT(actual, 1);
+    EXPECT_GT(fitted, 0);
+    EXPECT_LT(fitted, actual);
 }
 
 TEST_F(TraceMenusTest, ViewerConfigOpensTheCellInsertDialogOverTheViewerSettings)
@@ -254,17 +304,11 @@ TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
 {
     ASSERT_NE(Open(), nullptr);
     CTransfersDoc* doc = m_view->GetTraceDocument();
-    CTraceViewerPane* pane = m_view->GetPane();
+    // Trace > Print through the system's print dialog, all samples.
     auto print = [&](const std::string& name) {
-        viewer::SPrintRangeChoice all;
-        const auto range = m_view->GetMenus()->ResolveRange(all);
-        EXPECT_TRUE(range);
-        if (!range)
-            return std::string();
-        viewer::CTracePrintout printout(pane, *range, false, "run1.smp");
-        const std::string pdf = (m_home->Root() / name).string();
-        EXPECT_TRUE(testsupport::printToPdf(printout, pdf));
-        return testsupport::pdfText(pdf);
+        const fs::path pdf = m_home->Root() / name;
+        EXPECT_TRUE(PrintThroughTheSystemDialog(m_frame, pdf, ""));
+        return testsupport::ReadPrintedPages(pdf).Text();
     };
     const std::string whole = print("whole.pdf");
 
@@ -281,18 +325,20 @@ TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
     doc->GetEndpointConfig().CopyFrom(model.GetConfig());
     platform::ScriptedMessageBoxes boxes;
     std::vector<wxString> asked;
-    testsupport::Stepper stepper([&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
-                asked.push_back(dialog->GetTitle());
-                dialog->EndModal(wxID_OK);
-            }
-        return false;
-    });
-    wxCommandEvent command(wxEVT_MENU, viewer::MenuIdOfCommand(33646));
-    command.SetEventObject(m_frame);
-    m_frame->ProcessWindowEvent(command);
-    testsupport::PumpFor(200);
+    {
+        testsupport::Stepper stepper([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+                    asked.push_back(dialog->GetTitle());
+                    dialog->EndModal(wxID_OK);
+                }
+            return false;
+        });
+        wxCommandEvent command(wxEVT_MENU, viewer::MenuIdOfCommand(33646));
+        command.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(command);
+        testsupport::PumpFor(200);
+    }
     // The marked devices are complete: nothing is asked.
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(boxes.Requests().empty());
@@ -307,49 +353,24 @@ TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
     doc->Modify(false);
 }
 
-namespace {
-
-// Prints from the Trace menu as the user does: Print, the range dialog's
-// OK (all samples), then the system's print dialog with the file printer,
-// the output file and the pages filled in (all when pages is empty), and
-// its Print button (or, given print, what print does). Every print goes
-// to the same file, which is then moved to file. False when a dialog did
-// not come or a question was asked.
-bool PrintThroughTheSystemDialog(wxFrame* frame, const std::filesystem::path& file, const std::string& pages,
-                                 const std::function<void()>& print = {},
-                                 const std::function<void(viewer::CPrintRangeDlg&)>& chooseRange = {})
-{
-    auto takeRange = [&] {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
-                if (chooseRange)
-                    chooseRange(*dialog);
-                testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
-                return true;
-            }
-        return false;
-    };
-    auto command = [&] {
-        if (print) {
-            print();
-            return;
-        }
-        wxCommandEvent event(wxEVT_MENU, wxID_PRINT);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    };
-    return testsupport::PrintToFileThroughSystemDialog(command, file, pages, takeRange);
-}
-
-} // namespace
 
 TEST_F(TraceMenusTest, TheSystemPrintDialogsPageRangesPrintThePagesTheyName)
 {
     ASSERT_NE(Open(), nullptr);
     const std::filesystem::path all = m_home->Root() / "all.pdf";
     ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, all, ""));
-    const int pages = testsupport::pdfPages(all);
+    const testsupport::SPrintedPages whole = testsupport::ReadPrintedPages(all);
+    const int pages = whole.pages;
     ASSERT_GE(pages, 4);
+    // Each page: the framed header, the rows drawn plain (outlines and
+    // black text, no cell colours), the framed footer.
+    for (int page = 1; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_GT(whole.Page(page).DarkShare(0, 0.05), 0) << "the header";
+        EXPECT_GT(whole.Page(page).DarkShare(0.05, 0.9), 0.003) << "the rows";
+        EXPECT_GT(whole.Page(page).DarkShare(0.95, 1), 0) << "the footer";
+        EXPECT_EQ(whole.Page(page).ColouredPixels(), 0);
+    }
 
     // Pages 2 to 4: those pages, numbered 1 to 3 in their footers.
     const std::filesystem::path some = m_home->Root() / "some.pdf";
@@ -387,14 +408,13 @@ TEST_F(TraceMenusTest, ThePreviewsPrintButtonPrintsThePagesTheSystemDialogNames)
             return preview != nullptr;
         });
         ASSERT_NE(preview, nullptr);
-        testsupport::PumpFor(200);
-        testsupport::SendCommand(preview->FindWindow(wxID_PREVIEW_PRINT), wxEVT_BUTTON);
+        ASSERT_TRUE(testsupport::ClickPreviewPrint(preview));
     }));
-    EXPECT_EQ(testsupport::pdfPages(some.string()), 2);
+    EXPECT_EQ(testsupport::ReadPrintedPages(some).pages, 2);
     const std::string first = testsupport::pdfText(some.string(), 1, 1);
     EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
     if (preview)
-        testsupport::DestroyAndWait(preview);
+        EXPECT_TRUE(testsupport::ClosePreview(preview));
 }
 
 // Trace > Print with a range "From" packet number to packet number: the

@@ -1,5 +1,8 @@
-// Printing the example trace to a PDF file through the toolkit's printing
-// framework: the page count, and the texts of the first and last page.
+// The trace printout's page layout, the printout run onto a PDF without a
+// print service in a pane of the test's own: the page count, the texts of
+// the first and last page, the selection, the header modes, page ranges
+// and plain rows. The trace window's File > Print and Print Preview, through
+// the system's print dialog, are tried in test_trace_menus.cpp.
 #include "support/ExampleTrace.h"
 #include "support/PrintToPdf.h"
 #include "support/TempFolder.h"

@@ -123,7 +123,7 @@ TEST_F(TraceSaveLive, FileSaveOfAnOpenedCaptureKeepsTheProgramAnsweringAndAQuitW
             closeAsked = testsupport::CloseAsWindowManager(m_frame);
             answered = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kEventLimitMs);
         while ((!answered || readsAfterRefresh < 3 || (closeAsked && !closeSeen)) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -919,7 +919,7 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
         }
     });
     FrameCommand(33285);
-    PumpUntil([&] { return phase >= 3; }, 5000);
+    PumpUntil([&] { return phase >= 3; });
     PumpFor(200);
     ASSERT_EQ(phase, 3) << "the dialog came up and the click on OK closed it";
     EXPECT_EQ(typed.Upper(), wxString(static_cast<const char*>(pattern)).Upper());

@@ -90,7 +90,7 @@ TEST(GeneratorDialogHost, TheWizardRunsInADialogAndFinishWritesTheScript)
             PumpFor(150);
             testsupport::SaveWindowCapture(&d, "generator-dialog.png");
             ClickControl(form->GetNextButton());
-            PumpUntil([&] { return !d.IsModal(); }, 5000);
+            PumpUntil([&] { return !d.IsModal(); });
         },
         [&] { ClickControl(owner->m_pButton); }, 30000);
     std::filesystem::current_path(before);

@@ -3,7 +3,7 @@
 #include "EditorOwners.h"
 
 #include "platform/MessageBox.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 
 #include <wx/clipbrd.h>
@@ -213,11 +213,20 @@ TEST(ScriptEditorView, PrintsTheScriptOntoPages)
     f.view->SetScriptText("\"colour\" " + Lines(120));
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("script.pdf");
-    std::unique_ptr<wxPrintout> printout(f.view->CreatePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_GE(testsupport::pdfPages(pdf), 2);
-    const std::string text = testsupport::pdfText(pdf);
+    // The view's Print command (the wizard's toolbar sends it), through the
+    // system's print dialog.
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] {
+            wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+            f.view->GetEventHandler()->ProcessEvent(print);
+        },
+        pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    EXPECT_GE(printed.pages, 2);
+    const std::string text = printed.Text();
     EXPECT_NE(text.find("Line1 = GetData(0 , 8);"), std::string::npos);
     EXPECT_NE(text.find("Line120 = GetData"), std::string::npos);
-    EXPECT_GT(testsupport::colouredPixels(pdf, 1, folder.Path("page")), 0);
+    // The script's colours, and its lines down the whole first page.
+    EXPECT_GT(printed.Page(1).ColouredPixels(), 0);
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.9), 0.001);
 }

@@ -1,14 +1,18 @@
 // The test tool as a user drives it: the connection window on simulated
 // boards (a USB board, both boards of a dual board, a parallel-port board),
-// the low-level dialog, the MAL tester, the SEEPROM Fields dialog and the
-// About box, each reached from its button with real clicks and typing; the
-// file choosers answered as a user answers them.
+// the board chosen in the device selection's own windows on screen (the
+// Device Selection Dialog, the Select Device list) or the choice cancelled
+// there, the low-level dialog, the MAL tester, the SEEPROM Fields dialog and
+// the About box, each reached from its button with real clicks and typing;
+// the file choosers answered as a user answers them.
 #include "tools/haltest/ConnectionDlg.h"
 #include "tools/haltest/HexText.h"
 #include "tools/haltest/LowLevelDlg.h"
 #include "tools/haltest/MalTestDlg.h"
 #include "tools/haltest/SeepromFieldsDlg.h"
 
+#include "devselect/DeviceSelectionDlg.h"
+#include "devselect/SelectDeviceDlg.h"
 #include "devselect/gui/GuiSteps.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
@@ -21,9 +25,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -36,20 +42,26 @@ using brenlow::CConnectionDlg;
 using brenlow::CLowLevelDlg;
 using brenlow::CMalTestDlg;
 using brenlow::CSeepromFieldsDlg;
+using devselect::CDeviceSelectionDlg;
+using devselect::CSelectDeviceDlg;
 using Bytes = std::vector<std::uint8_t>;
+using Step = std::function<bool()>;
 
-// Steps run one after another inside whatever modal loop runs. When they
-// stop for longer than a minute the test fails and every modal dialog is
-// ended, the innermost first, so that nothing waits for an answer.
+// Steps run one after another inside whatever modal loop runs. When one
+// waits for longer than a minute (what a loaded machine takes is far less)
+// the test fails and every modal dialog is ended, the innermost first, so
+// that nothing waits for an answer.
 class Scenario
 {
 public:
-    explicit Scenario(std::vector<std::function<bool()>> steps)
+    explicit Scenario(std::vector<Step> steps)
         : m_steps(std::move(steps)),
-          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(60)),
+          m_deadline(std::chrono::steady_clock::now() + kStepLimit),
           m_stepper([this] {
-              while (m_next < m_steps.size() && m_steps[m_next]())
+              while (m_next < m_steps.size() && m_steps[m_next]()) {
                   ++m_next;
+                  m_deadline = std::chrono::steady_clock::now() + kStepLimit;
+              }
               if (m_next != m_steps.size() && std::chrono::steady_clock::now() > m_deadline) {
                   if (!m_failed)
                       ADD_FAILURE() << "the steps stopped before step " << m_next;
@@ -64,6 +76,8 @@ public:
     size_t Reached() const { return m_next; }
 
 private:
+    static constexpr std::chrono::seconds kStepLimit{60};
+
     // Ends the modal dialog opened last; false when none is left. A loop
     // ends only once the loops inside it have.
     static bool EndInnermostModal()
@@ -77,7 +91,7 @@ private:
         return innermost != nullptr;
     }
 
-    std::vector<std::function<bool()>> m_steps;
+    std::vector<Step> m_steps;
     std::chrono::steady_clock::time_point m_deadline;
     size_t m_next = 0;
     bool m_failed = false;
@@ -166,25 +180,194 @@ std::string Buttons(wxWindow* dialog)
     return shown;
 }
 
+// The row of the Select Device list whose column reads text; -1 when none.
+long RowReading(wxListCtrl* list, int column, const wxString& text)
+{
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        wxListItem cell;
+        cell.SetId(row);
+        cell.SetColumn(column);
+        cell.SetMask(wxLIST_MASK_TEXT);
+        if (list->GetItem(cell) && cell.GetText() == text)
+            return row;
+    }
+    return -1;
+}
+
+// What the Device Selection Dialog showed when it came up.
+struct SSelectionSeen
+{
+    wxWindow* parent = nullptr;
+    wxString title;
+    bool link = true;
+    // Which port radios could be chosen: LPT, USB, Ethernet.
+    std::string enabled;
+};
+
+// The Device Selection Dialog once it is on screen, noted in seen.
+CDeviceSelectionDlg* SelectionShown(SSelectionSeen& seen)
+{
+    CDeviceSelectionDlg* selection = Settled<CDeviceSelectionDlg>();
+    if (!selection)
+        return nullptr;
+    seen.parent = selection->GetParent();
+    seen.title = selection->GetTitle();
+    seen.link = selection->GetLink() != nullptr;
+    seen.enabled.clear();
+    for (int radio : {CDeviceSelection::kLptRadio, CDeviceSelection::kUsbRadio, CDeviceSelection::kEthernetRadio})
+        seen.enabled += selection->GetRadio(radio)->IsEnabled() ? '+' : '-';
+    return selection;
+}
+
+// One step: the user cancels the Device Selection Dialog on screen; done
+// once it is gone.
+Step CancelSelection(std::shared_ptr<SSelectionSeen> seen)
+{
+    auto clicked = std::make_shared<bool>(false);
+    return [seen, clicked] {
+        if (*clicked)
+            return !testsupport::ShownModal<CDeviceSelectionDlg>();
+        CDeviceSelectionDlg* selection = SelectionShown(*seen);
+        if (!selection)
+            return false;
+        Click(testsupport::FindChild<wxButton>(selection, wxID_CANCEL));
+        *clicked = true;
+        return false;
+    };
+}
+
+// One step: the user's choice of a board in the selection's windows on
+// screen. The radio of its port kind and OK in the Device Selection
+// Dialog, then its row in the Select Device list (the row whose column
+// reads text), clicked until it shows selected (a scan round that fills
+// the list anew may come between), and OK; done once both are gone.
+Step ChooseBoard(std::shared_ptr<SSelectionSeen> seen, int radio, int column, const wxString& text)
+{
+    enum EStage
+    {
+        ClickRadio,
+        ClickOk,
+        ClickRow,
+        Gone
+    };
+    auto stage = std::make_shared<EStage>(ClickRadio);
+    auto clickedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [=] {
+        switch (*stage) {
+        case ClickRadio:
+            if (CDeviceSelectionDlg* selection = SelectionShown(*seen)) {
+                Click(selection->GetRadio(radio));
+                *stage = ClickOk;
+            }
+            return false;
+        case ClickOk:
+            if (CDeviceSelectionDlg* selection = testsupport::ShownModal<CDeviceSelectionDlg>();
+                selection && selection->GetRadio(radio)->GetValue()) {
+                Click(testsupport::FindChild<wxButton>(selection, wxID_OK));
+                *stage = ClickRow;
+            }
+            return false;
+        case ClickRow: {
+            CSelectDeviceDlg* list = Settled<CSelectDeviceDlg>();
+            if (!list || list->IsScanning())
+                return false;
+            wxListCtrl* rows = list->GetList();
+            const long row = RowReading(rows, column, text);
+            if (row < 0)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!rows->GetItemState(row, wxLIST_STATE_SELECTED)) {
+                // A click that has had its time and not selected the row
+                // is made again.
+                if (now - *clickedAt > std::chrono::seconds(3)) {
+                    wxRect rect;
+                    rows->GetItemRect(row, rect);
+                    devtest::ClickAt(rows, wxPoint(rect.x + 40, rect.y + rect.height / 2));
+                    *clickedAt = now;
+                }
+                return false;
+            }
+            auto* ok = testsupport::FindChild<wxButton>(list, wxID_OK);
+            if (ok->IsEnabled()) {
+                Click(ok);
+                *stage = Gone;
+            }
+            return false;
+        }
+        case Gone:
+            return !testsupport::ShownModal<CSelectDeviceDlg>() && !testsupport::ShownModal<CDeviceSelectionDlg>();
+        }
+        return false;
+    };
+}
+
 std::string FileText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-using BrenlowWindows = BrenlowLab;
+using BrenlowWindows = BrenlowBoards;
+
+// Both connect buttons open the device selection's own dialog over the
+// tool's window, without a download link (the tool gives no address) and
+// so without the toolkit's assertion; Cancel there leaves the tool as it
+// was and running, and Exit ends it.
+TEST_F(BrenlowWindows, BothConnectButtonsShowTheSelectionDialogAndItsCancelChangesNothing)
+{
+    Plug("1-1", haltest::ScanBoard(haltest::kAnalyzer, devtest::kMacFree));
+    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders());
+    auto single = std::make_shared<SSelectionSeen>();
+    auto dual = std::make_shared<SSelectionSeen>();
+    Scenario steps({
+        [&] { return Settled<CConnectionDlg>() != nullptr; },
+        [&] {
+            Click(dialog->FindWindow(brenlow::kIdConnect));
+            return true;
+        },
+        CancelSelection(single),
+        [&] {
+            EXPECT_TRUE(testsupport::ShownModal<CConnectionDlg>()) << "the tool is still there";
+            EXPECT_EQ(Label(dialog, brenlow::kIdStatus), "");
+            EXPECT_EQ(Buttons(dialog), "++---");
+            Click(dialog->FindWindow(brenlow::kIdConnectDual));
+            return true;
+        },
+        CancelSelection(dual),
+        [&] {
+            EXPECT_TRUE(testsupport::ShownModal<CConnectionDlg>()) << "the tool is still there";
+            EXPECT_EQ(Label(dialog, brenlow::kIdStatus), "");
+            EXPECT_EQ(Buttons(dialog), "++---");
+            Click(dialog->FindWindow(wxID_OK));
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_TRUE(steps.Done()) << steps.Reached();
+    for (const auto& [seen, enabled] : {std::pair{single, "+++"}, std::pair{dual, "-++"}}) {
+        EXPECT_EQ(seen->parent, dialog);
+        EXPECT_EQ(seen->title, "Device Selection Dialog");
+        EXPECT_FALSE(seen->link);
+        // The single connection offers the parallel port, the dual one not.
+        EXPECT_EQ(seen->enabled, enabled);
+    }
+    EXPECT_EQ(dialog->Connection().Index(), -1);
+    EXPECT_FALSE(std::filesystem::exists(Folders().portConfig)) << "a cancelled choice is not remembered";
+    dialog->Destroy();
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
 
 TEST_F(BrenlowWindows, AUsbBoardIsConnectedDrivenThroughEveryDialogAndLeftAtExit)
 {
     auto board = Plug("1-1", haltest::ScanBoard(haltest::kAnalyzer, devtest::kMacFree));
-    AnswerUsb(devtest::kMacFree);
     const std::string image = m_temp.Write("qnv.bin", std::string("\x01\x0F\xC3", 3));
     const std::string dumpFile = m_temp.Path("reads.txt");
-    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders(), &m_ui);
+    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders());
     CLowLevelDlg* low = nullptr;
     CMalTestDlg* mal = nullptr;
     CSeepromFieldsDlg* fields = nullptr;
     CAboutDlg* about = nullptr;
+    auto seen = std::make_shared<SSelectionSeen>();
     Scenario steps({
         [&] { return Settled<CConnectionDlg>() != nullptr; },
         [&] {
@@ -193,6 +376,7 @@ TEST_F(BrenlowWindows, AUsbBoardIsConnectedDrivenThroughEveryDialogAndLeftAtExit
             Click(dialog->FindWindow(brenlow::kIdConnect));
             return true;
         },
+        ChooseBoard(seen, CDeviceSelection::kUsbRadio, 0, "000A0000000A"),
         [&] { return Label(dialog, brenlow::kIdStatus) == "Connected to Device (0200000A0000000A)"; },
         [&] {
             EXPECT_EQ(Buttons(dialog), "--+++");
@@ -326,7 +510,11 @@ TEST_F(BrenlowWindows, AUsbBoardIsConnectedDrivenThroughEveryDialogAndLeftAtExit
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     EXPECT_TRUE(steps.Done()) << steps.Reached();
+    EXPECT_EQ(seen->parent, dialog);
+    EXPECT_FALSE(seen->link);
     dialog->Destroy();
+    // The choice is remembered for the next start.
+    EXPECT_TRUE(std::filesystem::exists(Folders().portConfig));
     // Exit shut the device manager down: the one there now is new.
     EXPECT_FALSE(CZEMDeviceManager::GetInstance()->IsInitialized());
 }
@@ -334,17 +522,17 @@ TEST_F(BrenlowWindows, AUsbBoardIsConnectedDrivenThroughEveryDialogAndLeftAtExit
 TEST_F(BrenlowWindows, BothBoardsOfADualBoardAndEscapeLeavesAsExitDoes)
 {
     PlugDuals(false);
-    m_ui.radios = {CDeviceSelection::kUsbRadio};
-    m_ui.select = devtest::Choose({Id(ZEM_PORT_USB, devtest::kMacDual1)});
     const LONGLONG first = Id(ZEM_PORT_USB, devtest::kMacDual1);
     const LONGLONG second = Id(ZEM_PORT_USB, devtest::kMacDual1Second);
-    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders(), &m_ui);
+    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders());
+    auto seen = std::make_shared<SSelectionSeen>();
     Scenario steps({
         [&] { return Settled<CConnectionDlg>() != nullptr; },
         [&] {
             Click(dialog->FindWindow(brenlow::kIdConnectDual));
             return true;
         },
+        ChooseBoard(seen, CDeviceSelection::kUsbRadio, 0, "000A00000020"),
         [&] { return Label(dialog, brenlow::kIdStatus).Contains("\n"); },
         [&] {
             EXPECT_EQ(Label(dialog, brenlow::kIdStatus).ToStdString(),
@@ -361,6 +549,7 @@ TEST_F(BrenlowWindows, BothBoardsOfADualBoardAndEscapeLeavesAsExitDoes)
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     EXPECT_TRUE(steps.Done()) << steps.Reached();
+    EXPECT_EQ(seen->enabled, "-++");
     // Escape released both boards and shut the device manager down.
     EXPECT_EQ(dialog->Connection().Id(), first);
     EXPECT_FALSE(CZEMDeviceManager::GetInstance()->IsInitialized());
@@ -371,15 +560,16 @@ TEST_F(BrenlowWindows, BothBoardsOfADualBoardAndEscapeLeavesAsExitDoes)
 TEST_F(BrenlowWindows, AParallelPortBoardHasLowLevelCommandsOnly)
 {
     ConnectParallelBoard();
-    AnswerParallel();
-    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders(), &m_ui);
+    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders());
     CLowLevelDlg* low = nullptr;
+    auto seen = std::make_shared<SSelectionSeen>();
     Scenario steps({
         [&] { return Settled<CConnectionDlg>() != nullptr; },
         [&] {
             Click(dialog->FindWindow(brenlow::kIdConnect));
             return true;
         },
+        ChooseBoard(seen, CDeviceSelection::kLptRadio, 2, "LPT2"),
         [&] { return Label(dialog, brenlow::kIdStatus).StartsWith("Connected to Device (08"); },
         [&] {
             EXPECT_EQ(Buttons(dialog), "--++-");

@@ -10,7 +10,6 @@
 #include "app/analysis/TADocument.h"
 #include "app/analysis/ui/TABookmarkDlg.h"
 #include "app/analysis/ui/TAControlBar.h"
-#include "app/analysis/ui/TAPrintDialog.h"
 #include "app/analysis/ui/TASignalColorDlg.h"
 #include "app/analysis/ui/TAFileDoc.h"
 #include "app/analysis/ui/TASearchDlg.h"
@@ -28,7 +27,8 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/PrintedPages.h"
+#include "support/SystemPrintDialog.h"
 #include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -178,8 +178,7 @@ protected:
                         view = v;
                 return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() &&
                        view->GetVisibleColumns() > 3;
-            },
-            10000);
+            });
         if (view)
             PumpFor(300);
         return view;
@@ -720,7 +719,7 @@ TEST_F(TimingWindow, ASquareWaveOpensFromFileOpenIsDrawnAsItsLevelsAndSavesItsOw
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "copy.tas"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(copy) && fs::file_size(copy) == fs::file_size(file); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(copy) && fs::file_size(copy) == fs::file_size(file); }));
     EXPECT_EQ(readTimingBytes(copy), readTimingBytes(file));
     EXPECT_EQ(boxes.Count(), 0u);
 }
@@ -732,7 +731,7 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     platform::ScriptedMessageBoxes boxes;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
     EXPECT_EQ(boxes.Last().text, "Failed to open document.");
     PumpFor(200);
     EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
@@ -980,7 +979,9 @@ bool typeIntoTimingCombo(wxComboBox* box, const std::string& text)
         PumpFor(60);
         wxUIActionSimulator sim;
         sim.Text(text.c_str());
-        if (PumpUntil([&] { return box->GetValue() == wxString(text); }, 3000))
+        // The keys are handled in the pump's first round: a box that does
+        // not show them soon after lost them to another window.
+        if (PumpUntil([&] { return box->GetValue() == wxString(text); }, 5000))
             return true;
     }
     return false;
@@ -1141,9 +1142,9 @@ TEST_F(TimingWindow, SetNewBookmarkNamesTheYCursorsSampleAndASecondNameIsRefused
 }
 
 // File > Print while the timing window is active: the popup explains the
-// selection for 3000 ms (its timer fired here), then the pages print into
-// a PDF with the header and the page number; Print Preview is greyed. The
-// selection, chosen in the dialog, prints the columns between the cursors.
+// selection for 3000 ms (its timer fired here), then the system's print
+// dialog prints all the pages (Print to File, PDF), each with the header,
+// the diagram below it and the page number; Print Preview is greyed.
 TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumber)
 {
     const fs::path file = m_home->Root() / "print.tas";
@@ -1151,15 +1152,6 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
     platform::ScriptedMessageBoxes boxes;
     CTAView* view = OpenThroughFileOpen(file);
     ASSERT_NE(view, nullptr);
-    std::string pdf = (m_home->Root() / "timing.pdf").string();
-    // The dialog's answer: the whole diagram, or the selection.
-    bool chooseSelection = false;
-    std::vector<bool> offered;
-    CTAPrintDialog::SetRunner([&](wxPrintout& printout, wxPrintDialogData& data) {
-        offered.push_back(data.GetEnableSelection());
-        data.SetSelection(chooseSelection);
-        return testsupport::printToPdf(printout, pdf);
-    });
     wxMenuBar* menus = m_frame->GetMenuBar();
     wxMenuItem* preview = menus->FindItem(wxID_PREVIEW);
     ASSERT_NE(preview, nullptr);
@@ -1167,43 +1159,40 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
     menus->GetMenu(menus->FindMenu("File"))->UpdateUI();
     EXPECT_FALSE(preview->IsEnabled());
 
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
-    EXPECT_TRUE(view->GetPrintHintTimer().IsRunning());
-    EXPECT_FALSE(fs::exists(pdf)) << "nothing prints while the hint shows";
-    view->GetPrintHintTimer().Stop();
-    view->GetPrintHintTimer().Notify();
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
-    EXPECT_EQ(offered, std::vector<bool>{true}) << "the dialog offers the selection";
-    const int pages = testsupport::pdfPages(pdf);
+    const fs::path pdf = m_home->Root() / "timing.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] {
+            ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."}));
+            ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
+            EXPECT_TRUE(view->GetPrintHintTimer().IsRunning());
+            EXPECT_FALSE(testsupport::SystemPrintDialogShown(false)) << "no dialog while the hint shows";
+            view->GetPrintHintTimer().Stop();
+            view->GetPrintHintTimer().Notify();
+        },
+        pdf));
+    EXPECT_TRUE(PumpUntil([&] { return !view->GetPrintHint(); }));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
     // 800 one-sample columns of 60 pixels need many pages across.
-    EXPECT_GT(pages, 3);
-    const std::string first = testsupport::pdfText(pdf, 1, 1);
+    EXPECT_GT(printed.pages, 3);
+    const std::string first = printed.Text(1);
     EXPECT_NE(first.find("Tarvenel"), std::string::npos) << first;
     EXPECT_NE(first.find("Ostrelva Software"), std::string::npos) << first;
     EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").ToStdString()), std::string::npos) << first;
     EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
+    EXPECT_NE(printed.Text(2).find("Page 2"), std::string::npos);
+    for (int page = 1; page <= std::min(printed.pages, 3); ++page) {
+        SCOPED_TRACE(page);
+        // The header in the top margin, the diagram's rows and columns
+        // below it, the page number at the foot.
+        EXPECT_GT(printed.Page(page).DarkShare(0, 0.08), 0) << "the header";
+        EXPECT_GT(printed.Page(page).DarkShare(0.08, 0.9), 0.001) << "the diagram";
+        EXPECT_GT(printed.Page(page).DarkShare(0.9, 1, 0.5, 1), 0) << "the page number";
+    }
     EXPECT_EQ(boxes.Count(), 0u);
 
-    // The selection chosen in the dialog prints the columns between the
-    // cursors only: fewer pages, counted from 1 again.
+    // A selection print covers the columns between the cursors.
     view->SetXCursor(500);
     view->SetYCursor(100);
-    chooseSelection = true;
-    pdf = (m_home->Root() / "selection.pdf").string();
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
-    view->GetPrintHintTimer().Stop();
-    view->GetPrintHintTimer().Notify();
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(pdf) && !view->GetPrintHint(); }));
-    CTAPrintDialog::SetRunner(nullptr);
-    const int selectedPages = testsupport::pdfPages(pdf);
-    EXPECT_GT(selectedPages, 0);
-    EXPECT_LT(selectedPages, pages);
-    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
-
-    // A selection print covers the columns between the cursors.
     const std::vector<taprint::SPage> whole = view->Paginate(700, 900, false);
     const std::vector<taprint::SPage> selected = view->Paginate(700, 900, true);
     ASSERT_FALSE(selected.empty());

@@ -279,7 +279,7 @@ TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
     wxRect rect;
     ASSERT_TRUE(devices.GetBoundingRect(storage, rect, true));
     testsupport::ClickAtScreen(devices.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }));
     const std::vector<std::string> lines = TreeLines(descriptors);
     ASSERT_GT(lines.size(), 15u);
     EXPECT_EQ(lines[0], "Device Descriptor");
@@ -349,7 +349,7 @@ TEST_F(DeviceSearchOnBoard, FindDevicesOnAHighSpeedLink)
     wxRect rect;
     ASSERT_TRUE(devices.GetBoundingRect(device, rect, true));
     testsupport::ClickAtScreen(devices.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }));
     const std::vector<std::string> lines = TreeLines(descriptors);
     ASSERT_GT(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Device Descriptor");

@@ -16,6 +16,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -151,7 +152,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
 
     // FIND DEVICES: the search asks for the cabling, then shows the tree.
     ClickControl(view->GetFindButton());
-    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty(); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty(); }))
         << (boxes->Count() ? boxes->Last().text : "no message");
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to Main Analyzer port.");
@@ -165,7 +166,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     const size_t blueBefore = DeviceViewWindowBluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
     ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(),
                                                 "VID=781 PID=5567"));
-    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(descriptors).empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(descriptors).empty(); }));
     const std::vector<std::string> lines = DeviceViewWindowTreeLines(descriptors);
     ASSERT_GE(lines.size(), 49u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
@@ -182,9 +183,9 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "Port3"));
     EXPECT_TRUE(PumpUntil([&] {
         return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"No Device Connected To This Hub Port"};
-    }, 3000));
+    }));
     ClickItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetFirstVisibleItem());
-    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }));
 
     // File > Save asks for a name; the file holds the search as the
     // simulation's file has it.
@@ -208,12 +209,23 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), kFoundTree);
     EXPECT_EQ(view->GetScanDocument()->GetPathName().str(), file.string());
 
-    // File > Print (the view's) asks the system's print dialog.
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    // File > Print (the view's), through the system's print dialog: the
+    // descriptors of the device clicked in the tree, under its name.
+    ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(),
+                                                              view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5567"));
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+    const fs::path pdf = m_home->Root() / "found.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GE(printed.pages, 1);
+    const std::string text = printed.Text(1);
+    for (const char* line : {"Ostrelva Software", "VID=781 PID=5567", "Device Descriptor", "Vendor ID : 0781",
+                             "Configuration Descriptor", "Page 1 of"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // The lines from below the title down the page.
+    EXPECT_GT(printed.Page(1).DarkShare(0.05, 0.5), 0.002);
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.9), 0.002);
 }
 
 // A file that is not a scan is refused by name and opens no window.
@@ -298,7 +310,7 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
         ASSERT_NE(view, nullptr);
         const size_t before = boxes->Count();
         ClickControl(view->GetFindButton());
-        ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }));
         PumpFor(200);
         EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), c.tree);
         ASSERT_GT(boxes->Count(), before);
@@ -307,7 +319,7 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
             // A high-speed device shows its qualifier below its descriptor.
             ClickItem(*view->GetDeviceTree(),
                       DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5581"));
-            ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }));
             const std::vector<std::string> lines = DeviceViewWindowTreeLines(*view->GetDescriptorTree());
             EXPECT_NE(std::find(lines.begin(), lines.end(), "Device Qualifier Descriptor"), lines.end());
         }
@@ -367,7 +379,7 @@ TEST_F(DeviceViewWindow, TheSplitterBetweenTheTreesIsDragged)
     const wxPoint start = bar->GetScreenRect().GetPosition() + wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2);
     wxUIActionSimulator sim;
     sim.MouseMove(start);
-    PumpUntil([&] { return wxGetMousePosition() == start; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == start; });
     sim.MouseDown();
     PumpFor(100);
     for (int dx = 30; dx <= 150; dx += 30) {
@@ -375,7 +387,7 @@ TEST_F(DeviceViewWindow, TheSplitterBetweenTheTreesIsDragged)
         PumpFor(30);
     }
     sim.MouseUp();
-    ASSERT_TRUE(PumpUntil([&] { return !bar->IsDragging(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !bar->IsDragging(); }));
     PumpFor(100);
     EXPECT_NEAR(view->GetDeviceTree()->GetRect().width, devices.width + 150, 3);
     EXPECT_NEAR(view->GetDescriptorTree()->GetRect().x, descriptors.x + 150, 3);

@@ -1,10 +1,11 @@
 // What the device-emulation windows' tests share: the program's board made
-// a simulated board of type 2 for a test's length, the status bar's Device
-// menu used with the keyboard, a request in a program's traffic, the
+// a simulated board of type 2 for a test's length, the wait for the status
+// ticks, the status bar's Device menu used with the keyboard, a request in a program's traffic, the
 // compilers' own host for the golden accesses, and the comparison of the
 // window's board accesses with the golden ones.
 #pragma once
 
+#include "app/controls/EmulationStateEvent.h"
 #include "app/controls/InPlaceEdits.h"
 #include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
@@ -17,7 +18,9 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
+#include "common/ResourceImages.h"
 #include "common/XDropMenu.h"
+#include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/TempFolder.h"
 #include "../../../exerciser/board/DevEmFixture.h"
@@ -25,9 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+#include <wx/aui/auibook.h>
+#include <wx/aui/tabmdi.h>
 
 namespace devemguitest {
 
@@ -84,6 +90,61 @@ private:
     std::unique_ptr<hwtest::HalBoard> m_board;
     CHwInterface* m_previous = nullptr;
 };
+
+// Waits until the main frame's status ticks have reached a window twice
+// (the second one ran wholly after the call); false when none came in time.
+inline bool NextTick(wxEvtHandler* window)
+{
+    int ticks = 0;
+    auto count = [&](wxCommandEvent& e) {
+        ++ticks;
+        e.Skip();
+    };
+    window->Bind(EVT_EMULATION_STATE, count);
+    const bool ticked = testsupport::PumpUntil([&] { return ticks >= 2; });
+    window->Unbind(EVT_EMULATION_STATE, count);
+    testsupport::PumpFor(100);
+    return ticked;
+}
+
+// Whether the tab of a window in the main frame's documents area draws the
+// image of a resource number (its opaque pixels, anywhere in the tab).
+inline bool TabDrawsImage(CMainFrame* frame, wxWindow* window, unsigned imageId)
+{
+    const wxImage image = framlet::LoadImageResource(imageId);
+    wxAuiNotebook* notebook = frame->GetClientWindow();
+    wxAuiTabCtrl* tabs = nullptr;
+    int index = -1;
+    if (!image.IsOk() || !notebook || !notebook->FindTab(window, &tabs, &index) || !tabs)
+        return false;
+    // The tab: the points of the tab row that hit the window.
+    wxRect tab;
+    const wxSize size = tabs->GetClientSize();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            wxWindow* hit = nullptr;
+            if (tabs->TabHitTest(x, y, &hit) && hit == window)
+                tab = tab.IsEmpty() ? wxRect(x, y, 1, 1) : tab.Union(wxRect(x, y, 1, 1));
+        }
+    if (tab.IsEmpty())
+        return false;
+    const wxImage shot = testsupport::CaptureScreen(wxRect(tabs->ClientToScreen(tab.GetTopLeft()), tab.GetSize()));
+    testsupport::SaveImageCapture(shot, ("devem-tab-" + std::to_string(imageId) + ".png").c_str());
+    auto opaque = [&](int x, int y) { return !image.HasAlpha() || image.GetAlpha(x, y) == 255; };
+    auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+    for (int oy = 0; oy + image.GetHeight() <= shot.GetHeight(); ++oy)
+        for (int ox = 0; ox + image.GetWidth() <= shot.GetWidth(); ++ox) {
+            bool all = true;
+            for (int y = 0; y < image.GetHeight() && all; ++y)
+                for (int x = 0; x < image.GetWidth() && all; ++x)
+                    all = !opaque(x, y) || (near(shot.GetRed(ox + x, oy + y), image.GetRed(x, y)) &&
+                                            near(shot.GetGreen(ox + x, oy + y), image.GetGreen(x, y)) &&
+                                            near(shot.GetBlue(ox + x, oy + y), image.GetBlue(x, y)));
+            if (all)
+                return true;
+        }
+    return false;
+}
 
 // Chooses an entry of the status bar's Device menu with the keyboard: Down
 // through the enabled entries to it, then Return.

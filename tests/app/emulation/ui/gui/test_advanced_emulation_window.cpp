@@ -2,15 +2,17 @@
 // File > New in Advance Mode, Alt+F12), its Supported Commands page used by
 // clicks and keys (Add through the Command name dialog, the traffic of a
 // command kept while another is shown, the Edit menu reaching the traffic
-// editor on that page alone, the loop counter's range), and its Activate
-// Device on the simulated board: refused with the faulty command shown when
-// a command's loop markers do not match, else writing what the advanced
-// compiler writes.
+// editor on that page alone, the traffic menu's data-toggle mode, the loop
+// counter's range), and its Activate Device and the Device Structure page's
+// Compile on the simulated board: refused with the faulty command shown
+// when a command's loop markers do not match, else writing what the
+// advanced compiler writes.
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmCommandRules.h"
 #include "app/emulation/DevEmFormRules.h"
 #include "app/emulation/ui/AnalAdvAdvDevModeFormView.h"
 #include "app/emulation/ui/AnalAdvDevModeCmdResp.h"
+#include "app/emulation/ui/AnalAdvDevModePage.h"
 #include "app/emulation/ui/AnalAdvDevModeSheet.h"
 #include "app/controls/EmulationStateEvent.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
@@ -40,7 +42,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -139,7 +144,7 @@ protected:
         wxRect row;
         ASSERT_TRUE(tree->GetBoundingRect(item, row, true));
         testsupport::ClickAtScreen(tree->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
-        PumpUntil([&] { return tree->GetSelection() == item; }, 2000);
+        PumpUntil([&] { return tree->GetSelection() == item; });
         PumpFor(100);
     }
     std::vector<std::string> CommandLabels(CAnalAdvDevModeCmdResp* page)
@@ -153,6 +158,60 @@ protected:
             labels.push_back(tree->GetItemText(item).ToStdString());
         return labels;
     }
+    // A real right click on the traffic editor below its rows: the popup's
+    // entries as shown ("*" after a checked one, "(off)" after a disabled
+    // one), and the entry of that text chosen by keys (none: Escape).
+    std::map<std::string, std::string> RightClickTraffic(CExrProgramPane* pane, const std::string& choose)
+    {
+        std::map<std::string, std::string> shown;
+        wxWindow* canvas = pane->GetCanvas();
+        const wxSize size = canvas->GetClientSize();
+        // A few pixels apart each time: two clicks on one point would be a
+        // double click.
+        m_nTrafficClicks = (m_nTrafficClicks + 1) % 4;
+        const wxPoint below(size.x / 2 + 6 * m_nTrafficClicks, size.y - 12);
+        testsupport::UseDropDownMenu(
+            canvas, below,
+            [&](wxMenu* menu) {
+                std::vector<int> keys;
+                bool found = false;
+                for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList()) {
+                    if (item->IsSeparator())
+                        continue;
+                    const std::string text = item->GetItemLabelText().ToStdString();
+                    shown[text] = std::string(item->IsCheckable() && item->IsChecked() ? "*" : "") +
+                                  (item->IsEnabled() ? "" : "(off)");
+                    if (found || !item->IsEnabled())
+                        continue;
+                    keys.push_back(WXK_DOWN);
+                    found = text == choose;
+                }
+                if (!found)
+                    return std::vector<int>{WXK_ESCAPE};
+                keys.push_back(WXK_RETURN);
+                return keys;
+            },
+            wxMOUSE_BTN_RIGHT);
+        return shown;
+    }
+    // Export to a file of the folder by the window's button and the file
+    // chooser; the file.
+    std::string ExportTo(CAnalAdvAdvDevModeFormView* view, const testsupport::TempFolder& folder, const char* name)
+    {
+        wxTimer later;
+        later.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            testsupport::WhenFileChooserOpen(
+                [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), name); });
+        });
+        later.StartOnce(300);
+        ClickControl(view->GetPanel()->GetButton(CAnalAdvDevModeFormPanel::ID_EXPORT));
+        const std::string path = folder.Path(std::string(name) + ".ade");
+        EXPECT_TRUE(PumpUntil([&] { return fs::exists(path); }, 15000)) << path;
+        PumpFor(100);
+        return path;
+    }
+    int m_nTrafficClicks = 0;
+
     // Pixels of the tree's text colour (dark blue) drawn on screen.
     int TreeTextPixels(CAnalAdvDevModeCmdResp* page)
     {
@@ -179,6 +238,9 @@ TEST_F(AdvancedEmulationWindow, OpensFromTheMenusAndTheKeyWithItsFourPages)
               (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageClassRequests,
                                              devemform::PageSupportedCommands, devemform::PageSettings}));
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Advanced Device Emulation");
+    EXPECT_TRUE(PumpUntil([&] {
+        return devemguitest::TabDrawsImage(m_frame, view->GetFrame(), CAnalAdvDevModeFormView::kAdvancedIcon);
+    })) << "the window's tab draws its icon";
     EXPECT_FALSE(view->GetDocument()->IsModified());
     EXPECT_FALSE(view->GetPanel()->GetLoopCounter()->IsShownOnScreen()) << "only with the commands' page";
 
@@ -222,13 +284,13 @@ TEST_F(AdvancedEmulationWindow, AddNamesACommandAndEachCommandKeepsItsTraffic)
     const bool ran = testsupport::WithModalDialog<CCommandNameDlg>(
         [&](CCommandNameDlg& dialog) {
             EXPECT_EQ(dialog.GetTitle(), "Command name");
-            PumpUntil([&] { return dialog.GetEdit()->HasFocus(); }, 2000);
+            PumpUntil([&] { return dialog.GetEdit()->HasFocus(); });
             long from = 0, to = 0;
             dialog.GetEdit()->GetSelection(&from, &to);
             selectedAll = from == 0 && to == 7;
             wxUIActionSimulator sim;
             sim.Text("Get Status");
-            PumpUntil([&] { return dialog.GetEdit()->GetValue() == "Get Status"; }, 2000);
+            PumpUntil([&] { return dialog.GetEdit()->GetValue() == "Get Status"; });
             ClickControl(dialog.FindWindow(wxID_OK));
         },
         [&] { ClickControl(page->GetButton(CAnalAdvDevModeCmdResp::ID_ADD)); });
@@ -258,7 +320,7 @@ TEST_F(AdvancedEmulationWindow, AddNamesACommandAndEachCommandKeepsItsTraffic)
 
     // The root: no editor; Delete names the root's refusal.
     testsupport::ClickAtScreen(page->GetTree()->ClientToScreen(wxPoint(40, 8)));
-    ASSERT_TRUE(PumpUntil([&] { return page->GetSelectedCommand() == nullptr; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetSelectedCommand() == nullptr; }));
     EXPECT_FALSE(pane->IsShown());
     EXPECT_FALSE(page->GetButton(CAnalAdvDevModeCmdResp::ID_DELETE)->IsEnabled());
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
@@ -353,6 +415,75 @@ TEST_F(AdvancedEmulationWindow, AnAdeFileGivenToTheProgramIsImportedAndAnotherKi
     EXPECT_FALSE(view->GetDocument()->IsModified());
 }
 
+// The traffic editor's right-click menu shows the project's data-toggle
+// mode and switches it: a new project answers with automatic toggles; Manual
+// Toggle offers the toggle checks and goes into the project's file, which
+// the next window shows; Auto Toggle takes it back.
+TEST_F(AdvancedEmulationWindow, TheTrafficMenuShowsAndSwitchesTheProjectsToggleMode)
+{
+    if (m_frame->GetOperatingMode() != modes::Advanced) {
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    }
+    // Alt+F12: a new project, after the default device's question.
+    boxes->SetFallbackAnswer(IDOK);
+    m_frame->Raise();
+    m_frame->SetFocus();
+    PumpFor(150);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F12, wxMOD_ALT);
+    CAnalAdvAdvDevModeFormView* view = Window();
+    ASSERT_NE(view, nullptr) << AllBoxes();
+    boxes->SetFallbackAnswer(0);
+    CAnalAdvAdvDevModeDoc* doc = view->GetAdvancedDoc();
+    ASSERT_EQ(doc->GetResponseMode(), 1u) << "a new project toggles automatically";
+    CAnalAdvDevModeCmdResp* page = ShowCommands(view);
+    ASSERT_NE(page, nullptr);
+    ClickCommand(page, 0);
+    CExrProgramPane* pane = page->GetProgramPane();
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
+
+    auto shown = RightClickTraffic(pane, "Manual Toggle");
+    EXPECT_EQ(shown["Auto Toggle"], "*");
+    EXPECT_EQ(shown["Manual Toggle"], "");
+    EXPECT_EQ(shown["Check Data Toggles"], "(off)");
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetResponseMode() == 0; })) << "Manual Toggle changed nothing";
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    shown = RightClickTraffic(pane, "");
+    EXPECT_EQ(shown["Auto Toggle"], "");
+    EXPECT_EQ(shown["Manual Toggle"], "*");
+    EXPECT_EQ(shown["Check Data Toggles"], "");
+
+    // Kept as the current setting when the window closes; the next window
+    // reads it and its menu shows it.
+    boxes->Answer(IDYES);
+    ClickControl(view->GetPanel()->GetButton(CAnalAdvDevModeFormPanel::ID_CLOSE));
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->FindTemplateView(ostrelva::TemplateAdvancedDeviceEmulation); }))
+        << AllBoxes();
+    {
+        CAnalAdvAdvDevModeDoc kept;
+        ASSERT_TRUE(kept.LoadFile(CurrentSetting().string().c_str()));
+        EXPECT_EQ(kept.GetResponseMode(), 0u);
+    }
+    view = OpenFromRunMenu();
+    ASSERT_NE(view, nullptr);
+    page = ShowCommands(view);
+    ASSERT_NE(page, nullptr);
+    ClickCommand(page, 0);
+    pane = page->GetProgramPane();
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
+    shown = RightClickTraffic(pane, "Auto Toggle");
+    EXPECT_EQ(shown["Manual Toggle"], "*");
+    doc = view->GetAdvancedDoc();
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetResponseMode() == 1; })) << "Auto Toggle changed nothing";
+    shown = RightClickTraffic(pane, "");
+    EXPECT_EQ(shown["Auto Toggle"], "*");
+    EXPECT_EQ(shown["Check Data Toggles"], "(off)");
+    testsupport::TempFolder folder;
+    CAnalAdvAdvDevModeDoc exported;
+    ASSERT_TRUE(exported.LoadFile(ExportTo(view, folder, "Toggles").c_str()));
+    EXPECT_EQ(exported.GetResponseMode(), 1u);
+}
+
 TEST_F(AdvancedEmulationWindow, ALoopCounterOutOfRangeBecomesTwo)
 {
     CAnalAdvAdvDevModeFormView* view = OpenFromRunMenu();
@@ -368,14 +499,14 @@ TEST_F(AdvancedEmulationWindow, ALoopCounterOutOfRangeBecomesTwo)
         // A real click into the edit, its text replaced, then a click on
         // the tree's empty part takes the focus away.
         ClickControl(counter);
-        ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }));
         counter->SelectAll();
         sim.Text(typed);
-        ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == typed; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == typed; }));
         EXPECT_EQ(view->GetEmulationDoc()->GetSettings().m_dwLoopCounter, std::stoul(typed));
         wxTreeCtrl* tree = page->GetTree();
         testsupport::ClickAtScreen(tree->ClientToScreen(wxPoint(10, tree->GetClientSize().y - 10)));
-        PumpUntil([&] { return !counter->HasFocus(); }, 2000);
+        PumpUntil([&] { return !counter->HasFocus(); });
         PumpFor(150);
         if (std::string(typed) == "17") {
             EXPECT_EQ(boxes->Count(), before) << AllBoxes();
@@ -421,6 +552,19 @@ protected:
         view->GetDocument()->Modify(true);
     }
 
+    // The window with three commands, and the board accesses of the
+    // project compiled and switched on by the compilers alone, on a board of
+    // their own (golden).
+    CAnalAdvAdvDevModeFormView* OpenThreeCommands(std::vector<std::string>& golden)
+    {
+        CAnalAdvAdvDevModeFormView* view = OpenFromRunMenu();
+        if (!view)
+            return nullptr;
+        ThreeCommands(view, false);
+        golden = devemguitest::GoldenAccesses<CAdvDevEmCompiler>(view->GetEmulationDoc());
+        return view;
+    }
+
     std::unique_ptr<boardrun::CInstalledDataCopy> m_install;
 };
 
@@ -443,16 +587,64 @@ TEST_F(AdvancedEmulationOnBoard, AnUnmatchedLoopMarkerShowsItsCommandAndLeavesTh
     EXPECT_TRUE(view->GetDocument()->IsModified());
 }
 
+// Compile on the Device Structure page compiles and switches the device on
+// as Activate Device does: the board's enable bit, the window's caption,
+// the current setting and the next status ticks agree.
+TEST_F(AdvancedEmulationOnBoard, CompileOnTheStructurePageActivatesAsTheWindowDoes)
+{
+    std::vector<std::string> golden;
+    CAnalAdvAdvDevModeFormView* view = OpenThreeCommands(golden);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(golden.size(), 20u);
+    CAnalAdvDevModeSheet* sheet = view->GetSheet();
+    auto* structure = dynamic_cast<CAnalAdvDevModePage*>(sheet->GetPageOf(devemform::PageDeviceStructure));
+    ASSERT_NE(structure, nullptr);
+    ASSERT_TRUE(testsupport::ClickBookTab(sheet, static_cast<size_t>(sheet->FindPage(structure))));
+    wxButton* compile = structure->GetButton(CAnalAdvDevModePage::ID_COMPILE);
+    ASSERT_TRUE(PumpUntil([&] { return compile->IsShownOnScreen(); }));
+
+    AdvancedEmulationBoard board(App());
+    board.Core().ClearLog();
+    ClickControl(compile);
+    PumpFor(150);
+    ASSERT_EQ(boxes->Count(), 0u) << AllBoxes();
+    EXPECT_EQ(board.Register(37, 0) & 1, 1);
+    devemguitest::ExpectCompilersAccessesInOrder(board.Core().LogText(), golden);
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
+    EXPECT_EQ(structure->GetButton(CAnalAdvDevModePage::ID_ACTIVATE)->GetLabel(), devemform::kDeactivateCaption);
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    {
+        CAnalAdvAdvDevModeDoc kept;
+        ASSERT_TRUE(kept.LoadFile(CurrentSetting().string().c_str()));
+        EXPECT_EQ(kept.GetCommandList().GetSize(), 3) << "what the board emulates is the current setting";
+    }
+    // The board's state, read on the next ticks, is what the window shows.
+    ASSERT_TRUE(devemguitest::NextTick(view));
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
+    EXPECT_FALSE(view->GetPanel()->GetStatusLabel()->IsShown()) << view->GetPanel()->GetStatusLabel()->GetLabel();
+
+    // Compiled again while on (the board's programming asks first, as the
+    // emulation runs): still on; then Activate Device's caption switches it
+    // off.
+    boxes->Answer(IDOK);
+    ClickControl(compile);
+    PumpFor(150);
+    ASSERT_EQ(boxes->Count(), 1u) << AllBoxes();
+    EXPECT_EQ(boxes->Last().text.rfind("Hardware programming loses the Device Emulation settings.", 0), 0u);
+    EXPECT_EQ(board.Register(37, 0) & 1, 1);
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kDeactivateCaption);
+    ClickControl(view->GetPanel()->GetActivateButton());
+    EXPECT_EQ(board.Register(37, 0) & 1, 0);
+    ASSERT_TRUE(devemguitest::NextTick(view));
+    EXPECT_EQ(view->GetPanel()->GetActivateButton()->GetLabel(), devemform::kActivateCaption);
+    EXPECT_EQ(boxes->Count(), 1u) << AllBoxes();
+}
+
 TEST_F(AdvancedEmulationOnBoard, ActivateWritesWhatTheAdvancedCompilerWrites)
 {
-    CAnalAdvAdvDevModeFormView* view = OpenFromRunMenu();
+    std::vector<std::string> golden;
+    CAnalAdvAdvDevModeFormView* view = OpenThreeCommands(golden);
     ASSERT_NE(view, nullptr);
-    ThreeCommands(view, false);
-
-    // The project compiled and switched on by the compilers alone, on a
-    // board of its own.
-    const std::vector<std::string> golden =
-        devemguitest::GoldenAccesses<CAdvDevEmCompiler>(view->GetEmulationDoc());
     ASSERT_GT(golden.size(), 20u);
 
     AdvancedEmulationBoard board(App());

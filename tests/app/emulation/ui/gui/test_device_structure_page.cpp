@@ -163,7 +163,7 @@ protected:
             choice->SetFocus();
             PumpFor(100);
             sim.Char(target > from ? WXK_DOWN : WXK_UP);
-            PumpUntil([&] { return choice->GetSelection() != from; }, 2000);
+            PumpUntil([&] { return choice->GetSelection() != from; });
             PumpFor(100);
         }
         PumpFor(200);

@@ -3,7 +3,7 @@
 // menu), its buttons clicked: the emulated device switched on the simulated
 // board as the compiler switches it, the state followed on each status
 // tick, a script and a scan file imported, the project exported and kept
-// as the current setting when the window closes.
+// as the current setting when the window closes, a script's error log kept.
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmFormRules.h"
@@ -132,19 +132,7 @@ protected:
         return blue;
     }
     // Waits for the next status tick to reach the window.
-    bool NextTick(CAnalAdvDevModeFormView* view)
-    {
-        int ticks = 0;
-        auto count = [&](wxCommandEvent& e) {
-            ++ticks;
-            e.Skip();
-        };
-        view->Bind(EVT_EMULATION_STATE, count);
-        const bool ticked = PumpUntil([&] { return ticks >= 2; });
-        view->Unbind(EVT_EMULATION_STATE, count);
-        PumpFor(100);
-        return ticked;
-    }
+    bool NextTick(CAnalAdvDevModeFormView* view) { return devemguitest::NextTick(view); }
     void ChooseDeviceMenu(int command) { devemguitest::ChooseDeviceMenuEntry(m_frame, command); }
     void ClickButton(CAnalAdvDevModeFormView* view, int id) { ClickControl(Button(view, id)); }
     // A real click on a button that opens the file chooser; the user's
@@ -176,6 +164,9 @@ TEST_F(EasyEmulationWindow, OpensFromTheMenusTheKeyAndTheBarsAndComesToTheFront)
                                              devemform::PageSettings}));
     EXPECT_EQ(Caption(view), devemform::kActivateCaption);
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Easy Device Emulation");
+    EXPECT_TRUE(PumpUntil([&] {
+        return devemguitest::TabDrawsImage(m_frame, view->GetFrame(), CAnalAdvDevModeFormView::kEasyIcon);
+    })) << "the window's tab draws its icon";
     EXPECT_FALSE(view->GetDocument()->IsModified());
     EXPECT_EQ(BlueOnScreen(view), 0);
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
@@ -465,7 +456,7 @@ TEST_F(EasyEmulationWindow, ImportsTheExampleScriptAndADeviceOfAScan)
             if (list->HitTest(wxPoint(40, y)) == 1)
                 rowY = y + 4;
         ClickAtScreen(list->ClientToScreen(wxPoint(12, rowY)));
-        PumpUntil([&] { return list->IsChecked(1); }, 3000);
+        PumpUntil([&] { return list->IsChecked(1); });
         rowsSeen = rowsSeen && list->IsChecked(1) && !list->IsChecked(0);
         ClickControl(dialog.FindWindow(wxID_OK));
     }, [&] {
@@ -480,6 +471,36 @@ TEST_F(EasyEmulationWindow, ImportsTheExampleScriptAndADeviceOfAScan)
     EXPECT_EQ(device->GetDeviceDescriptor()->GetVendorId(), 0x46d);
     EXPECT_EQ(device->GetDeviceSpeed(), 2);
     EXPECT_EQ(view->GetEmulationDoc()->GetEmulationTitle(), "two");
+}
+
+// A script that does not compile, imported and its log asked for: the log
+// goes into the user's log folder, not the run's temporary one, the message
+// of a viewer that could not start names it, and it is still there when
+// the program has ended.
+TEST_F(EasyEmulationWindow, AScriptsErrorLogOutlivesTheProgram)
+{
+    ASSERT_TRUE(OpenFromRunMenu());
+    CAnalAdvDevModeFormView* view = Window();
+    ASSERT_NE(view, nullptr);
+    testsupport::TempFolder folder;
+    const std::string script = folder.Write("broken.txt", "project\ndevices { device { speed 12 } }\n");
+    std::vector<std::string> started;
+    m_frame->SetLauncher([&](const std::vector<std::string>& argv) {
+        started = argv;
+        return false;
+    });
+    boxes->Answer(IDYES);
+    ClickForChooser(view, CAnalAdvDevModeFormPanel::ID_IMPORT,
+                    [&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, script); });
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; })) << AllBoxes();
+    EXPECT_EQ(boxes->Requests()[0].caption, "Compile Error");
+    ASSERT_FALSE(started.empty());
+    const std::string log = started.back();
+    EXPECT_EQ(fs::path(log), fs::path(App().GetSettings().GetLogDir().str()) / "broken_Errors.txt");
+    EXPECT_NE(log.rfind(App().GetTempDir().str(), 0), 0u) << "in the run's temporary folder: " << log;
+    EXPECT_NE(boxes->Last().text.find(log), std::string::npos) << boxes->Last().text;
+    CloseFrame();
+    EXPECT_TRUE(fs::exists(log)) << log;
 }
 
 TEST_F(EasyEmulationWindow, ExportAndCloseWithYesKeepTheProject)

@@ -30,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -49,12 +51,25 @@ class EndpointAndClassRequestsPages : public testsupport::CScriptedShellTest
 protected:
     // File > New > Easy Device Emulation; the Device Structure page once
     // it is on screen.
-    CAnalAdvDevModePage* Open()
+    CAnalAdvDevModePage* Open() { return OpenBy([this] { return ChooseMenu(m_frame, {"File", "New", "Easy Device Emulation"}); }); }
+    // Alt+F3 in Easy mode, as Open.
+    CAnalAdvDevModePage* OpenByKey()
+    {
+        return OpenBy([this] {
+            m_frame->Raise();
+            m_frame->SetFocus();
+            PumpFor(150);
+            wxUIActionSimulator sim;
+            sim.Char(WXK_F3, wxMOD_ALT);
+            return true;
+        });
+    }
+    CAnalAdvDevModePage* OpenBy(const std::function<bool()>& open)
     {
         boxes->SetFallbackAnswer(IDOK);
         if (m_frame->GetOperatingMode() != modes::Easy && !ChooseMenu(m_frame, {"Configuration", "Easy Mode"}))
             return nullptr;
-        if (!ChooseMenu(m_frame, {"File", "New", "Easy Device Emulation"}))
+        if (!open())
             return nullptr;
         CAnalAdvDevModePage* page = nullptr;
         PumpUntil([&] {
@@ -85,9 +100,9 @@ protected:
         return {};
     }
     // A real click on an item's text; true once it is selected.
-    static bool ClickTreeItem(wxTreeCtrl* tree, const wxString& text)
+    static bool ClickTreeItem(wxTreeCtrl* tree, const wxString& text) { return ClickTreeItem(tree, FindItem(tree, text)); }
+    static bool ClickTreeItem(wxTreeCtrl* tree, const wxTreeItemId& item)
     {
-        const wxTreeItemId item = FindItem(tree, text);
         if (!item.IsOk())
             return false;
         tree->EnsureVisible(item);
@@ -110,7 +125,7 @@ protected:
             choice->SetFocus();
             PumpFor(100);
             sim.Char(target > from ? WXK_DOWN : WXK_UP);
-            PumpUntil([&] { return choice->GetSelection() != from; }, 2000);
+            PumpUntil([&] { return choice->GetSelection() != from; });
             PumpFor(100);
         }
     }
@@ -227,6 +242,48 @@ TEST_F(EndpointAndClassRequestsPages, EndpointPaneFollowsTypeAndDirectionAndGuar
     EXPECT_TRUE(shown);
 }
 
+// Seven IN endpoints take every number; 9 typed into the first one's
+// number and Tab: the range message, then the clamped 7 is another's, and
+// the endpoint keeps its own number, which the edit shows again.
+TEST_F(EndpointAndClassRequestsPages, ANumberOutOfRangeNeverReachesTheEndpoint)
+{
+    CAnalAdvDevModePage* page = OpenByKey();
+    ASSERT_NE(page, nullptr);
+    wxTreeCtrl* tree = page->GetTreeCtrl();
+    const CUSBDesAlt* alternate =
+        view->GetEmulationDoc()->GetFirstDevice()->GetDeviceDescriptor()->GetConfiguration(0)->GetInterface(0)->GetAlternate(0);
+    ASSERT_TRUE(ClickTreeItem(tree, "Alternative Setting 0"));
+    for (int count = 2; count <= 7; ++count) {
+        ClickControl(page->GetButton(CAnalAdvDevModePage::ID_ADD));
+        ASSERT_TRUE(PumpUntil([&] { return alternate->GetEndpointCount() == count; })) << count;
+    }
+    std::vector<int> numbers;
+    for (int i = 0; i < alternate->GetEndpointCount(); ++i) {
+        ASSERT_TRUE(alternate->GetEndpoint(i)->IsIn()) << i;
+        numbers.push_back(alternate->GetEndpoint(i)->GetNumber());
+    }
+    ASSERT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(boxes->Count(), 0u);
+
+    CUSBDesEP* first = alternate->GetEndpoint(0);
+    ASSERT_TRUE(ClickTreeItem(tree, page->ItemOf(page->GetModel().Find(first))));
+    auto* pane = dynamic_cast<CAnalAdvDevModeEndpointPane*>(page->GetPane(devemtree::kEndpoint));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen() && pane->GetEndpoint() == first; }));
+    TypeOver(pane->GetNumberEdit(), "9");
+    EXPECT_EQ(pane->GetNumberEdit()->GetValue(), "9");
+    EXPECT_EQ(first->GetNumber(), 1) << "the typed number reached the endpoint";
+    wxUIActionSimulator sim;
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 2; })) << boxes->Count() << " messages";
+    EXPECT_EQ(boxes->Requests()[0].text, devemendpoint::kNumberRange);
+    EXPECT_EQ(boxes->Requests()[1].text, "Endpoint Address 7 is already defined in this configuration.");
+    EXPECT_EQ(first->GetNumber(), 1);
+    EXPECT_EQ(pane->GetNumberEdit()->GetValue(), "1");
+    for (int i = 0; i < alternate->GetEndpointCount(); ++i)
+        EXPECT_EQ(alternate->GetEndpoint(i)->GetNumber(), i + 1) << i;
+}
+
 TEST_F(EndpointAndClassRequestsPages, ClassRequestsRowsFlipByTheirIconAndLoadByTheirFields)
 {
     ASSERT_NE(Open(), nullptr);
@@ -285,6 +342,63 @@ TEST_F(EndpointAndClassRequestsPages, ClassRequestsRowsFlipByTheirIconAndLoadByT
         EXPECT_EQ(independents->GetItemText(i, 1), devemgendesc::BinaryText(static_cast<unsigned>(4 + i), 8).str());
         EXPECT_EQ(doc->GetIndependents()[static_cast<size_t>(i)]->m_nType, 4 + i);
     }
+}
+
+// The Class Requests tab: every column of the three lists is wide enough
+// for its heading and each text it shows, measured in the list's own font
+// (the list draws a cell's text in the column's width less 8 pixels, and
+// the first column's icon after 2), also for the widest codes and a name
+// typed longer than its column.
+TEST_F(EndpointAndClassRequestsPages, EveryColumnHoldsItsHeadingAndItsTexts)
+{
+    ASSERT_NE(Open(), nullptr);
+    CAnalAdvDevModeDoc* doc = view->GetEmulationDoc();
+    CAnalAdvDevModeClassReqData& request = *doc->GetRequests()[1];
+    request.m_strName = "GetReport";
+    request.m_nRequest = 0xFF;
+    request.m_nDirection = CAnalAdvDevModeClassReqData::DeviceToHost;
+    request.m_nRecipient = CAnalAdvDevModeClassReqData::RecipientEndpoint;
+    doc->GetIndependents()[3]->m_nType = 0xFF;
+    CAnalAdvDevModeSheet* sheet = view->GetSheet();
+    auto* page = dynamic_cast<CAnalAdvDevModeGenDesc*>(sheet->GetPageOf(devemform::PageClassRequests));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testsupport::ClickBookTab(sheet, static_cast<size_t>(sheet->FindPage(page))));
+    CDevModeGenDescList* requests = page->GetList(CDevModeGenDescList::kRequests);
+    ASSERT_TRUE(PumpUntil([&] { return requests->IsShownOnScreen() && requests->GetItemCount() == 8; }));
+    ASSERT_EQ(requests->GetItemText(1, 4), "11111111");
+
+    auto expectUncut = [](CDevModeGenDescList* list, const char* which) {
+        for (int column = 0; column < list->GetColumnCount(); ++column) {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(column, heading);
+            const int width = list->GetColumnWidth(column);
+            EXPECT_GE(width, list->GetTextExtent(heading.GetText()).x + 8) << which << " heading " << heading.GetText();
+            for (long row = 0; row < list->GetItemCount(); ++row) {
+                const wxString text = list->GetItemText(row, column);
+                EXPECT_GE(width, list->GetTextExtent(text).x + 8) << which << " row " << row << " " << text;
+            }
+        }
+        EXPECT_GE(list->GetColumnWidth(0), 2 + 16 + 8) << which << ": the icon";
+    };
+    expectUncut(requests, "class requests");
+    expectUncut(page->GetList(CDevModeGenDescList::kIndependents), "independent descriptors");
+    expectUncut(page->GetList(CDevModeGenDescList::kStrings), "strings");
+    EXPECT_EQ(requests->GetItemText(1, 2), "D->H");
+    EXPECT_EQ(requests->GetItemText(1, 3), "E");
+
+    // A name typed longer than its column widens it as it is typed.
+    testsupport::ClickAtScreen([&] {
+        wxRect row;
+        requests->GetItemRect(1, row);
+        return requests->ClientToScreen(wxPoint(row.x + requests->GetColumnWidth(0) + 10, row.y + row.height / 2));
+    }());
+    ASSERT_TRUE(PumpUntil([&] { return page->GetRequestName()->GetValue() == "GetReport"; }));
+    const std::string longName = "Get Extended Report Descriptor";
+    ASSERT_TRUE(testsupport::TypeIntoField(page->GetRequestName(), longName));
+    ASSERT_TRUE(PumpUntil([&] { return requests->GetItemText(1, 1) == longName; }));
+    EXPECT_EQ(request.m_strName.str(), longName);
+    expectUncut(requests, "class requests after typing");
 }
 
 } // namespace

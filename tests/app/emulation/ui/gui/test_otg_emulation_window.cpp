@@ -89,19 +89,7 @@ protected:
         return all;
     }
     wxButton* Session(CAnalAdvOTGDualRoleExrFormView* view, int id) { return view->GetPanel()->GetButton(id); }
-    bool NextTick(CAnalAdvOTGDualRoleExrFormView* view)
-    {
-        int ticks = 0;
-        auto count = [&](wxCommandEvent& e) {
-            ++ticks;
-            e.Skip();
-        };
-        view->Bind(EVT_EMULATION_STATE, count);
-        const bool ticked = PumpUntil([&] { return ticks >= 2; });
-        view->Unbind(EVT_EMULATION_STATE, count);
-        PumpFor(100);
-        return ticked;
-    }
+    bool NextTick(CAnalAdvOTGDualRoleExrFormView* view) { return devemguitest::NextTick(view); }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
@@ -115,6 +103,9 @@ TEST_F(OtgEmulationWindow, OpensFromTheRunMenuWithTheTrafficPageAndTheOtgSection
               (std::vector<devemform::EPage>{devemform::PageDeviceStructure, devemform::PageClassRequests,
                                              devemform::PageTraffic}));
     EXPECT_EQ(view->GetFrame()->GetLabel(), "Advanced OTG Dual-Role Device");
+    EXPECT_TRUE(PumpUntil([&] {
+        return devemguitest::TabDrawsImage(m_frame, view->GetFrame(), CAnalAdvDevModeFormView::kOtgIcon);
+    })) << "the window's tab draws its icon";
     EXPECT_TRUE(fs::exists(fs::path(App().GetSettings().GetDeviceModeDir().str()) /
                            "Advance OTG Dual-Role Device.aoe"));
     // Without an OTG device running, both session buttons are off.
@@ -209,16 +200,16 @@ TEST_F(OtgEmulationWindow, SessionButtonsFollowTheBoardAndPulseTheirCommand)
     // the window goes on answering meanwhile).
     board.Core().ClearLog();
     ClickControl(first);
-    ASSERT_TRUE(PumpUntil([&] { return !board.LogLines("write (39, 18)").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !board.LogLines("write (39, 18)").empty(); }));
     EXPECT_EQ(board.LogLines("write (39, 18)")[0], "write (39, 18) 02");
-    ASSERT_TRUE(PumpUntil([&] { return !view->IsPulseRunning() && board.LogLines("write (39, 18)").size() >= 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsPulseRunning() && board.LogLines("write (39, 18)").size() >= 2; }));
     EXPECT_EQ(board.LogLines("write (39, 18)"), (std::vector<std::string>{"write (39, 18) 02", "write (39, 18) 00"}));
 
     // Terminate Host: 1 and 4, then 0 for each.
     board.Core().ClearLog();
-    ASSERT_TRUE(PumpUntil([&] { return second->IsEnabled(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return second->IsEnabled(); }));
     ClickControl(second);
-    ASSERT_TRUE(PumpUntil([&] { return !view->IsPulseRunning() && board.LogLines("write (39, 18)").size() >= 4; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsPulseRunning() && board.LogLines("write (39, 18)").size() >= 4; }));
     EXPECT_EQ(board.LogLines("write (39, 18)"), (std::vector<std::string>{"write (39, 18) 01", "write (39, 18) 04",
                                                                "write (39, 18) 00", "write (39, 18) 00"}));
 
@@ -409,22 +400,22 @@ TEST_F(OtgEmulationWindow, TheLoopOptionsOfTheTrafficPage)
     wxTextCtrl* counter = panel->GetLoopCounter();
 
     ClickControl(infinite);
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwLoopCounter == 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_dwLoopCounter == 0; }));
     EXPECT_FALSE(counter->IsEnabled());
     EXPECT_TRUE(view->GetDocument()->IsModified());
 
     ClickControl(number);
-    ASSERT_TRUE(PumpUntil([&] { return counter->IsEnabled(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return counter->IsEnabled(); }));
     ClickControl(counter);
-    ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return counter->HasFocus(); }));
     counter->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("300");
-    ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == "300"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return counter->GetValue() == "300"; }));
     EXPECT_EQ(settings.m_dwLoopCounter, 300u);
     // The focus leaves by a click on the first page's tab.
     ASSERT_TRUE(testsupport::ClickBookTab(sheet, 0));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000)) << AllBoxes();
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; })) << AllBoxes();
     EXPECT_EQ(boxes->Last().text, "Please enter value between 2 to 255 for Host Loop Counter");
     EXPECT_EQ(counter->GetValue(), "2");
     EXPECT_EQ(settings.m_dwLoopCounter, 2u);

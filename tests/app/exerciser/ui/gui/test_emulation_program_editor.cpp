@@ -225,7 +225,7 @@ TEST_F(EmulationProgramEditor, EntriesKeepTheirProgramsAndUndoStaysWithItsEntry)
     EXPECT_EQ(speed->GetSelection(), 1) << "Full/Low Speed";
     EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled());
     Pane().GetCanvas()->SetFocus();
-    testsupport::PumpUntil([&] { return Pane().GetCanvas()->HasFocus(); }, 2000);
+    testsupport::PumpUntil([&] { return Pane().GetCanvas()->HasFocus(); });
     wxUIActionSimulator sim;
     sim.Char('Z', wxMOD_CONTROL);
     testsupport::PumpFor(200);

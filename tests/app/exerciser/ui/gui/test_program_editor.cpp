@@ -22,6 +22,7 @@
 #include "app/model/SearchPattern.h"
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
+#include "app/exerciser/ui/ExrProgramPrinting.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/RowEditControls.h"
 #include "app/model/DisplayCell.h"
@@ -33,6 +34,7 @@
 #include "support/CaptureSessions.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
@@ -138,7 +140,7 @@ protected:
     void Key(int key, int modifiers = wxMOD_NONE)
     {
         Canvas().SetFocus();
-        testsupport::PumpUntil([&] { return Canvas().HasFocus(); }, 2000);
+        testsupport::PumpUntil([&] { return Canvas().HasFocus(); });
         wxUIActionSimulator sim;
         sim.Char(key, modifiers);
         testsupport::PumpFor(200);
@@ -149,7 +151,7 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint screen = Canvas().ClientToScreen(at);
         sim.MouseMove(screen);
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; });
         sim.MouseClick(button);
         testsupport::PumpFor(200);
     }
@@ -248,7 +250,7 @@ protected:
     void EndListChoice()
     {
         ClickRows(wxPoint(30, Canvas().GetClientSize().y - 12));
-        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); }, 3000);
+        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); });
     }
     static constexpr int kItemOptions[] = {rowmenus::kStartLoop, rowmenus::kEndLoop,   rowmenus::kBookmarks,
                                            rowmenus::kRetry,     rowmenus::kBitWidth,  rowmenus::kHasBitStuff,
@@ -295,6 +297,24 @@ TEST_F(ProgramEditorPage, TransferPopupAddsAControlTransferAndUndoRedoTakeItBack
     // With Undo disabled by now nothing more happens.
     Key('Y', wxMOD_CONTROL);
     EXPECT_TRUE(Same(Program(), after));
+}
+
+// The program's printout begun as the toolkit's preview begins it (page 0,
+// no range named) numbers its first page 1, as a print does.
+TEST_F(ProgramEditorPage, APreviewedPrintoutNumbersItsFirstPageOne)
+{
+    UsePopupButton(CExrProgramPane::IdTransferPopup, {WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Program().GetCount() == 1; }));
+    testsupport::TempFolder folder;
+    for (const testsupport::EPdfBegin begin : {testsupport::EPdfBegin::AsPrinter, testsupport::EPdfBegin::AsPreview}) {
+        SCOPED_TRACE(begin == testsupport::EPdfBegin::AsPreview ? "preview" : "printer");
+        CExrProgramPrintout printout(&Pane());
+        const std::string pdf = folder.Path("program.pdf");
+        ASSERT_TRUE(testsupport::printToPdf(printout, pdf, 0, 0, begin));
+        const std::string text = testsupport::pdfText(pdf, 1, 1);
+        EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Page 2"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ProgramEditorPage, CtrlTOffersTheTransactionsAndSetupIsAdded)
@@ -841,7 +861,7 @@ TEST_F(ProgramEditorPage, ImportOfATraceHeldOpenAsksToCloseItAndCancelKeepsThePr
     ClickRows(wxPoint(Canvas().GetClientSize().x - 12, Canvas().GetClientSize().y - 12), wxMOUSE_BTN_RIGHT);
     controller->m_chooseCommand = nullptr;
     ASSERT_TRUE(offered) << "the background popup offers the import";
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_answers.texts.empty(); }, 20000)) << "nothing was said";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_answers.texts.empty(); })) << "nothing was said";
     EXPECT_EQ(m_answers.texts, std::vector<std::string>{exrimporting::kFileHeld});
     EXPECT_TRUE(Same(Program(), before)) << "Cancel keeps the program";
     EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled()) << "and its history";

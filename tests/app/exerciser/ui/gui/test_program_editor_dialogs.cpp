@@ -78,11 +78,11 @@ void ClickId(wxWindow* dialog, int id)
 void TypeInto(wxTextCtrl* edit, const char* text)
 {
     edit->SetFocus();
-    testsupport::PumpUntil([&] { return edit->HasFocus(); }, 2000);
+    testsupport::PumpUntil([&] { return edit->HasFocus(); });
     edit->SelectAll();
     wxUIActionSimulator sim;
     sim.Text(text);
-    testsupport::PumpUntil([&] { return edit->GetValue() == text; }, 3000);
+    testsupport::PumpUntil([&] { return edit->GetValue() == text; });
 }
 
 // A choice made in a list as its user makes it (the list reports it).
@@ -138,7 +138,7 @@ protected:
         wxUIActionSimulator sim;
         const wxPoint screen = Canvas().ClientToScreen(at);
         sim.MouseMove(screen);
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; });
         sim.MouseClick(button);
         testsupport::PumpFor(200);
     }
@@ -153,7 +153,7 @@ protected:
             const bool dropped = list.IsDropped();
             m_nEndClicks = (m_nEndClicks + 1) % 8;
             ClickRows(wxPoint(20 + 15 * m_nEndClicks, Canvas().GetClientSize().y - 10 - 5 * m_nEndClicks));
-            testsupport::PumpUntil([&] { return !list.IsShown() || (dropped && !list.IsDropped()); }, 3000);
+            testsupport::PumpUntil([&] { return !list.IsShown() || (dropped && !list.IsDropped()); });
         }
     }
     int m_nEndClicks = 0;
@@ -419,7 +419,7 @@ TEST_F(ProgramEditorDialogs, BitWidthFromAPacketsMenuSetsTheBitsASliderEdits)
                 testsupport::PumpFor(20);
             }
             sim.MouseUp();
-            testsupport::PumpUntil([&] { return slider->GetValue() == 3; }, 2000);
+            testsupport::PumpUntil([&] { return slider->GetValue() == 3; });
             EXPECT_EQ(slider->GetValue(), 3);
             testsupport::SaveWindowCapture(&dialog, "exr-bit-width-dialog.png");
             ClickId(&dialog, wxID_OK);
@@ -447,7 +447,7 @@ TEST_F(ProgramEditorDialogs, BuildersBitWidthCommandShowsTheOptionButtons)
             EXPECT_EQ(kind->GetLabel(), "Token out Packet");
             Choose(dialog.GetFieldList(), 1, wxEVT_CHOICE);
             testsupport::ClickControl(dialog.GetButton(0, 1));
-            testsupport::PumpUntil([&] { return dialog.GetButton(0, 1)->GetValue(); }, 2000);
+            testsupport::PumpUntil([&] { return dialog.GetButton(0, 1)->GetValue(); });
             testsupport::SaveWindowCapture(&dialog, "exr-bit-width-field-dialog.png");
             ClickId(&dialog, wxID_OK);
         },
@@ -506,7 +506,7 @@ TEST_F(ProgramEditorDialogs, RefreshMenuRetimesAndAdvancedRefreshChecksNumbers)
             ASSERT_TRUE(dialog.IsShown()) << "the number is refused";
             TypeInto(start, "0");
             testsupport::ClickControl(all);
-            testsupport::PumpUntil([&] { return all->GetValue(); }, 2000);
+            testsupport::PumpUntil([&] { return all->GetValue(); });
             testsupport::SaveWindowCapture(&dialog, "exr-advanced-refresh-dialog.png");
             ClickId(&dialog, wxID_OK);
         },
@@ -538,10 +538,10 @@ TEST_F(ProgramEditorDialogs, TheClassNameAndRequestValueDialogsTakeWhatIsTypedAt
                         [&](CClassNameDlg& name) {
                             auto* edit = dynamic_cast<wxTextCtrl*>(name.FindWindow(CClassNameDlg::kNameId));
                             ASSERT_NE(edit, nullptr);
-                            testsupport::PumpUntil([&] { return edit->HasFocus(); }, 2000);
+                            testsupport::PumpUntil([&] { return edit->HasFocus(); });
                             wxUIActionSimulator sim;
                             sim.Text("Audio");
-                            testsupport::PumpUntil([&] { return edit->GetValue() == "Audio"; }, 3000);
+                            testsupport::PumpUntil([&] { return edit->GetValue() == "Audio"; });
                             typedName = edit->GetValue().ToStdString();
                             ClickId(&name, wxID_OK);
                         },
@@ -576,10 +576,10 @@ TEST_F(ProgramEditorDialogs, TheClassNameAndRequestValueDialogsTakeWhatIsTypedAt
         [&](CRequestValueDlg& value) {
             auto* edit = dynamic_cast<wxTextCtrl*>(value.FindWindow(CRequestValueDlg::kValueId));
             ASSERT_NE(edit, nullptr);
-            testsupport::PumpUntil([&] { return edit->HasFocus(); }, 2000);
+            testsupport::PumpUntil([&] { return edit->HasFocus(); });
             wxUIActionSimulator sim;
             sim.Text("0a");
-            testsupport::PumpUntil([&] { return edit->GetValue() == "0a"; }, 3000);
+            testsupport::PumpUntil([&] { return edit->GetValue() == "0a"; });
             EXPECT_EQ(edit->GetValue(), "0a");
             ClickId(&value, wxID_OK);
         },

@@ -31,6 +31,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -108,7 +109,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     PumpFor(200);
     wxUIActionSimulator sim;
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }, 5000)) << "Ctrl+C copied the row";
+    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); })) << "Ctrl+C copied the row";
     const itemclipboard::SReadResult copied = itemclipboard::ReadItems(*clipboard->Get().GetData(itemclipboard::kFormatName));
     ASSERT_TRUE(copied.ok);
     ASSERT_FALSE(copied.items.empty());
@@ -130,7 +131,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram));
     ASSERT_NE(page, nullptr);
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CAnalAdvCapDoc* doc = view->GetProject();
     CTransferList& program = doc->GetSettings().m_transfers;
     doc->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == CUSBPacket::SpeedHigh ? 0 : 1));
@@ -139,7 +140,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
 
     // Edit > Paste.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const int afterMenu = program.GetCount();
     EXPECT_TRUE(doc->IsModified());
@@ -157,7 +158,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     const wxSize size = pane->GetCanvas()->GetClientSize();
     const wxPoint below = pane->GetCanvas()->ClientToScreen(wxPoint(size.x / 2, size.y - 10));
     sim.MouseMove(below);
-    PumpUntil([&] { return wxGetMousePosition() == below; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == below; });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     PumpFor(300);
     controller->m_chooseCommand = nullptr;
@@ -172,41 +173,39 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     clipboard->Get().SetData(itemclipboard::kFormatName, writer.Finish());
     const size_t shown = boxes->Count();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }));
     EXPECT_EQ(boxes->Last().caption, exrpaste::kWarningTitle);
     EXPECT_EQ(boxes->Last().text, "Some Objects did not paste due to:\n - Not supported Packet");
     EXPECT_EQ(program.GetCount(), 2 * afterMenu);
 
-    // File > Print: the program's rows on PDF pages.
+    // File > Print, through the system's print dialog: the program's rows
+    // on PDF pages.
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("program.pdf");
     const int rowHeight = pane->GetDisplaySettings()->m_nRowHeight;
-    page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
     ASSERT_TRUE(view->CanDoPageCommand(pagecmd::Print));
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_GE(testsupport::pdfPages(pdf), 1);
-    const std::string printed = testsupport::pdfText(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pasted = testsupport::ReadPrintedPages(pdf);
+    ASSERT_GE(pasted.pages, 1);
+    const std::string printed = pasted.Text();
     EXPECT_NE(printed.find("Tarvenel"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Page 1"), std::string::npos) << printed;
+    EXPECT_GT(pasted.Page(1).DarkShare(0, 0.06), 0) << "the header";
+    EXPECT_GT(pasted.Page(1).DarkShare(0.03, 0.5), 0.001) << "the rows";
     EXPECT_EQ(pane->GetDisplaySettings()->m_nRowHeight, rowHeight) << "the screen's rows are as before";
-    page->m_print = nullptr;
 
-    // File > Print Preview: the preview window shows the program's pages.
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
-                preview = frame;
-        return preview != nullptr;
-    }, 5000));
+    // File > Print Preview: the preview window shows the program's first
+    // page as it prints.
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    const testsupport::CRenderedPage previewed = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(previewed.DarkShare(0, 0.06), 0) << "the header";
+    EXPECT_GT(previewed.DarkShare(0.03, 0.5), 0.001) << "the rows";
     testsupport::SaveWindowCapture(preview, "adv-capture-program-preview.png");
-    preview->Close(true);
-    PumpFor(200);
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 
     // File > Import Program From .SMP File into a full-speed program: the
     // recording becomes the program, which cannot be undone.
@@ -218,7 +217,7 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, sample.string()); });
     const int before = program.GetCount();
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() != before && !pane->GetRows().empty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() != before && !pane->GetRows().empty(); }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     ASSERT_EQ(program.GetCount(), 60) << "20 SOFs, 20 INs, 20 OUTs";
     const CUSBTransfer* imported = program.GetAt(1);
@@ -229,42 +228,43 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-program-imported.png");
 
     // File > Print of the imported program: its pages in order, each with
-    // the header and its number, the rows' texts on them.
-    int pages = 0;
-    int across = 0;
-    page->m_print = [&](wxPrintout& printout) {
-        const bool printed = testsupport::printToPdf(printout, pdf);
-        if (auto* program = dynamic_cast<CExrProgramPrintout*>(&printout)) {
-            pages = program->GetPageCount();
-            across = program->GetLayout().pagesAcross;
-        }
-        return printed ? pageprint::EPrintResult::Printed : pageprint::EPrintResult::Failed;
-    };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    // the header and its number, the rows' texts on them. Pages go across
+    // first: the rows' left ends (the transfers' names) begin each band of
+    // pages, every so many pages.
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages all = testsupport::ReadPrintedPages(pdf);
+    const int pages = all.pages;
     ASSERT_GT(pages, 1) << "60 transfers take more than a page";
-    ASSERT_GT(across, 0);
-    ASSERT_EQ(testsupport::pdfPages(pdf), pages);
+    std::vector<int> bandStarts;
     for (int p = 1; p <= pages; ++p) {
         SCOPED_TRACE(p);
-        const std::string text = testsupport::pdfText(pdf, p, p);
+        const std::string text = all.Text(p);
         EXPECT_NE(text.find("Tarvenel"), std::string::npos) << text;
         EXPECT_NE(text.find("Page " + std::to_string(p)), std::string::npos) << text;
-        // Pages go across first: the rows' left ends on the first page of
-        // each band.
-        if ((p - 1) % across == 0) {
-            EXPECT_NE(text.find("Bulk OUT"), std::string::npos) << text;
-        }
+        if (text.find("Bulk OUT") != std::string::npos)
+            bandStarts.push_back(p);
         // The first IN of the program starts at 7.81 us: on the first page only.
         EXPECT_EQ(text.find("000.000 007 81") != std::string::npos, p == 1) << text;
     }
-    // Pages 2 and 3 of the range are numbered 1 and 2.
+    ASSERT_GE(bandStarts.size(), 2u);
+    const int across = bandStarts[1] - bandStarts[0];
+    EXPECT_EQ(bandStarts[0], 1);
+    EXPECT_EQ(pages % across, 0) << "whole bands of " << across << " pages";
+    for (size_t i = 0; i < bandStarts.size(); ++i)
+        EXPECT_EQ(bandStarts[i], 1 + static_cast<int>(i) * across);
+
+    // Pages 2 and 3 of the printout print as pages 1 and 2, the rows of
+    // pages 2 and 3 of the whole (the printout alone: the window's print
+    // offers all pages).
     ASSERT_GE(pages, 3);
     CExrProgramPrintout range(pane);
-    ASSERT_TRUE(testsupport::printToPdf(range, pdf, 2, 3));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 2);
-    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
-    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
-    page->m_print = nullptr;
+    const std::string some = folder.Path("range.pdf");
+    ASSERT_TRUE(testsupport::printToPdf(range, some, 2, 3));
+    ASSERT_EQ(testsupport::pdfPages(some), 2);
+    const std::string printedFirst = testsupport::pdfText(some, 1, 1);
+    EXPECT_NE(printedFirst.find("Page 1"), std::string::npos);
+    EXPECT_NE(testsupport::pdfText(some, 2, 2).find("Page 2"), std::string::npos);
 }
 
 // Rows dragged out of a trace window arrive at the canvas's drop target in
@@ -283,7 +283,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     PumpFor(200);
     wxUIActionSimulator sim;
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }));
     const platform::ClipboardBytes dragged = *clipboard->Get().GetData(itemclipboard::kFormatName);
     clipboard->Get().Clear();
     const itemclipboard::SReadResult copied = itemclipboard::ReadItems(dragged);
@@ -303,7 +303,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     ASSERT_NE(page, nullptr);
     CExrProgramPane* pane = page->GetPane();
     CExrProgramWnd* canvas = pane->GetCanvas();
-    ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }));
     CTransferList& program = view->GetProject()->GetSettings().m_transfers;
     view->GetProject()->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == CUSBPacket::SpeedHigh ? 0 : 1));
     page->OnApply();
@@ -315,7 +315,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
 
     // Below the top edge: after the current transfer (none yet: appended).
     canvas->DropItems(dragged, canvas->GetClientSize().y / 2);
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const int fromTrace = program.GetCount();
     EXPECT_TRUE(canvas->GetEditHistory()->CanUndo());
@@ -328,7 +328,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     sof.SetSpeed(speed == CUSBPacket::SpeedHigh ? CUSBPacket::SpeedHigh : CUSBPacket::SpeedFull);
     writer.Add(sof);
     canvas->DropItems(writer.Finish(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() == fromTrace + 1; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() == fromTrace + 1; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     const CUSBPacket* head = program.GetAt(0)->GetSplitAt(0)->GetTransactionAt(0)->GetPacketAt(0);
     ASSERT_NE(head, nullptr);
@@ -338,7 +338,7 @@ TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
     // the program as it was.
     const size_t shown = boxes->Count();
     canvas->DropItems(std::vector<BYTE>{5, 0, 0, 0, 1}, 10);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }));
     EXPECT_EQ(program.GetCount(), fromTrace + 1);
 }
 

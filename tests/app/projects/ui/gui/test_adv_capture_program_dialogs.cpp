@@ -57,7 +57,7 @@ TEST_F(AdvCaptureProgramDialogs, EndpointsButtonGivesTheDeviceAClassOfTheProgram
     auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram));
     ASSERT_NE(page, nullptr);
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CAnalAdvCapDoc* doc = view->GetProject();
 
     wxWindow* transferButton = pane->GetControl(CExrProgramPane::IdTransferPopup);
@@ -80,7 +80,7 @@ TEST_F(AdvCaptureProgramDialogs, EndpointsButtonGivesTheDeviceAClassOfTheProgram
             EXPECT_EQ(dialog.GetClasses()->GetString(0), "HUB");
             dialog.GetClasses()->SetSelection(0);
             testsupport::ClickControl(dialog.FindWindow(CExrEndpointsDlg::IdAdd));
-            ASSERT_TRUE(PumpUntil([&] { return dialog.GetRows()->GetItemCount() == 1; }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return dialog.GetRows()->GetItemCount() == 1; }));
             for (int c = 0; c < 4; ++c)
                 row.push_back(dialog.GetRows()->GetItemText(0, c).ToStdString());
             testsupport::ClickControl(dialog.FindWindow(wxID_OK));

@@ -78,7 +78,7 @@ protected:
             return nullptr;
         auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram));
         CExrProgramPane* pane = page ? page->GetPane() : nullptr;
-        if (!pane || !PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000))
+        if (!pane || !PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }))
             return nullptr;
         return pane;
     }
@@ -112,7 +112,7 @@ TEST_F(AdvCaptureProgramPage, AltF9ThenTheExerciserProgramTabEditsTheProjectsPro
     EXPECT_EQ(sheet->GetPageText(static_cast<size_t>(sheet->FindPage(page))), "Exerciser Program");
     ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CAnalAdvCapDoc* doc = view->GetProject();
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(pane->GetProgramList(), &doc->GetSettings().m_transfers) << "the editor edits the project's program";
@@ -257,11 +257,11 @@ TEST_F(AdvCaptureProgramRun, RunWritesTheCompiledProgramIntoTheBoardsExerciserMe
     auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalAdvCapFormPanel::ID_OUTPUT_FILE));
     ASSERT_NE(field, nullptr);
     testsupport::ClickControl(field);
-    PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+    PumpUntil([&] { return wxWindow::FindFocus() == field; });
     field->SelectAll();
     wxUIActionSimulator sim;
     sim.Text(output.string().c_str());
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput == CString(output.string()); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput == CString(output.string()); }));
 
     CExrProgramPane* pane = ShowProgramPage(view);
     ASSERT_NE(pane, nullptr);
@@ -301,8 +301,7 @@ TEST_F(AdvCaptureProgramRun, RunWritesTheCompiledProgramIntoTheBoardsExerciserMe
                 if (doc->GetFilename() == wxString::FromUTF8(output.string()))
                     return true;
             return false;
-        },
-        20000);
+        });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(opened) << "the run opened no trace";

@@ -148,7 +148,7 @@ TEST_F(AdvCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     ClickControl(run);
     CAdvRunHostOfView* host = view->GetRunHost();
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }))
         << "no simulation notice";
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
@@ -162,7 +162,7 @@ TEST_F(AdvCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     EXPECT_EQ(view->GetRun()->GetRunCopy().m_strSampleOutput, CString(output.string()));
     EXPECT_EQ(App().GetSettings().GetRequiredHardwareMode(), 2u);
     testsupport::SaveWindowCapture(m_frame, "adv-run-simulation.png");
-    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }));
 }
 
 // Simulation with the timing analyzer alone, chosen on the "Timing
@@ -208,7 +208,7 @@ TEST_F(AdvCaptureRunWindow, ARunWithoutAnOutputFileIsRefused)
     ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), ""));
     ASSERT_TRUE(view->GetProject()->GetSettings().m_strSampleOutput.IsEmpty());
     ClickControl(RunButton(view));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 1; }));
     EXPECT_EQ(boxes->Last().text, "Enter output file.");
     EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
     EXPECT_EQ(RunButton(view)->GetLabel(), "&Run");
@@ -262,7 +262,7 @@ TEST_F(AdvCaptureRunOnBoard, RunOpensTheBoardsCaptureThatAsksBeforeItCloses)
 
     ClickControl(RunButton(view));
     CTransfersDoc* trace = nullptr;
-    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(opened) << "no trace window; run state " << static_cast<int>(view->GetRun()->GetState());
@@ -285,7 +285,7 @@ TEST_F(AdvCaptureRunOnBoard, RunOpensTheBoardsCaptureThatAsksBeforeItCloses)
     boxes->Answer(IDNO);
     wxWeakRef<wxWindow> frame(traceView->GetFrame());
     traceView->GetFrame()->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 5000)) << "the trace window stayed";
+    ASSERT_TRUE(PumpUntil([&] { return !frame; })) << "the trace window stayed";
     std::vector<std::string> asked;
     for (size_t i = before; i < boxes->Count(); ++i)
         asked.push_back(boxes->Requests()[i].text);
@@ -341,8 +341,7 @@ TEST_F(AdvCaptureRunOnBoard, RunWithBothAnalyzersOpensTheTimingFileBesideTheTrac
     ASSERT_EQ(settings.m_strTimingOutput, CString(timing.string()));
 
     ClickControl(RunButton(view));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
-                          20000))
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; }))
         << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
@@ -395,7 +394,7 @@ TEST_F(AdvCaptureRunOnBoard, RunWithBothAnalyzersOpensTheTimingFileBesideTheTrac
     boxes->Answer(IDNO);
     wxWeakRef<wxWindow> frame(trace->GetFirstView()->GetFrame());
     trace->GetFirstView()->GetFrame()->Close();
-    EXPECT_TRUE(PumpUntil([&] { return !frame; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !frame; }));
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -143,16 +143,16 @@ TEST_F(AdvCaptureCommands, SequencerTabCopiesPastesPrintsAndExports)
     EXPECT_TRUE(view->GetProject()->IsModified());
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-sequencer-pasted.png");
 
-    // File > Print: the text on a PDF page.
+    // File > Print, through the system's print dialog: the text on a PDF
+    // page, from its top down.
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("sequencer.pdf");
-    page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1);
-    const std::string printed = testsupport::pdfText(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1);
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.3), 0.002);
+    const std::string printed = pages.Text();
     EXPECT_NE(printed.find("Ostrelva Software - Sequencer"), std::string::npos) << printed;
     EXPECT_NE(printed.find("State2 {"), std::string::npos) << printed;
 
@@ -161,7 +161,7 @@ TEST_F(AdvCaptureCommands, SequencerTabCopiesPastesPrintsAndExports)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "sequencer.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string path = folder.Path("sequencer.txt");
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(path); }));
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

@@ -112,7 +112,7 @@ TEST_F(AdvCaptureWindow, AltF9OpensANewProjectWithItsSequencerPage)
     const int at = sheet->FindPage(page);
     EXPECT_EQ(sheet->GetPageText(static_cast<size_t>(at)), "Sequencer");
     ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageSequencer));
-    ASSERT_TRUE(PumpUntil([&] { return page->IsShownOnScreen() && page->GetEditor()->GetLength() > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return page->IsShownOnScreen() && page->GetEditor()->GetLength() > 0; }));
     EXPECT_NE(page->GetEditor()->GetText().Find("State0"), wxNOT_FOUND) << page->GetEditor()->GetText();
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-window.png");
 
@@ -265,7 +265,7 @@ TEST_F(AdvCaptureWindow, TheMenusCommandsGoToTheActivePage)
     sheet = view->GetSheet();
     ASSERT_FALSE(sheet->HasPage(advcapsheet::PageExerciserProgram));
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
     EXPECT_EQ(boxes->Last().text, "You must switch to Exerciser program definition page");
 
     // The page that does them: Copy and Cut reach it, Cut marks the project.
@@ -283,7 +283,7 @@ TEST_F(AdvCaptureWindow, TheMenusCommandsGoToTheActivePage)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "page.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }));
 
     // The window goes, and its commands with it.
     view->GetProject()->Modify(false);
@@ -309,14 +309,14 @@ TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
     ASSERT_TRUE(autoRun && count && output);
     EXPECT_FALSE(count->IsEnabled());
     testsupport::ClickControl(autoRun);
-    ASSERT_TRUE(PumpUntil([&] { return count->IsEnabled(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return count->IsEnabled(); }));
     EXPECT_EQ(doc->GetSettings().m_bAutoRun, 1u);
     EXPECT_TRUE(doc->IsModified());
     doc->Modify(false);
 
     ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     testsupport::ClickControl(output);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "0 is refused";
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; })) << "0 is refused";
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 20u);
     EXPECT_FALSE(doc->IsModified());
     ASSERT_TRUE(testsupport::TypeIntoField(count, "7"));
@@ -330,7 +330,7 @@ TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
     ASSERT_TRUE(bar && caption);
     const wxRect barRect = bar->GetScreenRect();
     testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }));
     EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )",
                                                     static_cast<unsigned>(doc->GetSettings().m_dwPreTrigger)));
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-run-controls.png");
@@ -348,22 +348,22 @@ TEST_F(AdvCaptureWindow, ActivatedIdleTheRunButtonReadsRun)
     wxButton* run = view->GetPanel()->GetRunButton();
     run->SetLabel("&Stop");
     ASSERT_NE(Open(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }));
     EXPECT_EQ(run->GetLabel(), "&Stop");
     EXPECT_EQ(App().GetBusyCount(), 0);
 
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 2000)) << run->GetLabel();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }));
+    EXPECT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; })) << run->GetLabel();
 
     // While the application is busy (a run under way), activation leaves
     // the caption alone.
     run->SetLabel("&Stop");
     App().BeginBusy();
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), m_view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }));
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }));
     PumpFor(100);
     EXPECT_EQ(run->GetLabel(), "&Stop");
     App().EndBusy();

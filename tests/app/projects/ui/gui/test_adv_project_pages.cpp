@@ -85,7 +85,7 @@ protected:
                 long flags = 0;
                 if (sheet->HitTest(wxPoint(x, y), &flags) == index) {
                     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
-                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; }, 3000);
+                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; });
                 }
             }
         return false;
@@ -98,7 +98,7 @@ protected:
         });
         if (!ChooseMenu(m_frame, {"File", "Export..."}))
             return false;
-        return PumpUntil([&] { return fs::exists(file); }, 20000);
+        return PumpUntil([&] { return fs::exists(file); });
     }
 };
 
@@ -122,7 +122,7 @@ TEST_F(AdvProjectPages, AltF9ShowsThePacketSettingsAndNotePages)
 
     // The Packet tab: the eight pattern rows drawn.
     ASSERT_TRUE(ClickTab(sheet, advcapsheet::PagePackets));
-    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->IsShownOnScreen(); }));
     PumpFor(300);
     const wxImage drawn = testsupport::CaptureScreen(packets->GetEditor()->GetScreenRect());
     ASSERT_TRUE(drawn.IsOk());
@@ -172,9 +172,9 @@ TEST_F(AdvProjectPages, AltF9ShowsThePacketSettingsAndNotePages)
     ASSERT_NE(note, nullptr);
     doc->Modify(false);
     testsupport::ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     sim.Char('n');
-    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }));
     EXPECT_EQ(doc->GetSettings().m_strProjectName, "n");
 }
 
@@ -188,18 +188,18 @@ TEST_F(AdvProjectPages, ATypedPatternValueIsKeptWhenThePageIsLeft)
     auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(advcapsheet::PagePackets));
     ASSERT_NE(packets, nullptr);
     ASSERT_TRUE(ClickTab(sheet, advcapsheet::PagePackets));
-    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->IsShownOnScreen(); }));
     PumpFor(300);
     CCellEditor* cell = packets->GetRow(0).FindOwnCell(CUSBPacket::FieldAddress);
     ASSERT_NE(cell, nullptr);
     const CRect& v = cell->GetValueRect();
     testsupport::ClickAtScreen(
         packets->GetEditor()->ClientToScreen(wxPoint((v.left + v.right) / 2, (v.top + v.bottom) / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->GetEditBox().IsShown(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->GetEditBox().IsShown(); }));
     CNumericEdit* edit = packets->GetEditor()->GetEditBox().GetControl();
     edit->SelectAll();
     wxUIActionSimulator().Text("2A");
-    ASSERT_TRUE(PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }));
 
     ASSERT_TRUE(ClickTab(sheet, advcapsheet::PageNote));
     CAnalAdvCapDoc* doc = view->GetProject();
@@ -236,7 +236,7 @@ TEST_F(AdvProjectPages, ThePacketPageFollowsTheViewersDisplaySettings)
         return false;
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Display Setting..."}));
-    PumpUntil([&] { return stepper.Done(); }, 5000);
+    PumpUntil([&] { return stepper.Done(); });
     ASSERT_TRUE(seen) << "no display settings dialog";
     EXPECT_EQ(page->GetDisplaySettings().m_nDurationUnit, 1) << "the page kept the settings it was made with";
     EXPECT_EQ(page->GetDisplaySettings().GetViewerKind(), 102) << "still the pattern editor's settings";

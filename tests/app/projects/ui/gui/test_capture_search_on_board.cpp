@@ -80,7 +80,7 @@ protected:
     void TypeInto(wxTextCtrl* field, const std::string& text)
     {
         ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; });
         field->SelectAll();
         wxUIActionSimulator().Text(text.c_str());
         PumpFor(200);
@@ -112,12 +112,12 @@ protected:
                  output.string());
         auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
         ClickControl(run);
-        if (!PumpUntil([&] { return run->GetLabel() == "&Stop"; }, 10000))
+        if (!PumpUntil([&] { return run->GetLabel() == "&Stop"; }))
             return nullptr;
         PumpFor(300);
         ClickControl(run);
         CTransfersDoc* trace = nullptr;
-        if (!PumpUntil([&] { return (trace = TraceOf(output)) != nullptr && !trace->IsModified(); }, 20000))
+        if (!PumpUntil([&] { return (trace = TraceOf(output)) != nullptr && !trace->IsModified(); }))
             return nullptr;
         board.Board().Core().Edit([](boardsim::CoreSpec& s) { s.captureRun.armed = false; });
         m_view = dynamic_cast<CTransfersView*>(trace->GetFirstView());
@@ -401,7 +401,7 @@ TEST_F(EasyCaptureSearchOnBoard, F3AndF4FollowTheBoardAndCancelStopsItsScan)
     };
     wxTheApp->Bind(wxEVT_SHOW, cancelOnShow);
     Key(WXK_F4);
-    PumpUntil([&] { return shown > 0 && !Pick(board, {"command 165"}).empty(); }, 8000);
+    PumpUntil([&] { return shown > 0 && !Pick(board, {"command 165"}).empty(); });
     PumpFor(300);
     wxTheApp->Unbind(wxEVT_SHOW, cancelOnShow);
     EXPECT_EQ(shown, 1) << "no progress window";

@@ -146,7 +146,7 @@ TEST_F(CustomCaptureRunWindow, RunInSimulationOpensTheDemonstrationWithItsNotice
         ASSERT_NE(host, nullptr) << "the program's run is installed";
 
         ClickControl(view->GetPanel()->GetRunButton());
-        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }))
             << "no simulation notice";
         for (const auto& request : boxes->Requests())
             ADD_FAILURE() << "shown: " << request.text;
@@ -159,7 +159,7 @@ TEST_F(CustomCaptureRunWindow, RunInSimulationOpensTheDemonstrationWithItsNotice
         EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
         EXPECT_FALSE(view->GetPanel()->GetAbortButton()->IsEnabled());
         EXPECT_EQ(App().GetBusyCount(), 0);
-        EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+        EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }));
 
         // Close the trace and the project before the next case.
         trace->GetDocumentManager()->CloseDocument(trace, true);
@@ -242,7 +242,7 @@ TEST_F(CustomCaptureRunWindow, RunIsRefusedWhileTheSequencerPageCannotBeLeft)
     ASSERT_NE(view->GetSheet()->GetPageWindow(customprj::PageSequencer), nullptr);
 
     ClickControl(view->GetPanel()->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > 0; }, 3000)) << "no message";
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > 0; })) << "no message";
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().caption, "Sequencer");
     EXPECT_NE(boxes->Last().text.find("goes to State7, which does not exist"), std::string::npos) << boxes->Last().text;
@@ -273,7 +273,7 @@ TEST_F(CustomCaptureRunWindow, ASecondSaveAsWhileTheFirstRunsIsIgnored)
         testsupport::AcceptName(chooser, m_home->Root().string(), "copy.cpr");
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    EXPECT_TRUE(PumpUntil([&] { return fs::exists(copy); }, 8000)) << "the first Save As wrote nothing";
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(copy); })) << "the first Save As wrote nothing";
     EXPECT_TRUE(flagWhileOpen);
     EXPECT_TRUE(secondReturned) << "the second Save As did not return at once";
     EXPECT_FALSE(m_frame->IsSavingAs());
@@ -315,7 +315,7 @@ TEST_F(CustomCaptureRunWindow, QuickRunRunsTheDefaultProjectInSimulation)
         first = view->GetDocument();
         auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
         ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+        ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }))
             << "no simulation notice";
         CTransfersDoc* trace = TraceOf(output);
         ASSERT_NE(trace, nullptr) << "the run's trace is open";
@@ -323,7 +323,7 @@ TEST_F(CustomCaptureRunWindow, QuickRunRunsTheDefaultProjectInSimulation)
         EXPECT_EQ(App().GetBusyCount(), 0);
         for (const auto& request : boxes->Requests())
             ADD_FAILURE() << "shown: " << request.text;
-        EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+        EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }));
         CloseDocument(trace);
     }
 
@@ -415,13 +415,13 @@ TEST_F(CustomCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATrace)
 
     ClickControl(view->GetPanel()->GetRunButton());
     CTransfersDoc* trace = nullptr;
-    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(opened) << "no trace window";
     auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
     ASSERT_TRUE(host && host->GetCaptureRun());
-    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }));
     EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
     EXPECT_EQ(app.GetBusyCount(), 0);
     EXPECT_TRUE(fs::exists(output)) << "the sample file is kept at the output path";
@@ -479,7 +479,7 @@ TEST_F(CustomCaptureRunOnBoard, QuickRunRunsTheDefaultProjectOnTheBoard)
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Default Analyzer/Host Exerciser Project"}));
     CTransfersDoc* trace = nullptr;
-    const bool ok = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    const bool ok = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(ok) << "no trace window";
@@ -487,7 +487,7 @@ TEST_F(CustomCaptureRunOnBoard, QuickRunRunsTheDefaultProjectOnTheBoard)
     ASSERT_TRUE(quick && quick->GetProjectView());
     auto* host = dynamic_cast<CCustomPrjRunOfView*>(quick->GetProjectView()->GetRun());
     ASSERT_TRUE(host && host->GetCaptureRun());
-    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }));
     EXPECT_EQ(app.GetBusyCount(), 0);
     const std::string extracted = boardrun::traceText(*trace, (m_home->Root() / "board.txt").string());
     EXPECT_GT(extracted.size(), 1000u);
@@ -536,7 +536,7 @@ TEST_F(CustomCaptureRunOnBoard, AutoRunWritesNumberedFilesWhileThePanelShowsTheC
         ASSERT_NE(host, nullptr);
 
         ClickControl(view->GetPanel()->GetRunButton());
-        EXPECT_TRUE(PumpUntil([&] { return PanelDrawn(panel); }, 3000)) << "the panel does not show the capture";
+        EXPECT_TRUE(PumpUntil([&] { return PanelDrawn(panel); })) << "the panel does not show the capture";
         const bool done = PumpUntil([&] {
             return host->GetCaptureRun() && host->GetCaptureRun()->GetState() == easyrun::State::Idle &&
                    TraceOf(m_home->Root() / c.files.back()) != nullptr;
@@ -550,7 +550,7 @@ TEST_F(CustomCaptureRunOnBoard, AutoRunWritesNumberedFilesWhileThePanelShowsTheC
         EXPECT_EQ(host->GetCaptureRun()->GetTotalRuns(), static_cast<int>(count));
         EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
         EXPECT_EQ(app.GetBusyCount(), 0);
-        EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }, 3000)) << "the panel stayed";
+        EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); })) << "the panel stayed";
 
         CloseDocument(TraceOf(m_home->Root() / c.files.back()));
         CloseDocument(view->GetDocument());
@@ -590,8 +590,8 @@ TEST_F(CustomCaptureRunOnBoard, AbortUploadsNothingAndStopUploadsTheCaptureThatR
     auto idle = [&] { return host->GetCaptureRun() && host->GetCaptureRun()->GetState() == easyrun::State::Idle; };
 
     ClickControl(view->GetPanel()->GetRunButton());
-    ASSERT_TRUE(PumpUntil(running, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return PanelDrawn(panel); }, 3000));
+    ASSERT_TRUE(PumpUntil(running));
+    EXPECT_TRUE(PumpUntil([&] { return PanelDrawn(panel); }));
     PumpFor(400);
     ASSERT_TRUE(running()) << "the board stopped by itself";
     ASSERT_TRUE(view->GetPanel()->GetAbortButton()->IsEnabled());
@@ -601,10 +601,10 @@ TEST_F(CustomCaptureRunOnBoard, AbortUploadsNothingAndStopUploadsTheCaptureThatR
         wxWindow* close = panel->FindWindow(CBalloonTipWnd::IDC_CLOSE);
         ASSERT_NE(close, nullptr);
         ClickControl(close);
-        ASSERT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }));
     }
     ClickControl(view->GetPanel()->GetAbortButton());
-    ASSERT_TRUE(PumpUntil(idle, 5000)) << "Abort did not end the capture";
+    ASSERT_TRUE(PumpUntil(idle)) << "Abort did not end the capture";
     PumpFor(800);
     EXPECT_TRUE(idle()) << "no further capture of the series";
     EXPECT_FALSE(fs::exists(m_home->Root() / "held1.smp")) << "an aborted capture is not uploaded";
@@ -612,15 +612,15 @@ TEST_F(CustomCaptureRunOnBoard, AbortUploadsNothingAndStopUploadsTheCaptureThatR
     EXPECT_EQ(app.GetBusyCount(), 0);
     EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
     EXPECT_FALSE(view->GetPanel()->GetAbortButton()->IsEnabled());
-    EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }));
 
     // Run > Stop: the capture that runs is uploaded and opened, the series
     // ends with it.
     ClickControl(view->GetPanel()->GetRunButton());
-    ASSERT_TRUE(PumpUntil(running, 5000));
+    ASSERT_TRUE(PumpUntil(running));
     PumpFor(300);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Stop"}));
-    const bool opened = PumpUntil([&] { return TraceOf(m_home->Root() / "held1.smp") != nullptr && idle(); }, 20000);
+    const bool opened = PumpUntil([&] { return TraceOf(m_home->Root() / "held1.smp") != nullptr && idle(); });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(opened) << "the stopped capture was not opened";

@@ -25,7 +25,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/TestHosts.h"
@@ -118,7 +118,7 @@ protected:
         if (!view || !view->GetFrame())
             return false;
         view->GetFrame()->Close();
-        return PumpUntil([&] { return Projects().empty(); }, 5000);
+        return PumpUntil([&] { return Projects().empty(); });
     }
 
     // A real click on the sheet's tab of a page kind.
@@ -132,7 +132,7 @@ protected:
             for (int x = 4; x < sheet->GetClientSize().x; x += 6)
                 if (sheet->HitTest(wxPoint(x, y)) == index) {
                     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 10, y + 4)));
-                    return PumpUntil([&] { return sheet->GetSelection() == index; }, 3000);
+                    return PumpUntil([&] { return sheet->GetSelection() == index; });
                 }
         return false;
     }
@@ -212,19 +212,19 @@ TEST_F(CustomProjectPages, ATypedNoteIsSavedAndOpenedAgain)
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(ClickTab(view->GetSheet(), PageNote));
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     const time_t before = CTime::GetCurrentTime().GetTime();
     wxUIActionSimulator sim;
     sim.Text("bench 7");
     CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_strProjectName == "bench 7"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_strProjectName == "bench 7"; }))
         << settings->m_strProjectName.str();
     EXPECT_TRUE(view->GetProject()->IsModified());
     const time_t stamped = settings->m_creationTime.GetTime();
     EXPECT_GE(stamped, before);
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
-    ASSERT_TRUE(PumpUntil([&] { return !view->GetProject()->IsModified(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetProject()->IsModified(); }));
     ASSERT_TRUE(CloseProject(view));
 
     view = OpenWithFileOpen(file);
@@ -238,8 +238,8 @@ TEST_F(CustomProjectPages, ATypedNoteIsSavedAndOpenedAgain)
 }
 
 // File > Export writes the active page: the settings as their text file,
-// the packet patterns as theirs; File > Print on the Settings tab opens
-// the system's print dialog, and what it would print is the page's text.
+// the packet patterns as theirs; File > Print on the Settings tab prints
+// the page's text through the system's print dialog.
 // Edit > Copy is off on the settings and on for the note.
 TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
 {
@@ -254,22 +254,17 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "settings.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string settingsFile = folder.Path("settings.txt");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(settingsFile) && fs::file_size(settingsFile) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(settingsFile) && fs::file_size(settingsFile) > 0; }));
     const std::string settingsText = CustomPagesReadAll(settingsFile);
     EXPECT_EQ(settingsText.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings : \r\n", 0), 0u)
         << settingsText;
     EXPECT_NE(settingsText.find("\tLoop Counter : 5\r"), std::string::npos) << settingsText;
     EXPECT_NE(settingsText.find("Second Port Enabled And Store ="), std::string::npos) << settingsText;
 
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "File > Print asked no print dialog";
-    auto* settingsPage = PageOf<CAnalSettingPage>(view, PageSettings);
     const std::string pdf = folder.Path("settings.pdf");
-    std::unique_ptr<wxPrintout> printout(settingsPage->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string printed = testsupport::pdfText(pdf);
     EXPECT_NE(printed.find("Loop Counter : 5"), std::string::npos) << printed;
 
@@ -278,7 +273,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "packets.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string packetsFile = folder.Path("packets.txt");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(packetsFile) && fs::file_size(packetsFile) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(packetsFile) && fs::file_size(packetsFile) > 0; }));
 
     ASSERT_TRUE(ClickTab(sheet, PageNote));
     auto* note = PageOf<CAnalNotePage>(view, PageNote);
@@ -286,7 +281,7 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
     note->GetNoteEdit()->SetFocus();
     note->GetNoteEdit()->SetSelection(0, 6);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return note->GetNoteEdit()->GetValue() == " words"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return note->GetNoteEdit()->GetValue() == " words"; }))
         << note->GetNoteEdit()->GetValue();
     EXPECT_TRUE(view->GetProject()->IsModified());
 }
@@ -303,7 +298,7 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     CCustomPrjDoc* doc = view->GetProject();
     CAnalPrjSettings* settings = doc->GetData().GetSettings();
     EXPECT_EQ(pane->GetProgramList(), &settings->m_transfers) << "the editor edits the project's program";
@@ -323,14 +318,14 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     // View > Full Screen shows the editor alone and a second time gives it
     // back to the page.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 0; }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }));
     EXPECT_EQ(settings->m_transfers.GetAt(0)->GetType(), 0);
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
-    EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
-    EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }));
 }
 
 // File > Import Program From .SMP File of the custom window, taken by the
@@ -369,7 +364,7 @@ TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
 
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     boxes->SetFallbackAnswer(IDOK);
     bool chooserOpened = false;
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
@@ -377,7 +372,7 @@ TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
         testsupport::AcceptFile(chooser, sample.string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 30 && !pane->GetRows().empty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 30 && !pane->GetRows().empty(); }))
         << settings->m_transfers.GetCount() << " " << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_TRUE(chooserOpened);
     const CUSBTransfer* in = settings->m_transfers.GetAt(1);
@@ -404,7 +399,7 @@ TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
     CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     CExrProgramPane* pane = page->GetPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     wxWindow* button = pane->GetControl(CExrProgramPane::IdTransferPopup);
     ASSERT_NE(button, nullptr);
     const wxRect r = button->GetRect();
@@ -421,19 +416,15 @@ TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
 
     ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
     PumpFor(200);
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
-                preview = frame;
-        return preview != nullptr;
-    }, 5000)) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
-    EXPECT_GT(testsupport::CountColours(testsupport::CaptureScreen(preview->GetScreenRect())).colours, 4u)
-        << "the preview is drawn";
-    testsupport::SaveWindowCapture(preview, "custom-program-preview.png");
-    preview->Close(true);
-    PumpFor(200);
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
+    // The program's page: the header at its top, the transfer's rows below.
+    const testsupport::CRenderedPage shown = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(shown.DarkShare(0, 0.015), 0) << "the header";
+    EXPECT_GT(shown.DarkShare(0.015, 0.1), 0.002) << "the transfer";
+    EXPECT_EQ(shown.DarkShare(0.1, 0.95), 0) << "one transfer only";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
     EXPECT_FALSE(view->GetProject()->IsModified());
 }
 

@@ -39,7 +39,7 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/HeldTimers.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -346,7 +346,7 @@ TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
     ClickControl(grid->GetGridWindow());
     wxUIActionSimulator sim;
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(grid->GetCellValue(0, 0), "New Expr");
     EXPECT_EQ(settings->m_expressions.GetExpressionCount(), 1);
 
@@ -358,23 +358,23 @@ TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
     testsupport::ClickAtScreen(grid->GetGridWindow()->ClientToScreen(wxPoint(cx, cy)));
     EXPECT_EQ(grid->GetGridCursorCol(), 1);
     sim.Text("Keep_Alive_Count+");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }));
     EXPECT_EQ(settings->m_expressions.GetExpressionText(0), "Keep_Alive_Count+");
     EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxRED), 10) << "an incomplete text in red";
     sim.Text("2");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }));
     EXPECT_EQ(CustomProjectCellPixels(grid, 0, 1, *wxRED), 0);
     EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxBLACK), 10) << "a valid text in black";
     // Backspace takes the last token back.
     sim.Char(WXK_BACK);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }));
     sim.Text("2");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }));
 
     // Edit > Copy, Ctrl+A for a second row, Edit > Paste before it.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
     ASSERT_EQ(grid->GetGridCursorRow(), 1);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
     ASSERT_EQ(settings->m_expressions.GetExpressionCount(), 3);
@@ -504,7 +504,7 @@ TEST_F(CustomProjectWindow, PerformanceCounterExpressionFromTheEventDialog)
     const size_t before = boxes->Count();
     ASSERT_TRUE(testsupport::TypeIntoField(value, "0"));
     ClickControl(options->GetExpressionList());
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }));
     EXPECT_EQ(boxes->Last().text, perfpage::kTextIntegerNumber);
     PumpFor(100);
     EXPECT_EQ(value->GetValue(), "100");
@@ -549,7 +549,7 @@ TEST_F(CustomProjectWindow, EasyPerformanceOptionPicksOneItem)
         testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
     };
     clickBox(1);
-    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }));
     EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
     EXPECT_FALSE(items->IsLineEnabled(0));
     EXPECT_TRUE(items->IsLineEnabled(1));
@@ -559,7 +559,7 @@ TEST_F(CustomProjectWindow, EasyPerformanceOptionPicksOneItem)
     EXPECT_FALSE(items->IsChecked(3)) << "a greyed line keeps its mark";
     EXPECT_EQ(settings->m_selectedItems, (std::vector<DWORD>{1}));
     clickBox(1);
-    ASSERT_TRUE(PumpUntil([&] { return !items->IsChecked(1); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !items->IsChecked(1); }));
     EXPECT_TRUE(settings->m_selectedItems.empty());
     EXPECT_TRUE(items->IsLineEnabled(3));
 }
@@ -594,10 +594,14 @@ TEST_F(CustomProjectWindow, ExpressionsTabPrintsDeletesCutsAndRefusesADamagedRec
 
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("expressions.pdf");
-    page->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, pdf); };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1) << "32 expressions on one page";
-    std::string printed = testsupport::pdfText(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1) << "32 expressions on one page";
+    // The title at the top, the list's rows down the page.
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.1), 0);
+    EXPECT_GT(pages.Page(1).DarkShare(0.1, 0.8), 0.002);
+    std::string printed = pages.Text();
     EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
     EXPECT_NE(printed.find("New Performance Analyzer Expressions :"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Expr31"), std::string::npos) << printed;
@@ -615,7 +619,7 @@ TEST_F(CustomProjectWindow, ExpressionsTabPrintsDeletesCutsAndRefusesADamagedRec
     const size_t asked = boxes->Count();
     wxUIActionSimulator sim;
     sim.Char(WXK_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == asked + 1; }));
     EXPECT_EQ(boxes->Last().text, "Do you want to delete \"Expr2\" ?");
     EXPECT_EQ(boxes->Last().caption, "Delete Alert");
     EXPECT_EQ(grid->GetNumberRows(), 32);
@@ -676,25 +680,25 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     auto* output = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_OUTPUT_FILE);
     ASSERT_TRUE(testsupport::TypeIntoField(samples, "9"));
     ClickControl(output);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }));
     EXPECT_EQ(doc->GetData().GetSettings()->m_dwSampleCount, 2048u);
     EXPECT_FALSE(doc->IsModified());
     ASSERT_TRUE(testsupport::TypeIntoField(samples, "4096"));
     ClickControl(output);
-    EXPECT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwSampleCount == 4096u; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwSampleCount == 4096u; }));
     EXPECT_TRUE(doc->IsModified());
 
     // The user picks the first page: the project remembers it.
     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(30, 10)));
-    EXPECT_TRUE(PumpUntil([&] { return sheet->GetSelection() == 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return sheet->GetSelection() == 0; }));
     EXPECT_EQ(doc->GetData().GetSettings()->m_dwProjectWord, 0u);
 
     // A real click on Aut&o Run marks the project and enables the count.
     auto* autoRun = Control<wxCheckBox>(view, CCustomPrjFormPanel::ID_AUTO_RUN);
     ClickControl(autoRun);
-    ASSERT_TRUE(PumpUntil([&] { return autoRun->GetValue(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return autoRun->GetValue(); }));
     EXPECT_TRUE(doc->IsModified());
     auto* count = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_AUTO_RUN_COUNT);
     EXPECT_TRUE(count->IsEnabled());
@@ -702,19 +706,19 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     const size_t told = boxes->Count();
     ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     ClickControl(output);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == told + 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == told + 1; }));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 1 and 999999.");
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }));
     ASSERT_TRUE(testsupport::TypeIntoField(count, "999999"));
     ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] {
         return dynamic_cast<CAnalCapSettings*>(doc->GetData().GetSettings())->m_nAutoRunCount == 999999u;
-    }, 2000));
+    }));
     EXPECT_EQ(boxes->Count(), told + 1);
 
     // File > Save writes the file in place.
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
-    EXPECT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !doc->IsModified(); }));
     EXPECT_EQ(App().GetSettings().m_strLastCustomProject.str(), file.string());
     {
         CCustomPrjDoc read;
@@ -775,7 +779,7 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
     // Settings page: no Copy; Print reaches the page.
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    EXPECT_TRUE(PumpUntil([&] { return counts.prints == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return counts.prints == 1; }));
     EXPECT_EQ(counts.copies, 0);
 
     // Ctrl+P with the focus in the window does the same.
@@ -783,7 +787,7 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
     PumpFor(100);
     wxUIActionSimulator sim;
     sim.Char('P', wxMOD_CONTROL);
-    EXPECT_TRUE(PumpUntil([&] { return counts.prints == 2; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return counts.prints == 2; }));
 
     // The sequencer page: Copy is on.
     sheet->SetSelection(1);
@@ -819,7 +823,7 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     // project bar.
     EXPECT_TRUE(m_frame->GetScreenRect().Contains(run->GetScreenRect()));
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }));
     EXPECT_EQ(boxes->Last().text, CCustomPrjFormView::kRunsNotYet);
     EXPECT_FALSE(panel->IsShownOnScreen());
 
@@ -849,7 +853,7 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     CCustomPrjFormView::SetRunMaker([&runs](CCustomPrjFormView& v) { return std::make_unique<SFlipRun>(v, &runs); });
     wxWeakRef<wxWindow> frame(view->GetFrame());
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }));
     ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(mainframe::StandardBar), shellcmd::WxId(shellcmd::ID_LAST_CUSTOM_PROJECT)));
     view = OpenView();
     ASSERT_NE(view, nullptr);
@@ -864,25 +868,25 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     App().EndBusy();
 
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Stop"; }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Stop"; }));
+    EXPECT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen(); }));
     EXPECT_EQ(runs, (std::vector<ERun>{ERun::EasyCapture}));
     // The indicator may lie over the button: Stop by the key of the
     // focused button.
     run->SetFocus();
-    PumpUntil([&] { return wxWindow::FindFocus() == run; }, 2000);
+    PumpUntil([&] { return wxWindow::FindFocus() == run; });
     wxUIActionSimulator keys;
     keys.Char(WXK_SPACE);
-    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }));
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); }));
     EXPECT_EQ(App().GetBusyCount(), 0);
 
     // Started again and closed while its poll timer runs: busy ends.
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return App().GetBusyCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return App().GetBusyCount() == 1; }));
     frame = view->GetFrame();
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }));
     EXPECT_EQ(App().GetBusyCount(), 0);
     m_frame->ShowHardwarePanel(FALSE);
 }
@@ -915,7 +919,7 @@ TEST_F(CustomProjectWindow, AdvancedPerformanceOptionRunsIntoAChartUntilStop)
     auto pollTimer = [&] { return host->GetTimer(CCustomPrjForm::TimerPerformancePoll); };
 
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return pollTimer() && pollTimer()->IsRunning(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pollTimer() && pollTimer()->IsRunning(); }));
     EXPECT_EQ(run->GetLabel(), "&Stop");
     EXPECT_EQ(App().GetBusyCount(), 1);
     std::vector<CChartDoc*> charts;
@@ -950,9 +954,9 @@ TEST_F(CustomProjectWindow, AdvancedPerformanceOptionRunsIntoAChartUntilStop)
 
     // The chart took the front: the user goes back to the project's tab.
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }));
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }));
     pollTimer()->Notify();
     PumpFor(150);
     EXPECT_FALSE(pollTimer()->IsRunning());
@@ -961,11 +965,11 @@ TEST_F(CustomProjectWindow, AdvancedPerformanceOptionRunsIntoAChartUntilStop)
     // Started again and closed while it polls: busy ends, once.
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return App().GetBusyCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return App().GetBusyCount() == 1; }));
     boxes->SetFallbackAnswer(IDNO);
     wxWeakRef<wxWindow> frame(view->GetFrame());
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }));
     EXPECT_EQ(App().GetBusyCount(), 0);
 }
 
@@ -1042,9 +1046,9 @@ TEST_F(CustomProjectWindow, TheDefaultProjectOfThePerformanceKindRunsFromTheRunM
     EXPECT_GT(drawn, 0);
 
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }));
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }));
     held.Fire(*poll);
     PumpFor(150);
     EXPECT_FALSE(poll->IsRunning());
@@ -1074,7 +1078,7 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
     auto* caption = Control<wxWindow>(view, CCustomPrjFormPanel::ID_PRE_TRIGGER_LABEL);
     const wxRect barRect = bar->GetScreenRect();
     testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwPreTrigger > 50; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwPreTrigger > 50; }));
     const DWORD share = doc->GetData().GetSettings()->m_dwPreTrigger;
     EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )", static_cast<unsigned>(share)));
     EXPECT_TRUE(doc->IsModified());
@@ -1089,7 +1093,7 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
     const int height = panelWindow->GetClientSize().y;
     const int below = belowRun();
     m_frame->SetSize(m_frame->GetSize() - wxSize(0, 80));
-    ASSERT_TRUE(PumpUntil([&] { return panelWindow->GetClientSize().y < height; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panelWindow->GetClientSize().y < height; }));
     PumpFor(200);
     EXPECT_NEAR(belowRun(), below, 2);
     EXPECT_LT(view->GetSheet()->GetScreenRect().GetBottom(), run->GetScreenRect().GetTop());
@@ -1097,13 +1101,13 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
     // A change asks on close; No closes without writing.
     const auto written = fs::last_write_time(file);
     ClickControl(Control<wxWindow>(view, CCustomPrjFormPanel::ID_ENTIRE_MEMORY));
-    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }));
     EXPECT_EQ(doc->GetData().GetSettings()->m_bWholeMemory, 1u);
     EXPECT_FALSE(Control<wxWindow>(view, CCustomPrjFormPanel::ID_SAMPLES)->IsEnabled());
     boxes->Answer(IDNO);
     wxWeakRef<wxWindow> frame(view->GetFrame());
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }));
     ASSERT_GE(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Save changes to " + file.string() + "?");
     EXPECT_EQ(fs::last_write_time(file), written);
@@ -1154,21 +1158,19 @@ TEST_F(CustomProjectWindow, SequencerTabCopiesPastesCutsAndPrints)
 
     // Ctrl+V: State2 with State1's actions, drawn; the project is changed.
     sim.Char('v', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 3; }));
     EXPECT_NE(sequencer.GetState(2)->GetAction(CSeqState::SetTrigger), 0u);
     EXPECT_GT(NamePixels(editor, "State2"), 20);
     EXPECT_TRUE(view->GetProject()->IsModified());
     testsupport::SaveWindowCapture(view->GetPanel(), "custom-project-sequencer-pasted.png");
 
-    // File > Print: the page's text on a PDF page.
+    // File > Print, through the system's print dialog: the page's text on
+    // a PDF page.
     testsupport::TempFolder folder;
     const std::string pdf = folder.Path("sequencer.pdf");
-    page->m_print = [&](wxPrintout& printout) {
-        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
-                                                      : pageprint::EPrintResult::Failed;
-    };
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    ASSERT_EQ(testsupport::pdfPages(pdf), 1);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    ASSERT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string printed = testsupport::pdfText(pdf);
     EXPECT_NE(printed.find("Ostrelva Software - Sequencer"), std::string::npos) << printed;
     EXPECT_NE(printed.find("State2 {"), std::string::npos) << printed;
@@ -1183,7 +1185,7 @@ TEST_F(CustomProjectWindow, SequencerTabCopiesPastesCutsAndPrints)
     PumpFor(200);
     ASSERT_EQ(page->GetLogic().GetCurrentState(), 2);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 2; }));
     EXPECT_EQ(NamePixels(editor, "State2"), 0);
 }
 
@@ -1229,7 +1231,7 @@ TEST_F(CustomProjectWindow, TimingAnalyzerTabChoosesTheAnalyzersAndExports)
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "timing.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string path = folder.Path("timing.txt");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; }));
     const std::string text = CustomProjectWindowReadAll(path);
     EXPECT_NE(text.find("Text File For Timing Analyzer Setting"), std::string::npos) << text;
     EXPECT_NE(text.find("\tProtocol Analyzer: Enable"), std::string::npos) << text;

@@ -113,7 +113,7 @@ protected:
     // The combo box shown on a cell chooses an item by its text.
     static bool Choose(CCustomTransactionDlg* pane, const char* text)
     {
-        if (!PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }, 3000))
+        if (!PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }))
             return false;
         wxComboBox* combo = pane->GetComboBox();
         // The list a type cell opens is closed as a choice closes it.
@@ -173,7 +173,7 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     // "Custom Transaction" shows the pane with the default "Bulk IN".
     ASSERT_TRUE(PickFilter(page, "Custom Transaction"));
     EXPECT_EQ(settings.m_nDataCaptureType[0], 19);
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
     EXPECT_EQ(t.GetType(), 0);
     ASSERT_EQ(t.GetPacketCount(), 3);
     EXPECT_EQ(t.GetPacketAt(1)->GetPid(), P::PidData0);
@@ -199,7 +199,7 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     // The handshake through its PID list: NAK leaves the device's data row
     // a bare "Data" row; ACK brings it back and is the host's.
     ASSERT_TRUE(ClickCell(pane, 2, SPatternCell::kTypeId));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }));
     EXPECT_EQ(Items(pane->GetComboBox()),
               (std::vector<wxString>{"ACK", "NAK", "Stall", "NYet", "ERR", "Custom"}));
     ASSERT_TRUE(Choose(pane, "NAK"));
@@ -263,7 +263,7 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     addBlock("Large", 5121);
     pane->Rebuild();
     ASSERT_TRUE(ClickCell(pane, 1, P::FieldData));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }));
     EXPECT_EQ(Items(pane->GetComboBox()), (std::vector<wxString>{"[Exact]", "[Large]"}));
     const size_t shown = boxes->Count();
     ASSERT_TRUE(Choose(pane, "[Large]"));
@@ -284,7 +284,7 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     // The address typed into the transaction row's own cell reaches the
     // token.
     ASSERT_TRUE(ClickCell(pane, -1, P::FieldAddress));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetNumericEdit()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetNumericEdit()->IsShownOnScreen(); }));
     const int addressFormat = pane->GetRow().FindOwnCell(P::FieldAddress)->format;
     wxUIActionSimulator keys;
     keys.Text(addressFormat == 4 || addressFormat == 5 ? "0000101" : "05");
@@ -294,18 +294,18 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     EXPECT_TRUE(pane->GetNumericEdit()->IsShown());
     EXPECT_NE(t.GetPacketAt(0)->GetFieldValue(P::FieldAddress), 5);
     ASSERT_TRUE(ClickCell(pane, -1, SPatternCell::kNameId));
-    ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(0)->GetFieldValue(P::FieldAddress) == 5; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(0)->GetFieldValue(P::FieldAddress) == 5; }));
     EXPECT_FALSE(pane->GetNumericEdit()->IsShown());
 
     // A payload typed into the data cell lands when another cell's list is
     // opened.
     ASSERT_TRUE(ClickCell(pane, 1, P::FieldData));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->HasFocus(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->HasFocus(); }));
     keys.Text("A5");
     PumpFor(150);
     ASSERT_TRUE(ClickCell(pane, 2, SPatternCell::kTypeId));
     ASSERT_TRUE(Choose(pane, "ACK"));
-    ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(1)->GetDataText(3) == "A5"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(1)->GetDataText(3) == "A5"; }));
     EXPECT_FALSE(t.GetPacketAt(1)->GetPayload().UsesDataBlock());
     EXPECT_EQ(pane->GetRow().GetSubRow(1)->FindOwnCell(P::FieldData)->text, "A5");
 
@@ -355,12 +355,12 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     ASSERT_TRUE(doc->OnSaveDocument(wxString(file.string())));
     wxWeakRef<wxWindow> frame(doc->GetFirstView()->GetFrame());
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
     page = OpenPage();
     ASSERT_NE(page, nullptr);
     pane = page->GetCustomPane();
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsShownOnScreen(); }));
     EXPECT_FALSE(Projects()[0]->IsModified());
     const CUSBTransaction& again = Projects()[0]->GetSettings().m_CustomTransaction;
     EXPECT_TRUE(again.HasBookmark());
@@ -395,14 +395,14 @@ TEST_F(CustomTransactionPane, PacketTypeDialogWarnsOfOverlapAndRefusesNoType)
             ClickControl(dialog.FindWindow(CPacketTypeDlg::ID_RESET_ALL));
             EXPECT_FALSE(list->IsChecked(0));
             ClickControl(dialog.FindWindow(wxID_OK));
-            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }));
             EXPECT_EQ(boxes->Last().text, "Please select at least one Type.");
             // Data0 and MData: the warning, answered Cancel.
             list->Check(0, true);
             list->Check(3, true);
             boxes->Answer(IDCANCEL);
             ClickControl(dialog.FindWindow(wxID_OK));
-            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 2; }, 3000));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 2; }));
             EXPECT_EQ(boxes->Last().caption, "Overlap Warning");
             EXPECT_EQ(boxes->Last().text,
                       "Your selection automatically includes these packets: \n\n0 - Data0\n1 - Data1\n2 - Data2\n"

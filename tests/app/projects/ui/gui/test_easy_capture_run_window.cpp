@@ -146,6 +146,24 @@ protected:
         return nullptr;
     }
 
+    // A run in simulation shows its notice over the rows a little after the
+    // trace opens (its timer starts as the trace opens), for a while: once
+    // the run is over, the test waits until the last run's notice came and
+    // went (no notice timer running, no notice shown).
+    static void WaitForTheSimulationNotice(CAnalCapFormView* view)
+    {
+        CEasyRunHostOfView* host = view->GetRunHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_NE(host->GetTimer(easyrun::TimerSimulationNotice), nullptr) << "no simulation notice";
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const wxTimer* timer = host->GetTimer(easyrun::TimerSimulationNotice);
+                return !timer->IsRunning() && host->GetNotice() == nullptr;
+            },
+            30000))
+            << "the notice stays";
+    }
+
     // What a trace's row window shows once its file is written (a fresh
     // capture is saved as its window opens) and its picture has settled:
     // two reads of the screen a quarter of a second apart agree.
@@ -219,7 +237,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     ClickControl(run);
     CEasyRunHostOfView* host = view->GetRunHost();
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }))
         << "no simulation notice";
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
@@ -252,7 +270,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     EXPECT_EQ(temp.GetSettings().m_strSampleOutput, CString(output.string()));
 
     // The notice goes by itself.
-    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }));
 }
 
 // The first screen of a fresh capture is its rows, as File > Open of the
@@ -270,8 +288,7 @@ TEST_F(EasyCaptureRunWindow, AFreshCaptureShowsTheRowsFileOpenShows)
     CTransfersDoc* trace = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 30000)) << "no trace window";
     ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 30000));
-    // The simulation's notice lies over the rows for a while.
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    WaitForTheSimulationNotice(view);
     EXPECT_EQ(RowsDifferFromTheFileOpened(trace, m_home->Root() / "fresh-opened.smp", "easy-run-fresh"), "");
 }
 
@@ -298,7 +315,7 @@ TEST_F(EasyCaptureRunWindow, TheLastCaptureOfAnAutoRunShowsTheRowsFileOpenShows)
         << "state " << static_cast<int>(view->GetRun()->GetState());
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    WaitForTheSimulationNotice(view);
     EXPECT_EQ(RowsDifferFromTheFileOpened(lastTrace, m_home->Root() / "series-opened.smp", "easy-auto-run-last"), "");
 }
 
@@ -323,7 +340,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
     CEasyRunHostOfView* host = view->GetRunHost();
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; }, 8000)) << "no simulation notice";
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; })) << "no simulation notice";
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     EXPECT_NE(TraceOf(output), nullptr);
@@ -344,7 +361,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     wxRect traceRect = trace->GetFirstView()->GetFrame()->GetScreenRect();
     traceRect.Deflate(2);
     EXPECT_FALSE(timingRect.Intersects(traceRect)) << "the two windows are not tiled";
-    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }));
 }
 
 // "..." beside the output file: the chosen name is kept as it is (a folder
@@ -363,18 +380,18 @@ TEST_F(EasyCaptureRunWindow, AnOutputFileChosenWithTheButtonIsKeptAsChosen)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, output.string()); });
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_BROWSE));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput != before; }, 10000)) << "nothing chosen";
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput != before; })) << "nothing chosen";
     EXPECT_EQ(settings.m_strSampleOutput, CString(output.string()));
     auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue().utf8_string(), output.string());
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 8000)) << "the run opened no trace";
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; })) << "the run opened no trace";
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     EXPECT_GT(fs::file_size(output), 100u) << "the chosen file was not written";
-    EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+    EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }));
 }
 
 // After a run in simulation, File > Save of the new project opens its
@@ -393,12 +410,12 @@ TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, output.string()); });
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_BROWSE));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput == CString(output.string()); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput == CString(output.string()); }));
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 8000)) << "the run opened no trace";
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 6000));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; })) << "the run opened no trace";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }));
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
 
@@ -407,7 +424,7 @@ TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
     auto saveStartsIn = [&] {
         EXPECT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
         EXPECT_TRUE(
-            PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }, 3000));
+            PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }));
         std::string startedIn;
         testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
             gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
@@ -416,7 +433,7 @@ TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
         });
         EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
-        const bool chooserSeen = PumpUntil([&] { return !startedIn.empty(); }, 10000);
+        const bool chooserSeen = PumpUntil([&] { return !startedIn.empty(); });
         for (const auto& request : boxes->Requests())
             ADD_FAILURE() << "shown: " << request.text;
         EXPECT_TRUE(chooserSeen) << "no chooser";
@@ -430,9 +447,9 @@ TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
     fs::create_directories(typed.parent_path());
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), typed.string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return TraceOf(typed) != nullptr; }, 8000)) << "the second run opened no trace";
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 6000));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(typed) != nullptr; })) << "the second run opened no trace";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }));
     EXPECT_EQ(saveStartsIn(), folder.string());
     EXPECT_TRUE(view->GetDocument()->GetFilename().empty()) << "cancelled: the project has no file yet";
 }
@@ -450,7 +467,7 @@ TEST_F(EasyCaptureRunWindow, AutoRunNumbersTheFileNameNotTheFolder)
     const CAnalCapSettings& settings = view->GetProject()->GetSettings();
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), (folder / "capture").string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }));
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT), "2"));
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
@@ -459,8 +476,7 @@ TEST_F(EasyCaptureRunWindow, AutoRunNumbersTheFileNameNotTheFolder)
     const bool written = PumpUntil(
         [&] {
             return fs::exists(first) && fs::exists(second) && view->GetRun()->GetState() == easyrun::State::Idle;
-        },
-        20000);
+        });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     EXPECT_TRUE(written) << "state " << static_cast<int>(view->GetRun()->GetState());
@@ -504,8 +520,8 @@ TEST_F(EasyCaptureRunWindow, ADemonstrationThatCannotBeSavedEndsTheRun)
         {
             testsupport::CFileSizeLimit full(smallest / 2);
             ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; }, 8000)) << "the failure was not told";
-            EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; })) << "the failure was not told";
+            EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }));
         }
         EXPECT_NE(boxes->Last().text.find(output.string()), std::string::npos) << boxes->Last().text;
         PumpFor(300);
@@ -563,7 +579,7 @@ TEST_F(EasyCaptureRunWindow, AnAutoRunWaitsForTheSaveOfItsCapture)
     const CAnalCapSettings& settings = view->GetProject()->GetSettings();
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), (folder / "capture.smp").string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }));
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_AUTO_RUN_COUNT), "2"));
     CSeriesNextRunTicks ticks(view->GetRunHost());
 
@@ -571,7 +587,7 @@ TEST_F(EasyCaptureRunWindow, AnAutoRunWaitsForTheSaveOfItsCapture)
     const fs::path first = folder / "capture1.smp";
     const fs::path second = folder / "capture2.smp";
     ASSERT_TRUE(PumpUntil(
-        [&] { return view->GetRun()->GetState() == easyrun::State::BetweenRuns && TraceOf(first) != nullptr; }, 20000));
+        [&] { return view->GetRun()->GetState() == easyrun::State::BetweenRuns && TraceOf(first) != nullptr; }));
     CTransfersDoc* trace = TraceOf(first);
     const std::vector<std::string> digests = capture_test::CTraceFiles::Digests(*trace);
     ASSERT_FALSE(digests.empty());
@@ -591,7 +607,7 @@ TEST_F(EasyCaptureRunWindow, AnAutoRunWaitsForTheSaveOfItsCapture)
     platform::SetReplaceFault([&](platform::ReplaceStep step, const std::string&) {
         if (step != platform::ReplaceStep::Sync || std::this_thread::get_id() == windowThread)
             return 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kEventLimitMs);
         while (ticks.whileSaving < 2 && traceAlive && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return 0;
@@ -608,7 +624,7 @@ TEST_F(EasyCaptureRunWindow, AnAutoRunWaitsForTheSaveOfItsCapture)
     // Once saved, the series goes on: the trace is closed and the second
     // capture written.
     const bool done = PumpUntil(
-        [&] { return view->GetRun()->GetState() == easyrun::State::Idle && TraceOf(second) != nullptr; }, 20000);
+        [&] { return view->GetRun()->GetState() == easyrun::State::Idle && TraceOf(second) != nullptr; });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     EXPECT_TRUE(done) << "state " << static_cast<int>(view->GetRun()->GetState());
@@ -694,7 +710,7 @@ TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
     auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
     ClickControl(run);
     CTransfersDoc* trace = nullptr;
-    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; });
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
     ASSERT_TRUE(opened) << "no trace window; run state " << static_cast<int>(view->GetRun()->GetState());
@@ -754,8 +770,8 @@ TEST_F(EasyCaptureRunOnBoard, TheCapturesSaveWaitsForItsWindowButNotForTheBoard)
     const fs::path output = m_home->Root() / "board.smp";
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     ClickControl(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN)));
-    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000));
-    ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); }, 20000)) << "never saved";
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); })) << "never saved";
 
     // The capture extracted again, as the flow does after a run, and opened
     // by the run's host: the save has not run yet when the window opens.
@@ -825,14 +841,14 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
         });
     EXPECT_TRUE(warned) << "no capture warning";
     EXPECT_TRUE(alerted) << "no clock alert";
-    EXPECT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000)) << "the capture went on";
+    EXPECT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; })) << "the capture went on";
     EXPECT_FALSE(app.GetRunHost().GetCaptureWarningFlag());
     EXPECT_EQ(app.GetSettings().m_dwRunWord3, 0u);
 
     // The next Run shows neither. The warning would come while the click is
     // handled: once the button's click has been handled, it did not come.
     // The new trace's window lies over the project's: back to its tab first.
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }));
     auto* projectWindow = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame());
     ASSERT_NE(projectWindow, nullptr);
     projectWindow->Activate();
@@ -844,8 +860,7 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
             const bool settled = centre == last && wxFindWindowAtPoint(centre) == run;
             last = centre;
             return settled;
-        },
-        5000));
+        }));
     bool again = false;
     int clicks = 0;
     auto countClick = [&clicks](wxCommandEvent& event) {
@@ -862,11 +877,11 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
             return false;
         });
         ClickControl(run);
-        EXPECT_TRUE(PumpUntil([&] { return clicks > 0; }, 10000)) << "the second Run was not clicked";
+        EXPECT_TRUE(PumpUntil([&] { return clicks > 0; })) << "the second Run was not clicked";
     }
     run->Unbind(wxEVT_BUTTON, countClick);
     EXPECT_FALSE(again) << "the warning came again";
-    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; });
 }
 
 // Both analyzers on the board: the capture's trace opens, the timing
@@ -910,8 +925,7 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     board.Board().Core().ClearLog();
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
-                          20000))
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; }))
         << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
@@ -1063,8 +1077,7 @@ TEST_F(EasyCaptureRunOnBoard, ClicksInTheLinkedTraceAndTimingWindowsMoveEachOthe
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_TIMING_FILE), timing.string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
-                          20000))
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; }))
         << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
     for (const auto& request : boxes->Requests())
         ADD_FAILURE() << "shown: " << request.text;
@@ -1092,7 +1105,7 @@ TEST_F(EasyCaptureRunOnBoard, ClicksInTheLinkedTraceAndTimingWindowsMoveEachOthe
     toFront(traceView);
     if (pane->GetVisibleLevels() != tracelevels::kPackets) {
         ASSERT_TRUE(ChooseMenu(m_frame, {"Trace", "Hide Transaction Level"}));
-        PumpUntil([&] { return pane->GetVisibleLevels() == tracelevels::kPackets; }, 3000);
+        PumpUntil([&] { return pane->GetVisibleLevels() == tracelevels::kPackets; });
     }
     ASSERT_EQ(pane->GetVisibleLevels(), tracelevels::kPackets);
     CViewerTransfers* rows = pane->GetRowWindow();
@@ -1177,7 +1190,7 @@ TEST_F(EasyCaptureRunOnBoard, TheTestModeClickedOnTheSettingsPageIsWrittenAtRunS
                 testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
                 clicked = true;
             }
-    ASSERT_TRUE(PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageSettings; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageSettings; }));
     // Each control scrolled into the page's view before its click.
     auto clickInPage = [&](int id) {
         wxWindow* control = page->FindWindow(id);
@@ -1219,9 +1232,9 @@ TEST_F(EasyCaptureRunOnBoard, TheTestModeClickedOnTheSettingsPageIsWrittenAtRunS
         return byte;
     };
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-    ASSERT_TRUE(PumpUntil([&] { return writtenByte1() >= 0; }, 20000)) << "no run-control word written";
+    ASSERT_TRUE(PumpUntil([&] { return writtenByte1() >= 0; })) << "no run-control word written";
     EXPECT_EQ(writtenByte1() & 0x10, 0x10) << "bit 12 of the run-control word";
-    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 20000);
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; });
 }
 
 } // namespace

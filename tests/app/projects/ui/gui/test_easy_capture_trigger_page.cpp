@@ -136,7 +136,7 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     testsupport::SaveWindowCapture(page, "trigger-page-packet.png");
 
     ClickControl(Control<wxRadioButton>(page, capturepage::idPattern));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTriggerType == 31; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTriggerType == 31; }));
     EXPECT_EQ(settings.m_nDataTriggerKind, 0u);
     EXPECT_TRUE(Control<wxWindow>(page, capturepage::idPatternBox)->IsShownOnScreen());
     EXPECT_TRUE(Control<wxWindow>(page, capturepage::idAdvanced)->IsShownOnScreen());
@@ -145,7 +145,7 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     testsupport::SaveWindowCapture(page, "trigger-page-pattern.png");
 
     ClickControl(Control<wxRadioButton>(page, capturepage::idLength));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_nDataTriggerKind == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nDataTriggerKind == 1; }));
     EXPECT_TRUE(Control<wxWindow>(page, capturepage::idLengthField)->IsShownOnScreen());
     EXPECT_FALSE(Control<wxWindow>(page, capturepage::idPatternBox)->IsShownOnScreen());
     EXPECT_FALSE(Control<wxWindow>(page, capturepage::idMultiple)->IsEnabled());
@@ -158,7 +158,7 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     // Multiple Transaction in pattern mode opens the Advanced Trigger
     // dialog without "Any Transaction" and with "In" chosen.
     ClickControl(Control<wxRadioButton>(page, capturepage::idPattern));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_nDataTriggerKind == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nDataTriggerKind == 0; }));
     int rows = -1;
     wxString chosen;
     const bool ran = testsupport::WithModalDialog<CAdvTriggerDlg>(
@@ -194,7 +194,7 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     ASSERT_TRUE(Pick(page, capturepage::kFilterBox[0], "In Transaction"));
     EXPECT_EQ(settings.m_nDataCaptureType[0], 3);
     ClickControl(Control<wxCheckBox>(page, capturepage::idExcludeNak));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bExcludeNAK != 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bExcludeNAK != 0; }));
 
     // Saved, closed, and opened again as the last project.
     const fs::path file = m_home->Root() / "trigger.ecp";
@@ -203,7 +203,7 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     wxWeakRef<wxWindow> frame(doc->GetFirstView()->GetFrame());
     ASSERT_TRUE(frame);
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
     page = OpenPage();
     ASSERT_NE(page, nullptr);
@@ -223,11 +223,11 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     EXPECT_EQ(base->GetLabel(), "(Bin)");
     EXPECT_EQ(address->GetValue(), "XXXXXXX");
     ClickControl(base);
-    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Hex)"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Hex)"; }));
     EXPECT_NE(address->GetValue(), "XXXXXXX");
     EXPECT_TRUE(Projects()[0]->IsModified());
     ClickControl(base);
-    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Bin)"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Bin)"; }));
     EXPECT_EQ(address->GetValue(), "XXXXXXX");
     EXPECT_EQ(Projects()[0]->GetSettings().m_strAddress[1], "XXXXXXX");
 
@@ -236,9 +236,9 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     auto* form = dynamic_cast<CAnalCapFormView*>(Projects()[0]->GetFirstView())->GetPanel();
     EXPECT_EQ(triggers->FindString("Timing Patterns", true), wxNOT_FOUND);
     ClickControl(Control<wxRadioButton>(form, CAnalCapFormPanel::ID_BOTH));
-    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) != wxNOT_FOUND; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) != wxNOT_FOUND; }));
     ClickControl(Control<wxRadioButton>(form, CAnalCapFormPanel::ID_PROTOCOL));
-    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) == wxNOT_FOUND; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) == wxNOT_FOUND; }));
 
     // The VBus trigger shows its value with two decimals; a value out of
     // range is refused on leaving and the field shows the stored one.
@@ -248,13 +248,13 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     EXPECT_EQ(vbus->GetValue(), "5.00");
     const size_t shownBefore = boxes->Count();
     ClickControl(vbus);
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vbus; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vbus; }));
     vbus->SelectAll();
     wxUIActionSimulator keys;
     keys.Text("7.6");
     PumpFor(200);
     ClickControl(address);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shownBefore; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shownBefore; }));
     EXPECT_EQ(boxes->Last().text, "Please enter value between 0.1 and 7.5 for VBus measurement value.");
     EXPECT_EQ(vbus->GetValue(), "5.0");
     Projects()[0]->Modify(false);
@@ -334,7 +334,7 @@ TEST_F(EasyTriggerPage, AnOpenedProjectEnablesTheAddressFieldsByTheRule)
         doc->Modify(false);
         wxWeakRef<wxWindow> frame(doc->GetFirstView()->GetFrame());
         frame->Close();
-        ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }));
     }
 }
 
@@ -355,7 +355,7 @@ TEST_F(EasyTriggerPage, TheDataBlocksMessageRefillsThePatternBox)
     CAnalCapSettings& settings = doc->GetSettings();
     ASSERT_TRUE(Pick(page, capturepage::idTriggerList, "Data"));
     ClickControl(Control<wxRadioButton>(page, capturepage::idPattern));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTriggerType == 31; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTriggerType == 31; }));
     auto* box = Control<CXMorvenalComboBox>(page, capturepage::idPatternBox);
     ASSERT_NE(box, nullptr);
 

@@ -171,9 +171,9 @@ TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
     // Neither marks the project.
     ASSERT_TRUE(testsupport::TypeIntoField(samples, "9"));
     ClickControl(protocol);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }));
     EXPECT_EQ(doc->GetSettings().m_dwSampleCount, 1000u);
     ASSERT_TRUE(testsupport::TypeIntoField(samples, "4096"));
     ClickControl(protocol);
@@ -184,14 +184,14 @@ TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
 
     // The timing analyzer: its output field comes on, the protocol one off.
     ClickControl(Control<wxWindow>(view, CAnalCapFormPanel::ID_TIMING));
-    EXPECT_TRUE(PumpUntil([&] { return timing->IsEnabled() && !protocol->IsEnabled(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return timing->IsEnabled() && !protocol->IsEnabled(); }));
     EXPECT_EQ(doc->GetSettings().m_bTimingAnalyzer, 1u);
     EXPECT_EQ(doc->GetSettings().m_bProtocolAnalyzer, 0u);
     EXPECT_TRUE(doc->IsModified());
     ClickControl(Control<wxWindow>(view, CAnalCapFormPanel::ID_BOTH));
-    EXPECT_TRUE(PumpUntil([&] { return timing->IsEnabled() && protocol->IsEnabled(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return timing->IsEnabled() && protocol->IsEnabled(); }));
     ClickControl(Control<wxWindow>(view, CAnalCapFormPanel::ID_RUN_EXERCISER));
-    EXPECT_TRUE(PumpUntil([&] { return doc->GetSettings().m_bRunExerciser == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return doc->GetSettings().m_bRunExerciser == 1; }));
 
     // File > Save: a new project asks for its name.
     const fs::path folder = m_home->Root() / "projects";
@@ -217,7 +217,7 @@ TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
 
     // The main frame's key with the focus inside the form: another project.
     PressAltF1(samples);
-    EXPECT_TRUE(PumpUntil([&] { return Projects().size() == 2; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return Projects().size() == 2; }));
 }
 
 // A project saved before: closed, Run > Easy Data Capture Project brings it
@@ -255,12 +255,12 @@ TEST_F(EasyCaptureWindow, RunBringsTheLastProjectBackAndAChangeAsksOnClose)
     PumpFor(300);
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "the focus goes back";
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; })) << "the focus goes back";
     ASSERT_TRUE(testsupport::TypeIntoField(count, "1000000", "100000"));
     EXPECT_EQ(count->GetValue(), "100000");
     ASSERT_TRUE(testsupport::TypeIntoField(count, "999999"));
     ClickControl(protocol);
-    EXPECT_TRUE(PumpUntil([&] { return doc->GetSettings().m_nAutoRunCount == 999999u; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return doc->GetSettings().m_nAutoRunCount == 999999u; }));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(boxes->Count(), 0u);
 
@@ -271,7 +271,7 @@ TEST_F(EasyCaptureWindow, RunBringsTheLastProjectBackAndAChangeAsksOnClose)
     wxWeakRef<wxWindow> frame(view->GetFrame());
     ASSERT_TRUE(frame);
     frame->Close();
-    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }));
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Save changes to " + file.string() + "?");
     EXPECT_EQ(fs::last_write_time(file), before);
@@ -325,7 +325,7 @@ TEST_F(EasyCaptureWindow, TheWindowIsDrawnAndAnUpdateReplacesTheSheet)
     ASSERT_TRUE(bar && caption);
     const wxRect barRect = bar->GetScreenRect();
     testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }));
     const DWORD share = doc->GetSettings().m_dwPreTrigger;
     EXPECT_LE(share, 99u);
     EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )", static_cast<unsigned>(share)));
@@ -349,7 +349,7 @@ TEST_F(EasyCaptureWindow, NarrowingTheFrameLaysTheFormOutAnew)
 {
     const wxRect screen = wxGetClientDisplayRect();
     m_frame->SetSize(screen);
-    PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); }, 2000);
+    PumpUntil([&] { return m_frame->GetSize() == screen.GetSize(); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Easy Data Capture Project"}));
     CAnalCapFormView* view = OpenView();
@@ -359,7 +359,7 @@ TEST_F(EasyCaptureWindow, NarrowingTheFrameLaysTheFormOutAnew)
 
     // Narrower by about a docked bar's width, still room enough for the form.
     m_frame->SetSize(wxRect(screen.GetPosition(), wxSize(screen.width - 150, screen.height)));
-    ASSERT_TRUE(PumpUntil([&] { return panel->GetClientSize().x < wideWidth; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetClientSize().x < wideWidth; }));
     PumpFor(300);
     auto* run = Control<wxButton>(view, CAnalCapFormPanel::ID_RUN);
     auto* abort = Control<wxButton>(view, CAnalCapFormPanel::ID_ABORT);
@@ -437,7 +437,7 @@ TEST_F(EasyCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
                                  wxSize(120, -1));
     PumpFor(100);
     PressAltF1(field);
-    EXPECT_TRUE(PumpUntil([&] { return Projects().size() == 2; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return Projects().size() == 2; }));
 }
 
 // A board of type 3 on a simulated USB bus, attached as the program's

@@ -138,7 +138,7 @@ protected:
                 long flags = 0;
                 if (sheet->HitTest(wxPoint(x, y), &flags) == index) {
                     ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
-                    PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageExerciserProgram; }, 3000);
+                    PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageExerciserProgram; });
                     PumpFor(200);
                     return dynamic_cast<CAnalExrPage*>(sheet->GetPageWindow(capsheet::PageExerciserProgram));
                 }
@@ -244,11 +244,11 @@ TEST_F(ExerciserPageOnBoard, RunSendsThePagesCommandsAndTheTraceHoldsTheAnswer)
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_COMMAND, "Get Descriptor"));
     ClickControl(page->FindWindow(CAnalExrPage::ID_BUS_RESET));
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_ExrCommandList.GetCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_ExrCommandList.GetCount() == 1; }));
     EXPECT_EQ(settings.m_ExrCommandList.GetStartMode(), 1u);
 
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN_EXERCISER));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bRunExerciser == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bRunExerciser == 1; }));
     const fs::path output = m_home->Root() / "exerciser.smp";
     settings.m_strSampleOutput = output.string();
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));

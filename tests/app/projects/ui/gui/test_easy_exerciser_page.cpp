@@ -16,7 +16,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
+#include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -95,8 +95,7 @@ protected:
                 long flags = 0;
                 if (sheet->HitTest(wxPoint(x, y), &flags) == index) {
                     ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
-                    if (!PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageExerciserProgram; },
-                                   3000))
+                    if (!PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageExerciserProgram; }))
                         return nullptr;
                     PumpFor(200);
                     return dynamic_cast<CAnalExrPage*>(sheet->GetPageWindow(capsheet::PageExerciserProgram));
@@ -146,8 +145,7 @@ protected:
             ClickAtScreen(field->GetScreenPosition() + wxPoint(field->GetSize().x / 4, field->GetSize().y / 2));
         else
             ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field || wxWindow::FindFocus()->GetParent() == field; },
-                  2000);
+        PumpUntil([&] { return wxWindow::FindFocus() == field || wxWindow::FindFocus()->GetParent() == field; });
         if (auto* edit = dynamic_cast<wxTextCtrl*>(field))
             edit->SelectAll();
         if (auto* combo = dynamic_cast<wxComboBox*>(field))
@@ -215,14 +213,14 @@ TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTh
     TypeInto(devAddr, "05");
     EXPECT_EQ(devAddr->GetValue(), "05");
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 1; }));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(commands.GetAt(0)->m_nPacketCount, 3) << "18 / 8 + 1";
 
     // A hub: its box ticked offers Control and Interrupt, and on Control the
     // hub requests; Set Port Feature shows Selector and Port.
     ClickControl(page->FindWindow(CAnalExrPage::ID_HUB));
-    ASSERT_TRUE(PumpUntil([&] { return Field<wxCheckBox>(page, CAnalExrPage::ID_HUB)->GetValue(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return Field<wxCheckBox>(page, CAnalExrPage::ID_HUB)->GetValue(); }));
     EXPECT_EQ(Entries(page, CAnalExrPage::ID_ENDPOINT_TYPE), (std::vector<wxString>{"Control", "Interrupt"}));
     EXPECT_EQ(Entries(page, CAnalExrPage::ID_COMMAND).size(), 16u);
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_COMMAND, "Set Port Feature"));
@@ -233,15 +231,15 @@ TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTh
     TypeInto(page->FindWindow(CAnalExrPage::ID_PORT), "12");
     EXPECT_EQ(Field<wxComboBox>(page, CAnalExrPage::ID_PORT)->GetValue(), "12");
     Key('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 2; }));
 
     // Insert before the first row, chosen by a click: Set Configuration.
     ClickCell(page, 0, 3);
-    ASSERT_TRUE(PumpUntil([&] { return Selected(page) == 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return Selected(page) == 0; }));
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_COMMAND, "Set Configuration"));
     TypeInto(page->FindWindow(CAnalExrPage::ID_CFG_VAL), "1a");
     Key('I', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 3; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 3; }));
 
     // Loop cells: the first row twice (End), the last once (Start).
     ClickCell(page, 0, 0);
@@ -267,9 +265,9 @@ TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTh
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "exerciser.ecp"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && !doc->IsModified(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && !doc->IsModified(); }));
     view->GetFrame()->Close(true);
-    ASSERT_TRUE(PumpUntil([&] { return Projects().empty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Projects().empty(); }));
     App().GetSettings().m_strLastEasyCapture = file.string();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
     view = WaitForView();
@@ -282,17 +280,17 @@ TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTh
     // Del on the list asks; No keeps the row, Yes removes it and selects
     // the row now in its place.
     ClickCell(page, 1, 2);
-    ASSERT_TRUE(PumpUntil([&] { return Selected(page) == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return Selected(page) == 1; }));
     boxes->Answer(IDNO);
     Key(WXK_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
     EXPECT_EQ(boxes->Last().text, "Do you want to delete the command?");
     EXPECT_EQ(boxes->Last().caption, "Delete Alert");
     EXPECT_EQ(page->GetList()->GetItemCount(), 3);
     ClickCell(page, 1, 2);
     boxes->Answer(IDYES);
     Key(WXK_DELETE);
-    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 2; }));
     EXPECT_EQ(doc->GetSettings().m_ExrCommandList.GetCount(), 2);
     EXPECT_EQ(page->GetList()->GetItemText(1, 3), "Set Port Feature");
     EXPECT_EQ(Selected(page), 1);
@@ -313,7 +311,7 @@ TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTh
         },
         wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(labels, (std::vector<wxString>{"Add", "Insert", "Delete", "Delete All", "Find Devices"}));
-    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 0; }));
     EXPECT_EQ(boxes->Last().text, "Do you want to delete all commands?");
     EXPECT_EQ(doc->GetSettings().m_ExrCommandList.GetCount(), 0);
 }
@@ -336,10 +334,10 @@ TEST_F(ExerciserPageWindow, InsertWithoutARowAndAFullListAddNothing)
         page->AddCommand(true);
     ASSERT_EQ(commands.GetCount(), 254);
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 255; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return commands.GetCount() == 255; }));
     EXPECT_EQ(boxes->Count(), 0u);
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }));
     EXPECT_EQ(boxes->Last().text, exrpage::kTextListFull);
     EXPECT_EQ(commands.GetCount(), 255);
     EXPECT_EQ(page->GetList()->GetItemCount(), 255) << "the rows stay the list's";
@@ -371,14 +369,14 @@ TEST_F(ExerciserPageWindow, FindDevicesInSimulationReadsTheScanFile)
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_ENDPOINT_TYPE, "Control"));
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_COMMAND, "Get Descriptor"));
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 1; }));
     EXPECT_EQ(page->GetList()->GetItemText(0, 1), devices[0] + " (02)");
     EXPECT_EQ(doc->GetSettings().m_ExrCommandList.GetSpeed(), 1);
     testsupport::SaveWindowCapture(page, "easy-exerciser-page.png");
 }
 
-// File > Print on the page asks the system's print dialog; the printout
-// holds the column titles, every row, the header and the page number.
+// File > Print on the page, through the system's print dialog: the pages
+// hold the column titles, every row, the header and the page number.
 TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
 {
     CAnalCapFormView* view = NewEasyProject();
@@ -391,40 +389,32 @@ TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
     ASSERT_TRUE(Pick(page, CAnalExrPage::ID_COMMAND, "Set Address"));
     TypeInto(page->FindWindow(CAnalExrPage::ID_ADDRESS), "7e");
     ClickControl(page->FindWindow(CAnalExrPage::ID_ADD));
-    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 61; }, 3000));
-
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    ASSERT_TRUE(PumpUntil([&] { return page->GetList()->GetItemCount() == 61; }));
 
     testsupport::TempFolder out;
     const std::string pdf = out.Path("program.pdf");
-    std::unique_ptr<wxPrintout> printout(page->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    const int pages = testsupport::pdfPages(pdf);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    const int pages = printed.pages;
     EXPECT_GE(pages, 2) << "61 rows take more than a page";
-    const std::string first = testsupport::pdfText(pdf, 1, 1);
+    const std::string first = printed.Text(1);
     for (const char* text : {"Tarvenel", "Ostrelva Software", "Loop", "Device Name", "Endpoint", "Command",
                              "Selector", "Data", "Get Descriptor", "Page 1"})
         EXPECT_NE(first.find(text), std::string::npos) << text << "\n" << first;
-    const std::string all = testsupport::pdfText(pdf);
+    const std::string all = printed.Text();
     EXPECT_NE(all.find("Addr. = 7e"), std::string::npos) << "the last row is printed";
     EXPECT_NE(all.find("Page " + std::to_string(pages)), std::string::npos);
+    // A full first page: the header, the rows down to the foot.
+    EXPECT_GT(printed.Page(1).DarkShare(0, 0.1), 0) << "the header";
+    EXPECT_GT(printed.Page(1).DarkShare(0.1, 0.5), 0.003) << "the rows";
+    EXPECT_GT(printed.Page(1).DarkShare(0.5, 0.9), 0.003) << "the rows";
 
-    // File > Print Preview shows the same pages in a preview window.
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    wxPreviewFrame* preview = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (wxWindow* top : wxTopLevelWindows)
-                if (auto* frame = dynamic_cast<wxPreviewFrame*>(top); frame && frame->IsShownOnScreen())
-                    preview = frame;
-            return preview != nullptr;
-        },
-        5000));
-    PumpFor(300);
+    // File > Print Preview shows the same pages in a preview window, the
+    // first as it prints.
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
     wxPreviewControlBar* bar = nullptr;
     for (wxWindow* child : preview->GetChildren())
         if (auto* found = dynamic_cast<wxPreviewControlBar*>(child))
@@ -432,9 +422,12 @@ TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->GetPrintPreview(), nullptr);
     EXPECT_EQ(bar->GetPrintPreview()->GetMaxPage(), pages);
+    const testsupport::CRenderedPage shown = testsupport::ReadPreviewPage(preview);
+    EXPECT_GT(shown.DarkShare(0, 0.1), 0) << "the header";
+    EXPECT_GT(shown.DarkShare(0.1, 0.5), 0.003) << "the rows";
+    EXPECT_GT(shown.DarkShare(0.5, 0.9), 0.003) << "the rows";
     testsupport::SaveWindowCapture(preview, "easy-exerciser-preview.png");
-    preview->Close(true);
-    PumpFor(200);
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
 }
 
 } // namespace

@@ -257,7 +257,7 @@ TEST_F(ShippedPresetWindow, TheDefaultProjectsQuickRunRunsTheShippedPreset)
     auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
     ASSERT_NE(host, nullptr);
     auto sampleTimer = [&] { return host->GetTimer(CCustomPrjForm::TimerPerformanceSample); };
-    ASSERT_TRUE(PumpUntil([&] { return sampleTimer() && sampleTimer()->IsRunning(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return sampleTimer() && sampleTimer()->IsRunning(); }));
     auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CCustomPrjFormPanel::ID_RUN));
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->GetLabel(), "&Stop");
@@ -274,9 +274,9 @@ TEST_F(ShippedPresetWindow, TheDefaultProjectsQuickRunRunsTheShippedPreset)
     ExpectBusUtilizationRow(*report, interval, 2);
 
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
-    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->IsShownOnScreen(); }));
     ClickControl(run);
-    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }));
     sampleTimer()->Notify();
     PumpFor(150);
     EXPECT_FALSE(sampleTimer()->IsRunning());

@@ -31,7 +31,6 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
 #include "support/SystemPrintDialog.h"
@@ -196,7 +195,7 @@ protected:
         const auto at = std::find(kinds.begin(), kinds.end(), kind);
         if (at == kinds.end() || !testsupport::ClickBookTab(sheet, static_cast<size_t>(at - kinds.begin())))
             return false;
-        return PumpUntil([&] { return sheet->GetActivePageKind() == kind; }, 3000);
+        return PumpUntil([&] { return sheet->GetActivePageKind() == kind; });
     }
 
     static std::vector<wxString> Tabs(CPerfSheet* sheet)
@@ -235,13 +234,13 @@ TEST_F(PerformanceSheetWindow, AltF10OpensTheAdvancedSheetAndItsLastPageComesBac
         testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }));
     PumpFor(200);
     EXPECT_EQ(std::string(m_app->GetApplication()->GetSettings().m_strLastAdvancedPerformance.c_str()),
               file.string());
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"Window", "Close All"}));
-    ASSERT_TRUE(PumpUntil([&] { return Projects<CAnalAdvPADoc>().empty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Projects<CAnalAdvPADoc>().empty(); }));
     PumpFor(300);
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Performance Analyzer Project"}));
@@ -274,7 +273,7 @@ TEST_F(PerformanceSheetWindow, ExpressionsTabByKeysButtonsAndTheDialog)
     ClickControl(grid->GetGridWindow());
     wxUIActionSimulator sim;
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(grid->GetCellValue(0, 0), "New Expr");
     EXPECT_TRUE(view->GetProject()->IsModified());
 
@@ -290,13 +289,13 @@ TEST_F(PerformanceSheetWindow, ExpressionsTabByKeysButtonsAndTheDialog)
     // A second row holding "(", then Ctrl+I on it: an empty row before it.
     ClickControl(grid->GetGridWindow());
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
     ASSERT_EQ(grid->GetGridCursorRow(), 1);
     button(CAnalExpsPage::ID_OPEN);
     ASSERT_EQ(grid->GetCellValue(1, 1), "(");
     testsupport::ClickAtScreen(PerfSheetCellCentre(grid, 1, 0));
     sim.Char('I', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3; }));
     ASSERT_EQ(list.GetExpressionCount(), 3);
     EXPECT_EQ(grid->GetCellValue(1, 1), "");
     EXPECT_EQ(grid->GetCellValue(2, 1), "(");
@@ -344,14 +343,14 @@ TEST_F(PerformanceSheetWindow, AVariableDoubleClickedJoinsTheExpression)
     ClickControl(grid->GetGridWindow());
     wxUIActionSimulator sim;
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
 
     const wxString first = names->GetString(0), second = names->GetString(1);
     PerfSheetDoubleClickLine(names, 1);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second; }, 3000)) << grid->GetCellValue(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second; })) << grid->GetCellValue(0, 1);
     ClickControl(page->FindWindow(CAnalExpsPage::ID_PLUS));
     PerfSheetDoubleClickLine(names, 0);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second + "+" + first; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == second + "+" + first; }))
         << grid->GetCellValue(0, 1);
     CPAExpressionList& list = view->GetProject()->GetSettings().m_expressions;
     EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(0).c_str()), second + "+" + first);
@@ -375,14 +374,14 @@ TEST_F(PerformanceSheetWindow, AltF2OpensTheEasySheetWhoseItemIsChosenByClicks)
     auto* page = dynamic_cast<CAnalPASettingPage*>(sheet->GetPageWindow(pasheet::EasyPerformanceOptions));
     ASSERT_NE(page, nullptr);
     ClickControl(page->FindWindow(CAnalPASettingPage::kKindRadios[2]));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_nCategory == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nCategory == 2; }));
     CCheckListBoxEx* items = page->GetItems();
     ASSERT_EQ(items->GetCount(), 5u);
     EXPECT_EQ(items->GetString(1), "Nak");
     const wxRect rect = PerfSheetLineRect(items, 1);
     ASSERT_FALSE(rect.IsEmpty());
     testsupport::ClickAtScreen(items->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
-    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return items->IsChecked(1); }));
     EXPECT_EQ(settings.m_selectedItems, (std::vector<DWORD>{1}));
     EXPECT_TRUE(page->GetFormula()->GetLabel().StartsWith("Number Of Nak Packets / Number Of All Handshake Packets"));
     EXPECT_FALSE(items->IsLineEnabled(0));
@@ -413,9 +412,9 @@ TEST_F(PerformanceSheetWindow, AnExpressionARunCannotEvaluateIsListedGreyed)
     ClickControl(grid->GetGridWindow());
     wxUIActionSimulator sim;
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
     for (int row = 0; row < 2; ++row) {
         const std::string text = row == 0 ? variable : deep;
         const bool ran = testsupport::WithModalDialog<CPAExpressionDlg>(
@@ -441,7 +440,7 @@ TEST_F(PerformanceSheetWindow, AnExpressionARunCannotEvaluateIsListedGreyed)
     auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(pasheet::AdvPerformanceOptions));
     ASSERT_NE(options, nullptr);
     CCheckListBoxEx* lines = options->GetExpressionList();
-    ASSERT_TRUE(PumpUntil([&] { return lines->GetCount() == 2 && lines->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return lines->GetCount() == 2 && lines->IsShownOnScreen(); }));
     EXPECT_EQ(lines->GetString(0).utf8_string(), "New Expr: " + variable);
     EXPECT_EQ(lines->GetString(1).utf8_string(), "New Expr: " + deep);
     EXPECT_TRUE(lines->IsLineEnabled(0));
@@ -462,12 +461,12 @@ TEST_F(PerformanceSheetWindow, AnExpressionARunCannotEvaluateIsListedGreyed)
         ASSERT_FALSE(rect.IsEmpty());
         testsupport::ClickAtScreen(lines->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
     }
-    ASSERT_TRUE(PumpUntil([&] { return lines->IsChecked(0) != wasOn[0]; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return lines->IsChecked(0) != wasOn[0]; }));
     EXPECT_EQ(lines->IsChecked(1), wasOn[1]);
     // The checks reach the project once the list loses the focus.
     ClickControl(options->GetScaleValue()->IsEnabled() ? static_cast<wxWindow*>(options->GetScaleValue())
                                                        : options->FindWindow(CAnalAdvPASettingPage::kFlagBoxes[0]));
-    ASSERT_TRUE(PumpUntil([&] { return (list.IsExpressionEnabled(0) != 0) != wasOn[0]; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return (list.IsExpressionEnabled(0) != 0) != wasOn[0]; }));
     EXPECT_EQ(list.IsExpressionEnabled(1) != 0, wasOn[1]);
 }
 
@@ -490,19 +489,19 @@ TEST_F(PerformanceSheetWindow, TheEditAndFileMenusReachTheActivePage)
     ClickControl(grid->GetGridWindow());
     wxUIActionSimulator sim;
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     const wxString first = names->GetString(0);
     PerfSheetDoubleClickLine(names, 0);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == first; }, 3000)) << grid->GetCellValue(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == first; })) << grid->GetCellValue(0, 1);
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     ClickControl(grid->GetGridWindow());
     sim.Char('A', wxMOD_CONTROL);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }));
     ASSERT_EQ(grid->GetGridCursorRow(), 1);
     view->GetProject()->Modify(false);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return list.GetExpressionCount() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return list.GetExpressionCount() == 3; }));
     EXPECT_EQ(wxString::FromUTF8(list.GetExpressionText(1).c_str()), first);
     EXPECT_EQ(list.GetExpressionName(1), "New Expr");
     EXPECT_EQ(list.GetExpressionText(2), "");
@@ -515,7 +514,7 @@ TEST_F(PerformanceSheetWindow, TheEditAndFileMenusReachTheActivePage)
         testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }));
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("Tarvenel  -  Ostrelva Software  Text File For Exerciser Settings", 0), 0u) << text;
@@ -541,12 +540,11 @@ int PerfSheetDarkPixels(wxWindow* window)
 // the file chooser takes a full-speed recording, and its transfers become
 // the project's program, drawn on the tab; Edit > Paste adds a transfer
 // from the clipboard, Edit > Undo and Redo take it back and again. File >
-// Print then reaches each
-// tab's own print: the program's pages, the packet patterns and the
-// expressions through the page's printer; the settings through the
-// system's print dialog, answered with the file printer, into the PDF file
-// the user has. No print dialog is left open, and the main window keeps
-// its title.
+// Print then reaches each tab's own print, each through the system's print
+// dialog answered with the file printer into the PDF file the user has:
+// the program's pages, the packet patterns, the expressions and the
+// settings. No print dialog is left open, and the main window keeps its
+// title.
 TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWindow)
 {
     CAnalAdvPAFormView* view = NewAdvancedProject();
@@ -558,7 +556,7 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     CExrProgramPane* pane = program->GetPane();
     settings.SetExerciserSpeed(1);
     ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExerciserProgram));
-    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }));
     const int emptyInk = PerfSheetDarkPixels(pane->GetCanvas());
     ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
     view->GetProject()->Modify(false);
@@ -572,7 +570,7 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
         testsupport::AcceptFile(chooser, sample.string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60 && !pane->GetRows().empty(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60 && !pane->GetRows().empty(); }))
         << settings.m_transfers.GetCount() << " " << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_TRUE(chooserOpened);
     EXPECT_EQ(sheet->GetActivePageKind(), pasheet::AdvExerciserProgram) << "the program's tab came to the front";
@@ -592,77 +590,58 @@ TEST_F(PerformanceSheetWindow, ImportProgramAndPrintReachTheTabsOfTheAdvancedWin
     clipboard.Get().SetData(itemclipboard::kFormatName, writer.Finish());
     view->GetProject()->Modify(false);
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_TRUE(view->GetProject()->IsModified());
     // Edit > Undo takes the paste back, Redo puts it in again; neither is
     // offered on another tab.
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Redo"})) << "nothing undone yet";
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }));
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 61; }));
 
     const wxString title = m_frame->GetTitle();
     testsupport::TempFolder folder;
-    {
-        // A system print dialog here would be the document framework's, not
-        // the page's own print: it is turned down and counted.
-        int strayDialogs = 0;
-        testsupport::Stepper guard([&] {
-            if (testsupport::SystemPrintDialogShown(true))
-                ++strayDialogs;
-            return false;
-        });
+    // The program tab: its pages in order, each with the header.
+    const std::string programPdf = folder.Path("program.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, programPdf));
+    const testsupport::SPrintedPages programPages = testsupport::ReadPrintedPages(programPdf);
+    ASSERT_GE(programPages.pages, 1);
+    const std::string printedProgram = programPages.Text();
+    EXPECT_NE(printedProgram.find("Tarvenel"), std::string::npos) << printedProgram;
+    EXPECT_NE(printedProgram.find("Bulk OUT"), std::string::npos) << printedProgram;
+    EXPECT_GT(programPages.Page(1).DarkShare(0.05, 0.5), 0.002) << "the program's rows";
 
-        // The program tab: its pages in order, each with the header.
-        const std::string programPdf = folder.Path("program.pdf");
-        program->m_print = [&](wxPrintout& printout) {
-            return testsupport::printToPdf(printout, programPdf) ? pageprint::EPrintResult::Printed
-                                                                 : pageprint::EPrintResult::Failed;
-        };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        ASSERT_GE(testsupport::pdfPages(programPdf), 1);
-        const std::string printedProgram = testsupport::pdfText(programPdf);
-        EXPECT_NE(printedProgram.find("Tarvenel"), std::string::npos) << printedProgram;
-        EXPECT_NE(printedProgram.find("Bulk OUT"), std::string::npos) << printedProgram;
+    // The Packet tab: its eight patterns on one page.
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
+    const std::string packetsPdf = folder.Path("packets.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, packetsPdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(packetsPdf).pages, 1);
 
-        // The Packet tab: its eight patterns on one page.
-        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvPackets));
-        auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(pasheet::AdvPackets));
-        ASSERT_NE(packets, nullptr);
-        const std::string packetsPdf = folder.Path("packets.pdf");
-        packets->GetEditor()->m_print = [&](wxPrintout& printout) {
-            return testsupport::printToPdf(printout, packetsPdf) ? packetsborder::EPrintResult::Printed
-                                                                 : packetsborder::EPrintResult::Failed;
-        };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        EXPECT_EQ(testsupport::pdfPages(packetsPdf), 1);
-
-        // The Expressions tab: the list's title on its page.
-        ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
-        auto* expressions = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(pasheet::AdvExpressions));
-        ASSERT_NE(expressions, nullptr);
-        const std::string expressionsPdf = folder.Path("expressions.pdf");
-        expressions->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, expressionsPdf); };
-        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-        const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
-        EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
-        EXPECT_EQ(strayDialogs, 0) << "File > Print went to the framework's print dialog";
-        EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
-        // Print Preview is the program tab's alone.
-        EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
-    }
+    // The Expressions tab: the list's title on its page.
+    ASSERT_TRUE(ClickTab(sheet, pasheet::AdvExpressions));
+    const std::string expressionsPdf = folder.Path("expressions.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, expressionsPdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(expressionsPdf).pages, 1);
+    const std::string printedExpressions = testsupport::pdfText(expressionsPdf);
+    EXPECT_NE(printedExpressions.find("Expressions :"), std::string::npos) << printedExpressions;
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Undo"})) << "the program's steps on its own tab only";
+    // Print Preview is the program tab's alone.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"}));
 
     // The Settings tab prints itself through the system's print dialog.
     ASSERT_TRUE(ClickTab(sheet, pasheet::AdvSettings));
     const fs::path settingsPdf = m_home->Root() / "settings.pdf";
     ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
         [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, settingsPdf));
-    EXPECT_EQ(testsupport::pdfPages(settingsPdf.string()), 1);
+    EXPECT_EQ(testsupport::ReadPrintedPages(settingsPdf).pages, 1);
     const std::string printedSettings = testsupport::pdfText(settingsPdf.string());
     EXPECT_NE(printedSettings.find("Exerciser Settings"), std::string::npos) << printedSettings;
-    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_FALSE(testsupport::SystemPrintDialogShown(false)) << "a print dialog was left open";
     EXPECT_EQ(m_frame->GetTitle(), title);
 }
 
@@ -682,7 +661,7 @@ TEST_F(PerformanceSheetWindow, ExportWritesTheProgramTabAsText)
     boxes->SetFallbackAnswer(IDOK);
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, sample.string()); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 60; }));
     ASSERT_EQ(sheet->GetActivePageKind(), pasheet::AdvExerciserProgram);
 
     const fs::path file = m_home->Root() / "program.txt";
@@ -692,7 +671,7 @@ TEST_F(PerformanceSheetWindow, ExportWritesTheProgramTabAsText)
         testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }))
         << (boxes->Count() ? boxes->Last().text : std::string("no message"));
     EXPECT_EQ(title, "Export");
     std::ifstream in(file, std::ios::binary);

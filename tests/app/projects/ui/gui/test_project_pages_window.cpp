@@ -23,7 +23,6 @@
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
-#include "support/PrintToPdf.h"
 #include "support/SystemPrintDialog.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -128,7 +127,7 @@ protected:
                 long flags = 0;
                 if (sheet->HitTest(wxPoint(x, y), &flags) == index) {
                     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
-                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; }, 3000);
+                    return PumpUntil([&] { return sheet->GetActivePageKind() == kind; });
                 }
             }
         return false;
@@ -161,7 +160,7 @@ protected:
         testsupport::WhenFileChooserOpen(
             [folder, name](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), name); });
         EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-        PumpUntil([&] { return fs::exists(file); }, 20000);
+        PumpUntil([&] { return fs::exists(file); });
         return file;
     }
 
@@ -191,13 +190,13 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
     EXPECT_FALSE(doc->IsModified()) << "showing the page marks nothing";
 
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     const time_t before = CTime::GetCurrentTime().GetTime();
     wxUIActionSimulator sim;
     sim.Char('a');
-    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 3000)) << "one key marks the project";
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); })) << "one key marks the project";
     sim.Text("bc def");
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == "abc def"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == "abc def"; }))
         << doc->GetSettings().m_strProjectName.str();
     EXPECT_GE(doc->GetSettings().m_creationTime.GetTime(), before);
     EXPECT_EQ(note->GetDateEdit()->GetValue(), "May 06, 2024") << "the shown time waits for the next visit";
@@ -214,11 +213,11 @@ TEST_F(ProjectPagesWindow, TheNoteTakesKeysTheEditCommandsAndExport)
     PumpFor(200);
     EXPECT_EQ(note->GetNoteEdit()->GetValue(), "abc def");
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " def"; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " def"; }));
     EXPECT_TRUE(doc->IsModified());
     note->GetNoteEdit()->SetInsertionPointEnd();
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " defabc"; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName == " defabc"; }))
         << doc->GetSettings().m_strProjectName.str();
 
     // File > Export: the note's text file.
@@ -239,7 +238,7 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
     ClickControl(note->GetNoteEdit());
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == note->GetNoteEdit(); }));
     {
         wxClipboardLocker locker;
         ASSERT_FALSE(!locker);
@@ -247,7 +246,7 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
     }
     const std::string eightBit = "Gr\xFC\xDF" "e \x96 5 \xB5s";
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_strProjectName.str() == eightBit; }))
         << doc->GetSettings().m_strProjectName.str();
 
     const fs::path file = ExportNote("accents.txt");
@@ -256,8 +255,8 @@ TEST_F(ProjectPagesWindow, TheNoteKeepsPastedAccentsAsEightBitText)
               WithoutCreatedOn(notepage::NoteFileText(eightBit.c_str(), CTime::GetCurrentTime()).str()));
 }
 
-// File > Print on the note asks the system's print dialog; the printout of
-// a long note wraps its lines and goes on to a second page.
+// File > Print on the note, through the system's print dialog: a long
+// note's lines wrap and go on to a second page.
 TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)
 {
     CAnalCapFormView* view = NewEasyProject();
@@ -271,17 +270,12 @@ TEST_F(ProjectPagesWindow, TheNotePrintsWrappedOnAsManyPagesAsItTakes)
     text += "the very end";
     note->GetNoteEdit()->ChangeValue(text);
 
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
-
     testsupport::TempFolder out;
     const std::string pdf = out.Path("note.pdf");
-    std::unique_ptr<wxPrintout> printout(note->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_GE(testsupport::pdfPages(pdf), 2);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."})); }, pdf));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    EXPECT_GE(printed.pages, 2);
     const std::string first = testsupport::pdfText(pdf, 1, 1);
     EXPECT_NE(first.find("Notes on Ostrelva Suite"), std::string::npos) << first;
     EXPECT_NE(first.find("Date :"), std::string::npos);
@@ -311,12 +305,17 @@ TEST_F(ProjectPagesWindow, FilePrintOfTheNoteWritesTheFileChosenInThePrintDialog
     const fs::path pdf = m_home->Root() / "note.pdf";
     ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
         [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
-    ASSERT_EQ(testsupport::pdfPages(pdf.string()), 1);
-    const std::string printed = testsupport::pdfText(pdf.string());
+    const testsupport::SPrintedPages pages = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(pages.pages, 1);
+    // The heading and the note's lines at the top of the page, nothing
+    // below them.
+    EXPECT_GT(pages.Page(1).DarkShare(0, 0.25), 0.001);
+    EXPECT_EQ(pages.Page(1).DarkShare(0.4, 1), 0);
+    const std::string printed = pages.Text();
     EXPECT_NE(printed.find("Notes on Ostrelva Suite"), std::string::npos) << printed;
     EXPECT_NE(printed.find("measured on the second hub"), std::string::npos) << printed;
     EXPECT_NE(printed.find("port 4 only"), std::string::npos) << printed;
-    EXPECT_EQ(testsupport::ShownSystemPrintDialog(), nullptr) << "a print dialog was left open";
+    EXPECT_FALSE(testsupport::SystemPrintDialogShown(false)) << "a print dialog was left open";
     EXPECT_EQ(m_frame->GetTitle(), title);
 }
 
@@ -345,7 +344,7 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     ASSERT_NE(enable, nullptr);
     Reveal(page, enable);
     ClickControl(enable);
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_bSecondPort == 1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bSecondPort == 1; }));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_LT(settings.m_dwSampleCount, 0xFFFFFFF0u);
     EXPECT_EQ(static_cast<int>(settings.m_dwSampleCount), hardware.GetKeptSampleMemorySize());
@@ -364,7 +363,7 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     Reveal(page, browse);
     testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, blocks); });
     ClickControl(browse);
-    ASSERT_TRUE(PumpUntil([&] { return settings.m_strDataBlockFile == blocks.c_str(); }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strDataBlockFile == blocks.c_str(); }))
         << settings.m_strDataBlockFile.str();
     EXPECT_EQ(settings.m_dataBlocks.GetBlockName(1), "Bulk Out");
     auto* trigger = PageOf<CAnalCapDlg>(view, capsheet::PageTrigger);
@@ -386,33 +385,29 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
             if (auto* blocksDoc = dynamic_cast<CDBsDoc*>(doc); blocksDoc && blocksDoc->GetFilename() == wxString::FromUTF8(blocks))
                 editor = blocksDoc;
         return editor != nullptr;
-    }, 5000)) << "no editor on " << blocks;
+    })) << "no editor on " << blocks;
     EXPECT_EQ(boxes->Count(), told) << boxes->Last().text;
     ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
     ASSERT_TRUE(
-        PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }, 3000));
+        PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }));
 
     // File > Export writes the settings' text file.
     const fs::path file = m_home->Root() / "settings.txt";
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "settings.txt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }));
     const std::string written = ReadAll(file);
     EXPECT_EQ(WithoutCreatedOn(written),
               WithoutCreatedOn(settingpage::SettingsText(settings, CTime::GetCurrentTime()).str()));
     EXPECT_NE(written.find("Second Port Enabled And Store =  "), std::string::npos);
 
-    // File > Print asks the print dialog; the printout names the settings.
-    bool asked = false;
-    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
-    PumpUntil([&] { return cancel.Done(); });
-    EXPECT_TRUE(asked) << "no print dialog";
+    // File > Print, through the system's print dialog: the page names the
+    // settings.
     const std::string pdf = folder.Path("settings.pdf");
-    std::unique_ptr<wxPrintout> printout(page->MakePrintout());
-    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
-    EXPECT_EQ(testsupport::pdfPages(pdf), 1);
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})); }, pdf));
+    EXPECT_EQ(testsupport::ReadPrintedPages(pdf).pages, 1);
     const std::string text = testsupport::pdfText(pdf);
     for (const char* expected : {"Exerciser Settings", "Ostrelva Exerciser", "Loop Counter : Infinite",
                                  "Second Port Enabled And Store", "External Trigger Bit 0 : Masked",

@@ -15,6 +15,8 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/SystemPrintDialog.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,6 @@
 #include <iterator>
 #include <wx/button.h>
 #include <wx/checklst.h>
-#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
@@ -112,7 +113,7 @@ protected:
         const wxPoint at = border().ClientToScreen(client);
         wxUIActionSimulator sim;
         sim.MouseMove(at);
-        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == at; });
         sim.MouseClick();
         PumpFor(150);
     }
@@ -158,7 +159,7 @@ TEST_F(PacketsBorderTest, RowsDrawnAndAFieldTypedAndCommittedWithEnter)
     CNumericEdit* edit = border().GetEditBox().GetControl();
     edit->SelectAll();
     wxUIActionSimulator().Text("2A");
-    PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000);
+    PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); });
     Key(WXK_RETURN);
     EXPECT_FALSE(EditShown());
     EXPECT_EQ(CString("2A"), m_owner->m_packets[0].GetFieldText(CUSBPacket::FieldAddress, 2));
@@ -182,18 +183,18 @@ TEST_F(PacketsBorderTest, EscapeIsEatenEvenWithNothingOpen)
 TEST_F(PacketsBorderTest, ShiftTabOpensTheLastRowAndTabLeavesForTheNextControl)
 {
     border().SetFocus();
-    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    PumpUntil([&] { return border().HasFocus(); });
     Key(WXK_TAB, wxMOD_SHIFT);
     EXPECT_EQ(&row(7), border().GetActiveRow());
     EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
     // Tab from the last field of the eighth row: the dialog's next control.
     Key(WXK_TAB);
     EXPECT_FALSE(EditShown());
-    EXPECT_TRUE(PumpUntil([&] { return m_owner->m_after->HasFocus(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return m_owner->m_after->HasFocus(); }));
 
     // Tab with nothing open opens the first row's first field.
     border().SetFocus();
-    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    PumpUntil([&] { return border().HasFocus(); });
     Key(WXK_TAB);
     EXPECT_EQ(&row(0), border().GetActiveRow());
     EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
@@ -241,7 +242,7 @@ TEST_F(PacketsBorderTest, RightClickOnAHexFieldSwitchesItToBinaryEverywhere)
     const wxPoint at = border().ClientToScreen(FieldPoint(0, CUSBPacket::FieldAddress));
     wxUIActionSimulator sim;
     sim.MouseMove(at);
-    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    PumpUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     PumpFor(300);
     EXPECT_TRUE(offered.IsEnabled(packetsborder::kColor));
@@ -284,19 +285,19 @@ TEST_F(PacketsBorderTest, AUserDefinedPacketTakesItsBitsFromTheDialog)
         const wxPoint box = token->ClientToScreen(wxPoint(10, top + 8));
         wxUIActionSimulator click;
         click.MouseMove(box);
-        PumpUntil([&] { return wxGetMousePosition() == box; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == box; });
         click.MouseClick();
-        PumpUntil([&] { return token->IsChecked(1); }, 2000);
+        PumpUntil([&] { return token->IsChecked(1); });
         ticked = token->IsChecked(1) && !token->IsChecked(0);
         const wxPoint ok = testsupport::ScreenCentre(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         wxUIActionSimulator sim;
         sim.MouseMove(ok);
-        PumpUntil([&] { return wxGetMousePosition() == ok; }, 2000);
+        PumpUntil([&] { return wxGetMousePosition() == ok; });
         sim.MouseClick();
         return true;
     });
     ClickAt(FieldPoint(5, CUSBPacket::FieldData));
-    PumpUntil([&] { return stepper.Done(); }, 5000);
+    PumpUntil([&] { return stepper.Done(); });
     PumpFor(200);
     EXPECT_TRUE(ticked);
     // An IN token's bits, address and endpoint left open.
@@ -320,39 +321,25 @@ TEST_F(PacketsBorderTest, TextExportWritesTheEightRowsOrThrows)
     EXPECT_THROW(border().SaveAsText("/nonexistent-folder/packets.txt"), CFileException);
 }
 
+// Print, through the system's print dialog (Print to File, PDF): the
+// head line at the top of the page, the eight rows below it. (The rows'
+// printer layout is not read from the rows afterwards: a screen paint
+// that comes once the dialog has gone lays them out for the screen again.)
 TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
 {
-    // The printing seam renders the page into a bitmap as a printer's DC.
-    wxBitmap page(1300, 4200, 24);
-    border().m_print = [&](wxPrintout& printout) {
-        wxMemoryDC dc(page);
-        printout.SetDC(&dc);
-        printout.OnPreparePrinting();
-        EXPECT_TRUE(printout.HasPage(1));
-        EXPECT_FALSE(printout.HasPage(2));
-        printout.OnPrintPage(1);
-        dc.SelectObject(wxNullBitmap);
-        return packetsborder::EPrintResult::Printed;
-    };
-    border().Print();
+    testsupport::TempFolder folder;
+    const std::string pdf = folder.Path("packets.pdf");
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog([&] { border().Print(); }, pdf));
     EXPECT_EQ(0u, m_boxes.Count());
-    // The rows start 400 pixels down, 25 apart, each 100 taller than on screen.
-    EXPECT_EQ(400, row(0).GetRect().top);
-    EXPECT_EQ(row(0).GetRect().bottom + 25, row(1).GetRect().top);
-    const wxImage image = page.ConvertToImage();
     testsupport::SaveWindowCapture(&border(), "packets-border-screen.png");
-    auto darkIn = [&](int top, int bottom) {
-        int n = 0;
-        for (int y = top; y < std::min(bottom, image.GetHeight()); ++y)
-            for (int x = 0; x < 1200; ++x)
-                if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300)
-                    ++n;
-        return n;
-    };
-    ASSERT_LT(row(7).GetRect().bottom, image.GetHeight());
-    EXPECT_GT(darkIn(0, 60), 50) << "the head line";
-    EXPECT_GT(darkIn(400, row(0).GetRect().bottom), 500) << "the first row";
-    EXPECT_GT(darkIn(row(7).GetRect().top, row(7).GetRect().bottom), 500) << "the eighth row";
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+    ASSERT_EQ(printed.pages, 1);
+    const testsupport::CRenderedPage& page = printed.Page(1);
+    EXPECT_GT(page.DarkShare(0, 0.03), 0) << "the head line";
+    const auto rows = page.InkedRows(0.03, 1);
+    EXPECT_GT(rows.first, 0.05) << "the rows start below the head line";
+    EXPECT_GT(rows.second - rows.first, 0.15) << "eight rows down the page";
+    EXPECT_NE(printed.Text().find("Token Out"), std::string::npos) << printed.Text();
 
     // Without a printer, or when the job cannot start, the user is told.
     border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::NoPrinter; };
@@ -363,8 +350,9 @@ TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
     border().Print();
     ASSERT_EQ(2u, m_boxes.Count());
     EXPECT_EQ("Printing error occurred. Unable to find printer.", m_boxes.Last().text);
-    border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::Cancelled; };
-    border().Print();
+    // A print dialog cancelled says nothing.
+    border().m_print = nullptr;
+    EXPECT_TRUE(testsupport::CancelSystemPrintDialog([&] { border().Print(); }));
     EXPECT_EQ(2u, m_boxes.Count());
 
     // The window draws its screen rows again afterwards.

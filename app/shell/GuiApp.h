@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/weakref.h>
@@ -20,6 +21,17 @@ class wxCmdLineParser;
 class COstrelvaWxApp : public wxApp
 {
 public:
+    // A switch of the program's command line: its long name (without the
+    // leading "--") and what --help says of it.
+    struct SCommandLineSwitch
+    {
+        const char* name;
+        const char* help;
+    };
+    // The program's own switches (the toolkit adds --help and --verbose),
+    // in the order --help lists them.
+    static std::span<const SCommandLineSwitch> CommandLineSwitches();
+
     COstrelvaWxApp();
     ~COstrelvaWxApp() override;
 

@@ -381,10 +381,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
                       // The speed combo stays over its button.
                       m_mgr.Update();
                   }});
-    // The mode's menus: the RAM-format save is offered by the trace's own
-    // menu only.
-    if (wxMenuItem* ram = GetMenuBar()->FindItem(WxId(shellcmd::ID_FILE_SAVE_RAM)))
-        ram->GetMenu()->Destroy(ram);
+    // The mode's menus.
     modes::InitModeMenus(*m_modeMenus, m_modes->GetMode());
     if (m_modes->GetMode() == modes::Custom)
         m_projectBar.Show(true);
@@ -535,9 +532,13 @@ void CMainFrame::BuildMenus()
     }
     // The AUI parent frame puts its Window menu before Help.
     auto* window = new wxMenu;
-    append(window, shellcmd::ID_WINDOW_CLOSE_ALL);
-    window->Append(wxID_MDI_WINDOW_NEXT, "&Next");
-    window->Append(wxID_MDI_WINDOW_PREV, "&Previous");
+    for (int entry : WindowMenu().entries) {
+        if (entry == MenuWindowNext || entry == MenuWindowPrevious)
+            window->Append(entry == MenuWindowNext ? wxID_MDI_WINDOW_NEXT : wxID_MDI_WINDOW_PREV,
+                           MenuEntryText(entry));
+        else
+            append(window, entry);
+    }
     SetWindowMenu(window);
     SetMenuBar(bar);
     RemoveSpeedMenuItems();
@@ -611,10 +612,9 @@ void CMainFrame::InsertReportMenu()
     if (configuration == wxNOT_FOUND)
         return;
     auto* report = new wxMenu;
-    append(report, shellcmd::ID_STATISTICAL_REPORT);
-    append(report, shellcmd::ID_DATA_REPORT);
-    append(report, shellcmd::ID_VIEWER_DATA_REPORT);
-    bar->Insert(configuration, report, projecttexts::kReportMenu);
+    for (int entry : ReportMenu().entries)
+        append(report, entry);
+    bar->Insert(configuration, report, ReportMenu().title);
     bar->Refresh();
 }
 

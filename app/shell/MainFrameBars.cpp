@@ -2,6 +2,8 @@
 
 #include "app/shell/ShellCommands.h"
 
+#include "app/projects/ProjectTexts.h"
+
 #include <iterator>
 
 namespace mainframe {
@@ -190,9 +192,10 @@ bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach)
 const std::vector<SMenuSpec>& MainMenus()
 {
     static const std::vector<SMenuSpec> menus = {
+        // The RAM-format save is offered by the trace's own menu only.
         {"&File",
-         {MenuNew, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SAVE_RAM, MenuSeparator, MenuRecentFiles,
-          MenuSeparator, ID_APP_EXIT}},
+         {MenuNew, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, MenuSeparator, MenuRecentFiles, MenuSeparator,
+          ID_APP_EXIT}},
         {"&Edit", {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
         {"&View",
          {ID_VIEW_SAMPLE_FILE, ID_VIEW_TIMING_FILE, ID_VIEW_INRUSH_FILE, ID_VIEW_PLAY_FILE, MenuSeparator,
@@ -219,6 +222,31 @@ const std::vector<SMenuSpec>& MainMenus()
         {"&Help", {ID_HELP_FINDER, ID_CHECK_UPDATES, MenuSeparator, ID_APP_ABOUT}},
     };
     return menus;
+}
+
+const SMenuSpec& ReportMenu()
+{
+    static const SMenuSpec menu = {projecttexts::kReportMenu,
+                                   {ID_STATISTICAL_REPORT, ID_DATA_REPORT, ID_VIEWER_DATA_REPORT}};
+    return menu;
+}
+
+const SMenuSpec& WindowMenu()
+{
+    static const SMenuSpec menu = {"&Window", {ID_WINDOW_CLOSE_ALL, MenuWindowNext, MenuWindowPrevious}};
+    return menu;
+}
+
+const char* MenuEntryText(int entry)
+{
+    switch (entry) {
+    case MenuWindowNext:
+        return "&Next";
+    case MenuWindowPrevious:
+        return "&Previous";
+    default:
+        return nullptr;
+    }
 }
 
 const std::vector<int>& DropDownMenu(int command)

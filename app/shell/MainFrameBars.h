@@ -117,6 +117,8 @@ enum EMenuEntry : int
     MenuRecentFiles = -1,  // the recent-file list, between two separators
     MenuNew = -2,          // the File > New submenu
     MenuToolbars = -3,     // the View > Toolbars submenu
+    MenuWindowNext = -4,   // the Window menu's steps through the documents
+    MenuWindowPrevious = -5,
 };
 
 struct SMenuSpec
@@ -129,6 +131,13 @@ struct SMenuSpec
 // and the two submenus.
 const std::vector<SMenuSpec>& MainMenus();
 const std::vector<int>& NewMenuEntries();
+// The Report menu, which the frame puts before Configuration while a trace
+// is open, and the Window menu, which it puts before Help.
+const SMenuSpec& ReportMenu();
+const SMenuSpec& WindowMenu();
+// The text of a menu entry that is not a command of the command table
+// (MenuWindowNext, MenuWindowPrevious); nullptr for any other.
+const char* MenuEntryText(int entry);
 // The menu a drop-down button of the Standard bar shows under its arrow
 // (empty for other buttons).
 const std::vector<int>& DropDownMenu(int command);

@@ -504,6 +504,15 @@ viewer::STraceViewState filteringState(CTransfersView& view)
 
 } // namespace
 
+std::vector<int> TraceFilteringMenuItems()
+{
+    std::vector<int> items;
+    for (const SFilteringCommand& c : kFilteringCommands)
+        if (c.onMenu != 0)
+            items.push_back(c.id);
+    return items;
+}
+
 void BindTraceFilteringCommands(CTransfersView& view)
 {
     wxMenu* menu = view.GetMenus() ? view.GetMenus()->GetMenu() : nullptr;

@@ -43,14 +43,12 @@ wxPrintDialogData& printDialogData()
     return data;
 }
 
-// The items of the Trace menu, in order; 0 is a separator, kHeadersMenu
-// the Show\Hide Headers submenu. Copy Selection is the Edit menu's Copy;
-// the reports are on the Report menu; the filters follow (filtering
+// The items of the Trace menu, in order. Copy Selection is the Edit menu's
+// Copy; the reports are on the Report menu; the filters follow (filtering
 // commands).
-constexpr int kHeadersMenu = -1;
 constexpr int kMenuItems[] = {57607, 57609, 0,     1003,  33403, 33604, 33690, 33609, 0,     33240, 33241, 33242,
                               33282, 33285, 0,     33448, 33449, 33450, 33451, 0,     33294, 33291, 33292,
-                              33290, 33410, 0,     33307, 33308, 33306, 33302, 33353, 33219, 0,     kHeadersMenu,
+                              33290, 33410, 0,     33307, 33308, 33306, 33302, 33353, 33219, 0,     kHeadersSubmenu,
                               33378, 33379, 33380, 0,     33376};
 constexpr int kHeaderItems[] = {33503, 33504, 33505};
 // The items that carry a check mark (their update rule checks them).
@@ -62,6 +60,16 @@ IViewerFrame* mainFrame()
 }
 
 } // namespace
+
+std::span<const int> TraceMenuItems()
+{
+    return kMenuItems;
+}
+
+std::span<const int> TraceHeaderMenuItems()
+{
+    return kHeaderItems;
+}
 
 int MenuIdOfCommand(int commandId)
 {
@@ -199,14 +207,14 @@ CTraceViewMenus::CTraceViewMenus(CTransfersView* view)
       m_adapter(std::make_unique<CPaneAdapter>(*this))
 {
     m_pMenu = new wxMenu;
-    for (int command : kMenuItems) {
+    for (int command : TraceMenuItems()) {
         if (!command) {
             m_pMenu->AppendSeparator();
             continue;
         }
-        if (command == kHeadersMenu) {
+        if (command == kHeadersSubmenu) {
             auto* headers = new wxMenu;
-            for (int item : kHeaderItems)
+            for (int item : TraceHeaderMenuItems())
                 if (const STraceViewCommand* row = FindTraceViewCommand(item))
                     headers->Append(MenuIdOfCommand(item), wxString::FromUTF8(row->text));
             const STraceViewCommand* row = FindTraceViewCommand(33501);

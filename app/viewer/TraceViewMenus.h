@@ -14,6 +14,7 @@
 #include "app/viewer/TraceViewCommands.h"
 
 #include <memory>
+#include <span>
 
 #include <wx/menu.h>
 #include <wx/weakref.h>
@@ -37,6 +38,13 @@ int CommandOfMenuId(int menuId);
 // order, each giving the mode of its first view with a pane; the one read
 // last counts (0 when none is open).
 int HeaderModeOfOpenViews(wxDocManager* manager);
+
+// The items of the Trace menu in order: command ids (their texts are the
+// rows of TraceViewCommands), 0 for a separator and kHeadersSubmenu for the
+// Show\Hide Headers submenu, whose items are TraceHeaderMenuItems().
+constexpr int kHeadersSubmenu = -1;
+std::span<const int> TraceMenuItems();
+std::span<const int> TraceHeaderMenuItems();
 
 class CTraceViewMenus
 {

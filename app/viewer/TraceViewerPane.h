@@ -15,6 +15,7 @@
 #include "app/viewer/ViewerPane.h"
 
 #include <memory>
+#include <vector>
 
 class CBitViewDlg;
 class CTracePaneTriggers;
@@ -408,6 +409,9 @@ void BindTraceHeaderCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);
+// The command ids of those Trace menu items, in menu order (after a
+// separator below the menu's own items).
+std::vector<int> TraceFilteringMenuItems();
 // The Statistical Report command on the trace view (TraceStatisticalReport.cpp).
 void BindStatisticalReportCommand(CTransfersView& view);
 // The Viewer Data Report command on the trace view (TraceDataReport.cpp):

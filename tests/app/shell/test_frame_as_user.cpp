@@ -821,7 +821,9 @@ wxTreeCtrl* FindTree(wxWindow* window)
     return nullptr;
 }
 
-// A topic of the contents other than the one chosen, shown on screen.
+// A topic of the contents other than the one chosen, shown whole on screen
+// (a book of many pages scrolls the chosen one into view, and the topic
+// above it may be cut at the top).
 wxTreeItemId OtherTopic(wxTreeCtrl* tree)
 {
     std::vector<wxTreeItemId> items;
@@ -835,9 +837,13 @@ wxTreeItemId OtherTopic(wxTreeCtrl* tree)
         }
     };
     walk(tree->GetRootItem());
-    for (const wxTreeItemId& item : items)
-        if (item != tree->GetSelection() && tree->IsVisible(item))
+    const wxRect client(tree->GetClientSize());
+    for (const wxTreeItemId& item : items) {
+        wxRect rect;
+        if (item != tree->GetSelection() && tree->IsVisible(item) && tree->GetBoundingRect(item, rect, true) &&
+            client.Contains(rect))
             return item;
+    }
     return {};
 }
 

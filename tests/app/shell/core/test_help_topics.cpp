@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -67,6 +72,43 @@ TEST(HelpTopics, TopicsOfTheTellingRowsAndTheRange)
     // Only dialogs and templates are without a topic: no menu command is.
     for (size_t i = 0; i < kCommandHelpTopicCount; ++i)
         EXPECT_NE(kHelpTopics[i].context, 0u) << kHelpTopics[i].id;
+}
+
+// The shipped book's contents (resources/help/ostrelva.hhc): its context
+// numbers and the page each leads to.
+std::map<DWORD, std::string> BookTopics(const std::filesystem::path& book)
+{
+    std::ifstream in(book / "ostrelva.hhc");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string contents = text.str();
+    const std::regex topic(R"re(<param name="ID" value="(\d+)">\s*<param name="Local" value="([^"]+)">)re");
+    std::map<DWORD, std::string> topics;
+    for (std::sregex_iterator m(contents.begin(), contents.end(), topic), end; m != end; ++m)
+        topics[DWORD(std::stoul((*m)[1]))] = (*m)[2];
+    return topics;
+}
+
+// Every topic the map names is a page of the shipped help book: F1 never
+// opens a topic the book lacks.
+TEST(HelpTopics, EveryTopicOfTheMapIsAPageOfTheShippedBook)
+{
+    const char* resources = std::getenv("OSTRELVA_RESOURCES");
+    ASSERT_NE(resources, nullptr);
+    const std::filesystem::path book = std::filesystem::path(resources) / "help";
+    const std::map<DWORD, std::string> topics = BookTopics(book);
+    ASSERT_GT(topics.size(), 20u) << book;
+    std::set<DWORD> named;
+    for (const SHelpTopic& row : kHelpTopics)
+        if (row.context != 0)
+            named.insert(row.context);
+    for (DWORD context : named) {
+        const auto page = topics.find(context);
+        ASSERT_NE(page, topics.end()) << std::hex << context << " is no topic of " << book;
+        EXPECT_TRUE(std::filesystem::exists(book / page->second)) << page->second;
+    }
+    // The manual's pages have topics of their own, which commands lead to.
+    EXPECT_GE(named.size(), 20u);
 }
 
 } // namespace

@@ -123,6 +123,8 @@ public:
         });
         Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
             m_view.writeVerdict();
+            if (m_view.m_bInitialized && m_view.m_bShowCursor)
+                m_view.showCursorReadout();
             e.Skip();
         });
         Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
@@ -305,8 +307,13 @@ bool CCurveView::OnCreate(wxDocument* doc, long)
             return;
         }
         e.Enable(m_bInitialized);
+        // The bar's three switches show whether what they switch is shown.
         if (command == ID_SHOW_CURSOR)
             e.Check(m_bShowCursor);
+        else if (command == ID_SHOW_GRID)
+            e.Check(m_bShowGrid);
+        else if (command == ID_SHOW_INFO)
+            e.Check(m_bShowInfo);
     });
     Activate(true);
     return true;
@@ -356,8 +363,13 @@ bool CCurveView::OnClose(bool deleteWindow)
 void CCurveView::OnActivateView(bool activate, wxView*, wxView*)
 {
     installFileItems(activate);
-    if (activate && m_bInitialized)
+    // The bar is shared by the windows of a kind: it shows the active one's
+    // verdict and cursor.
+    if (activate && m_bInitialized) {
         writeVerdict();
+        if (m_bShowCursor)
+            showCursorReadout();
+    }
 }
 
 void CCurveView::installFileItems(bool install)
@@ -775,7 +787,8 @@ std::vector<CCurveView::SInfoLine> CCurveView::infoLines() const
     const SVerdict verdict = InrushVerdict(curve);
     return {
         {InfoAreaText(verdict), *wxWHITE},
-        {InfoVerdictText(verdict), verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0)},
+        {InfoVerdictText(verdict),
+         !verdict.judged ? *wxWHITE : verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0)},
         {InfoExtremesText(curve), *wxWHITE},
     };
 }

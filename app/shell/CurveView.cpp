@@ -217,10 +217,18 @@ public:
         const int bottom = 100 + 7 * plot.bottom;
         dc->DrawLine(left, bottom, right, bottom);
         dc->DrawLine(left, top, left, bottom);
+        // The time labels centred under their ticks, as on the screen; one
+        // that would run into the label before it is left out.
+        int labelsEnd = left - 300;
         for (const STick& tick : TimeTicks(curve, m_view.m_window, plot)) {
             const int x = 300 + k * tick.pixel;
             dc->DrawLine(x, bottom - 28, x, bottom + 28);
-            dc->DrawText(platform::wx::ToWx(tick.label), x, bottom + 35);
+            const wxString label = platform::wx::ToWx(tick.label);
+            const int width = dc->GetTextExtent(label).GetWidth();
+            if (x - width / 2 <= labelsEnd)
+                continue;
+            dc->DrawText(label, x - width / 2, bottom + 35);
+            labelsEnd = x - width / 2 + width + dc->GetCharWidth();
         }
         for (const STick& tick : ValueTicks(curve, m_view.m_window, plot)) {
             const int y = 100 + 7 * tick.pixel;

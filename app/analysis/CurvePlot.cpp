@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace curveplot {
@@ -34,12 +35,17 @@ SWindow InitialWindow(const CCurveData& curve)
 {
     SWindow w;
     int maximum = 0;
+    int minimum = 0;
     int maximumAt = 0;
-    curve.GetMinMax(&maximum, nullptr, &maximumAt, nullptr);
+    curve.GetMinMax(&maximum, &minimum, &maximumAt, nullptr);
     w.count = curve.GetCount();
     w.cursor = maximumAt;
-    w.valueMax = static_cast<int>(maximum * 1.1);
-    w.valueMin = 0;
+    constexpr long long widest = std::numeric_limits<int>::max();
+    const long long top = maximum > 0 ? std::min(static_cast<long long>(maximum * 1.1), widest) : 0;
+    const long long lowest = minimum < 0 ? static_cast<long long>(minimum * 1.1) : 0;
+    const long long bottom = std::max(lowest, top - widest);
+    w.valueMax = static_cast<int>(top);
+    w.valueMin = static_cast<int>(bottom);
     w.first = 0;
     w.last = w.count - 1;
     w.top = w.valueMax;
@@ -66,7 +72,9 @@ int YOf(const SWindow& w, const CRect& plot, int raw)
 {
     if (w.top == w.bottom)
         return plot.bottom;
-    return plot.bottom - scaled(static_cast<long long>(raw) - w.bottom, plot.bottom - plot.top, w.top - w.bottom);
+    const long long y = plot.bottom - (static_cast<long long>(raw) - w.bottom) * (plot.bottom - plot.top) /
+                                          (static_cast<long long>(w.top) - w.bottom);
+    return static_cast<int>(std::clamp<long long>(y, plot.top - kOffPlot, plot.bottom + kOffPlot));
 }
 
 int SampleAtX(const SWindow& w, const CRect& plot, int x)
@@ -129,7 +137,7 @@ EBand ApplyRubberBand(SWindow& w, const CRect& plot, const CRect& drag)
     if (bottom >= top)
         return EBand::NotARectangle;
     left = std::max(left, 0);
-    bottom = std::max(bottom, 0);
+    bottom = std::max(bottom, w.valueMin);
     right = std::min(right, w.count - 1);
     top = std::min(top, w.valueMax);
     if (left + 10 > right || bottom + 3 > top)
@@ -391,14 +399,36 @@ SVerdict InrushVerdict(const CCurveData& curve)
 {
     SVerdict verdict;
     verdict.charge = curve.GetAreaUnderCurve(0, curve.GetCount() - 1);
+    // The area of fewer than two samples is -1: no charge to judge.
+    if (curve.GetCount() < 2) {
+        verdict.charge = 0.0;
+        verdict.judged = false;
+        return verdict;
+    }
     verdict.pass = CMeasureFormat::GetInrushCompliance(0, verdict.charge, verdict.text) != FALSE;
     return verdict;
 }
 
 CString BarVerdictText(const SVerdict& verdict)
 {
+    if (!verdict.judged)
+        return CString(kNoVerdictBar);
     return CString((verdict.pass ? std::string("In Rush Pass. \n") : std::string("In Rush Failur. \n")) +
                    verdict.text.str() + (verdict.pass ? " (Pass)" : " (Fail)"));
+}
+
+std::vector<CString> BarVerdictTexts()
+{
+    std::vector<CString> texts{CString(kNoVerdictBar)};
+    // Charges that pass, pass on the supply's word, fail with a waiver
+    // and fail outright.
+    for (double charge : {0.0, 45e-6, 100e-6, 1.0}) {
+        SVerdict verdict;
+        verdict.charge = charge;
+        verdict.pass = CMeasureFormat::GetInrushCompliance(0, charge, verdict.text) != FALSE;
+        texts.push_back(BarVerdictText(verdict));
+    }
+    return texts;
 }
 
 CString CursorXText(const CCurveData& curve, int index)
@@ -422,6 +452,8 @@ CString InfoAreaText(const SVerdict& verdict)
 
 CString InfoVerdictText(const SVerdict& verdict)
 {
+    if (!verdict.judged)
+        return CString("No Verdict. \n");
     return verdict.pass ? CString("Inrush Pass. \n") : CString("Inrush Failure. \n");
 }
 
@@ -437,7 +469,7 @@ std::vector<CString> PrintedResults(const CCurveData& curve)
     return {
         CString("The Result is as Below : "),
         CString("Area Under the Curve Is : " + CMeasureFormat().FormatValue(verdict.charge, "C").str()),
-        CString(verdict.pass ? "Inrush Pass." : "Inrush Failure."),
+        CString(!verdict.judged ? "No Verdict." : verdict.pass ? "Inrush Pass." : "Inrush Failure."),
         printfText("Minimum = %s And Maximum = %s ", curve.FormatSampleValue(curve.GetMinimum()).c_str(),
                    curve.FormatSampleValue(curve.GetMaximum()).c_str()),
     };
@@ -458,6 +490,19 @@ CString InrushTextHeading()
 SDroopVerdict DroopVerdict(double peakToPeakMillivolts)
 {
     return SDroopVerdict{peakToPeakMillivolts, curvecapture::DroopPasses(peakToPeakMillivolts)};
+}
+
+double DroopPeakToPeakMillivolts(const CCurveData& curve)
+{
+    return (static_cast<double>(curve.GetMaximum()) - curve.GetMinimum()) * curve.m_dValueScale * 1000.0;
+}
+
+CString DroopVoltageText(const CCurveData& curve)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f",
+                  (static_cast<double>(curve.GetBaselineAverage()) - curve.GetMinimum()) * curve.m_dValueScale * 1000.0);
+    return CString(text);
 }
 
 std::vector<CString> DroopInfoLines(const CCurveData& curve, const SDroopVerdict& verdict,

@@ -21,6 +21,10 @@ constexpr int kBottomMargin = 40;
 constexpr int kLeftMargin = 60;
 // Ticks, grid lines and axis labels stand this many pixels apart.
 constexpr int kTickSpacing = 50;
+// How far beyond the plot's top or bottom a value outside the window is
+// placed: its line leaves the plot, and the pixel stays an int after the
+// printed page's scaling.
+constexpr int kOffPlot = 100000;
 
 // The visible window of a curve: samples first to last, raw values bottom
 // to top, inside the full value range valueMin to valueMax; cursor is the
@@ -37,8 +41,13 @@ struct SWindow
     int cursor = 0;
 };
 
-// The window a curve opens with: the whole curve, the value range 0 to
-// 1.1 times the largest sample, the cursor on the first largest sample.
+// The window a curve opens with: the whole curve and the cursor on the
+// first largest sample. The value range runs from 1.1 times the smallest
+// sample (0 when none lies below 0: a droop under 2.5 V is stored below 0)
+// to 1.1 times the largest (0 when none lies above 0), computed in 64 bits;
+// a range wider than an int can count (a stranger's samples near 2^31)
+// keeps its top and gives up the bottom's excess, so every difference of
+// two values inside the range fits an int.
 SWindow InitialWindow(const CCurveData& curve);
 
 // The plot inside a client rectangle: right of the value axis' strip and
@@ -51,7 +60,8 @@ CRect PlotRect(const CRect& client);
 // mouse input.
 bool CanMap(const SWindow& w, const CRect& plot);
 // The x of a sample and the y of a raw value (integer arithmetic,
-// truncating). Only with CanMap.
+// truncating; a value far outside the window lands at most kOffPlot pixels
+// beyond the plot's edge). Only with CanMap.
 int XOf(const SWindow& w, const CRect& plot, int index);
 int YOf(const SWindow& w, const CRect& plot, int raw);
 // The sample under an x of the plot. Only with CanMap.
@@ -166,23 +176,32 @@ CRect InfoBoxArea(const CRect& client);
 // --- results ---
 // The charge over the whole curve and whether it complies (limit set 0),
 // with the compliance text.
+// A curve of fewer than two samples carries no charge to judge: it is not
+// judged and does not pass.
 struct SVerdict
 {
     double charge = 0.0;
+    bool judged = true;
     bool pass = false;
     CString text;
 };
 SVerdict InrushVerdict(const CCurveData& curve);
-// The bar's verdict box: "In Rush Pass. \n" + text + " (Pass)", or
-// "In Rush Failur. \n" + text + " (Fail)".
+// The bar's verdict box, two lines: "In Rush Pass. \n" + text + " (Pass)",
+// "In Rush Failur. \n" + text + " (Fail)", or kNoVerdictBar.
+constexpr const char* kNoVerdictBar = "No Verdict. \nThe curve holds too few samples to judge.";
 CString BarVerdictText(const SVerdict& verdict);
+// Every text the bar's verdict box may be given (one for each kind of
+// verdict, the longest compliance texts among them): the box is made wide
+// enough for their lines.
+std::vector<CString> BarVerdictTexts();
 // The read-outs of the cursor's sample: " X : " and its time in seconds,
 // " Y : " and its value in amperes.
 // The value's unit is the inrush curve's amperes unless another is given
 // (a droop curve reads in its own unit).
 CString CursorXText(const CCurveData& curve, int index);
 CString CursorYText(const CCurveData& curve, int index, const char* unit = "A");
-// The information box's lines.
+// The information box's lines; the verdict's reads "No Verdict. \n" for a
+// curve not judged.
 CString InfoAreaText(const SVerdict& verdict);
 CString InfoVerdictText(const SVerdict& verdict);
 CString InfoExtremesText(const CCurveData& curve);
@@ -203,6 +222,12 @@ struct SDroopVerdict
     bool pass = false;
 };
 SDroopVerdict DroopVerdict(double peakToPeakMillivolts);
+// The droop from peak to peak, (maximum - minimum) x scale x 1000, and the
+// droop from the baseline, (baseline average - minimum) x scale x 1000 as
+// "%.0f", in millivolts; computed in doubles, so samples far apart (a
+// stranger's file) give their true distance.
+double DroopPeakToPeakMillivolts(const CCurveData& curve);
+CString DroopVoltageText(const CCurveData& curve);
 // The droop information box's lines, top to bottom: "Maximum = %s mV",
 // "Minimum = %s mV", the verdict ("VBus Droop Pass." or "VBus Droop
 // Fail."), "Droop Voltage = %s mV" with the document's baseline droop.

@@ -60,6 +60,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/settings.h>
 #include <wx/aui/auibar.h>
@@ -655,6 +656,24 @@ void CMainFrame::SetBarButtonImage(EBar bar, UINT id, int image)
     tools->Refresh(false);
 }
 
+// A read-only box of two lines (a single-line box shows a line break as a
+// glyph and cuts the rest), wide enough for every line of the texts it may
+// be given, measured in its own font.
+static wxTextCtrl* makeReadOutLines(wxWindow* bar, const SToolButton& button)
+{
+    auto* box = new wxTextCtrl(bar, button.command, wxString(), wxDefaultPosition, wxSize(button.width, -1),
+                               wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL | wxTE_DONTWRAP);
+    int width = button.width;
+    if (button.texts)
+        for (const CString& text : button.texts())
+            for (const wxString& line : wxSplit(wxString::FromUTF8(text.str()), '\n', '\0'))
+                width = std::max(width, box->GetTextExtent(line).GetWidth());
+    const wxSize size(width + 4 * box->GetCharWidth(), 2 * box->GetCharHeight() + box->GetCharHeight() / 2 + 8);
+    box->SetMinSize(size);
+    box->SetSize(size);
+    return box;
+}
+
 void CMainFrame::FillToolBar(EBar which)
 {
     wxAuiToolBar* bar = m_bars[which];
@@ -669,6 +688,13 @@ void CMainFrame::FillToolBar(EBar which)
             if (!box)
                 box = new wxTextCtrl(bar, button.command, wxString(), wxDefaultPosition, wxSize(button.width, -1),
                                      wxTE_READONLY);
+            bar->AddControl(box);
+            break;
+        }
+        case EButton::ReadOutLines: {
+            auto* box = dynamic_cast<wxControl*>(bar->FindWindow(button.command));
+            if (!box)
+                box = makeReadOutLines(bar, button);
             bar->AddControl(box);
             break;
         }

@@ -1,5 +1,6 @@
 #include "app/shell/MainFrameBars.h"
 
+#include "app/analysis/CurvePlot.h"
 #include "app/shell/ShellCommands.h"
 
 #include "app/projects/ProjectTexts.h"
@@ -81,13 +82,13 @@ const std::vector<SToolBarSpec>& ToolBars()
          {
              {112, EButton::ReadOut, "", 150},
              {113, EButton::ReadOut, "", 150},
-             {114, EButton::ReadOut, "", 200},
+             {114, EButton::ReadOutLines, "", 200, curveplot::BarVerdictTexts},
              {32772, EButton::Normal, "Zoom In"},
              {32774, EButton::Normal, "Zoom Out"},
              {32785, EButton::Normal, "Best Fit"},
              {32781, EButton::Check, "Cursor"},
-             {33134, EButton::Normal, "Grids"},
-             {33177, EButton::Normal, "Show/Hide Curve Information"},
+             {33134, EButton::Check, "Grids"},
+             {33177, EButton::Check, "Show/Hide Curve Information"},
          }},
         {VBusDroopBar, 919, "VBus Droop Measurement", EStartShown::Hidden,
          {
@@ -97,8 +98,8 @@ const std::vector<SToolBarSpec>& ToolBars()
              {33551, EButton::Normal, "Zoom Out"},
              {33552, EButton::Normal, "Best Fit"},
              {33553, EButton::Check, "Cursor"},
-             {33554, EButton::Normal, "Grids"},
-             {33555, EButton::Normal, "Show/Hide Curve Information"},
+             {33554, EButton::Check, "Grids"},
+             {33555, EButton::Check, "Show/Hide Curve Information"},
          }},
         {DataReportBar, 5130, "Data Report", EStartShown::Hidden,
          {

@@ -19,7 +19,8 @@ enum class EButton
     DropDown,
     Check,
     Combo,    // the speed combo stands on it
-    ReadOut,  // a read-only text box
+    ReadOut,       // a read-only text box
+    ReadOutLines,  // a read-only text box of two lines (the inrush verdict)
     Separator,
 };
 
@@ -49,6 +50,9 @@ struct SToolButton
     EButton kind;
     const char* tip;
     int width = 0;  // read-out boxes: pixels
+    // A read-out box of lines: the texts it may be given, each line of
+    // which it is made wide enough to show whole (none: width alone).
+    std::vector<CString> (*texts)() = nullptr;
 };
 
 enum EBar : int

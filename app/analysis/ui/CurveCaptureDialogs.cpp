@@ -40,7 +40,9 @@ CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, IMeasureWindowHost& app, IH
     const std::string path = platform::PathJoin(m_app.GetUserDataDir().str(), m_run->DefaultFileName());
     m_pOutput = new wxTextCtrl(this, IDC_OUTPUT_FILE, wxString::FromUTF8(path), wxDefaultPosition, wxSize(320, -1));
     file->Add(m_pOutput, 1, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
-    m_pBrowse = new wxButton(this, IDC_BROWSE, "...", wxDefaultPosition, wxSize(32, -1));
+    // As narrow as its dots allow: a fixed narrow width leaves the theme's
+    // padding no room for the label.
+    m_pBrowse = new wxButton(this, IDC_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     file->Add(m_pBrowse, 0, wxALIGN_CENTRE_VERTICAL);
     top->Add(file, 0, wxALL | wxEXPAND, 10);
     // The prompt keeps its place while hidden, so that the window does not

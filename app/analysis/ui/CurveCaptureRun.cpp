@@ -185,10 +185,15 @@ void CCurveCaptureRun::tickSimulation()
     // The shipped demo curve stands for the capture.
     std::string bytes;
     const std::string demo = platform::PathJoin(m_host.GetSimulationDir().str(), demoName());
-    if (!readWholeFile(demo, bytes) ||
-        !platform::WriteFileReplacing(m_strRunPath.c_str(), bytes.data(), bytes.size())) {
+    if (!readWholeFile(demo, bytes)) {
         m_host.ShowMessage(demoMissingText());
         m_host.Finish();
+        return;
+    }
+    // The user's output file is not the demo's fault: said, naming it, and
+    // the window stays for another name.
+    if (!platform::WriteFileReplacing(m_strRunPath.c_str(), bytes.data(), bytes.size())) {
+        m_host.ShowMessage(OutputNotWrittenText(m_strRunPath));
         return;
     }
     m_host.OpenCurve(Kind(), m_strRunPath, false);
@@ -204,11 +209,21 @@ void CCurveCaptureRun::tickBoard()
     CCurveData curve;
     if (!readCurve(curve))
         return;
-    // A file that cannot be written leaves the window open.
-    if (!WriteCurveFile(m_strRunPath.c_str(), curve))
+    // A file that cannot be written is said, and leaves the window open.
+    if (!WriteCurveFile(m_strRunPath.c_str(), curve)) {
+        m_host.ShowMessage(OutputNotWrittenText(m_strRunPath));
         return;
+    }
     m_host.OpenCurve(Kind(), m_strRunPath, true);
     m_host.Finish();
+}
+
+CString CCurveCaptureRun::OutputNotWrittenText(const CString& path)
+{
+    std::string text = kOutputNotWritten;
+    text += "\n\n";
+    text += path.str();
+    return CString(std::move(text));
 }
 
 bool CCurveCaptureRun::readCounter()

@@ -13,7 +13,8 @@
 // file (beside the chosen file, renamed over it only once written whole),
 // the file opens in its curve window and the capture's window closes. In
 // Simulation Mode the first tick puts the shipped demo curve at the chosen
-// path instead.
+// path instead. An output file that cannot be written is named in a
+// message and the window stays open.
 #pragma once
 
 #include "app/analysis/CurveCapture.h"
@@ -70,6 +71,10 @@ class CCurveCaptureRun
 public:
     static constexpr const char* kHardwareNotFound = "Hardware not found.";
     static constexpr const char* kTryAgain = "Please try again";
+    // The output file could not be written (a folder that is missing, no
+    // right to write): the message, then the file's path.
+    static constexpr const char* kOutputNotWritten = "The output file cannot be written:";
+    static CString OutputNotWrittenText(const CString& path);
 
     CCurveCaptureRun(CAnalyzerHardware& hardware, CRunEngine& engine, IHwClock& clock, ICurveCaptureHost& host);
     virtual ~CCurveCaptureRun() = default;

@@ -1,5 +1,7 @@
 #include "app/analysis/ui/CurveDoc.h"
 
+#include "app/analysis/CurvePlot.h"
+
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
@@ -110,13 +112,10 @@ CVBusDroopCurveDoc::CVBusDroopCurveDoc()
 
 CString CVBusDroopCurveDoc::GetDroopVoltageText() const
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f",
-                  (m_curve.GetBaselineAverage() - m_curve.GetMinimum()) * m_curve.m_dValueScale * 1000.0);
-    return CString(text);
+    return curveplot::DroopVoltageText(m_curve);
 }
 
 double CVBusDroopCurveDoc::GetPeakToPeakDroop() const
 {
-    return (m_curve.GetMaximum() - m_curve.GetMinimum()) * m_curve.m_dValueScale * 1000.0;
+    return curveplot::DroopPeakToPeakMillivolts(m_curve);
 }

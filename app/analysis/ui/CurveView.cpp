@@ -123,6 +123,8 @@ public:
         });
         Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
             m_view.writeVerdict();
+            if (m_view.m_bInitialized && m_view.m_bShowCursor)
+                m_view.showCursorReadout();
             e.Skip();
         });
         Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
@@ -215,10 +217,18 @@ public:
         const int bottom = 100 + 7 * plot.bottom;
         dc->DrawLine(left, bottom, right, bottom);
         dc->DrawLine(left, top, left, bottom);
+        // The time labels centred under their ticks, as on the screen; one
+        // that would run into the label before it is left out.
+        int labelsEnd = left - 300;
         for (const STick& tick : TimeTicks(curve, m_view.m_window, plot)) {
             const int x = 300 + k * tick.pixel;
             dc->DrawLine(x, bottom - 28, x, bottom + 28);
-            dc->DrawText(platform::wx::ToWx(tick.label), x, bottom + 35);
+            const wxString label = platform::wx::ToWx(tick.label);
+            const int width = dc->GetTextExtent(label).GetWidth();
+            if (x - width / 2 <= labelsEnd)
+                continue;
+            dc->DrawText(label, x - width / 2, bottom + 35);
+            labelsEnd = x - width / 2 + width + dc->GetCharWidth();
         }
         for (const STick& tick : ValueTicks(curve, m_view.m_window, plot)) {
             const int y = 100 + 7 * tick.pixel;
@@ -305,8 +315,13 @@ bool CCurveView::OnCreate(wxDocument* doc, long)
             return;
         }
         e.Enable(m_bInitialized);
+        // The bar's three switches show whether what they switch is shown.
         if (command == ID_SHOW_CURSOR)
             e.Check(m_bShowCursor);
+        else if (command == ID_SHOW_GRID)
+            e.Check(m_bShowGrid);
+        else if (command == ID_SHOW_INFO)
+            e.Check(m_bShowInfo);
     });
     Activate(true);
     return true;
@@ -356,8 +371,13 @@ bool CCurveView::OnClose(bool deleteWindow)
 void CCurveView::OnActivateView(bool activate, wxView*, wxView*)
 {
     installFileItems(activate);
-    if (activate && m_bInitialized)
+    // The bar is shared by the windows of a kind: it shows the active one's
+    // verdict and cursor.
+    if (activate && m_bInitialized) {
         writeVerdict();
+        if (m_bShowCursor)
+            showCursorReadout();
+    }
 }
 
 void CCurveView::installFileItems(bool install)
@@ -776,7 +796,8 @@ std::vector<CCurveView::SInfoLine> CCurveView::infoLines() const
     const SVerdict verdict = InrushVerdict(curve);
     return {
         {InfoAreaText(verdict), *wxWHITE},
-        {InfoVerdictText(verdict), verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0)},
+        {InfoVerdictText(verdict),
+         !verdict.judged ? *wxWHITE : verdict.pass ? wxColour(0, 255, 0) : wxColour(255, 0, 0)},
         {InfoExtremesText(curve), *wxWHITE},
     };
 }

@@ -533,6 +533,11 @@ void CMeterRun::Close()
 {
     if (m_host.FindChart(m_nChartId))
         m_host.CloseChart(m_nChartId);
+    // What Stop does to the board first (the unconfigured meter's project
+    // run stops with it), so that nothing keeps running on it once the
+    // window is gone.
+    if (m_bMeasuring)
+        beforeStop();
     if (m_host.StopTimer() || m_bMeasuring)
         m_host.EndBusy();
     m_bMeasuring = false;

@@ -99,7 +99,8 @@ public:
     void StartStop();
     // One tick of the timer.
     void Tick();
-    // The window closes: its chart goes and the measurement stops.
+    // The window closes: its chart goes and the measurement stops, on the
+    // board as Stop stops it (the unconfigured meter's project run too).
     void Close();
 
     // The chart the window opened (its sample count starts at 0), and

@@ -4,12 +4,15 @@
 // clear message each: another type, a newer version, a header cut short, a
 // record whose count or samples the file cannot hold. The droop document's
 // two droop figures.
+#include "app/analysis/CurvePlot.h"
 #include "app/analysis/ui/CurveDoc.h"
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,6 +165,17 @@ TEST(CurveDocuments, DroopFiguresInMillivolts)
     droop.m_curve.SetSamples(samples);
     EXPECT_EQ(droop.GetDroopVoltageText(), "331");  // 90 counts
     EXPECT_NEAR(droop.GetPeakToPeakDroop(), 180 * 1000.0 / 272, 1e-9);
+    // Samples a stranger's file holds far apart: their whole distance, not
+    // a difference wrapped in an int (a droop of -3.7 mV, a pass).
+    samples[10] = INT_MAX;
+    samples[20] = INT_MIN;
+    droop.m_curve.SetSamples(samples);
+    const double span = (static_cast<double>(INT_MAX) - INT_MIN) * 1000.0 / 272;
+    EXPECT_NEAR(droop.GetPeakToPeakDroop(), span, 1e-3);
+    EXPECT_FALSE(curveplot::DroopVerdict(droop.GetPeakToPeakDroop()).pass);
+    EXPECT_NEAR(std::strtod(droop.GetDroopVoltageText().c_str(), nullptr),
+                (static_cast<double>(droop.m_curve.GetBaselineAverage()) - INT_MIN) * 1000.0 / 272, 1.0);
+    EXPECT_GT(std::strtod(droop.GetDroopVoltageText().c_str(), nullptr), 0);
 
     CCurveDoc inrush;
     inrush.m_curve = droop.m_curve;

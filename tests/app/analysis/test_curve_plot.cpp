@@ -8,8 +8,11 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -58,6 +61,96 @@ TEST(CurvePlotWindow, OpensOnTheWholeCurveWithTheCursorOnTheFirstPeak)
     const SWindow empty = InitialWindow(curvePlotCurve({}));
     EXPECT_EQ(empty.valueMax, 0);
     EXPECT_FALSE(CanMap(empty, CRect(0, 0, 500, 300)));
+}
+
+// The value range takes in every sample, from 1.1 times the smallest (a
+// droop under 2.5 V is stored below 0) to 1.1 times the largest, in 64
+// bits: never wrapped, and no wider than an int can count.
+TEST(CurvePlotWindow, TheValueRangeTakesInTheSamplesWithoutWrapping)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> samples;
+        int valueMin;
+        int valueMax;
+    } cases[] = {
+        {"at or above 0", {1, 50, 3}, 0, 55},
+        {"a dip below 0", {680, 680, -280, 680}, -308, 748},
+        {"all below 0", {-5, -100, -20}, -110, 0},
+        {"near 2^31", {0, INT_MAX - 1}, 0, INT_MAX},
+        {"INT_MAX alone", {INT_MAX}, 0, INT_MAX},
+        {"INT_MIN and small ones", {100, INT_MIN, 100}, 110 - INT_MAX, 110},
+        {"INT_MIN and INT_MAX", {INT_MIN, INT_MAX}, 0, INT_MAX},
+        {"INT_MIN alone", {INT_MIN}, -INT_MAX, 0},
+        {"empty", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CCurveData curve = curvePlotCurve(c.samples);
+        const SWindow w = InitialWindow(curve);
+        EXPECT_EQ(w.valueMin, c.valueMin);
+        EXPECT_EQ(w.valueMax, c.valueMax);
+        EXPECT_EQ(w.bottom, w.valueMin);
+        EXPECT_EQ(w.top, w.valueMax);
+        EXPECT_GE(w.valueMax, w.valueMin);
+        // The vertical bar's count and the value labels stay in range.
+        EXPECT_GE(VertBar(w).hidden, 0);
+        if (curve.GetCount() < 2)
+            continue;
+        const CRect plot(61, 0, 561, 300);
+        const std::vector<STick> ticks = ValueTicks(curve, w, plot);
+        ASSERT_EQ(ticks.size(), 6u);
+        double previous = curve.ValueOf(w.valueMin) * 1000 - 1;
+        for (const STick& tick : ticks) {
+            const double value = std::strtod(tick.label.c_str(), nullptr);
+            EXPECT_GE(value, previous) << tick.label.str();
+            EXPECT_LE(value, curve.ValueOf(w.valueMax) * 1000 + 1) << tick.label.str();
+            previous = value;
+        }
+        // Every sample inside the range lies in the plot; one below it
+        // (INT_MIN beside INT_MAX) at or beyond its bottom, never wrapped
+        // over it.
+        for (int32_t sample : c.samples) {
+            const int y = YOf(w, plot, sample);
+            if (sample >= w.valueMin && sample <= w.valueMax) {
+                EXPECT_GE(y, plot.top) << sample;
+                EXPECT_LE(y, plot.bottom) << sample;
+            } else {
+                EXPECT_GE(y, plot.bottom) << sample;
+                EXPECT_LE(y, plot.bottom + kOffPlot) << sample;
+            }
+        }
+    }
+}
+
+TEST(CurvePlotWindow, ADipBelowZeroIsReachedByTheCursorAndTheRubberBand)
+{
+    std::vector<int32_t> samples(1001, 680);
+    for (size_t i = 400; i < 600; ++i)
+        samples[i] = -280;
+    const CCurveData curve = curvePlotCurve(samples);
+    SWindow w = InitialWindow(curve);
+    const CRect plot(61, 0, 561, 300);
+    // Zoomed to the values above 0: the cursor moved into the dip brings
+    // the value window down after it, as far as the range's bottom.
+    w.bottom = 0;
+    w.top = 748;
+    for (int i = 0; i < 400; ++i)
+        MoveCursor(w, curve, 500);
+    EXPECT_EQ(w.bottom, -308);
+    EXPECT_EQ(w.top, 440);
+    MoveCursor(w, curve, 500);
+    EXPECT_EQ(w.bottom, -308) << "not below the range";
+    // A rectangle dragged down to the plot's bottom takes the dip in.
+    BestFit(w);
+    ASSERT_EQ(ApplyRubberBand(w, plot, CRect(100, 100, 400, 300)), EBand::Applied);
+    EXPECT_EQ(w.bottom, -308);
+    // Zoomed far in, a value far off the window lands just beyond the plot.
+    w.bottom = 0;
+    w.top = 3;
+    EXPECT_EQ(YOf(w, plot, INT_MAX), plot.top - kOffPlot);
+    EXPECT_EQ(YOf(w, plot, INT_MIN), plot.bottom + kOffPlot);
 }
 
 TEST(CurvePlotWindow, MapsSamplesAndValuesIntoThePlotAndRefusesDegenerateOnes)
@@ -395,6 +488,24 @@ TEST(CurvePlotTexts, VerdictReadOutsAndHeadings)
     EXPECT_EQ(BarVerdictText(fail).Right(7), " (Fail)");
     EXPECT_NE(BarVerdictText(fail).str().find("Waver Granted"), std::string::npos);
     EXPECT_EQ(InfoVerdictText(fail), "Inrush Failure. \n");
+
+    // No charge to judge: an empty or a one-sample curve does not pass.
+    for (const std::vector<int32_t>& samples : {std::vector<int32_t>{}, std::vector<int32_t>{5000}}) {
+        SCOPED_TRACE(samples.size());
+        const SVerdict none = InrushVerdict(curvePlotCurve(samples));
+        EXPECT_FALSE(none.judged);
+        EXPECT_FALSE(none.pass);
+        EXPECT_EQ(BarVerdictText(none), "No Verdict. \nThe curve holds too few samples to judge.");
+        EXPECT_EQ(InfoVerdictText(none), "No Verdict. \n");
+        EXPECT_EQ(PrintedResults(curvePlotCurve(samples))[2], "No Verdict.");
+    }
+    // A sample near 2^31 is a charge far past the limits.
+    EXPECT_EQ(BarVerdictText(InrushVerdict(curvePlotCurve({INT_MAX, INT_MAX}))).Left(17), "In Rush Failur. \n");
+    // The texts the bar's box is made for hold each kind of verdict.
+    const std::vector<CString> texts = BarVerdictTexts();
+    for (const SVerdict& v : {pass, depends, fail, verdictOf(1.0)})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), BarVerdictText(v)), texts.end()) << BarVerdictText(v).str();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), CString(kNoVerdictBar)), texts.end());
 
     // The cursor at 1.5 ms; a sample of 0.5 A.
     CCurveData curve;

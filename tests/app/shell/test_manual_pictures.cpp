@@ -10,7 +10,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"
-#include "app/shell/MeterDialogs.h"
+#include "app/analysis/ui/MeterDialogs.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectSelectPane.h"
 #include "app/shell/ShellCommands.h"

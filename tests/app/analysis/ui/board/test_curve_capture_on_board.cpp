@@ -328,12 +328,15 @@ TEST_F(CurveCaptureOnBoard, RefusalsAndFailuresLeaveTheBoardAndTheFileAsTheyWere
         ASSERT_FALSE(board->Core().LogText().empty());
         EXPECT_NE(board->Core().LogText().back().find("failed"), std::string::npos) << board->Core().LogText().back();
 
-        // An output file that cannot be written: the window stays open.
+        // An output file that cannot be written: said, naming it; the
+        // window stays open.
         Connect(kind, 2);
         const std::string missing = temp.Root() + "/missing/Out.irc";
         run->Run(missing.c_str());
         TickUntilStopped();
-        EXPECT_EQ(host.events.back(), "timer stopped");
+        ASSERT_GE(host.events.size(), 2u);
+        EXPECT_EQ(host.events[host.events.size() - 2], "timer stopped");
+        EXPECT_EQ(host.events.back(), "message The output file cannot be written:\n\n" + missing);
     }
 
     // A board that stops answering during the inrush capture: its status
@@ -366,6 +369,15 @@ TEST_F(CurveCaptureOnBoard, SimulationModeShowsTheDemoCurveAtTheChosenPath)
                                       std::string("open ") + (kind == ECurveKind::Inrush ? "inrush " : "droop ") + Out(),
                                       "finish"}));
         EXPECT_EQ(curveCaptureFile(Out()), "demo curve bytes");
+
+        // An output file in a folder that is missing: said, naming the
+        // file; the window stays open.
+        const std::string missing = temp.Root() + "/missing/Out.irc";
+        run->Run(missing.c_str());
+        host.events.clear();
+        run->Tick();
+        EXPECT_EQ(host.events, (Lines{"timer stopped", "message The output file cannot be written:\n\n" + missing}));
+        EXPECT_FALSE(run->IsWaiting());
 
         // Without the demo file: its message, and the window closes.
         std::filesystem::remove(temp.Path(std::string("Simulation/") + demo));

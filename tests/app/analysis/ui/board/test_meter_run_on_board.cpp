@@ -599,6 +599,15 @@ TEST_F(MeterRunOnBoard, UnconfiguredRunsItsProjectTwiceAndReadsAfterCommandZero)
     EXPECT_EQ(board->Core().LogText(), (Lines{"command 165"}));
     EXPECT_EQ(host.events, (Lines{"caption &Start", "focus", "timer stopped", "not busy"}));
 
+    // Closing the window while it measures stops the project's run as well.
+    run->StartStop();
+    ASSERT_TRUE(run->IsMeasuring());
+    board->Core().ClearLog();
+    run->Close();
+    EXPECT_FALSE(run->IsMeasuring());
+    EXPECT_EQ(board->Core().LogText(), (Lines{"command 165"}));
+    EXPECT_EQ(host.busy, 0);
+
     // A chip that does not get ready: the operating meter's message, the
     // project stopped.
     Connect(meter::EKind::UnconfiguredCurrent, 2, Series({{0, 23, 0}}, -1));

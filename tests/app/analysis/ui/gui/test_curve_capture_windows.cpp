@@ -33,16 +33,19 @@
 #include "support/WxTestSupport.h"
 #include "app/shell/CaptureBoardFixture.h"
 #include "app/shell/GtkSupport.h"
+#include "CurvePageChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
+#include <wx/prntbase.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -371,8 +374,94 @@ TEST_F(CurveCaptureWindows, TheDroopViewerFromFileOpenJudgesExportsAndPrints)
     for (const char* line : {"Tarvenel", "The Result is as Below :", "Minimum = 4559", "Maximum = 5000",
                              "Droop Voltage = 441"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
-    EXPECT_GT(pages.Page(1).DarkShare(0, 0.02), 0) << "the heading";
-    EXPECT_GT(pages.Page(1).DarkShare(0.05, 0.45, 0.1, 0.9), 0.001) << "the curve";
+    const CRect plot = view->GetPlotRect();
+    curvepage::ExpectCurvePage(pages.Page(1), plot, "printed");
+
+    // File > Print Preview shows that page too, its texts as large as on
+    // paper.
+    ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    curvepage::ExpectCurvePage(testsupport::ReadPreviewPage(preview), plot, "preview");
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
+}
+
+// A droop below 2.5 V (raw samples under 680) is stored below 0: after
+// Best Fit (Ctrl+B) the whole dip lies inside the plot and is drawn, and a
+// click on it puts the crosshair on its bottom.
+TEST_F(CurveCaptureWindows, ADroopBelowTwoAndAHalfVoltsShowsWholeInThePlot)
+{
+    std::vector<int> raw(10000, 1360);
+    for (size_t i = 3000; i < 4000; ++i)
+        raw[i] = 400;
+    CCurveData curve;
+    curvecapture::FillDroopCurve(curve, raw);
+    ASSERT_EQ(curve.GetSample(3500), 400 - 680);
+    const fs::path file = m_home->Root() / "dip.vbd";
+    ASSERT_TRUE(curvecapture::WriteCurveFile(file.string().c_str(), curve));
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CVBusDroopCurveViewer* view = ShownView<CVBusDroopCurveViewer>();
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator sim;
+    sim.Char('b', wxMOD_CONTROL);
+    PumpFor(200);
+
+    const curveplot::SWindow& w = view->GetPlotWindow();
+    const CRect plot = view->GetPlotRect();
+    EXPECT_EQ(w.bottom, (400 - 680) * 11 / 10);
+    const int dipY = curveplot::YOf(w, plot, 400 - 680);
+    EXPECT_GT(dipY, plot.top);
+    EXPECT_LT(dipY, plot.bottom);
+    const int from = curveplot::XOf(w, plot, 3000) + 2;
+    const int to = curveplot::XOf(w, plot, 3999) - 2;
+    const wxImage image = Picture(view->GetCanvas());
+    testsupport::SaveWindowCapture(view->GetFrame(), "droop-dip.png");
+    EXPECT_GE(Count(image, wxRect(from, dipY - 1, to - from, 3), CCurveView::kCurve), (to - from) / 2)
+        << "the dip's bottom drawn at " << dipY;
+
+    // A click on the dip: the crosshair's row lies on its bottom.
+    testsupport::ClickAtScreen(view->GetCanvas()->ClientToScreen(wxPoint((from + to) / 2, dipY)));
+    ASSERT_TRUE(PumpUntil([&] { return w.cursor >= 3000 && w.cursor < 4000; })) << w.cursor;
+    const int cursorY = curveplot::YOf(w, plot, view->GetCurveDocument()->m_curve.GetSample(w.cursor));
+    EXPECT_GT(cursorY, plot.top);
+    EXPECT_LT(cursorY, plot.bottom);
+    EXPECT_GT(Count(Picture(view->GetCanvas()), wxRect(plot.right - 40, cursorY, 30, 1), CCurveView::kCursor), 20);
+}
+
+// Samples a stranger's droop file holds far apart (INT_MAX and INT_MIN):
+// the droop from peak to peak is their whole distance, a failing droop in
+// red, not a wrapped pass.
+TEST_F(CurveCaptureWindows, AStrangersDroopOfExtremeSamplesFails)
+{
+    CCurveData curve;
+    curvecapture::FillDroopCurve(curve, std::vector<int>(1000, 1360));
+    std::vector<int32_t> samples = curve.GetSamples();
+    samples[10] = INT_MAX;
+    samples[20] = INT_MIN;
+    curve.SetSamples(samples);
+    const fs::path file = m_home->Root() / "extreme.vbd";
+    ASSERT_TRUE(curvecapture::WriteCurveFile(file.string().c_str(), curve));
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CVBusDroopCurveViewer* view = ShownView<CVBusDroopCurveViewer>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
+    view->GetCanvas()->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator sim;
+    sim.Char('r', wxMOD_CONTROL);
+    PumpFor(200);
+    ASSERT_TRUE(view->IsInfoShown());
+    const wxImage image = Picture(view->GetCanvas());
+    EXPECT_GT(Count(image, DroopInfoBox(view), wxColour(255, 0, 0)), 10) << "the verdict is drawn in red";
+    EXPECT_EQ(Count(image, DroopInfoBox(view), wxColour(0, 255, 0)), 0);
+    // The value range fits an int: its top is INT_MAX, its bottom as low
+    // as that leaves room for.
+    EXPECT_EQ(view->GetPlotWindow().valueMax, INT_MAX);
+    EXPECT_EQ(view->GetPlotWindow().valueMin, 0);
 }
 
 // The droop bar goes with the last droop window, while an inrush window
@@ -423,6 +512,53 @@ TEST_F(CurveCaptureWindows, SimulationModeShowsTheDemoCurveOrSaysItIsMissing)
     ASSERT_GE(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Can not find VBus droop demo sample file");
     EXPECT_TRUE(Views<CVBusDroopCurveViewer>().empty());
+}
+
+// The "..." button shows its dots; in Simulation Mode an output file in a
+// folder that is missing is named in a message, and the window stays open
+// for another name.
+TEST_F(CurveCaptureWindows, AnOutputFileInAMissingFolderIsNamedAndTheWindowStays)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path missing = m_home->Root() / "missing" / "out.irc";
+    bool stayed = false;
+    const bool ran = testsupport::WithModalDialog<CInrushCurrentDlg>(
+        [&](CInrushCurrentDlg& dlg) {
+            testsupport::CHeldTimers held{&dlg.GetPollTimer(), &dlg.GetFlashTimer()};
+            EXPECT_TRUE(PumpUntil([&] {
+                return testsupport::StackIndex(m_frame) < 0 ||
+                       testsupport::StackIndex(&dlg) > testsupport::StackIndex(m_frame);
+            }));
+            // The dots: dark pixels in the middle of the button.
+            wxButton* browse = dlg.GetBrowseButton();
+            ASSERT_TRUE(PumpUntil([&] { return browse->IsShownOnScreen(); }));
+            browse->Refresh();
+            browse->Update();
+            PumpFor(150);
+            const wxImage button = testsupport::CaptureScreen(browse->GetScreenRect());
+            testsupport::SaveWindowCapture(&dlg, "curve-capture-browse.png");
+            int dots = 0;
+            for (int y = button.GetHeight() / 4; y < 3 * button.GetHeight() / 4; ++y)
+                for (int x = button.GetWidth() / 5; x < 4 * button.GetWidth() / 5; ++x)
+                    dots += button.GetRed(x, y) + button.GetGreen(x, y) + button.GetBlue(x, y) < 3 * 120;
+            EXPECT_GE(dots, 3) << "the label's dots";
+
+            ASSERT_TRUE(testsupport::TypeIntoField(dlg.GetOutputField(), missing.string()));
+            const size_t asked = boxes->Count();
+            ClickControl(dlg.GetRunButton());
+            ASSERT_TRUE(PumpUntil([&] { return dlg.GetPollTimer().IsRunning(); }));
+            held.Fire(dlg.GetPollTimer());
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > asked; }));
+            EXPECT_EQ(boxes->Last().text, "The output file cannot be written:\n\n" + missing.string());
+            PumpFor(200);
+            stayed = dlg.IsModal() && dlg.IsShownOnScreen();
+            EXPECT_FALSE(dlg.GetPollTimer().IsRunning());
+        },
+        [&] { EXPECT_TRUE(ChooseMenu(m_frame, {"Run", "Inrush Current Measurement"})); }, 20000);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(stayed) << "the window stays open";
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(Views<CCurveView>().empty());
 }
 
 } // namespace

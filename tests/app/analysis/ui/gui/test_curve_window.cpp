@@ -13,6 +13,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellCommands.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -20,9 +21,11 @@
 #include "support/SystemPrintDialog.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
+#include "CurvePageChecks.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/arrstr.h>
 #include <wx/aui/auibar.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -31,7 +34,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +63,17 @@ bool writeInrushCurve(const fs::path& path)
     std::vector<int32_t> samples(2000, 0);
     for (size_t i = 100; i < samples.size(); ++i)
         samples[i] = static_cast<int32_t>(1500 * std::exp(-(static_cast<double>(i) - 100) / 300.0));
+    doc.m_curve.SetSamples(samples);
+    return doc.OnSaveDocument(path.string().c_str()) != FALSE;
+}
+
+// A curve of these raw samples at 1 us, 1 mA a count from 0 A.
+bool writeCurveWindowSamples(const fs::path& path, const std::vector<int32_t>& samples)
+{
+    CCurveDoc doc;
+    doc.m_curve.m_dValueScale = 0.001;
+    doc.m_curve.m_dValueOffset = 0.0;
+    doc.m_curve.m_dTimeStep = 1e-6;
     doc.m_curve.SetSamples(samples);
     return doc.OnSaveDocument(path.string().c_str()) != FALSE;
 }
@@ -420,6 +437,170 @@ TEST_F(CurveWindow, BarButtonsAndKeysZoomToggleAndMoveTheCursor)
     EXPECT_EQ(view->GetPlotWindow().first, first + 10);
 }
 
+// The bar's three switches stand pressed while the crosshair, the grid and
+// the information box are shown.
+TEST_F(CurveWindow, TheBarsSwitchesArePressedWhileWhatTheySwitchIsShown)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        int command;
+        bool shownAtFirst;
+        bool (CCurveView::*shown)() const;
+    };
+    const Case cases[] = {
+        {CCurveView::ID_SHOW_CURSOR, true, &CCurveView::IsCursorShown},
+        {CCurveView::ID_SHOW_GRID, true, &CCurveView::IsGridShown},
+        {CCurveView::ID_SHOW_INFO, false, &CCurveView::IsInfoShown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int id = shellcmd::WxId(c.command);
+        EXPECT_TRUE(PumpUntil([&] { return Bar()->GetToolToggled(id) == c.shownAtFirst; }));
+        Tool(c.command);
+        EXPECT_EQ((view->*c.shown)(), !c.shownAtFirst);
+        EXPECT_TRUE(PumpUntil([&] { return Bar()->GetToolToggled(id) == !c.shownAtFirst; }));
+        Tool(c.command);
+        EXPECT_EQ((view->*c.shown)(), c.shownAtFirst);
+        EXPECT_TRUE(PumpUntil([&] { return Bar()->GetToolToggled(id) == c.shownAtFirst; }));
+    }
+}
+
+// The verdict box shows the verdict and the compliance text as two lines,
+// each whole: no line-break glyph in one line, nothing cut at the box's
+// right edge (its pixels read back: ink in two bands, none at the edge).
+TEST_F(CurveWindow, TheVerdictBoxShowsBothLinesWhole)
+{
+    CCurveView* view = OpenFromViewMenu();
+    ASSERT_NE(view, nullptr);
+    auto* box = dynamic_cast<wxTextCtrl*>(Bar()->FindWindow(CCurveView::IDC_VERDICT));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsMultiLine());
+    ASSERT_EQ(box->GetNumberOfLines(), 2);
+    EXPECT_EQ(box->GetLineText(0), "In Rush Failur. ");
+    const wxString second = box->GetLineText(1);
+    EXPECT_EQ(second, "Absolute measured maximum is 42.680000 guC. (Fail)");
+    // Every verdict's lines fit the box.
+    for (const CString& text : curveplot::BarVerdictTexts())
+        for (const wxString& line : wxSplit(platform::wx::ToWx(text), '\n', '\0'))
+            EXPECT_LT(box->GetTextExtent(line).GetWidth(), box->GetClientSize().GetWidth() - 4) << line;
+
+    box->Refresh();
+    box->Update();
+    PumpFor(200);
+    const wxImage image = testsupport::CaptureScreen(box->GetScreenRect());
+    testsupport::SaveWindowCapture(m_frame, "curve-verdict-box.png");
+    const int inset = 4;
+    auto inked = [&](int x, int y) {
+        return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110;
+    };
+    // The rows with ink, as bands.
+    std::vector<std::pair<int, int>> bands;
+    int rightmost = 0;
+    for (int y = inset; y < image.GetHeight() - inset; ++y) {
+        bool any = false;
+        for (int x = inset; x < image.GetWidth() - inset; ++x)
+            if (inked(x, y)) {
+                any = true;
+                rightmost = std::max(rightmost, x);
+            }
+        if (any && (bands.empty() || bands.back().second != y - 1))
+            bands.push_back({y, y});
+        else if (any)
+            bands.back().second = y;
+    }
+    EXPECT_EQ(bands.size(), 2u) << "two lines of text";
+    EXPECT_LT(rightmost, image.GetWidth() - 2 * inset) << "the longer line ends inside the box";
+}
+
+// The read-out boxes are shared by the curve windows: switching to another
+// window (a click on its tab) shows that window's cursor.
+TEST_F(CurveWindow, TheReadOutsFollowTheActiveWindow)
+{
+    CCurveView* first = OpenFromViewMenu();
+    ASSERT_NE(first, nullptr);
+    const fs::path other = m_home->Root() / "other.irc";
+    fs::copy_file(m_file, other);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* c) { testsupport::AcceptFile(c, other.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CCurveView* second = ShownView(2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    Key(second, WXK_RIGHT);
+    Key(second, WXK_RIGHT);
+    ASSERT_EQ(second->GetPlotWindow().cursor, 102);
+    EXPECT_EQ(BarText(CCurveView::IDC_READOUT_X), " X : 102.000 us");
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), first->GetFrame()));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == first->GetFrame(); }));
+    EXPECT_TRUE(PumpUntil([&] { return BarText(CCurveView::IDC_READOUT_X) == " X : 100.000 us"; }))
+        << BarText(CCurveView::IDC_READOUT_X);
+    EXPECT_EQ(BarText(CCurveView::IDC_READOUT_Y),
+              platform::wx::ToWx(curveplot::CursorYText(first->GetCurveDocument()->m_curve, 100)));
+}
+
+// Curves a stranger hands over, opened by File > Open: the value range
+// takes the samples in without wrapping, the value axis' labels rise with
+// the height, the curve is drawn, and a curve without a charge to judge is
+// not judged a pass.
+TEST_F(CurveWindow, AStrangersExtremeCurvesOpenWithSensibleRangesAndVerdicts)
+{
+    platform::ScriptedMessageBoxes boxes;
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> samples;
+        int valueMin;
+        int valueMax;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"near 2^31", {0, 5, INT_MAX - 1, 5, 0}, 0, INT_MAX, "In Rush Failur. \n"},
+        {"down to INT_MIN", {100, INT_MIN, 100, 100}, 110 - INT_MAX, 110, "In Rush Pass. \n"},
+        {"empty", {}, 0, 0, curveplot::kNoVerdictBar},
+        {"one sample", {700}, 0, 770, curveplot::kNoVerdictBar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_home->Root() / (std::string(c.name) + ".irc");
+        ASSERT_TRUE(writeCurveWindowSamples(file, c.samples));
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+        CCurveView* view = ShownView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(boxes.Count(), 0u);
+        const curveplot::SWindow& w = view->GetPlotWindow();
+        EXPECT_EQ(w.valueMin, c.valueMin);
+        EXPECT_EQ(w.valueMax, c.valueMax);
+        EXPECT_TRUE(BarText(CCurveView::IDC_VERDICT).StartsWith(c.verdict)) << BarText(CCurveView::IDC_VERDICT);
+
+        const CRect plot = view->GetPlotRect();
+        const CCurveData& curve = view->GetCurveDocument()->m_curve;
+        const std::vector<curveplot::STick> ticks = curveplot::ValueTicks(curve, w, plot);
+        double below = curve.ValueOf(w.valueMin) * 1000 - 1;
+        for (const curveplot::STick& tick : ticks) {
+            const double value = std::strtod(tick.label.c_str(), nullptr);
+            EXPECT_GE(value, below) << tick.label.str();
+            EXPECT_LE(value, curve.ValueOf(w.valueMax) * 1000 + 1) << tick.label.str();
+            below = value;
+        }
+        if (c.samples.size() >= 2) {
+            EXPECT_FALSE(ticks.empty());
+            // The curve's steep strokes are smoothed: green of any shade.
+            const wxImage image = Picture(view);
+            int green = 0;
+            for (int y = plot.top; y < plot.bottom; ++y)
+                for (int x = plot.left; x < plot.right; ++x)
+                    green += image.GetGreen(x, y) > 60 && image.GetRed(x, y) < image.GetGreen(x, y) / 2 &&
+                             image.GetBlue(x, y) < image.GetGreen(x, y) / 2;
+            EXPECT_GT(green, plot.Height() / 2) << "the curve is drawn";
+        }
+        view->GetFrame()->Close();
+        ASSERT_TRUE(PumpUntil([&] { return Views().empty(); }));
+    }
+}
+
 TEST_F(CurveWindow, ADraggedRectangleBecomesTheWindowAndAClickMovesTheCursor)
 {
     CCurveView* view = OpenFromViewMenu();
@@ -542,31 +723,6 @@ TEST_F(CurveWindow, TheContextMenuSavesThePictureAsPcxOrBitmap)
     }
 }
 
-// The printed curve page's bands, as shares of the page's height: the
-// page is 600 units an inch across A4 paper, the
-// heading at its top, the plot 7 units a screen pixel down from 100, the
-// four result lines 7 x (H + 70 ... 160) down, nothing below them. The
-// heading is as tall as 12 points (not specks), the curve passes through
-// the middle of the plot in black.
-void ExpectCurvePage(const testsupport::CRenderedPage& page, const CRect& plot, const char* what)
-{
-    SCOPED_TRACE(what);
-    ASSERT_TRUE(page.IsOk());
-    const double units = 600.0 * 8.27 * page.Height() / page.Width();  // the page's height in units
-    const double unitsWide = 600.0 * 8.27;
-    auto at = [units](double y) { return y / units; };
-    const int h = plot.Height();
-    const auto heading = page.InkedRows(0, at(160));
-    EXPECT_GT(heading.second - heading.first, 0.006) << "the heading's height";
-    // Between the axes: the decaying curve crosses the plot's middle.
-    const double plotTop = at(100 + 7 * plot.top);
-    const double plotBottom = at(100 + 7 * plot.bottom);
-    EXPECT_GT(page.DarkShare(plotTop + 0.05, plotBottom - 0.05, 500 / unitsWide, 0.6), 0.0005) << "the curve";
-    EXPECT_GT(page.DarkShare(plotTop, plotBottom, 0, 1, 100), 0.001) << "drawn black";
-    EXPECT_GT(page.DarkShare(at(7 * (h + 70) - 30), at(7 * (h + 160) + 150)), 0.002) << "the result lines";
-    EXPECT_EQ(page.DarkShare(at(7 * (h + 160) + 300), 1), 0) << "nothing below the results";
-}
-
 // File > Print, chosen with the mouse, goes through the system's print
 // dialog (Print to File, PDF): one page with the heading, the curve in
 // black between its axes and the four result lines. File > Print Preview
@@ -585,12 +741,12 @@ TEST_F(CurveWindow, PrintsTheHeadingTheCurveAndTheResults)
     for (const char* line : {"Tarvenel", "Ostrelva Software", "The Result is as Below :", "Area Under the Curve Is :",
                              "Inrush Failure.", "Minimum = 0 And Maximum = 1500"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    ExpectCurvePage(printed.Page(1), plot, "printed");
+    curvepage::ExpectCurvePage(printed.Page(1), plot, "printed");
 
     ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print Preview"}));
     wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
     ASSERT_NE(preview, nullptr);
-    ExpectCurvePage(testsupport::ReadPreviewPage(preview), plot, "preview");
+    curvepage::ExpectCurvePage(testsupport::ReadPreviewPage(preview), plot, "preview");
     EXPECT_TRUE(testsupport::ClosePreview(preview));
 }
 

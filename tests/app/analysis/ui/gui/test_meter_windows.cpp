@@ -639,6 +639,33 @@ TEST_F(MeterWindowsOnBoard, EachMeterDrawsTheBoardsReading)
     }
 }
 
+// Closed by Escape while it measures, the unconfigured meter stops the
+// measurement project it keeps running on the board, as Stop does (command
+// 165 in the board's log), and gives the busy count back.
+TEST_F(MeterWindowsOnBoard, UnconfiguredMeterClosedWhileMeasuringStopsItsProject)
+{
+    boardrun::CurrentChipBoard board(App(), Reading(0, 23, 0), 1);
+    ASSERT_TRUE(board.Ready());
+    boardrun::InstallBitstreams(App(), 1);
+    board.Board().Core().Poke(10, 1, {0x02});
+    CMeterDlg* dlg = OpenFromRunMenu("UnConfigured Current Measurement", meter::EKind::UnconfiguredCurrent);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickStart(dlg)) << (boxes->Count() ? boxes->Last().text : std::string());
+    dlg->GetTimer().Notify();
+    PumpFor(100);
+    ASSERT_EQ(dlg->GetValueLabel()->GetLabel(), "69 mA");
+    ASSERT_EQ(App().GetBusyCount(), 1);
+
+    board.Board().Core().ClearLog();
+    wxWeakRef<wxWindow> ref(dlg);
+    FocusIn(dlg, dlg->GetShowChart());
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return !ref; }));
+    const hwtest::Lines log = board.Board().Core().LogText();
+    EXPECT_NE(std::find(log.begin(), log.end(), "command 165"), log.end()) << ::testing::PrintToString(log);
+    EXPECT_EQ(App().GetBusyCount(), 0);
+}
+
 // The x10 range on the printed page: Ctrl+F10, then Print.
 TEST_F(MeterWindowsOnBoard, OperatingMeterPrintsItsReadingInTheX10Range)
 {

@@ -323,6 +323,13 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
             dMinus += converted(m_previous.speed, m_encoder.IdleSymbols(m_previous.speed, gap, 1, false));
     }
     const int speed = speedOf(record);
+    if (nrzi && m_nRecords == 0) {
+        // The lines are idle before the first record as before every
+        // packet (its encoding starts from J): one bit time of that state
+        // lets a decoder of the lines see the first packet's first change.
+        m_stream += m_encoder.IdleSymbol(speed, CNrziEncoder::LineDPlus);
+        dMinus += m_encoder.IdleSymbol(speed, CNrziEncoder::LineDMinus);
+    }
     if (!record.IsPacket()) {
         m_stream += converted(speed, m_encoder.GetRecordBits(record, 0));
         if (nrzi)
@@ -335,14 +342,20 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
         m_stream += converted(speed, bits);
         return;
     }
+    // The line files carry each packet's end of packet, so that a decoder
+    // of the lines finds where the packet ends.
     if (speed == base) {
         m_encoder.EncodeNrziInto(bits, true, m_stream);
+        m_stream += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDPlus);
+        dMinus += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDMinus);
         return;
     }
     std::string dPlus;
     const size_t dMinusFrom = dMinus.size();
     m_encoder.EncodeNrziInto(bits, true, dPlus);
-    const std::string dMinusPart = dMinus.substr(dMinusFrom);
+    dPlus += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDPlus);
+    std::string dMinusPart = dMinus.substr(dMinusFrom);
+    dMinusPart += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDMinus);
     dMinus.resize(dMinusFrom);
     m_stream += converted(speed, dPlus);
     dMinus += converted(speed, dMinusPart);
@@ -358,9 +371,11 @@ void CNrziWriter::flushBytes(bool last)
 {
     const bool nrzi = m_options.encoding.nrzi;
     std::string& dMinus = m_encoder.DMinus();
-    auto writeBytes = [this](std::string& stream, INrziSink& sink, bool pad) {
+    // The last byte is padded with zeros; the line files with the idle
+    // state of the last record's speed, so that they end with the bus idle.
+    auto writeBytes = [this](std::string& stream, INrziSink& sink, bool pad, char padding) {
         if (pad && stream.size() % 8)
-            stream.append(8 - stream.size() % 8, '0');
+            stream.append(8 - stream.size() % 8, padding);
         const size_t whole = stream.size() / 8;
         if (whole == 0)
             return;
@@ -375,9 +390,10 @@ void CNrziWriter::flushBytes(bool last)
         sink.Write(m_bytes.data(), whole);
         stream.erase(0, whole * 8);
     };
-    writeBytes(m_stream, m_main, last);
+    const int speed = m_previous.valid ? m_previous.speed : CUSBPacket::SpeedFull;
+    writeBytes(m_stream, m_main, last, nrzi ? *CNrziEncoder::IdleSymbol(speed, CNrziEncoder::LineDPlus) : '0');
     if (nrzi && m_pDMinus)
-        writeBytes(dMinus, *m_pDMinus, last);
+        writeBytes(dMinus, *m_pDMinus, last, *CNrziEncoder::IdleSymbol(speed, CNrziEncoder::LineDMinus));
     else if (nrzi)
         dMinus.clear();
 }

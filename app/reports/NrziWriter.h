@@ -6,11 +6,14 @@
 // - a binary file of the trace's bits, eight bit times to a byte, the first
 //   in the most significant bit;
 // - in NRZI mode two binary files of the D+ and D- line levels, of equal
-//   length.
+//   length: one bit time of idle first, and each full- or low-speed packet
+//   followed by its end of packet (single-ended zero, then J), so that a
+//   decoder of the lines finds where every packet begins and ends.
 //
 // Binary output goes out in whole bytes after each transaction; what is
 // left of a byte is carried to the next transaction, and only the export's
-// last byte is padded with zeros, so the D+ and D- files keep one length.
+// last byte is padded (with zeros; the line files with the idle state), so
+// the D+ and D- files keep one length.
 // The idle time before a record is measured from the writer's own previous
 // record, never from links kept in the trace's items.
 #pragma once

@@ -244,7 +244,22 @@ TEST(NrziWriter, LongDataIsBrokenAt322Characters)
     EXPECT_EQ(bareLine.substr(start + 324, 8), "\r\n\t\t\t\t\t\t");
 }
 
-TEST(NrziWriter, BinaryFilesCarryPartBytesAndPadOnlyTheLast)
+namespace {
+
+// The bits of a binary file, the first bit of each byte its most
+// significant.
+std::string nrziWriterBitsOf(const std::string& bytes)
+{
+    std::string bits;
+    for (char c : bytes)
+        for (int b = 7; b >= 0; --b)
+            bits += (static_cast<BYTE>(c) >> b) & 1 ? '1' : '0';
+    return bits;
+}
+
+} // namespace
+
+TEST(NrziWriter, LineFilesCarryPartBytesEndEachPacketAndPadOnlyTheLast)
 {
     SNrziWriterTrace t;
     CNrziWriter::SOptions options;
@@ -254,25 +269,53 @@ TEST(NrziWriter, BinaryFilesCarryPartBytesAndPadOnlyTheLast)
     CNrziStringSink dPlus;
     CNrziStringSink dMinus;
     CNrziWriter writer(options, dPlus, &dMinus);
-    // ACK: 16 bit times, 2 bytes; then 6 idle bit times and the NAK's 16:
-    // 22 bit times, 2 bytes written and 6 carried; the reset adds 120 of
-    // SE0 after 78 of idle: 236 in all, 29 bytes and 4 bits padded.
+    // One bit time of idle J, the ACK's 16 (sync and PID from J) and its
+    // end of packet (no length recorded: SE0 SE0 J): 20 bit times, 2 bytes
+    // written and 4 carried.
     writer.Record(*t.ack, true);
     writer.EndTransaction();
-    ASSERT_EQ(dPlus.text.size(), 2u);
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[0]), 0b01010100);
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[1]), 0b11011000);
-    EXPECT_EQ(static_cast<BYTE>(dMinus.text[0]), 0b10101011);
+    EXPECT_EQ(dPlus.text.size(), 2u);
+    // 6 idle bit times, the NAK's 16 and its end: 29 carried, 3 more bytes.
     writer.Record(*t.nak, true);
     writer.EndTransaction();
-    EXPECT_EQ(dPlus.text.size(), 4u);
-    // 111111 idle, then the NAK from J: 0101 0100 | 0011 1001 ...
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[2]), 0b11111101);
+    EXPECT_EQ(dPlus.text.size(), 5u);
+    EXPECT_EQ(dMinus.text.size(), 5u);
+    // 78 idle bit times and the reset's 120 of SE0; the last byte padded
+    // with J, the bus idle after the reset.
     writer.Record(*t.reset, true);
     writer.EndTransaction();
     writer.Finish();
-    EXPECT_EQ(dPlus.text.size(), 30u);
-    EXPECT_EQ(dMinus.text.size(), dPlus.text.size()) << "the two lines keep one length";
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text.back()), 0) << "the reset's SE0 and the zero padding";
-    EXPECT_EQ(static_cast<BYTE>(dMinus.text.back()), 0);
+    const std::string ack = "0101010011011000";
+    const std::string nak = "0101010011000110";
+    auto inverse = [](std::string line) {
+        for (char& c : line)
+            c = c == '1' ? '0' : '1';
+        return line;
+    };
+    const std::string se0(2, '0');
+    // Padded with the idle state of the reset's full speed (J).
+    const std::string expectedPlus = "1" + ack + se0 + "1" + std::string(6, '1') + nak + se0 + "1" +
+                                     std::string(78, '1') + std::string(120, '0') + std::string(5, '1');
+    const std::string expectedMinus = "0" + inverse(ack) + se0 + "0" + std::string(6, '0') + inverse(nak) + se0 +
+                                      "0" + std::string(78, '0') + std::string(120, '0') + std::string(5, '0');
+    EXPECT_EQ(nrziWriterBitsOf(dPlus.text), expectedPlus);
+    EXPECT_EQ(nrziWriterBitsOf(dMinus.text), expectedMinus);
+}
+
+// A binary file of bits (NRZI off) holds the packets' bits alone: no end
+// of packet, no leading idle.
+TEST(NrziWriter, BitFilesHoldNoEndOfPacket)
+{
+    SNrziWriterTrace t;
+    CNrziWriter::SOptions options;
+    options.encoding.text = false;
+    options.encoding.nrzi = false;
+    CNrziStringSink bits;
+    CNrziWriter writer(options, bits, nullptr);
+    writer.Record(*t.ack, true);
+    writer.EndTransaction();
+    writer.Record(*t.nak, true);
+    writer.EndTransaction();
+    writer.Finish();
+    EXPECT_EQ(nrziWriterBitsOf(bits.text), "00000001" "01001011" "00000001" "01011010");
 }

@@ -54,6 +54,8 @@ public:
     // Let the message queue run during long repetitions; the answer is true
     // when the user cancelled the export.
     void SetPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+    // Lets the message queue run; true when the user cancelled.
+    bool PumpCancelled() { return m_pump && m_pump(); }
 
     // The bit stream of a packet: its fields 0 to 15 in bus order (the
     // payload and the ordinary fields least significant bit first, the CRCs

@@ -317,10 +317,10 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
     };
     std::string& dMinus = m_encoder.DMinus();
     if (m_options.idle && m_previous.valid) {
-        const double gap = gapSeconds(m_previous, record);
-        m_stream += converted(m_previous.speed, m_encoder.IdleSymbols(m_previous.speed, gap, 0, false));
-        if (nrzi)
-            dMinus += converted(m_previous.speed, m_encoder.IdleSymbols(m_previous.speed, gap, 1, false));
+        const double gap = gapSeconds(m_previous, record) * CNrziEncoder::kBitRates[m_previous.speed];
+        appendRepeated(CNrziEncoder::IdleSymbol(m_previous.speed, CNrziEncoder::LineDPlus),
+                       CNrziEncoder::IdleSymbol(m_previous.speed, CNrziEncoder::LineDMinus),
+                       gap > 0 ? static_cast<long long>(std::min(gap, 1e15)) : 0, m_previous.speed);
     }
     const int speed = speedOf(record);
     if (nrzi && m_nRecords == 0) {
@@ -331,9 +331,10 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
         dMinus += m_encoder.IdleSymbol(speed, CNrziEncoder::LineDMinus);
     }
     if (!record.IsPacket()) {
-        m_stream += converted(speed, m_encoder.GetRecordBits(record, 0));
-        if (nrzi)
-            dMinus += converted(speed, m_encoder.GetRecordBits(record, 1));
+        const double length = record.GetDuration() * CNrziEncoder::kBitRates[speed];
+        appendRepeated(CNrziEncoder::EventSymbol(record.GetEventCode(), speed, CNrziEncoder::LineDPlus),
+                       CNrziEncoder::EventSymbol(record.GetEventCode(), speed, CNrziEncoder::LineDMinus),
+                       length > 0 ? static_cast<long long>(std::min(length, 1e15)) : 0, speed);
         return;
     }
     m_encoder.StartPacket(speed);
@@ -359,6 +360,55 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
     dMinus.resize(dMinusFrom);
     m_stream += converted(speed, dPlus);
     dMinus += converted(speed, dMinusPart);
+}
+
+void CNrziWriter::appendRepeated(const char* dPlus, const char* dMinus, long long count, int speed)
+{
+    const bool nrzi = m_options.encoding.nrzi;
+    const int base = m_encoder.GetBaseSpeed();
+    std::string& dMinusLine = m_encoder.DMinus();
+    if (count < 0 || !*dPlus)
+        count = 0;
+    // A length past an hour of high-speed bit times is not a bus state but
+    // a damaged time stamp; it is cut there so the counts cannot overflow.
+    constexpr long long kMostBitTimes = 1800000000000LL;
+    count = std::min(count, kMostBitTimes);
+    // The state in bit times of the file's speed: a slower speed's repeated
+    // by the ratio of the speeds, a faster speed's compressed, one symbol a
+    // whole group and one more for the rest, even none (as the encoder
+    // converts a stream).
+    long long whole = count;
+    char lastPlus = 0;
+    char lastMinus = 0;
+    if (speed > base) {
+        whole = count * CNrziEncoder::SpeedRatio(base, speed);
+    } else if (speed < base) {
+        const long long ratio = CNrziEncoder::SpeedRatio(speed, base);
+        whole = count / ratio;
+        const long long rest = count % ratio;
+        auto lastOf = [&](const char* c) { return *c == '1' && rest > ratio - rest ? '1' : '0'; };
+        lastPlus = lastOf(dPlus);
+        lastMinus = lastOf(dMinus);
+    }
+    constexpr long long kPiece = 1 << 16;
+    constexpr size_t kWriteOut = 1 << 20;
+    const bool longRun = whole > static_cast<long long>(CNrziEncoder::kMarkerBits);
+    for (long long done = 0; done < whole;) {
+        const long long piece = std::min(kPiece, whole - done);
+        m_stream.append(static_cast<size_t>(piece), *dPlus);
+        if (nrzi)
+            dMinusLine.append(static_cast<size_t>(piece), *dMinus);
+        done += piece;
+        if (m_stream.size() >= kWriteOut)
+            flushBytes(false);
+        if (longRun && done < whole && m_encoder.PumpCancelled())
+            return;
+    }
+    if (lastPlus) {
+        m_stream += lastPlus;
+        if (nrzi)
+            dMinusLine += lastMinus;
+    }
 }
 
 void CNrziWriter::EndTransaction()

@@ -15,7 +15,9 @@
 // last byte is padded (with zeros; the line files with the idle state), so
 // the D+ and D- files keep one length.
 // The idle time before a record is measured from the writer's own previous
-// record, never from links kept in the trace's items.
+// record, never from links kept in the trace's items. In a binary file the
+// bit times of a long idle time or bus event go out in pieces as they are
+// made.
 #pragma once
 
 #include "app/reports/NrziEncoder.h"
@@ -122,6 +124,11 @@ private:
     void textRecord(const CUSBPacket& record, bool firstOfTransaction);
     void bitsRecord(const CUSBPacket& record);
     void binaryRecord(const CUSBPacket& record);
+    // Appends count bit times at a speed of one state of the lines (D+ and
+    // D- symbols), in bit times of the file's speed, in pieces written out
+    // as they fill: a long idle time or bus event (a suspend of minutes)
+    // never stands whole in memory. Stops early when the user cancels.
+    void appendRepeated(const char* dPlus, const char* dMinus, long long count, int speed);
     void idleLine(const SPrevious& previous, double gap);
     void bitLines(double start, int speed, const std::string& stream, bool pairs);
     void writeText(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,4 +319,74 @@ TEST(NrziWriter, BitFilesHoldNoEndOfPacket)
     writer.EndTransaction();
     writer.Finish();
     EXPECT_EQ(nrziWriterBitsOf(bits.text), "00000001" "01001011" "00000001" "01011010");
+}
+
+// Long idle times and bus events go out in pieces as they are made, never
+// whole in memory, and the pieces give the bits the whole streams would:
+// converted to the file's speed as the encoder converts a stream.
+TEST(NrziWriter, LongIdleTimesAndEventsGoOutInPieces)
+{
+    struct Case
+    {
+        const char* what;
+        int base;
+        int other;
+        double gap;    // before the event, after the packet at the other speed
+        double event;  // the event's length
+    };
+    const Case cases[] = {
+        {"a full-speed file: high-speed idle and event compressed", CUSBPacket::SpeedFull, CUSBPacket::SpeedHigh, 0.002,
+         0.001},
+        {"a high-speed file: full-speed idle and event stretched", CUSBPacket::SpeedHigh, CUSBPacket::SpeedFull,
+         0.0005, 0.0001},
+        {"a full-speed file: two seconds of idle", CUSBPacket::SpeedFull, CUSBPacket::SpeedFull, 2.0, 0.00001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto first = SNrziWriterTrace::packet({0xD2}, c.base, 0.001, "1");
+        const auto other = SNrziWriterTrace::packet({0x5A}, c.other, 0.0011, "2");
+        auto suspend = std::make_unique<CUSBPacket>(15, FALSE);
+        suspend->SetSpeed(c.other);
+        suspend->SetTimePs(other->GetTimePs() + other->GetRawDurationPs() + static_cast<LONGLONG>(c.gap * 1e12));
+        suspend->SetDuration(c.event);
+        const auto last = SNrziWriterTrace::packet({0xD2}, c.base, 0, "3");
+        last->SetTimePs(suspend->GetTimePs() + suspend->GetRawDurationPs() + 1000000);
+
+        CNrziWriter::SOptions options;
+        options.encoding.text = false;
+        options.encoding.nrzi = false;
+        options.idle = true;
+        CNrziStringSink sink;
+        CNrziWriter writer(options, sink, nullptr);
+        // The most written while a record was handed over, before its
+        // transaction ended.
+        size_t whileMade = 0;
+        for (const CUSBPacket* record : {first.get(), other.get(), suspend.get(), last.get()}) {
+            const size_t before = sink.text.size();
+            writer.Record(*record, true);
+            whileMade = std::max(whileMade, sink.text.size() - before);
+            writer.EndTransaction();
+        }
+        writer.Finish();
+
+        // The whole streams, as the encoder makes and converts them.
+        CNrziEncoder whole(options.encoding);
+        whole.SetBaseSpeed(c.base);
+        auto converted = [&](int speed, const std::string& stream) {
+            return speed == c.base ? stream : whole.ConvertSpeed(speed, stream);
+        };
+        auto idle = [&](const CUSBPacket& from, const CUSBPacket& to) {
+            const double gap = static_cast<double>(to.GetTimePs() - from.GetTimePs() - from.GetRawDurationPs()) / 1e12;
+            return converted(from.GetSpeed(), whole.IdleSymbols(from.GetSpeed(), gap, 0, false));
+        };
+        std::string expected = whole.GetRecordBits(*first, 0) + idle(*first, *other) +
+                               converted(c.other, whole.GetRecordBits(*other, 0)) + idle(*other, *suspend) +
+                               converted(c.other, whole.GetRecordBits(*suspend, 0)) + idle(*suspend, *last) +
+                               whole.GetRecordBits(*last, 0);
+        expected.append((8 - expected.size() % 8) % 8, '0');
+        EXPECT_TRUE(nrziWriterBitsOf(sink.text) == expected)
+            << sink.text.size() << " bytes written, " << expected.size() / 8 << " expected";
+        if (c.gap >= 1.0)
+            EXPECT_GT(whileMade, size_t(2000000)) << "the idle time written while it was made";
+    }
 }

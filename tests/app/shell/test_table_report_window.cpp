@@ -264,16 +264,25 @@ TEST_F(TableReportWindow, TheTextsDrawnAreThoseOfTheToolkitsOwnDrawing)
             EXPECT_TRUE(Band(shown, band) == Band(drawn, band)) << when << ": row band " << row;
         }
     };
+    // The screen is read once it shows the whole picture (or the limit
+    // passed); the bands then tell what differs.
+    auto showsTheDrawing = [&] {
+        const wxImage shown = Shown(view);
+        const wxImage drawn = reference();
+        return shown.GetSize() == drawn.GetSize() &&
+               Band(shown, wxRect(wxPoint(0, 0), shown.GetSize())) == Band(drawn, wxRect(wxPoint(0, 0), drawn.GetSize()));
+    };
+    PumpUntil(showsTheDrawing, 5000);
     expectSameBands("opened");
     wxScrollBar* vbar = view->GetVScrollBar();
     ClickPastThumb(vbar);
     ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() > 0; }, 3000));
-    PumpFor(300);
+    PumpUntil(showsTheDrawing, 5000);
     expectSameBands("a page down");
     wxScrollBar* hbar = view->GetHScrollBar();
     ClickPastThumb(hbar);
     ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() > 0; }, 3000));
-    PumpFor(300);
+    PumpUntil(showsTheDrawing, 5000);
     expectSameBands("scrolled right, the cut cells' texts clipped");
 }
 

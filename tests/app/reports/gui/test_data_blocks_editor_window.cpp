@@ -668,8 +668,10 @@ TEST_F(DataBlocksEditorWindow, HeadingsOfFourByteCellsShowWhole)
     ChooseByKeys(length, "4   Byte");
     ASSERT_TRUE(PumpUntil([&] { return grid->GetColLabelValue(3) == "Bytes(12-15)"; }, 3000))
         << grid->GetColLabelValue(3);
-    PumpFor(300);
     wxWindow* labels = grid->GetGridColLabelWindow();
+    // The headings drawn now, with the widths the new shape gave.
+    labels->Refresh();
+    labels->Update();
     for (int col = 0; col < 4; ++col) {
         // The heading's cell less its border lines, as the screen shows it.
         const int left = grid->CalcScrolledPosition(grid->CellToRect(0, col).GetPosition()).x;

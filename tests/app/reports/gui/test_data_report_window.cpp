@@ -211,15 +211,35 @@ TEST_F(DataReportWindow, ANewReportIsTiledWithItsTraceInFront)
     ASSERT_NE(Open(), nullptr);
     wxWindow* rows = m_view->GetPane()->GetRowWindow();
     ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen() && !blocks->GetGrid()->IsShownOnScreen(); }));
-    PumpFor(300);
-    // The trace's first rows as the user sees them before the report.
+    // The trace's first rows as the user sees them, band by band of pixel
+    // rows.
     constexpr int kBandHeight = 120;
     auto topRows = [&] {
         return testsupport::CaptureScreen(
             wxRect(rows->ClientToScreen(wxPoint(0, 0)), wxSize(rows->GetClientSize().x, kBandHeight)));
     };
+    auto differingLines = [](const wxImage& a, const wxImage& b) {
+        if (a.GetSize() != b.GetSize())
+            return kBandHeight;
+        int differing = 0;
+        for (int y = 0; y < kBandHeight; ++y)
+            if (std::memcmp(a.GetData() + 3 * y * a.GetWidth(), b.GetData() + 3 * y * b.GetWidth(),
+                            static_cast<size_t>(3 * a.GetWidth())) != 0)
+                ++differing;
+        return differing;
+    };
     ASSERT_GT(rows->GetClientSize().y, kBandHeight);
-    const wxImage before = topRows();
+    // Before the report: the rows once drawn and the screen settled (two
+    // captures in a row alike).
+    rows->Refresh();
+    rows->Update();
+    wxImage before = topRows();
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxImage now = topRows();
+        const bool settled = differingLines(now, before) == 0;
+        before = now;
+        return settled;
+    }, 5000));
 
     CDataReportView* view = ReportAll();
     ASSERT_NE(view, nullptr);
@@ -230,17 +250,14 @@ TEST_F(DataReportWindow, ANewReportIsTiledWithItsTraceInFront)
     const wxRect trace = rows->GetScreenRect();
     EXPECT_LE(report.GetBottom(), trace.GetTop()) << "the report above its trace";
     ASSERT_GT(rows->GetClientSize().y, kBandHeight);
-    PumpFor(300);
-    const wxImage after = topRows();
+    // The trace's first rows shown as before the report.
+    wxImage after;
+    PumpUntil([&] {
+        after = topRows();
+        return differingLines(after, before) == 0;
+    }, 5000);
     testsupport::SaveWindowCapture(m_frame, "data-report-tiled.png");
-    ASSERT_EQ(after.GetSize(), before.GetSize());
-    // The band of each row of pixels as before the report.
-    int differing = 0;
-    for (int y = 0; y < kBandHeight; ++y)
-        if (std::memcmp(after.GetData() + 3 * y * after.GetWidth(), before.GetData() + 3 * y * before.GetWidth(),
-                        static_cast<size_t>(3 * after.GetWidth())) != 0)
-            ++differing;
-    EXPECT_EQ(differing, 0) << "lines of the trace's first rows drawn otherwise";
+    EXPECT_EQ(differingLines(after, before), 0) << "lines of the trace's first rows drawn otherwise";
 }
 
 TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)

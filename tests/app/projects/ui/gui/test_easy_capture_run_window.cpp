@@ -267,11 +267,24 @@ TEST_F(EasyCaptureRunWindow, AFreshCaptureShowsTheRowsFileOpenShows)
     const fs::path output = m_home->Root() / "fresh.smp";
     ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
     ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    // The simulation's notice lies over the rows for a while; it comes a
+    // moment after Run, possibly after the run has ended: the rows are read
+    // once it has come and gone.
+    bool noticeSeen = false;
+    auto watchNotice = [&] { noticeSeen = noticeSeen || view->GetRunHost()->GetNotice() != nullptr; };
     CTransfersDoc* trace = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 30000)) << "no trace window";
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 30000));
-    // The simulation's notice lies over the rows for a while.
-    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] {
+        watchNotice();
+        return (trace = TraceOf(output)) != nullptr;
+    }, 30000)) << "no trace window";
+    ASSERT_TRUE(PumpUntil([&] {
+        watchNotice();
+        return view->GetRun()->GetState() == easyrun::State::Idle;
+    }, 30000));
+    ASSERT_TRUE(PumpUntil([&] {
+        watchNotice();
+        return noticeSeen && view->GetRunHost()->GetNotice() == nullptr;
+    }, 30000)) << (noticeSeen ? "the notice stays" : "no notice");
     EXPECT_EQ(RowsDifferFromTheFileOpened(trace, m_home->Root() / "fresh-opened.smp", "easy-run-fresh"), "");
 }
 

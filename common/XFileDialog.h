@@ -84,6 +84,10 @@ public:
     DWORD GetSelectedFilter() const { return m_nFilterIndex; }
 
     DWORD GetFlags() const { return m_dwFlags; }
+    // The folder and the file name the next DoModal opens with (a dialog
+    // shown again after its answer was refused).
+    void SetInitialFolder(const CString& folder) { m_initialDir = folder; }
+    void SetFileName(const CString& name) { m_fileName = name; }
     // The chooser's title ("" the system's).
     void SetTitle(const char* title) { m_title = title; }
     // The caller's text for a label control (kLookInLabel, ...) or button

@@ -383,7 +383,16 @@ void CDBsFormView::RedrawGrid()
 
     const std::vector<CString> headings = dbseditor::ColumnHeadings(m_shape);
     m_pGrid->SetCornerLabelValue(ToWx(headings.front()));
-    const int dataWidth = dbseditor::TwipsToPixels(dbseditor::DataColumnTwips(m_shape));
+    // The data columns are widened to their widest heading.
+    int widestHeading = 0;
+    const wxFont labelFont = m_pGrid->GetLabelFont();
+    for (int k = 1; k <= m_shape.cellsPerRow; ++k) {
+        int width = 0;
+        int height = 0;
+        m_pGrid->GetTextExtent(ToWx(headings[static_cast<size_t>(k)]), &width, &height, nullptr, nullptr, &labelFont);
+        widestHeading = std::max(widestHeading, width);
+    }
+    const int dataWidth = dbseditor::DataColumnPixels(m_shape, widestHeading);
     for (int k = 1; k < columns + 1; ++k) {
         m_pGrid->SetColLabelValue(k - 1, ToWx(headings[static_cast<size_t>(k)]));
         const bool text = k == m_shape.TextColumn();

@@ -109,8 +109,9 @@ private:
     void deleteSelectedCells();
     void modified();
     CDataBlock* currentBlock() const;
-    // The spec's rows and columns: the grid's labels are the fixed row and
-    // column, so its cell (r, c) is the form's (r + 1, c + 1).
+    // Rows and columns as the editor's rules count them (the headings row
+    // and the address column included): the grid's labels are that fixed
+    // row and column, so its cell (r, c) is the rules' (r + 1, c + 1).
     int currentRow() const;
     int currentCol() const;
     void setCurrentCell(int row, int col);

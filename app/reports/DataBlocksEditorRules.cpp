@@ -99,6 +99,11 @@ int TwipsToPixels(int twips, int dpi)
     return (twips * dpi + 720) / 1440;
 }
 
+int DataColumnPixels(const SGridShape& shape, int widestHeadingPixels, int dpi)
+{
+    return std::max(TwipsToPixels(DataColumnTwips(shape), dpi), widestHeadingPixels + 2 * kHeadingMarginPixels);
+}
+
 DWORD DefaultAddress(const CDataBlock* block, const SGridShape& shape, int row, int col, bool cellHasText)
 {
     DWORD address = 0;

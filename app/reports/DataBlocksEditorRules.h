@@ -76,6 +76,13 @@ int DataColumnTwips(const SGridShape& shape);
 int TextColumnTwips(const SGridShape& shape);
 // Twips as screen pixels (1440 twips an inch, at the screen's dots per inch).
 int TwipsToPixels(int twips, int dpi = 96);
+// Pixels a heading keeps clear on each side of its text.
+constexpr int kHeadingMarginPixels = 5;
+// The data columns' width in pixels: that of DataColumnTwips, widened when
+// the widest heading of the data columns (its text widestHeadingPixels
+// wide) needs more, so that no heading is cut ("Bytes(12-15)" of 4-byte
+// cells in the hex view).
+int DataColumnPixels(const SGridShape& shape, int widestHeadingPixels, int dpi = 96);
 
 // Where the generators put their bytes: the current cell's byte when it is
 // a data cell holding text, else the block's length in whole bytes; a value

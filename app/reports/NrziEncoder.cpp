@@ -147,6 +147,40 @@ const char* CNrziEncoder::IdleSymbol(int speed, int line)
     return kIdleSymbols[speedIndex(speed)][lineIndex(line)];
 }
 
+CNrziEncoder::SEop CNrziEncoder::EopBitTimes(const CUSBPacket& packet)
+{
+    const int speed = packet.GetSpeed();
+    if (!packet.IsPacket() || (speed != CUSBPacket::SpeedFull && speed != CUSBPacket::SpeedLow))
+        return {};
+    // On the bus: two bit times of SE0, then J.
+    constexpr long kUsualSe0 = 2;
+    constexpr double kResetSeconds = 0.01;
+    const LONGLONG ps = packet.GetEOPLengthPs();
+    if (ps <= 0)
+        return {kUsualSe0, 1};
+    const double bits = std::min(static_cast<double>(ps) / 1e12, kResetSeconds) * kBitRates[speed];
+    const long whole = std::max(2L, static_cast<long>(bits + 0.5));
+    const long se0 = std::min(kUsualSe0, whole - 1);
+    return {se0, whole - se0};
+}
+
+std::string CNrziEncoder::EopSymbols(const CUSBPacket& packet, int line)
+{
+    const SEop eop = EopBitTimes(packet);
+    if (eop.se0 == 0)
+        return std::string();
+    const int l = lineIndex(line);
+    static constexpr const char* kSe0[3] = {"0", "0", "00"};
+    const char* j = IdleSymbol(packet.GetSpeed(), l);
+    std::string out;
+    out.reserve(static_cast<size_t>(eop.se0 + eop.j) * (l == LinePaired ? 2 : 1));
+    for (long i = 0; i < eop.se0; ++i)
+        out += kSe0[l];
+    for (long i = 0; i < eop.j; ++i)
+        out += j;
+    return out;
+}
+
 bool CNrziEncoder::pumpCancelled(long index, double count)
 {
     return !m_options.text && m_pump && count > kMarkerBits && index % 100 == 0 && m_pump();

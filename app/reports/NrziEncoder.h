@@ -54,6 +54,8 @@ public:
     // Let the message queue run during long repetitions; the answer is true
     // when the user cancelled the export.
     void SetPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+    // Lets the message queue run; true when the user cancelled.
+    bool PumpCancelled() { return m_pump && m_pump(); }
 
     // The bit stream of a packet: its fields 0 to 15 in bus order (the
     // payload and the ordinary fields least significant bit first, the CRCs
@@ -78,6 +80,23 @@ public:
     static const char* EventSymbol(int code, int speed, int line);
     // The level of a line while the bus at a speed is idle.
     static const char* IdleSymbol(int speed, int line);
+
+    // The end of packet of a full- or low-speed packet, in bit times of its
+    // speed: the board records its whole length, from the single-ended zero
+    // to the idle that follows. The lines show SE0 for the usual two bit
+    // times (one when the recorded length is shorter than three) and J for
+    // the rest, at least one; a packet without a recorded length gets two
+    // of SE0 and one of J. None at high speed (the end is in the packet's
+    // raw end bits) and for an event. A recorded length past that of a bus
+    // reset is cut to it.
+    struct SEop
+    {
+        long se0 = 0;
+        long j = 0;
+    };
+    static SEop EopBitTimes(const CUSBPacket& packet);
+    // The end of packet on a line: the SE0 symbols, then the J symbols.
+    static std::string EopSymbols(const CUSBPacket& packet, int line);
 
     // The idle time of gapSeconds after a record of a speed: the idle symbol
     // for each whole bit time, or in a text file from 51 bit times on one

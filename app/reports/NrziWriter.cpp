@@ -317,16 +317,24 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
     };
     std::string& dMinus = m_encoder.DMinus();
     if (m_options.idle && m_previous.valid) {
-        const double gap = gapSeconds(m_previous, record);
-        m_stream += converted(m_previous.speed, m_encoder.IdleSymbols(m_previous.speed, gap, 0, false));
-        if (nrzi)
-            dMinus += converted(m_previous.speed, m_encoder.IdleSymbols(m_previous.speed, gap, 1, false));
+        const double gap = gapSeconds(m_previous, record) * CNrziEncoder::kBitRates[m_previous.speed];
+        appendRepeated(CNrziEncoder::IdleSymbol(m_previous.speed, CNrziEncoder::LineDPlus),
+                       CNrziEncoder::IdleSymbol(m_previous.speed, CNrziEncoder::LineDMinus),
+                       gap > 0 ? static_cast<long long>(std::min(gap, 1e15)) : 0, m_previous.speed);
     }
     const int speed = speedOf(record);
+    if (nrzi && m_nRecords == 0) {
+        // The lines are idle before the first record as before every
+        // packet (its encoding starts from J): one bit time of that state
+        // lets a decoder of the lines see the first packet's first change.
+        m_stream += m_encoder.IdleSymbol(speed, CNrziEncoder::LineDPlus);
+        dMinus += m_encoder.IdleSymbol(speed, CNrziEncoder::LineDMinus);
+    }
     if (!record.IsPacket()) {
-        m_stream += converted(speed, m_encoder.GetRecordBits(record, 0));
-        if (nrzi)
-            dMinus += converted(speed, m_encoder.GetRecordBits(record, 1));
+        const double length = record.GetDuration() * CNrziEncoder::kBitRates[speed];
+        appendRepeated(CNrziEncoder::EventSymbol(record.GetEventCode(), speed, CNrziEncoder::LineDPlus),
+                       CNrziEncoder::EventSymbol(record.GetEventCode(), speed, CNrziEncoder::LineDMinus),
+                       length > 0 ? static_cast<long long>(std::min(length, 1e15)) : 0, speed);
         return;
     }
     m_encoder.StartPacket(speed);
@@ -335,17 +343,72 @@ void CNrziWriter::binaryRecord(const CUSBPacket& record)
         m_stream += converted(speed, bits);
         return;
     }
+    // The line files carry each packet's end of packet, so that a decoder
+    // of the lines finds where the packet ends.
     if (speed == base) {
         m_encoder.EncodeNrziInto(bits, true, m_stream);
+        m_stream += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDPlus);
+        dMinus += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDMinus);
         return;
     }
     std::string dPlus;
     const size_t dMinusFrom = dMinus.size();
     m_encoder.EncodeNrziInto(bits, true, dPlus);
-    const std::string dMinusPart = dMinus.substr(dMinusFrom);
+    dPlus += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDPlus);
+    std::string dMinusPart = dMinus.substr(dMinusFrom);
+    dMinusPart += CNrziEncoder::EopSymbols(record, CNrziEncoder::LineDMinus);
     dMinus.resize(dMinusFrom);
     m_stream += converted(speed, dPlus);
     dMinus += converted(speed, dMinusPart);
+}
+
+void CNrziWriter::appendRepeated(const char* dPlus, const char* dMinus, long long count, int speed)
+{
+    const bool nrzi = m_options.encoding.nrzi;
+    const int base = m_encoder.GetBaseSpeed();
+    std::string& dMinusLine = m_encoder.DMinus();
+    if (count < 0 || !*dPlus)
+        count = 0;
+    // A length past an hour of high-speed bit times is not a bus state but
+    // a damaged time stamp; it is cut there so the counts cannot overflow.
+    constexpr long long kMostBitTimes = 1800000000000LL;
+    count = std::min(count, kMostBitTimes);
+    // The state in bit times of the file's speed: a slower speed's repeated
+    // by the ratio of the speeds, a faster speed's compressed, one symbol a
+    // whole group and one more for the rest, even none (as the encoder
+    // converts a stream).
+    long long whole = count;
+    char lastPlus = 0;
+    char lastMinus = 0;
+    if (speed > base) {
+        whole = count * CNrziEncoder::SpeedRatio(base, speed);
+    } else if (speed < base) {
+        const long long ratio = CNrziEncoder::SpeedRatio(speed, base);
+        whole = count / ratio;
+        const long long rest = count % ratio;
+        auto lastOf = [&](const char* c) { return *c == '1' && rest > ratio - rest ? '1' : '0'; };
+        lastPlus = lastOf(dPlus);
+        lastMinus = lastOf(dMinus);
+    }
+    constexpr long long kPiece = 1 << 16;
+    constexpr size_t kWriteOut = 1 << 20;
+    const bool longRun = whole > static_cast<long long>(CNrziEncoder::kMarkerBits);
+    for (long long done = 0; done < whole;) {
+        const long long piece = std::min(kPiece, whole - done);
+        m_stream.append(static_cast<size_t>(piece), *dPlus);
+        if (nrzi)
+            dMinusLine.append(static_cast<size_t>(piece), *dMinus);
+        done += piece;
+        if (m_stream.size() >= kWriteOut)
+            flushBytes(false);
+        if (longRun && done < whole && m_encoder.PumpCancelled())
+            return;
+    }
+    if (lastPlus) {
+        m_stream += lastPlus;
+        if (nrzi)
+            dMinusLine += lastMinus;
+    }
 }
 
 void CNrziWriter::EndTransaction()
@@ -358,9 +421,11 @@ void CNrziWriter::flushBytes(bool last)
 {
     const bool nrzi = m_options.encoding.nrzi;
     std::string& dMinus = m_encoder.DMinus();
-    auto writeBytes = [this](std::string& stream, INrziSink& sink, bool pad) {
+    // The last byte is padded with zeros; the line files with the idle
+    // state of the last record's speed, so that they end with the bus idle.
+    auto writeBytes = [this](std::string& stream, INrziSink& sink, bool pad, char padding) {
         if (pad && stream.size() % 8)
-            stream.append(8 - stream.size() % 8, '0');
+            stream.append(8 - stream.size() % 8, padding);
         const size_t whole = stream.size() / 8;
         if (whole == 0)
             return;
@@ -375,9 +440,10 @@ void CNrziWriter::flushBytes(bool last)
         sink.Write(m_bytes.data(), whole);
         stream.erase(0, whole * 8);
     };
-    writeBytes(m_stream, m_main, last);
+    const int speed = m_previous.valid ? m_previous.speed : CUSBPacket::SpeedFull;
+    writeBytes(m_stream, m_main, last, nrzi ? *CNrziEncoder::IdleSymbol(speed, CNrziEncoder::LineDPlus) : '0');
     if (nrzi && m_pDMinus)
-        writeBytes(dMinus, *m_pDMinus, last);
+        writeBytes(dMinus, *m_pDMinus, last, *CNrziEncoder::IdleSymbol(speed, CNrziEncoder::LineDMinus));
     else if (nrzi)
         dMinus.clear();
 }

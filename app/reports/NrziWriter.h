@@ -6,13 +6,18 @@
 // - a binary file of the trace's bits, eight bit times to a byte, the first
 //   in the most significant bit;
 // - in NRZI mode two binary files of the D+ and D- line levels, of equal
-//   length.
+//   length: one bit time of idle first, and each full- or low-speed packet
+//   followed by its end of packet (single-ended zero, then J), so that a
+//   decoder of the lines finds where every packet begins and ends.
 //
 // Binary output goes out in whole bytes after each transaction; what is
 // left of a byte is carried to the next transaction, and only the export's
-// last byte is padded with zeros, so the D+ and D- files keep one length.
+// last byte is padded (with zeros; the line files with the idle state), so
+// the D+ and D- files keep one length.
 // The idle time before a record is measured from the writer's own previous
-// record, never from links kept in the trace's items.
+// record, never from links kept in the trace's items. In a binary file the
+// bit times of a long idle time or bus event go out in pieces as they are
+// made.
 #pragma once
 
 #include "app/reports/NrziEncoder.h"
@@ -119,6 +124,11 @@ private:
     void textRecord(const CUSBPacket& record, bool firstOfTransaction);
     void bitsRecord(const CUSBPacket& record);
     void binaryRecord(const CUSBPacket& record);
+    // Appends count bit times at a speed of one state of the lines (D+ and
+    // D- symbols), in bit times of the file's speed, in pieces written out
+    // as they fill: a long idle time or bus event (a suspend of minutes)
+    // never stands whole in memory. Stops early when the user cancels.
+    void appendRepeated(const char* dPlus, const char* dMinus, long long count, int speed);
     void idleLine(const SPrevious& previous, double gap);
     void bitLines(double start, int speed, const std::string& stream, bool pairs);
     void writeText(const std::string& text);

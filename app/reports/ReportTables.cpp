@@ -40,6 +40,7 @@ CReportTable::CReportTable(int rows, const int* rowCellCounts, std::vector<CRepo
 
 void CReportTable::countRowStarts()
 {
+    m_bHeightsKnown = false;
     m_rowStarts[0] = 0;
     for (int r = 0; r < m_nRowCount; ++r)
         m_rowStarts[static_cast<size_t>(r) + 1] = m_rowStarts[static_cast<size_t>(r)] + m_rowCellCounts[static_cast<size_t>(r)];
@@ -108,16 +109,28 @@ bool CReportTable::InsertCell(int row, int position, int width, int height, cons
     return true;
 }
 
+void CReportTable::measureHeights() const
+{
+    m_nTotalHeight = 0;
+    for (int row = 0; row < m_nRowCount; ++row) {
+        const int start = GetRowStart(row);
+        const int end = start + m_rowCellCounts[static_cast<size_t>(row)];
+        int height = 0;
+        for (int i = start; i < end; ++i)
+            height = std::max(height, GetCell(i).CountedHeight());
+        m_rowHeights[static_cast<size_t>(row)] = height;
+        m_nTotalHeight += height;
+    }
+    m_bHeightsKnown = true;
+}
+
 int CReportTable::GetRowHeight(int row) const
 {
     if (row < 0 || row >= m_nRowCount)
         return 0;
-    const int start = GetRowStart(row);
-    const int end = start + m_rowCellCounts[static_cast<size_t>(row)];
-    int height = 0;
-    for (int i = start; i < end; ++i)
-        height = std::max(height, GetCell(i).CountedHeight());
-    return height;
+    if (!m_bHeightsKnown)
+        measureHeights();
+    return m_rowHeights[static_cast<size_t>(row)];
 }
 
 int CReportTable::GetRowWidth(int row) const
@@ -134,10 +147,9 @@ int CReportTable::GetRowWidth(int row) const
 
 int CReportTable::GetHeight() const
 {
-    int height = 0;
-    for (int r = 0; r < m_nRowCount; ++r)
-        height += GetRowHeight(r);
-    return height;
+    if (!m_bHeightsKnown)
+        measureHeights();
+    return m_nTotalHeight;
 }
 
 bool CReportTable::Layout(int x, int y, int rowUnit)
@@ -153,7 +165,8 @@ bool CReportTable::Layout(int x, int y, int rowUnit)
         long long column = x;
         const int rowEnd = i + m_rowCellCounts[static_cast<size_t>(row)];
         for (; i < rowEnd; ++i) {
-            CReportCell& cell = GetCell(i);
+            // Only the rectangles change: the heights measured stay.
+            CReportCell& cell = m_cells[static_cast<size_t>(i)];
             if (!cell.m_bValid && !cell.m_bFixed)
                 continue;
             cell.m_rect.left = static_cast<LONG>(column);
@@ -333,6 +346,12 @@ void CReportTableSet::LocateVisibleTables(int scrollRow, int availableRows)
     int t = start;
     for (; t < count; ++t) {
         CReportTable& table = *m_tables[static_cast<size_t>(t)];
+        if (skipped + table.GetHeight() < scrollRow) {
+            // Every row lies above the position: passed whole.
+            skipped += table.GetHeight();
+            m_nFirstVisible = t + 1;
+            continue;
+        }
         int r = 0;
         while (r < table.GetRowCount() && skipped < scrollRow)
             skipped += table.GetRowHeight(r++);

@@ -121,9 +121,19 @@ public:
     int GetRowCellCount(int row) const { return row >= 0 && row < m_nRowCount ? m_rowCellCounts[row] : 0; }
     // The index of the row's first cell.
     int GetRowStart(int row) const;
-    CReportCell& GetCell(int i) { return m_cells[static_cast<size_t>(i)]; }
+    // A cell or the cells to change: the rows' heights are measured again
+    // when next asked for (do not keep the reference across a measure).
+    CReportCell& GetCell(int i)
+    {
+        m_bHeightsKnown = false;
+        return m_cells[static_cast<size_t>(i)];
+    }
     const CReportCell& GetCell(int i) const { return m_cells[static_cast<size_t>(i)]; }
-    std::vector<CReportCell>& Cells() { return m_cells; }
+    std::vector<CReportCell>& Cells()
+    {
+        m_bHeightsKnown = false;
+        return m_cells;
+    }
     const std::vector<CReportCell>& Cells() const { return m_cells; }
 
     // The rows drawn: [first row, end row).
@@ -136,12 +146,18 @@ private:
     // Where each row's cells start, kept with the counts (a redraw far down
     // a long report walks every row above it).
     void countRowStarts();
+    // The rows' heights and their sum, measured once and kept until a cell
+    // may change: a redraw far down a long report skips every row above it.
+    void measureHeights() const;
 
     std::vector<CReportCell> m_cells;
     std::array<int, kMaxRows> m_rowCellCounts{};
     std::array<int, kMaxRows + 1> m_rowStarts{};
     int m_nRowCount = 0;
     DWORD m_dwVersion = kVersion;
+    mutable std::array<int, kMaxRows> m_rowHeights{};
+    mutable int m_nTotalHeight = 0;
+    mutable bool m_bHeightsKnown = false;
 };
 
 // The page setup of a report. Only some of its words are used; the others

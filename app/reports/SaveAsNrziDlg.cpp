@@ -1,6 +1,7 @@
 #include "app/reports/SaveAsNrziDlg.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -273,8 +274,7 @@ private:
 } // namespace
 
 CSaveAsNrziDialog::CSaveAsNrziDialog(wxWindow* parent)
-    : CMorvenalFileDialog(FALSE, nullptr, "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nrzidialog::kFilter, parent,
-                          kTemplateId)
+    : CMorvenalFileDialog(FALSE, nullptr, "New", OFN_HIDEREADONLY, nrzidialog::kFilter, parent, kTemplateId)
 {
     RegisterTemplate(kTemplateId, &CSaveAsNrziDialog::createControls);
     SetTitle(nrzidialog::kTitle);
@@ -284,10 +284,27 @@ CSaveAsNrziDialog::~CSaveAsNrziDialog() = default;
 
 INT_PTR CSaveAsNrziDialog::DoModal()
 {
-    g_nrziCreating = this;
-    const INT_PTR result = CMorvenalFileDialog::DoModal();
-    g_nrziCreating = nullptr;
-    return result;
+    // The chooser's own question would name the chosen file, which a binary
+    // NRZI export does not write: the files the export replaces are asked
+    // about here, and No shows the chooser again with the answer given.
+    for (;;) {
+        g_nrziCreating = this;
+        const INT_PTR result = CMorvenalFileDialog::DoModal();
+        g_nrziCreating = nullptr;
+        if (result != IDOK)
+            return result;
+        std::vector<CString> existing;
+        for (const CString& file : nrzidialog::FilesWritten(GetChosenPath(), IsTextFile(), m_options.m_nNrzi != 0))
+            if (platform::FileExists(file.str()))
+                existing.push_back(file);
+        if (existing.empty() ||
+            platform::ShowMessageBox(nrzidialog::ReplaceQuestion(existing), nrzidialog::kTitle,
+                                     MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            return IDOK;
+        const CString path = GetPathName();
+        SetInitialFolder(platform::PathFolder(path.str()).c_str());
+        SetFileName(platform::PathFileName(path.str()).c_str());
+    }
 }
 
 wxWindow* CSaveAsNrziDialog::createControls(wxWindow* parent)

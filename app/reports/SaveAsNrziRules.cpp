@@ -64,4 +64,27 @@ void PrepareOptions(CNrziExportOptions& options, const SRangeControls& controls)
     offered(controls.levels, options.m_nSecondEndKind);
 }
 
+std::vector<CString> FilesWritten(const CString& path, bool textFile, bool nrzi)
+{
+    if (textFile || !nrzi)
+        return {path};
+    const CString base = path.GetLength() > 4 ? path.Left(path.GetLength() - 4) : CString();
+    return {base + "D+.bin", base + "D-.bin"};
+}
+
+CString ReplaceQuestion(const std::vector<CString>& existing)
+{
+    auto nameOf = [](const CString& path) {
+        const int slash = path.ReverseFind('/');
+        return slash < 0 ? path : path.Mid(slash + 1);
+    };
+    CString text;
+    if (existing.size() == 1)
+        text.Format("%s already exists.\nDo you want to replace it?", nameOf(existing[0]).c_str());
+    else if (existing.size() == 2)
+        text.Format("%s and %s already exist.\nDo you want to replace them?", nameOf(existing[0]).c_str(),
+                    nameOf(existing[1]).c_str());
+    return text;
+}
+
 } // namespace nrzidialog

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/reports/NrziExportOptions.h"
+#include "platform/CString.h"
 
 #include <array>
 #include <string>
@@ -70,6 +71,16 @@ SRangeControls RangeControls(const SRangeOffer& offer);
 // kind whose controls are disabled falls back to all samples, and cursors
 // and levels not offered become the first entry offered.
 void PrepareOptions(CNrziExportOptions& options, const SRangeControls& controls);
+
+// The files an export to the chosen path writes: the path itself, or for a
+// binary file in NRZI mode its two line files, the path less its last four
+// characters followed by "D+.bin" and "D-.bin".
+std::vector<CString> FilesWritten(const CString& path, bool textFile, bool nrzi);
+// The question asked before existing files are replaced, naming them
+// without their folder: "NAME already exists.\nDo you want to replace it?"
+// for one, "A and B already exist.\nDo you want to replace them?" for two.
+// Empty when none is named.
+CString ReplaceQuestion(const std::vector<CString>& existing);
 
 // Whether choosing "Selected Samples" warns that more than the selection
 // may be saved (the view does not show the transfer level).

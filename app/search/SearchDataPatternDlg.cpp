@@ -81,7 +81,10 @@ CSearchDataPatternDlg::CSearchDataPatternDlg(wxWindow* parent)
     group->Add(radios, 0, wxALL, 6);
     top->Add(group, 0, wxEXPAND | wxALL, 8);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK));
+    auto* ok = new wxButton(this, wxID_OK);
+    // Return in the pattern's edit searches, as a click on OK does.
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);

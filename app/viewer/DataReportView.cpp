@@ -658,8 +658,22 @@ void CDataReportView::TileBesideTrace()
     auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
     if (!pane || !parent)
         return;
-    // The trace and its report side by side, one above the other.
+    wxAuiMDIClientWindow* tabs = parent->GetClientWindow();
+    wxWindow* trace = pane;
+    while (trace && !wxDynamicCast(trace, wxAuiMDIChildFrame))
+        trace = trace->GetParent();
+    wxWindow* report = GetFrame();
+    if (!tabs || !trace || !report || tabs->GetPageIndex(trace) == wxNOT_FOUND ||
+        tabs->GetPageIndex(report) == wxNOT_FOUND)
+        return;
+    // The trace and its report one above the other: the report's window is
+    // split off the tabs, and the tabs left show the trace, whatever window
+    // was in front of it (a click on a byte moves a cursor in the trace the
+    // user must see). The report stays the active window.
+    tabs->SetSelection(static_cast<size_t>(tabs->GetPageIndex(report)));
     parent->Tile(wxHORIZONTAL);
+    tabs->SetSelection(static_cast<size_t>(tabs->GetPageIndex(trace)));
+    tabs->SetSelection(static_cast<size_t>(tabs->GetPageIndex(report)));
 }
 
 // --- commands --------------------------------------------------------------------------------

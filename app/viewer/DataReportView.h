@@ -89,7 +89,8 @@ public:
     // Takes the shared settings (format, bytes per row, font) and shows
     // the report from its top.
     void ApplySettings();
-    // Tiles the report beside its trace (timer 3).
+    // Tiles the report beside its trace (timer 3), the trace's window in
+    // front of the tabs the report leaves.
     void TileBesideTrace();
 
     // --- commands ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/reports/SaveAsNrziDlg.h"
+#include "app/reports/SaveAsNrziRules.h"
 #include "app/reports/SaveRangeChoice.h"
 #include "app/viewer/TraceExports.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -83,8 +84,8 @@ CString nameOnly(const CString& path)
 
 std::pair<CString, CString> CNrziTraceExport::LineFileNames(const CString& path)
 {
-    const CString base = path.GetLength() > 4 ? path.Left(path.GetLength() - 4) : CString();
-    return {base + "D+.bin", base + "D-.bin"};
+    const std::vector<CString> files = nrzidialog::FilesWritten(path, false, true);
+    return {files[0], files[1]};
 }
 
 CNrziWriter::SOptions CNrziTraceExport::WriterOptions(const CNrziExportOptions& options, bool textFile)

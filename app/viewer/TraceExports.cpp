@@ -242,9 +242,9 @@ void CTraceExports::SaveAsNrzi(int selectionCount)
 {
     if (!m_pDoc || !HasNrziExporter())
         return;
-    std::any options = m_nrziOptions;
-    if (nrziExporter()(*m_pDoc, MakeNrziRequest(selectionCount), options))
-        m_nrziOptions = std::move(options);
+    // The exporter writes the dialog's choices back after every OK, also
+    // when the export did not finish: they are kept whatever it returns.
+    nrziExporter()(*m_pDoc, MakeNrziRequest(selectionCount), m_nrziOptions);
 }
 
 void CTraceExports::SaveAsNrzi(const std::vector<std::pair<int, int>>& selectedRows)
@@ -253,9 +253,7 @@ void CTraceExports::SaveAsNrzi(const std::vector<std::pair<int, int>>& selectedR
         return;
     SNrziExportRequest request = MakeNrziRequest(static_cast<int>(selectedRows.size()));
     request.selectedRows = selectedRows;
-    std::any options = m_nrziOptions;
-    if (nrziExporter()(*m_pDoc, request, options))
-        m_nrziOptions = std::move(options);
+    nrziExporter()(*m_pDoc, request, m_nrziOptions);
 }
 
 } // namespace viewer

@@ -64,8 +64,9 @@ struct SNrziExportRequest
 
 // The NRZI exporter: runs its dialog with the request and the options kept
 // from the last export of the window (empty the first time; the exporter
-// keeps what it likes in them), writes the files and returns true when it
-// exported. Registered by the exporter; none is registered while the
+// keeps what it likes in them, and writes the dialog's choices back after
+// every OK, whether the export then finished or not), writes the files and
+// returns true when it exported. Registered by the exporter; none is registered while the
 // program has no NRZI exporter, and the command is then not offered.
 using NrziExporter = std::function<bool(CTransfersDoc& doc, const SNrziExportRequest& request, std::any& options)>;
 NrziExporter RegisterNrziExporter(NrziExporter exporter);

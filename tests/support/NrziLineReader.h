@@ -3,14 +3,15 @@
 // time, eight to a byte, the first in the most significant bit.
 //
 // - Levels: the bit times of both files as pairs (D+, D-).
-// - Packets: the runs of bit times between idle states, NRZI-decoded from
-//   the idle J before them (a change is a 0, no change a 1) with the bit
-//   after six ones dropped, as bytes least significant bit first.
-// - With EOPs: the levels with a two-bit-time single-ended zero put after
-//   each packet of the given lengths, so that a bus decoder sees where the
-//   packets end (the export writes idle straight after a packet).
+// - Packets: the runs of bit times from a change away from the idle state
+//   to the packet's end, NRZI-decoded from the idle J before them (a
+//   change is a 0, no change a 1) with the bit after six ones dropped, as
+//   bytes least significant bit first. A full- or low-speed packet ends at
+//   its end of packet (single-ended zero, both lines low), a high-speed one
+//   where the lines are idle (both low) again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -50,20 +51,22 @@ inline SLineLevel NrziIdleOf(int speed)
     return speed == 0 ? SLineLevel{0, 0} : NrziJOf(speed);
 }
 
-// Decodes the bits from position at (the first bit time after idle) until
-// count bits are read (count < 0: until the line is idle again); returns
-// the bit times used.
-inline size_t NrziDecodeBits(const std::vector<SLineLevel>& levels, size_t at, int speed, long count,
-                             std::string& bits)
+// The single-ended zero: both lines low.
+inline SLineLevel NrziSe0()
+{
+    return SLineLevel{0, 0};
+}
+
+// Decodes the bits from position at (the first bit time after idle) up to
+// the packet's end: at full and low speed an SE0, at high speed the idle
+// state; returns the bit times used.
+inline size_t NrziDecodeBits(const std::vector<SLineLevel>& levels, size_t at, int speed, std::string& bits)
 {
     SLineLevel last = NrziJOf(speed);
-    const SLineLevel idle = NrziIdleOf(speed);
     int ones = 0;
     size_t i = at;
     for (; i < levels.size(); ++i) {
-        if (count >= 0 && static_cast<long>(bits.size()) >= count && ones < 6)
-            break;
-        if (count < 0 && speed == 0 && levels[i] == idle)
+        if (levels[i] == NrziSe0())
             break;
         const bool same = levels[i] == last;
         last = levels[i];
@@ -92,14 +95,22 @@ inline std::vector<uint8_t> NrziBytesOf(const std::string& bits, size_t from)
     return bytes;
 }
 
-// The packets of the levels: each the bytes after its sync field (8 bits at
-// full and low speed, 32 at high speed). At full and low speed a packet
-// must be given its length in bytes (byteCounts, in order), since idle J
-// follows it without a change; at high speed it ends where idle begins.
-inline std::vector<std::vector<uint8_t>> NrziPacketsOf(const std::vector<SLineLevel>& levels, int speed,
-                                                      const std::vector<size_t>& byteCounts = {})
+// A packet read back: its bytes after the sync field, and at full and low
+// speed the bit times of SE0 that end it and whether J follows them (the
+// end of packet a bus decoder waits for).
+struct SNrziPacket
 {
-    std::vector<std::vector<uint8_t>> packets;
+    std::vector<uint8_t> bytes;
+    size_t se0 = 0;
+    bool jAfter = false;
+};
+
+// The packets of the levels, each the bytes after its sync field (8 bits
+// at full and low speed, 32 at high speed). A full- or low-speed packet the
+// levels end inside, without its SE0, is left out.
+inline std::vector<SNrziPacket> NrziPacketsOf(const std::vector<SLineLevel>& levels, int speed)
+{
+    std::vector<SNrziPacket> packets;
     const SLineLevel idle = NrziIdleOf(speed);
     const size_t sync = speed == 0 ? 32 : 8;
     size_t i = 0;
@@ -108,34 +119,28 @@ inline std::vector<std::vector<uint8_t>> NrziPacketsOf(const std::vector<SLineLe
             ++i;
             continue;
         }
-        if (speed != 0 && packets.size() >= byteCounts.size())
-            break;
         std::string bits;
-        const long count = speed == 0 ? -1 : static_cast<long>(sync + 8 * byteCounts[packets.size()]);
-        i += NrziDecodeBits(levels, i, speed, count, bits);
-        packets.push_back(NrziBytesOf(bits, sync));
+        const size_t used = NrziDecodeBits(levels, i, speed, bits);
+        if (used == 0) {
+            // An SE0 that ends no packet.
+            ++i;
+            continue;
+        }
+        i += used;
+        SNrziPacket packet;
+        packet.bytes = NrziBytesOf(bits, sync);
+        if (speed != 0) {
+            while (i < levels.size() && levels[i] == NrziSe0()) {
+                ++packet.se0;
+                ++i;
+            }
+            if (packet.se0 == 0)
+                break;
+            packet.jAfter = i < levels.size() && levels[i] == NrziJOf(speed);
+        }
+        packets.push_back(std::move(packet));
     }
     return packets;
-}
-
-// The levels with a two-bit-time SE0 after each full- or low-speed packet
-// of the given byte lengths (the idle after each packet must be at least
-// three bit times long).
-inline std::vector<SLineLevel> NrziWithEops(std::vector<SLineLevel> levels, int speed,
-                                            const std::vector<size_t>& byteCounts)
-{
-    const SLineLevel idle = NrziIdleOf(speed);
-    size_t i = 0;
-    for (size_t n : byteCounts) {
-        while (i < levels.size() && levels[i] == idle)
-            ++i;
-        std::string bits;
-        i += NrziDecodeBits(levels, i, speed, static_cast<long>(8 + 8 * n), bits);
-        for (size_t k = 0; k < 2 && i + k < levels.size(); ++k)
-            levels[i + k] = {0, 0};
-        i += 2;
-    }
-    return levels;
 }
 
 // Four samples a bit time, D+ in bit 0 and D- in bit 1 of each byte: a

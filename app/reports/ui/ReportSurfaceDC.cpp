@@ -1,8 +1,36 @@
 #include "app/reports/ui/ReportSurfaceDC.h"
 
+#include "app/reports/ui/ReportTextCache.h"
 #include "platform/wx/Text.h"
 
 #include <wx/dcclient.h>
+
+namespace {
+
+// A report text as the text engine takes it: UTF-8 (the program's texts
+// are Windows-1252).
+std::string reportTextUtf8(const CString& text)
+{
+    const std::string& bytes = text.str();
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return platform::wx::ToWx(text).utf8_string();
+    return bytes;
+}
+
+} // namespace
+
+CDCReportSurface::CDCReportSurface(wxDC& dc, CReportTextCache* texts) : m_dc(dc)
+{
+    if (texts && texts->Begin(dc))
+        m_pTexts = texts;
+}
+
+CDCReportSurface::~CDCReportSurface()
+{
+    if (m_pTexts)
+        m_pTexts->End();
+}
 
 wxColour CDCReportSurface::Colour(COLORREF colour)
 {
@@ -11,6 +39,8 @@ wxColour CDCReportSurface::Colour(COLORREF colour)
 
 SIZE CDCReportSurface::TextExtent(const CString& text)
 {
+    if (m_pTexts)
+        return m_pTexts->Extent(reportTextUtf8(text));
     const std::string key = text.str();
     if (auto it = m_extents.find(key); it != m_extents.end())
         return it->second;
@@ -52,6 +82,17 @@ void CDCReportSurface::DrawRectangle(const RECT& rect)
 
 void CDCReportSurface::DrawTextAt(const CString& text, int x, int y, const RECT* clip)
 {
+    if (m_pTexts) {
+        if (clip && (clip->right <= clip->left || clip->bottom <= clip->top))
+            return;
+        // A text inside its cell needs no clipping.
+        const std::string utf8 = reportTextUtf8(text);
+        const SIZE size = m_pTexts->Extent(utf8);
+        const bool inside =
+            !clip || (x >= clip->left && y >= clip->top && x + size.cx <= clip->right && y + size.cy <= clip->bottom);
+        m_pTexts->Draw(utf8, x, y, Colour(m_text), *wxWHITE, inside ? nullptr : clip);
+        return;
+    }
     const wxString shown = platform::wx::ToWx(text);
     if (!clip) {
         m_dc.DrawText(shown, x, y);

@@ -260,7 +260,7 @@ void CReportsView::Redraw()
         dc.SetBackground(wxBrush(CDCReportSurface::Colour(setup.m_backgroundColour)));
         dc.Clear();
         dc.SetFont(*m_pFont);
-        CDCReportSurface surface(dc);
+        CDCReportSurface surface(dc, &m_texts);
         m_painter.DrawPage(surface, set, set.m_nFirstVisible, set.m_nLastVisible, m_nRowUnit, false);
     }
     m_picture = picture;

@@ -13,6 +13,7 @@
 
 #include "app/reports/ReportPainter.h"
 #include "app/reports/ReportViewRules.h"
+#include "app/reports/ui/ReportTextCache.h"
 
 #include <wx/bitmap.h>
 #include <wx/docview.h>
@@ -96,4 +97,6 @@ private:
     reportview::SScrollBar m_hBar;
     reportview::CTooSmallNotice m_tooSmall;
     int m_nToldTooSmall = 0;
+    // The texts drawn, kept laid out from redraw to redraw.
+    CReportTextCache m_texts;
 };

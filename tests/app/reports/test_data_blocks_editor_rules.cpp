@@ -105,6 +105,23 @@ TEST(DataBlocksEditorGrid, WidthsAndTheGeneratorsAddress)
     EXPECT_EQ(dbseditor::DataColumnTwips(EditorShape(16, 2)), 590);
     EXPECT_EQ(dbseditor::TextColumnTwips(EditorShape(16, 2)), 4230);
     EXPECT_EQ(dbseditor::TwipsToPixels(1440), 96);
+    // A heading wider than the cells' digits widens the data columns to it
+    // and its margins; a narrower one leaves them.
+    struct SWidthCase
+    {
+        SGridShape shape;
+        int heading;
+        int pixels;
+    };
+    const SWidthCase widths[] = {
+        {EditorShape(16, 4), 84, 94},                       // "Bytes(60-63)": 1110 twips are 74 pixels
+        {EditorShape(16, 4), 60, 74},                       // a heading that fits
+        {EditorShape(16, 1), 30, 40},                       // "255"-wide headings of one-byte cells
+        {EditorShape(16, 2, dbseditor::ViewBinary), 50, 143}, // binary cells are wider than any heading
+    };
+    for (const SWidthCase& c : widths)
+        EXPECT_EQ(dbseditor::DataColumnPixels(c.shape, c.heading), c.pixels)
+            << c.shape.cellLength << " bytes, heading " << c.heading;
 
     const CDataBlock seventeen = EditorBlockOfBytes(17);
     const CDataBlock longest = EditorBlockOfBytes(1023);

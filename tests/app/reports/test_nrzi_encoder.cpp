@@ -148,6 +148,50 @@ TEST(NrziEncoder, EventSymbolsByCodeSpeedAndLine)
     EXPECT_EQ(binary.GetRecordBits(*nrziEncoderEvent(1, 0, 500.5), 2), "") << "no high-speed FS EOP at any length";
 }
 
+// A packet's end of packet on the lines, from the length the board
+// recorded (SE0 and the J after it): two bit times of SE0 at most, J for
+// the rest.
+TEST(NrziEncoder, EndOfPacketFromItsRecordedLength)
+{
+    struct Case
+    {
+        const char* what;
+        int speed;
+        double bitTimes;  // the recorded EOP length; 0 none
+        long se0;
+        long j;
+    };
+    const Case cases[] = {
+        {"full speed, as recorded: SE0 SE0 J", 1, 3.01, 2, 1},
+        {"low speed, as recorded", 2, 3.0, 2, 1},
+        {"none recorded: the usual", 1, 0, 2, 1},
+        {"a short one", 1, 1.2, 1, 1},
+        {"idle after it is J", 1, 9.6, 2, 8},
+        {"past a bus reset: cut to it", 1, 12048192.0, 2, 120480},
+        {"high speed: in its end bits", 0, 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto packet = nrziEncoderWirePacket({0xD2}, c.speed);
+        packet->SetEOPLength(static_cast<LONGLONG>(c.bitTimes / CNrziEncoder::kBitRates[c.speed] * 1e12));
+        const CNrziEncoder::SEop eop = CNrziEncoder::EopBitTimes(*packet);
+        EXPECT_EQ(eop.se0, c.se0) << c.what;
+        EXPECT_EQ(eop.j, c.j) << c.what;
+        if (c.se0 == 0) {
+            EXPECT_EQ(CNrziEncoder::EopSymbols(*packet, 2), "") << c.what;
+            continue;
+        }
+        const std::string j = c.speed == 2 ? "01" : "10";
+        std::string paired;
+        for (long i = 0; i < c.se0; ++i)
+            paired += "00";
+        for (long i = 0; i < c.j; ++i)
+            paired += j;
+        EXPECT_EQ(CNrziEncoder::EopSymbols(*packet, 2), paired) << c.what;
+        EXPECT_EQ(CNrziEncoder::EopSymbols(*packet, 0).size(), static_cast<size_t>(c.se0 + c.j)) << c.what;
+    }
+    EXPECT_EQ(CNrziEncoder::EopSymbols(*nrziEncoderEvent(1, 1, 3), 2), "") << "an event has none";
+}
+
 TEST(NrziEncoder, TextFilesShowLongIdleAndEventsAsOneMarker)
 {
     const double fullBit = 1.0 / CNrziEncoder::kBitRates[1];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,7 +245,22 @@ TEST(NrziWriter, LongDataIsBrokenAt322Characters)
     EXPECT_EQ(bareLine.substr(start + 324, 8), "\r\n\t\t\t\t\t\t");
 }
 
-TEST(NrziWriter, BinaryFilesCarryPartBytesAndPadOnlyTheLast)
+namespace {
+
+// The bits of a binary file, the first bit of each byte its most
+// significant.
+std::string nrziWriterBitsOf(const std::string& bytes)
+{
+    std::string bits;
+    for (char c : bytes)
+        for (int b = 7; b >= 0; --b)
+            bits += (static_cast<BYTE>(c) >> b) & 1 ? '1' : '0';
+    return bits;
+}
+
+} // namespace
+
+TEST(NrziWriter, LineFilesCarryPartBytesEndEachPacketAndPadOnlyTheLast)
 {
     SNrziWriterTrace t;
     CNrziWriter::SOptions options;
@@ -254,25 +270,123 @@ TEST(NrziWriter, BinaryFilesCarryPartBytesAndPadOnlyTheLast)
     CNrziStringSink dPlus;
     CNrziStringSink dMinus;
     CNrziWriter writer(options, dPlus, &dMinus);
-    // ACK: 16 bit times, 2 bytes; then 6 idle bit times and the NAK's 16:
-    // 22 bit times, 2 bytes written and 6 carried; the reset adds 120 of
-    // SE0 after 78 of idle: 236 in all, 29 bytes and 4 bits padded.
+    // One bit time of idle J, the ACK's 16 (sync and PID from J) and its
+    // end of packet (no length recorded: SE0 SE0 J): 20 bit times, 2 bytes
+    // written and 4 carried.
     writer.Record(*t.ack, true);
     writer.EndTransaction();
-    ASSERT_EQ(dPlus.text.size(), 2u);
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[0]), 0b01010100);
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[1]), 0b11011000);
-    EXPECT_EQ(static_cast<BYTE>(dMinus.text[0]), 0b10101011);
+    EXPECT_EQ(dPlus.text.size(), 2u);
+    // 6 idle bit times, the NAK's 16 and its end: 29 carried, 3 more bytes.
     writer.Record(*t.nak, true);
     writer.EndTransaction();
-    EXPECT_EQ(dPlus.text.size(), 4u);
-    // 111111 idle, then the NAK from J: 0101 0100 | 0011 1001 ...
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text[2]), 0b11111101);
+    EXPECT_EQ(dPlus.text.size(), 5u);
+    EXPECT_EQ(dMinus.text.size(), 5u);
+    // 78 idle bit times and the reset's 120 of SE0; the last byte padded
+    // with J, the bus idle after the reset.
     writer.Record(*t.reset, true);
     writer.EndTransaction();
     writer.Finish();
-    EXPECT_EQ(dPlus.text.size(), 30u);
-    EXPECT_EQ(dMinus.text.size(), dPlus.text.size()) << "the two lines keep one length";
-    EXPECT_EQ(static_cast<BYTE>(dPlus.text.back()), 0) << "the reset's SE0 and the zero padding";
-    EXPECT_EQ(static_cast<BYTE>(dMinus.text.back()), 0);
+    const std::string ack = "0101010011011000";
+    const std::string nak = "0101010011000110";
+    auto inverse = [](std::string line) {
+        for (char& c : line)
+            c = c == '1' ? '0' : '1';
+        return line;
+    };
+    const std::string se0(2, '0');
+    // Padded with the idle state of the reset's full speed (J).
+    const std::string expectedPlus = "1" + ack + se0 + "1" + std::string(6, '1') + nak + se0 + "1" +
+                                     std::string(78, '1') + std::string(120, '0') + std::string(5, '1');
+    const std::string expectedMinus = "0" + inverse(ack) + se0 + "0" + std::string(6, '0') + inverse(nak) + se0 +
+                                      "0" + std::string(78, '0') + std::string(120, '0') + std::string(5, '0');
+    EXPECT_EQ(nrziWriterBitsOf(dPlus.text), expectedPlus);
+    EXPECT_EQ(nrziWriterBitsOf(dMinus.text), expectedMinus);
+}
+
+// A binary file of bits (NRZI off) holds the packets' bits alone: no end
+// of packet, no leading idle.
+TEST(NrziWriter, BitFilesHoldNoEndOfPacket)
+{
+    SNrziWriterTrace t;
+    CNrziWriter::SOptions options;
+    options.encoding.text = false;
+    options.encoding.nrzi = false;
+    CNrziStringSink bits;
+    CNrziWriter writer(options, bits, nullptr);
+    writer.Record(*t.ack, true);
+    writer.EndTransaction();
+    writer.Record(*t.nak, true);
+    writer.EndTransaction();
+    writer.Finish();
+    EXPECT_EQ(nrziWriterBitsOf(bits.text), "00000001" "01001011" "00000001" "01011010");
+}
+
+// Long idle times and bus events go out in pieces as they are made, never
+// whole in memory, and the pieces give the bits the whole streams would:
+// converted to the file's speed as the encoder converts a stream.
+TEST(NrziWriter, LongIdleTimesAndEventsGoOutInPieces)
+{
+    struct Case
+    {
+        const char* what;
+        int base;
+        int other;
+        double gap;    // before the event, after the packet at the other speed
+        double event;  // the event's length
+    };
+    const Case cases[] = {
+        {"a full-speed file: high-speed idle and event compressed", CUSBPacket::SpeedFull, CUSBPacket::SpeedHigh, 0.002,
+         0.001},
+        {"a high-speed file: full-speed idle and event stretched", CUSBPacket::SpeedHigh, CUSBPacket::SpeedFull,
+         0.0005, 0.0001},
+        {"a full-speed file: two seconds of idle", CUSBPacket::SpeedFull, CUSBPacket::SpeedFull, 2.0, 0.00001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto first = SNrziWriterTrace::packet({0xD2}, c.base, 0.001, "1");
+        const auto other = SNrziWriterTrace::packet({0x5A}, c.other, 0.0011, "2");
+        auto suspend = std::make_unique<CUSBPacket>(15, FALSE);
+        suspend->SetSpeed(c.other);
+        suspend->SetTimePs(other->GetTimePs() + other->GetRawDurationPs() + static_cast<LONGLONG>(c.gap * 1e12));
+        suspend->SetDuration(c.event);
+        const auto last = SNrziWriterTrace::packet({0xD2}, c.base, 0, "3");
+        last->SetTimePs(suspend->GetTimePs() + suspend->GetRawDurationPs() + 1000000);
+
+        CNrziWriter::SOptions options;
+        options.encoding.text = false;
+        options.encoding.nrzi = false;
+        options.idle = true;
+        CNrziStringSink sink;
+        CNrziWriter writer(options, sink, nullptr);
+        // The most written while a record was handed over, before its
+        // transaction ended.
+        size_t whileMade = 0;
+        for (const CUSBPacket* record : {first.get(), other.get(), suspend.get(), last.get()}) {
+            const size_t before = sink.text.size();
+            writer.Record(*record, true);
+            whileMade = std::max(whileMade, sink.text.size() - before);
+            writer.EndTransaction();
+        }
+        writer.Finish();
+
+        // The whole streams, as the encoder makes and converts them.
+        CNrziEncoder whole(options.encoding);
+        whole.SetBaseSpeed(c.base);
+        auto converted = [&](int speed, const std::string& stream) {
+            return speed == c.base ? stream : whole.ConvertSpeed(speed, stream);
+        };
+        auto idle = [&](const CUSBPacket& from, const CUSBPacket& to) {
+            const double gap = static_cast<double>(to.GetTimePs() - from.GetTimePs() - from.GetRawDurationPs()) / 1e12;
+            return converted(from.GetSpeed(), whole.IdleSymbols(from.GetSpeed(), gap, 0, false));
+        };
+        std::string expected = whole.GetRecordBits(*first, 0) + idle(*first, *other) +
+                               converted(c.other, whole.GetRecordBits(*other, 0)) + idle(*other, *suspend) +
+                               converted(c.other, whole.GetRecordBits(*suspend, 0)) + idle(*suspend, *last) +
+                               whole.GetRecordBits(*last, 0);
+        expected.append((8 - expected.size() % 8) % 8, '0');
+        EXPECT_TRUE(nrziWriterBitsOf(sink.text) == expected)
+            << sink.text.size() << " bytes written, " << expected.size() / 8 << " expected";
+        if (c.gap >= 1.0)
+            EXPECT_GT(whileMade, size_t(2000000)) << "the idle time written while it was made";
+    }
 }

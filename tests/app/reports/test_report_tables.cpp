@@ -315,4 +315,37 @@ TEST(ReportLayout, VisibleTablesAreTheRowsFromTheScrollRowThatFit)
     }
 }
 
+// The rows' heights are measured once and kept: a change of a cell through
+// any way of reaching it (a height set, a cell inserted, a width the column
+// layout cuts to 0) is measured again, and the visible tables follow.
+TEST(ReportLayout, RowHeightsFollowTheirCellsAfterAMeasure)
+{
+    CReportTableSet set;
+    AddTable(set, {{{4, 1}, {4, 1}}, {{4, 1}}});
+    AddTable(set, {{{4, 1}}});
+    CReportTable& table = *set.GetTable(0);
+    EXPECT_EQ(table.GetRowHeight(0), 1);
+    EXPECT_EQ(table.GetHeight(), 2);
+    set.LocateVisibleTables(2, 10);
+    EXPECT_EQ(set.m_nFirstVisible, 1) << "two rows above";
+
+    table.GetCell(1).m_nHeight = 3;
+    EXPECT_EQ(table.GetRowHeight(0), 3);
+    EXPECT_EQ(table.GetHeight(), 4);
+    set.LocateVisibleTables(2, 10);
+    EXPECT_EQ(set.m_nFirstVisible, 0) << "the taller row reaches below the scroll position";
+    EXPECT_EQ(table.m_nFirstRow, 1);
+
+    table.Cells()[2].m_nHeight = 5;
+    EXPECT_EQ(table.GetRowHeight(1), 5);
+    ASSERT_TRUE(table.InsertCell(0, 0, 2, 7, "", 0, 0, 0, 0));
+    EXPECT_EQ(table.GetRowHeight(0), 7);
+    EXPECT_EQ(table.GetHeight(), 12);
+    // A cell cut to no width counts one row.
+    for (int i = 0; i < table.GetRowCellCount(0); ++i)
+        table.GetCell(i).m_nWidth = 0;
+    EXPECT_EQ(table.GetRowHeight(0), 1);
+    EXPECT_EQ(table.GetHeight(), 6);
+}
+
 } // namespace

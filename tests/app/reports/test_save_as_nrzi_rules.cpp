@@ -1,8 +1,12 @@
 // The rules of the Save As NRZI dialog: which format controls a file type
-// and the NRZI box leave enabled, and what the range controls offer.
+// and the NRZI box leave enabled, what the range controls offer, and the
+// files an export writes and asks about before replacing them.
 #include "app/reports/SaveAsNrziRules.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace nrzidialog;
 
@@ -84,4 +88,35 @@ TEST(SaveAsNrziRules, RangeChoicesFollowWhatTheTraceOffers)
 
     EXPECT_TRUE(WarnsOfExtraSamples(7));
     EXPECT_FALSE(WarnsOfExtraSamples(15));
+}
+
+// What an export to the chosen path writes, and the question before files
+// that exist are replaced: a binary NRZI export names its two line files,
+// never the path chosen.
+TEST(SaveAsNrziRules, TheFilesWrittenAreTheOnesAskedAbout)
+{
+    struct Case
+    {
+        const char* path;
+        bool text;
+        bool nrzi;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"/data/Run.bin", false, true, {"/data/RunD+.bin", "/data/RunD-.bin"}},
+        {"/data/Run.bin", false, false, {"/data/Run.bin"}},
+        {"/data/Run.txt", true, true, {"/data/Run.txt"}},
+        {"/data/Run.Bin", false, true, {"/data/RunD+.bin", "/data/RunD-.bin"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> written;
+        for (const CString& file : FilesWritten(c.path, c.text, c.nrzi))
+            written.push_back(file.str());
+        EXPECT_EQ(written, c.written) << c.path << (c.text ? " text" : " binary") << (c.nrzi ? " NRZI" : "");
+    }
+    EXPECT_EQ(ReplaceQuestion({"/data/RunD+.bin", "/data/RunD-.bin"}).str(),
+              "RunD+.bin and RunD-.bin already exist.\nDo you want to replace them?");
+    EXPECT_EQ(ReplaceQuestion({"/data/RunD-.bin"}).str(), "RunD-.bin already exists.\nDo you want to replace it?");
+    EXPECT_EQ(ReplaceQuestion({"Run.txt"}).str(), "Run.txt already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(ReplaceQuestion({}).IsEmpty());
 }

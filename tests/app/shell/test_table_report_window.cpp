@@ -1,8 +1,12 @@
 // A table report as the user meets it: a golden file opened through File >
 // Open (the ".rpt" routed by its content), the window's picture read back,
 // real clicks on the scroll bars moving the tables while the header table
-// and the row labels stay, and File > Save As writing the same bytes.
+// and the row labels stay, the texts drawn as the toolkit draws them, and
+// File > Save As writing the same bytes.
+#include "app/model/ViewerFont.h"
+#include "app/reports/ReportPainter.h"
 #include "app/reports/ReportsDoc.h"
+#include "app/reports/ui/ReportSurfaceDC.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
@@ -19,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/scrolbar.h>
 
 namespace {
@@ -215,6 +221,69 @@ TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas
     EXPECT_TRUE(ReadAll(copy) == AsString(expected)) << "the saved file differs from the one opened";
     EXPECT_EQ(doc->GetPathName().str(), copy.string());
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// The window draws its texts through the texts it keeps laid out: what it
+// shows, after a scroll and after a second one back, is, band by band, the
+// picture the painter draws with the toolkit's own text drawing.
+TEST_F(TableReportWindow, TheTextsDrawnAreThoseOfTheToolkitsOwnDrawing)
+{
+    const fs::path file = m_home->Root() / "texts.rpt";
+    std::ofstream(file, std::ios::binary) << AsString(ReportFile());
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CReportsView* view = OpenedView();
+    ASSERT_NE(view, nullptr);
+    CReportsDoc* doc = view->GetReportsDoc();
+    CReportTableSet& set = doc->GetTableSet();
+    const int ch = view->GetCharHeight();
+    // The same tables drawn with the toolkit's text drawing, as the window
+    // has laid them out now.
+    auto reference = [&] {
+        const wxSize size = view->GetArea()->GetClientSize();
+        wxBitmap picture(size.x, size.y);
+        {
+            wxMemoryDC dc(picture);
+            CViewerFont font;
+            font.SetLogFont(doc->GetPageSetup().m_font);
+            dc.SetFont(font.GetFont());
+            dc.SetBackground(wxBrush(CDCReportSurface::Colour(doc->GetPageSetup().m_backgroundColour)));
+            dc.Clear();
+            CDCReportSurface surface(dc);
+            CReportPainter painter;
+            painter.DrawPage(surface, set, set.m_nFirstVisible, set.m_nLastVisible, view->GetRowUnit(), false);
+        }
+        return picture.ConvertToImage();
+    };
+    auto expectSameBands = [&](const char* when) {
+        const wxImage shown = Shown(view);
+        const wxImage drawn = reference();
+        ASSERT_EQ(shown.GetSize(), drawn.GetSize()) << when;
+        for (int row = 0; (row + 1) * ch <= shown.GetHeight(); ++row) {
+            const wxRect band(0, row * ch, shown.GetWidth(), ch);
+            EXPECT_TRUE(Band(shown, band) == Band(drawn, band)) << when << ": row band " << row;
+        }
+    };
+    // The screen is read once it shows the whole picture (or the limit
+    // passed); the bands then tell what differs.
+    auto showsTheDrawing = [&] {
+        const wxImage shown = Shown(view);
+        const wxImage drawn = reference();
+        return shown.GetSize() == drawn.GetSize() &&
+               Band(shown, wxRect(wxPoint(0, 0), shown.GetSize())) == Band(drawn, wxRect(wxPoint(0, 0), drawn.GetSize()));
+    };
+    PumpUntil(showsTheDrawing, 5000);
+    expectSameBands("opened");
+    wxScrollBar* vbar = view->GetVScrollBar();
+    ClickPastThumb(vbar);
+    ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() > 0; }, 3000));
+    PumpUntil(showsTheDrawing, 5000);
+    expectSameBands("a page down");
+    wxScrollBar* hbar = view->GetHScrollBar();
+    ClickPastThumb(hbar);
+    ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() > 0; }, 3000));
+    PumpUntil(showsTheDrawing, 5000);
+    expectSameBands("scrolled right, the cut cells' texts clipped");
 }
 
 // A producer's new report (the report template, no file) closes the report

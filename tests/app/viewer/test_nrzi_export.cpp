@@ -1,7 +1,7 @@
 // The Save As NRZI export of a trace: the ranges it resolves (whole trace
 // over pages, cursors, numbers, selected rows), the files it writes and
-// leaves alone, and the D+ and D- line files read back by sigrok-cli's USB
-// decoders and by a reader of the tests' own.
+// leaves alone, and the D+ and D- line files read back by a reader of the
+// tests' own (sigrok-cli reads them in the window's test).
 #include "app/viewer/NrziExport.h"
 
 #include "app/model/USBPacket.h"
@@ -10,14 +10,13 @@
 #include "app/model/USBTransfer.h"
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
-#include "support/ChildProcess.h"
 #include "support/NrziLineReader.h"
+#include "support/NrziTraffic.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,30 +36,14 @@ std::string nrziExportRead(const std::string& path)
     return text.str();
 }
 
-// Full-speed traffic with idle of 20 bit times before each packet: a SETUP
-// with its data and ACK, an IN answered with data that needs stuffing, an
-// OUT, SOFs.
 void nrziExportFullSpeed(CCaptureBuilder& b)
 {
-    b.SetGap(60, 100, 800);
-    for (int i = 0; i < 6; ++i) {
-        b.Sof(100 + i, capture_test::kFull);
-        b.Transaction(capture_test::kSetup, 5, 0, capture_test::kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00},
-                      capture_test::kAck, capture_test::kFull);
-        b.Transaction(capture_test::kIn, 5, 2, capture_test::kData1, {0xFF, 0xFF, 0x7E, 0x3F, static_cast<BYTE>(i)},
-                      capture_test::kAck, capture_test::kFull);
-        b.Transaction(capture_test::kOut, 5, 1, capture_test::kNak, capture_test::kFull);
-    }
-    b.Finish();
+    testsupport::NrziFullSpeedTraffic(b);
 }
 
 void nrziExportLowSpeed(CCaptureBuilder& b)
 {
-    b.SetGap(60, 100, 800);
-    b.Transaction(capture_test::kIn, 3, 1, capture_test::kData0, {0xFF, 0x01, 0xFE}, capture_test::kAck,
-                  capture_test::kLow);
-    b.Transaction(capture_test::kOut, 3, 1, capture_test::kData1, {0x55}, capture_test::kNak, capture_test::kLow);
-    b.Finish();
+    testsupport::NrziLowSpeedTraffic(b);
 }
 
 void nrziExportHighSpeed(CCaptureBuilder& b)
@@ -297,116 +280,50 @@ TEST_F(NrziTraceExportTest, BinaryLineFilesKeepTheNameAndOneLength)
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path("OtherD+.bin")));
 }
 
-namespace {
-
-// The wire bytes of the packets of the trace, in order.
-std::vector<std::vector<BYTE>> nrziExportWire(const CCaptureBuilder& script)
-{
-    std::vector<std::vector<BYTE>> wire;
-    for (const auto& item : script.Items(1))
-        if (!item.wire.empty())
-            wire.push_back(item.wire);
-    return wire;
-}
-
-} // namespace
-
+// The line files of a full- and a low-speed trace, with idle time and
+// without: read back by a reader of the tests' own, every packet is there
+// with its bytes and ends in its end of packet (two bit times of SE0, as
+// the trace recorded it, then J), also where no idle time separates the
+// packets; the files start idle.
 class NrziLineFilesTest : public NrziTraceExportTest
 {
 protected:
-    void ReadBack(void (*script)(CCaptureBuilder&), int speed, const char* signalling, const char* rate);
-};
-
-void NrziLineFilesTest::ReadBack(void (*script)(CCaptureBuilder&), int speed, const char* signalling, const char* rate)
-{
-    // The CRCs of the script are the catalogue's: check them first.
-    const BYTE check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    ASSERT_EQ(capture_test::UsbCrc5(check, 72), 0x19);
-    ASSERT_EQ(capture_test::UsbCrc16(check, 9), 0xB4C8);
-    const std::string sigrok = testsupport::FindProgram("sigrok-cli");
-
-    struct Case
+    void ExpectPacketsWithTheirEnds(void (*script)(CCaptureBuilder&), int speed)
     {
-        int speed;
-        const char* signalling;
-        const char* rate;
-    };
-    for (const Case& c : {Case{speed, signalling, rate}}) {
         Build(script, 100000);
-        platform::ScriptedMessageBoxes boxes{IDOK, IDOK};
-        CNrziExportOptions options;
-        options.m_nIdleTime = 0;
-        CNrziTraceExport exporter(*m_doc);
-        const std::string path = m_folder.Path("Lines.bin");
-        ASSERT_TRUE(exporter.Run(options, false, path.c_str()));
-        const auto levels =
-            testsupport::NrziLevelsOf(nrziExportRead(m_folder.Path("LinesD+.bin")), nrziExportRead(m_folder.Path("LinesD-.bin")));
-        const auto wire = nrziExportWire(m_script);
-        std::vector<size_t> lengths;
-        for (const auto& w : wire)
-            lengths.push_back(w.size());
-        // The tests' own reader: every packet's bytes, stuffing undone.
-        const auto packets = testsupport::NrziPacketsOf(levels, c.speed, lengths);
-        ASSERT_EQ(packets.size(), wire.size()) << c.signalling;
-        for (size_t i = 0; i < wire.size(); ++i)
-            EXPECT_EQ(std::vector<BYTE>(packets[i].begin(), packets[i].end()), wire[i]) << c.signalling << " packet " << i;
-
-        if (sigrok.empty())
-            continue;
-        const std::string logic = m_folder.Path("lines.logic");
-        // The bus idles before the export's first packet too.
-        auto lines = testsupport::NrziWithEops(levels, c.speed, lengths);
-        lines.insert(lines.begin(), 16, testsupport::NrziIdleOf(c.speed));
-        std::ofstream(logic, std::ios::binary) << testsupport::NrziLogicSamples(lines);
-        std::string out;
-        ASSERT_EQ(testsupport::RunProgram({sigrok, "-I", std::string("binary:numchannels=2:samplerate=") + c.rate, "-i",
-                                           logic, "-P",
-                                           std::string("usb_signalling:signalling=") + c.signalling +
-                                               ":dp=0:dm=1,usb_packet",
-                                           "-A", "usb_packet"},
-                                          out),
-                  0);
-        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-        EXPECT_EQ(out.find("error"), std::string::npos) << out;
-        // Every packet, in order: its PID, and for tokens the address and
-        // endpoint, for data every byte and the CRC16.
-        size_t at = 0;
-        for (const auto& w : wire) {
-            std::vector<std::string> expected;
-            const BYTE pid = w[0];
-            if (pid == capture_test::kSetup || pid == capture_test::kIn || pid == capture_test::kOut) {
-                expected.push_back(pid == capture_test::kSetup ? "PID: SETUP" : pid == capture_test::kIn ? "PID: IN" : "PID: OUT");
-                expected.push_back("Address: " + std::to_string(w[1] & 0x7F));
-                expected.push_back("Endpoint: " + std::to_string(((w[1] >> 7) | (w[2] << 1)) & 0x0F));
-            } else if (pid == capture_test::kData0 || pid == capture_test::kData1) {
-                expected.push_back(pid == capture_test::kData0 ? "PID: DATA0" : "PID: DATA1");
-                for (size_t i = 1; i + 2 < w.size(); ++i) {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "Databyte: %02X", w[i]);
-                    expected.push_back(text);
-                }
-                char crc[32];
-                std::snprintf(crc, sizeof crc, "CRC16: 0x%04X",
-                              capture_test::UsbCrc16(w.data() + 1, w.size() - 3));
-                expected.push_back(crc);
-            }
-            for (const std::string& line : expected) {
-                const size_t found = out.find(line, at);
-                ASSERT_NE(found, std::string::npos) << c.signalling << ": " << line << " after " << at << "\n" << out;
-                at = found + line.size();
+        const auto wire = testsupport::NrziWirePackets(m_script);
+        for (bool idle : {true, false}) {
+            SCOPED_TRACE(idle ? "idle time" : "no idle time");
+            platform::ScriptedMessageBoxes boxes{IDOK, IDOK};
+            CNrziExportOptions options;
+            options.m_nIdleTime = idle ? 0 : 1;
+            CNrziTraceExport exporter(*m_doc);
+            const std::string path = m_folder.Path("Lines.bin");
+            ASSERT_TRUE(exporter.Run(options, false, path.c_str()));
+            const auto levels = testsupport::NrziLevelsOf(nrziExportRead(m_folder.Path("LinesD+.bin")),
+                                                          nrziExportRead(m_folder.Path("LinesD-.bin")));
+            ASSERT_FALSE(levels.empty());
+            EXPECT_EQ(levels[0], testsupport::NrziJOf(speed)) << "idle before the first packet";
+            const auto packets = testsupport::NrziPacketsOf(levels, speed);
+            ASSERT_EQ(packets.size(), wire.size());
+            for (size_t i = 0; i < wire.size(); ++i) {
+                EXPECT_EQ(std::vector<BYTE>(packets[i].bytes.begin(), packets[i].bytes.end()), wire[i])
+                    << "packet " << i;
+                EXPECT_EQ(packets[i].se0, 2u) << "packet " << i;
+                EXPECT_TRUE(packets[i].jAfter) << "packet " << i;
             }
         }
     }
+};
+
+TEST_F(NrziLineFilesTest, FullSpeedPacketsEndInTheirEndOfPacket)
+{
+    ExpectPacketsWithTheirEnds(nrziExportFullSpeed, 1);
 }
 
-TEST_F(NrziLineFilesTest, SigrokReadsFullSpeedLineFilesBackToThePackets)
+TEST_F(NrziLineFilesTest, LowSpeedPacketsEndInTheirEndOfPacket)
 {
-    ReadBack(nrziExportFullSpeed, 1, "full-speed", "48000000");
-}
-
-TEST_F(NrziLineFilesTest, SigrokReadsLowSpeedLineFilesBackToThePackets)
-{
-    ReadBack(nrziExportLowSpeed, 2, "low-speed", "6000000");
+    ExpectPacketsWithTheirEnds(nrziExportLowSpeed, 2);
 }
 
 TEST_F(NrziTraceExportTest, HighSpeedLineFilesReadBackToThePackets)
@@ -420,18 +337,19 @@ TEST_F(NrziTraceExportTest, HighSpeedLineFilesReadBackToThePackets)
     ASSERT_TRUE(exporter.Run(options, false, path.c_str()));
     const auto levels =
         testsupport::NrziLevelsOf(nrziExportRead(m_folder.Path("HighD+.bin")), nrziExportRead(m_folder.Path("HighD-.bin")));
-    const auto wire = nrziExportWire(m_script);
+    const auto wire = testsupport::NrziWirePackets(m_script);
     const auto packets = testsupport::NrziPacketsOf(levels, 0);
     ASSERT_EQ(packets.size(), wire.size());
     for (size_t i = 0; i < wire.size(); ++i) {
         // The packet's bytes, then its captured end bytes.
-        ASSERT_GE(packets[i].size(), wire[i].size()) << i;
-        EXPECT_EQ(std::vector<BYTE>(packets[i].begin(), packets[i].begin() + static_cast<long>(wire[i].size())), wire[i])
+        const std::vector<uint8_t>& bytes = packets[i].bytes;
+        ASSERT_GE(bytes.size(), wire[i].size()) << i;
+        EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(wire[i].size())), wire[i])
             << "packet " << i;
         if (wire[i][0] == capture_test::kData0 || wire[i][0] == capture_test::kData1) {
             const WORD crc = capture_test::UsbCrc16(wire[i].data() + 1, wire[i].size() - 3);
-            EXPECT_EQ(packets[i][wire[i].size() - 2], crc & 0xFF) << "CRC16 low byte first";
-            EXPECT_EQ(packets[i][wire[i].size() - 1], crc >> 8);
+            EXPECT_EQ(bytes[wire[i].size() - 2], crc & 0xFF) << "CRC16 low byte first";
+            EXPECT_EQ(bytes[wire[i].size() - 1], crc >> 8);
         }
     }
 }

@@ -271,29 +271,39 @@ TEST(TraceExports, FileInformationWritesBesideTheSampleFileAndNeverOverAnotherFi
     garnice::SetDocumentLauncher(launcher);
 }
 
-TEST(TraceExports, SaveAsNrziRunsTheRegisteredExporterAndKeepsItsOptionsOnlyAfterAnExport)
+TEST(TraceExports, SaveAsNrziRunsTheRegisteredExporterAndKeepsWhatItsDialogLeft)
 {
     CTransfersDoc doc;
     CTraceExports exports(&doc);
     EXPECT_FALSE(viewer::HasNrziExporter());
     exports.SaveAsNrzi(0);  // nothing to run
 
+    // The exporter's dialog: OK writes the choices back, Cancel leaves them;
+    // the export after OK may finish or not.
+    struct SRun
+    {
+        bool ok;
+        bool exported;
+    };
+    const std::vector<SRun> runs = {{true, true}, {true, false}, {false, false}, {true, false}, {true, true}};
     std::vector<int> seen;
-    bool answer = true;
     const auto previous = viewer::RegisterNrziExporter(
         [&](CTransfersDoc&, const viewer::SNrziExportRequest& request, std::any& options) {
             seen.push_back(options.has_value() ? std::any_cast<int>(options) : 0);
             EXPECT_FALSE(request.xCursorSet);
             EXPECT_EQ(request.levelMask, 15);
-            options = static_cast<int>(seen.size());
-            return answer;
+            const SRun run = runs[seen.size() - 1];
+            if (run.ok)
+                options = static_cast<int>(seen.size());
+            return run.exported;
         });
     EXPECT_TRUE(viewer::HasNrziExporter());
-    exports.SaveAsNrzi(0);  // exported: options 1 kept
-    answer = false;
-    exports.SaveAsNrzi(0);  // cancelled: options 2 dropped
-    exports.SaveAsNrzi(0);
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 1}));
+    for (int i = 0; i < 4; ++i)
+        exports.SaveAsNrzi(0);
+    exports.SaveAsNrzi(std::vector<std::pair<int, int>>{});
+    // An export that did not finish keeps its choices too (run 2); a
+    // cancelled dialog leaves those before it (run 3).
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 2, 4}));
     EXPECT_TRUE(exports.MakeNrziRequest(3).hasSelection);
     EXPECT_FALSE(exports.MakeNrziRequest(0).hasSelection);
     viewer::RegisterNrziExporter(previous);

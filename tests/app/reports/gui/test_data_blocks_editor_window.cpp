@@ -2,7 +2,8 @@
 // File > Open of a .dat, a block made with the New button, filled by the
 // Generate menu's four generators, typed into with real keys, edited in the
 // Binary Format dialog by a double click, its cells deleted and cut, the
-// grid reshaped by Bin/Hex and the two drop-downs, exported as hex and
+// grid reshaped by Bin/Hex and the two drop-downs (headings of long cells
+// shown whole), exported as hex and
 // binary text, imported from a text file, copied and pasted through the
 // Edit menu, renamed through the list's context menu, Ctrl+V opening Import
 // From Clipboard, and Close&Save of the default file reaching the open
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,6 +151,11 @@ protected:
         return view;
     }
     static std::string BlockHex(CDBsFormView* view) { return view->GetDBsDoc()->GetBlocks().GetBlockHex(0).str(); }
+    // The grid's shape drop-downs: IDC_LENGTH (cell length), IDC_CELLS.
+    static wxChoice* ShapeChoice(CDBsFormView* view, int id)
+    {
+        return dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(id));
+    }
     // A real double click on a cell.
     static void DoubleClickCell(wxGrid* grid, int row, int col)
     {
@@ -604,8 +611,8 @@ TEST_F(DataBlocksEditorWindow, BinHexAndTheDropDownsReshapeTheGrid)
     CDBsFormView* view = EditorWithCountingBlock("20");
     ASSERT_NE(view, nullptr);
     wxGrid* grid = view->GetGrid();
-    auto* length = dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_LENGTH));
-    auto* cells = dynamic_cast<wxChoice*>(view->GetPanel()->FindWindow(CDBsFormView::IDC_CELLS));
+    wxChoice* length = ShapeChoice(view, CDBsFormView::IDC_LENGTH);
+    wxChoice* cells = ShapeChoice(view, CDBsFormView::IDC_CELLS);
     ASSERT_NE(length, nullptr);
     ASSERT_NE(cells, nullptr);
 
@@ -643,6 +650,45 @@ TEST_F(DataBlocksEditorWindow, BinHexAndTheDropDownsReshapeTheGrid)
     EXPECT_EQ(grid->GetCellValue(2, 0), "51525354");
     EXPECT_EQ(grid->GetCellValue(2, 1), "QRST");
     EXPECT_EQ(grid->GetColLabelValue(1), "Text");
+}
+
+// Cells of four bytes in the hex view are narrower than their headings
+// ("Bytes(12-15)"): the columns are widened, so each heading shows whole,
+// its letters clear of its column's edges.
+TEST_F(DataBlocksEditorWindow, HeadingsOfFourByteCellsShowWhole)
+{
+    CDBsFormView* view = EditorWithCountingBlock("20");
+    ASSERT_NE(view, nullptr);
+    wxGrid* grid = view->GetGrid();
+    wxChoice* length = ShapeChoice(view, CDBsFormView::IDC_LENGTH);
+    wxChoice* cells = ShapeChoice(view, CDBsFormView::IDC_CELLS);
+    ASSERT_NE(length, nullptr);
+    ASSERT_NE(cells, nullptr);
+    ChooseByKeys(cells, "4   Column");
+    ChooseByKeys(length, "4   Byte");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetColLabelValue(3) == "Bytes(12-15)"; }, 3000))
+        << grid->GetColLabelValue(3);
+    wxWindow* labels = grid->GetGridColLabelWindow();
+    // The headings drawn now, with the widths the new shape gave.
+    labels->Refresh();
+    labels->Update();
+    for (int col = 0; col < 4; ++col) {
+        // The heading's cell less its border lines, as the screen shows it.
+        const int left = grid->CalcScrolledPosition(grid->CellToRect(0, col).GetPosition()).x;
+        const wxRect cell(labels->ClientToScreen(wxPoint(left, 0)), wxSize(grid->GetColSize(col), grid->GetColLabelSize()));
+        const wxImage image = testsupport::CaptureScreen(cell.Deflate(2, 2));
+        int first = image.GetWidth();
+        int last = -1;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0) << "column " << col << ": no heading drawn";
+        EXPECT_GE(first, 2) << grid->GetColLabelValue(col) << " cut on the left";
+        EXPECT_LE(last, image.GetWidth() - 3) << grid->GetColLabelValue(col) << " cut on the right";
+    }
 }
 
 // Generate > Walking Bit, Pattern and Random through the button's menu:

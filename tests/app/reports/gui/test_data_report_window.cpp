@@ -2,10 +2,13 @@
 // Report... on the example trace with "Report All", the lines drawn as they
 // come (the bands, the offsets and the bytes read back from the screen), a
 // real click on a byte moving the trace's X cursor, a search from the
-// report's bar with real typing and Next, the context menu's Setting
+// report's bar typed and ended with Return, and Next, the context menu's Setting
 // changing the bytes per row, a drag selection copied with Ctrl+C, File >
-// Save As Text, and the question on closing an unsaved report; a .vdr file
-// opened through File > Open and printed to PDF.
+// Save As Text, and the question on closing an unsaved report; a new report
+// tiled with its trace in front, whatever window was; a .vdr file opened
+// through File > Open and printed to PDF.
+#include "app/reports/DBsDoc.h"
+#include "app/reports/DBsFormView.h"
 #include "app/reports/DataReportDlgs.h"
 #include "app/reports/DataReportDoc.h"
 #include "app/reports/DataReportSettings.h"
@@ -28,10 +31,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <wx/button.h>
+#include <wx/grid.h>
 #include <wx/radiobut.h>
 #include <wx/aui/auibar.h>
 #include <wx/uiaction.h>
@@ -189,6 +194,72 @@ TEST_F(DataReportWindow, ReportAllShowsThePayloadsAndAClickMovesTheTracesXCursor
     EXPECT_FALSE(m_frame->IsBarShown(mainframe::DataReportBar));
 }
 
+// With another document's window in front of the trace's tabs before the
+// trace's (here a data blocks editor), a new report is tiled with the
+// trace itself: the trace's rows show below the report as they showed
+// before, and the other window is behind.
+TEST_F(DataReportWindow, ANewReportIsTiledWithItsTraceInFront)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Data Blocks"}));
+    CDBsFormView* blocks = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CDBsDoc*>(doc))
+                blocks = dynamic_cast<CDBsFormView*>(doc->GetFirstView());
+        return blocks && blocks->GetGrid() && blocks->GetGrid()->IsShownOnScreen();
+    }, 10000));
+    ASSERT_NE(Open(), nullptr);
+    wxWindow* rows = m_view->GetPane()->GetRowWindow();
+    ASSERT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen() && !blocks->GetGrid()->IsShownOnScreen(); }));
+    // The trace's first rows as the user sees them, band by band of pixel
+    // rows.
+    constexpr int kBandHeight = 120;
+    auto topRows = [&] {
+        return testsupport::CaptureScreen(
+            wxRect(rows->ClientToScreen(wxPoint(0, 0)), wxSize(rows->GetClientSize().x, kBandHeight)));
+    };
+    auto differingLines = [](const wxImage& a, const wxImage& b) {
+        if (a.GetSize() != b.GetSize())
+            return kBandHeight;
+        int differing = 0;
+        for (int y = 0; y < kBandHeight; ++y)
+            if (std::memcmp(a.GetData() + 3 * y * a.GetWidth(), b.GetData() + 3 * y * b.GetWidth(),
+                            static_cast<size_t>(3 * a.GetWidth())) != 0)
+                ++differing;
+        return differing;
+    };
+    ASSERT_GT(rows->GetClientSize().y, kBandHeight);
+    // Before the report: the rows once drawn and the screen settled (two
+    // captures in a row alike).
+    rows->Refresh();
+    rows->Update();
+    wxImage before = topRows();
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxImage now = topRows();
+        const bool settled = differingLines(now, before) == 0;
+        before = now;
+        return settled;
+    }, 5000));
+
+    CDataReportView* view = ReportAll();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetCanvas()->IsShownOnScreen(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return rows->IsShownOnScreen(); }, 5000)) << "the trace is in front of its tabs";
+    EXPECT_FALSE(blocks->GetGrid()->IsShownOnScreen());
+    const wxRect report = view->GetCanvas()->GetScreenRect();
+    const wxRect trace = rows->GetScreenRect();
+    EXPECT_LE(report.GetBottom(), trace.GetTop()) << "the report above its trace";
+    ASSERT_GT(rows->GetClientSize().y, kBandHeight);
+    // The trace's first rows shown as before the report.
+    wxImage after;
+    PumpUntil([&] {
+        after = topRows();
+        return differingLines(after, before) == 0;
+    }, 5000);
+    testsupport::SaveWindowCapture(m_frame, "data-report-tiled.png");
+    EXPECT_EQ(differingLines(after, before), 0) << "lines of the trace's first rows drawn otherwise";
+}
+
 TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)
 {
     ASSERT_NE(Open(), nullptr);
@@ -197,14 +268,16 @@ TEST_F(DataReportWindow, SearchSettingAndCopyFromTheReportsOwnControls)
     CDataReportDoc* doc = view->GetReportDoc();
     ASSERT_GT(doc->GetLineCount(), 2);
 
-    // Search from the bar for the report's first byte, typed in hex.
+    // Search from the bar for the report's first byte, typed in hex and
+    // ended with Return.
     char firstByte[3];
     std::snprintf(firstByte, sizeof firstByte, "%02x",
                   static_cast<unsigned char>(datareportview::ExportContent(*doc, false)[0]));
     const bool searched = testsupport::WithModalDialog<CSearchDataPatternDlg>(
         [&](CSearchDataPatternDlg& dialog) {
             EXPECT_TRUE(testsupport::TypeIntoField(&dialog.GetEdit(), firstByte));
-            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+            wxUIActionSimulator().Char(WXK_RETURN);
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.IsShown(); }, 3000)) << "Return searches";
         },
         [&] { EXPECT_TRUE(ClickReportTool(view->GetReportBar(), CDataReportView::kSearch)); });
     ASSERT_TRUE(searched);

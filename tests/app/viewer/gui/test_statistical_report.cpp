@@ -4,8 +4,14 @@
 // hides it again; a click on a row's count moves the X cursor to the row's
 // first item, the form's buttons to its other items, and its "X" closes
 // it; a reversed item range gives the swapped range's report; item numbers
-// run from 0 to the count minus 1, as the trace shows them.
+// run from 0 to the count minus 1, as the trace shows them; with "Port"
+// hidden the packets per PID and speed of a two-port trace (converted from a
+// RAM image) are those tshark reads.
+#include "app/hardware/MemoryImages.h"
 #include "app/search/ReportRangeDlg.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/FileConversion.h"
+#include "app/tracedoc/TxtViewerDoc.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
@@ -13,6 +19,8 @@
 #include "platform/MessageBox.h"
 #include "statreport/STRDialogs.h"
 #include "statreport/STRFormView.h"
+#include "support/CaptureBuilder.h"
+#include "support/ChildProcess.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -21,9 +29,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <wx/aui/auibar.h>
@@ -419,6 +430,168 @@ TEST_F(StatisticalReportTest, SaveAsTextWritesTheReportWhereTheUserChose)
         EXPECT_NE(bytes.find(title), std::string::npos) << title;
     }
     std::filesystem::remove(path);
+}
+
+// Full-speed traffic on both ports (SOFs, an IN answered with data and ACK,
+// an OUT answered with NAK, a round a millisecond), port 2's rounds within
+// port 1's, then a low-speed IN on port 2: each full-speed PID is seen on
+// both ports.
+void StatReportTwoPorts(capture_test::CCaptureBuilder& b)
+{
+    constexpr LONGLONG kRound = capture_test::kTicksPerSecond / 1000;
+    auto round = [&](int frame) {
+        b.Sof(frame, capture_test::kFull);
+        b.Transaction(capture_test::kIn, 2, 1, capture_test::kData0, {1, 2, 3}, capture_test::kAck,
+                      capture_test::kFull);
+        b.Transaction(capture_test::kOut, 2, 2, capture_test::kNak, capture_test::kFull);
+        b.Wait(kRound);
+    };
+    b.SetPort(1);
+    for (int i = 0; i < 6; ++i)
+        round(100 + i);
+    b.SetPort(2);
+    b.AdvanceTo(kRound);
+    for (int i = 0; i < 3; ++i)
+        round(200 + i);
+    b.Transaction(capture_test::kIn, 4, 1, capture_test::kData1, {9}, capture_test::kAck, capture_test::kLow);
+    b.Finish();
+}
+
+// The Packets page with "Port" hidden through its header's context menu:
+// the rows of a PID at a speed seen on both ports fold into one, whose
+// count is the number of such packets tshark reads from the two ports.
+TEST_F(StatisticalReportTest, PacketsPerPidAndSpeedWithThePortHiddenAgreeWithTshark)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check is skipped";
+    // The board's images of the two ports, stored as a RAM-image sample and
+    // converted into a trace as Tools > File Conversion converts it.
+    capture_test::CCaptureBuilder session;
+    StatReportTwoPorts(session);
+    {
+        CTxtViewerDoc sample;
+        CSampleRamImages& images = sample.GetImages();
+        images.SetSecondImageWord(1);
+        ASSERT_TRUE(session.Install(*images.GetFirstImage(), 1));
+        ASSERT_TRUE(session.Install(*images.GetSecondImage(), 2));
+        ASSERT_TRUE(session.InstallErrors(*images.GetErrorImage()));
+        std::filesystem::create_directories(m_home->Root() / "ram");
+        std::filesystem::create_directories(m_home->Root() / "traces");
+        ASSERT_TRUE(sample.OnSaveDocument((m_home->Root() / "ram" / "two-ports.smp").string().c_str()));
+    }
+    const file_conversion::SSampleConversion converted = file_conversion::ConvertFirstSample(
+        (m_home->Root() / "ram").string().c_str(), (m_home->Root() / "traces").string().c_str(),
+        m_app->GetApplication(), {});
+    ASSERT_EQ(converted.outcome, file_conversion::SSampleConversion::Converted);
+    m_view = Open(std::filesystem::path(converted.target.str()));
+    ASSERT_NE(m_view, nullptr);
+    // A converted trace is saved in today's layout when it closes: the
+    // close at the end of the test leaves it as it is.
+    struct SLeaveUnsaved
+    {
+        wxDocument* doc;
+        ~SLeaveUnsaved() { doc->Modify(false); }
+    } leave{m_view->GetDocument()};
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    wxNotebook* tabs = Form()->GetTabs();
+    int page = -1;
+    for (size_t p = 0; p < tabs->GetPageCount(); ++p)
+        if (tabs->GetPageText(p) == "Packets")
+            page = static_cast<int>(p);
+    ASSERT_GE(page, 0);
+    ASSERT_TRUE(testsupport::ClickBookTab(tabs, static_cast<size_t>(page)));
+    CSTRReportGrid* grid = Form()->GetGrid(page);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return grid->IsShownOnScreen(); }, 5000));
+    PumpFor(200);
+    auto columnOf = [&](const char* header) {
+        for (int c = 0; c < grid->GetNumberCols(); ++c)
+            if (grid->GetCellValue(CSTRReportGrid::kHeaderRow, c) == header)
+                return c;
+        return -1;
+    };
+    // The rows shown: (type, speed) -> count, and how many rows there are;
+    // the totals row has no type.
+    using SPacketRows = std::map<std::pair<std::string, std::string>, long>;
+    auto rowsShown = [&](size_t& count) {
+        SPacketRows rows;
+        count = 0;
+        const int type = columnOf("Type");
+        const int speed = columnOf("Speed");
+        const int number = columnOf("Count");
+        for (int r = CSTRReportGrid::kFirstDataRow; r < grid->GetNumberRows(); ++r) {
+            const std::string name = grid->GetCellValue(r, type).utf8_string();
+            if (name.empty())
+                continue;
+            ++count;
+            rows[{name, grid->GetCellValue(r, speed).utf8_string()}] +=
+                std::strtol(grid->GetCellValue(r, number).utf8_string().c_str(), nullptr, 10);
+        }
+        return rows;
+    };
+    size_t before = 0;
+    const SPacketRows unfolded = rowsShown(before);
+    const int port = columnOf("Port");
+    ASSERT_GE(port, 0);
+    const wxRect header = grid->CellToRect(CSTRReportGrid::kHeaderRow, port);
+    testsupport::UseDropDownMenu(grid->GetGridWindow(),
+                                 grid->CalcScrolledPosition(header.GetPosition()) +
+                                     wxPoint(header.width / 2, header.height / 2),
+                                 [](wxMenu* menu) -> std::vector<int> {
+                                     EXPECT_NE(menu, nullptr);
+                                     if (!menu)
+                                         return {};
+                                     EXPECT_TRUE(menu->IsEnabled(CSTRReportGrid::kHideId));
+                                     return {WXK_DOWN, WXK_RETURN};
+                                 },
+                                 wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return columnOf("Port") < 0; }, 5000)) << "Port is hidden";
+    size_t after = 0;
+    const SPacketRows folded = rowsShown(after);
+    EXPECT_EQ(folded, unfolded) << "a row per PID and speed, counts added up";
+    EXPECT_LT(after, before) << "rows of both ports folded";
+    EXPECT_EQ(after, folded.size()) << "no PID and speed shown twice";
+
+    // What tshark reads: each port's packets of each speed, dissected as
+    // that speed; the PIDs named as the report names them.
+    static const std::map<int, std::string> kPidShown = {
+        {5, "SOF"},   {8, "Split"},  {9, "Token In"}, {1, "Token Out"}, {13, "Setup"}, {4, "Ping"},
+        {3, "Data0"}, {11, "Data1"}, {7, "Data2"},    {15, "MData"},    {2, "ACK"},    {10, "NAK"},
+        {6, "NYet"},  {14, "Stall"}, {12, "Preamble"}};
+    static const char* const kSpeedShown[] = {"High", "Full", "Low"};
+    static const char* const kSpeedDissected[] = {"High-Speed", "Full-Speed", "Low-Speed"};
+    SPacketRows theirs;
+    for (int p : {1, 2})
+        for (int speed = 0; speed < 3; ++speed) {
+            std::vector<BYTE> bytes;
+            capture_test::CCaptureBuilder::AppendPcapHeader(bytes);
+            if (session.AppendPcapRecords(bytes, p, speed) == 0)
+                continue;
+            const std::filesystem::path pcap =
+                m_home->Root() / ("port" + std::to_string(p) + "-" + std::to_string(speed) + ".pcap");
+            std::ofstream(pcap, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+            std::string out;
+            ASSERT_EQ(testsupport::RunProgram({tshark, "-n", "-r", pcap.string(), "-T", "fields", "-E", "occurrence=f",
+                                               "-e", "usbll.pid", "-o",
+                                               std::string("usbll.global_pref_dissect_unknown_speed_as:") +
+                                                   kSpeedDissected[speed]},
+                                              out),
+                      0)
+                << out;
+            std::istringstream lines(out);
+            std::string line;
+            while (std::getline(lines, line)) {
+                if (line.empty())
+                    continue;
+                const int pid = static_cast<int>(std::strtol(line.c_str(), nullptr, 0)) & 0x0F;
+                ASSERT_TRUE(kPidShown.count(pid)) << line;
+                theirs[{kPidShown.at(pid), kSpeedShown[speed]}]++;
+            }
+        }
+    EXPECT_EQ(folded, theirs);
+    EXPECT_EQ(theirs.size(), 9u) << "six PIDs at full speed, three at low speed";
 }
 
 } // namespace

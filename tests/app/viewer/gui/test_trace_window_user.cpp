@@ -887,7 +887,8 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
     ASSERT_FALSE(target.IsNull()) << "the example carries data";
     ASSERT_EQ(pattern.GetLength(), 4);
 
-    // Trace > Search For Data Pattern: the data pattern typed, OK clicked.
+    // Trace > Search For Data Pattern: the data pattern typed and ended with
+    // Return, which OK, the default button, takes.
     int phase = 0;
     wxString typed;
     platform::ScriptedMessageBoxes boxes;
@@ -911,7 +912,8 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
             return false;
         case 2:
             typed = dialog->GetEdit().GetValue();
-            clickOn(dialog->FindWindow(wxID_OK));
+            sim.Char(WXK_RETURN);
+            PumpUntil([&] { return !dialog->IsShown(); }, 5000);
             return false;
         default:
             dialog->EndModal(wxID_CANCEL);
@@ -921,7 +923,7 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
     FrameCommand(33285);
     PumpUntil([&] { return phase >= 3; });
     PumpFor(200);
-    ASSERT_EQ(phase, 3) << "the dialog came up and the click on OK closed it";
+    ASSERT_EQ(phase, 3) << "the dialog came up and Return closed it";
     EXPECT_EQ(typed.Upper(), wxString(static_cast<const char*>(pattern)).Upper());
     EXPECT_EQ(boxes.Count(), 0u) << "found without a message";
 

@@ -1,5 +1,6 @@
 #include "app/hardware/ChipDlgs.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/ServiceRules.h"
@@ -18,6 +19,7 @@ CChipDlgBase::CChipDlgBase(wxWindow* parent, int resource, const char* caption, 
         m_bInitialized = false;
         Destroy();
     });
+    escapekey::CloseOnEscape(this);
 }
 
 CNumericEdit* CChipDlgBase::AddField(int id, const wxString& label, int type, int digits, std::function<void(DWORD)> onChange)

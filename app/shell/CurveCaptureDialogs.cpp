@@ -1,5 +1,6 @@
 #include "app/shell/CurveCaptureDialogs.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
@@ -60,6 +61,8 @@ CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, COstrelvaApp& app, IHwClock
     m_pRunButton->Bind(wxEVT_BUTTON, &CCurveCaptureDlg::onRun, this);
     Bind(wxEVT_TIMER, &CCurveCaptureDlg::onPoll, this, m_poll.GetId());
     Bind(wxEVT_TIMER, &CCurveCaptureDlg::onFlash, this, m_flash.GetId());
+    // No Cancel button: Escape closes the window as its close box does.
+    escapekey::CloseOnEscape(this);
 }
 
 CCurveCaptureDlg::~CCurveCaptureDlg()

@@ -352,6 +352,18 @@ wxWindow* CCustomPrjFormView::activeSheetPage() const
     return active ? sheet->GetPageWindow(*active) : nullptr;
 }
 
+bool CCustomPrjFormView::canPrintActivePage() const
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    if (!activeSheetPage())
+        return false;
+    if (PrintRouteOf(active) != EPrint::Nothing)
+        return true;
+    IProjectPageCommands* commands = activePageCommands();
+    return commands && commands->CanDoPageCommand(pagecmd::Print);
+}
+
 void CCustomPrjFormView::printActivePage()
 {
     CCustomPrjSheet* sheet = GetSheet();

@@ -291,28 +291,21 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
 // its pages drawn on and written); on the others, the easy capture's "Data
 // Capture and Trigger" among them, the entry is greyed and Ctrl+P opens no
 // print dialog.
-TEST_F(CustomProjectPages, FilePrintPrintsEveryTabThatPrintsAndIsGreyedOnTheOthers)
+class CustomProjectPrint : public CustomProjectPages
 {
-    const struct
+protected:
+    void PrintEveryTab(const char* name, const std::vector<BYTE>& components)
     {
-        EPage kind;
-        bool prints;
-    } pages[] = {
-        {PageEasyCapture, false}, {PagePacket, true}, {PageSequencer, true},
-        {PageUsb2ExerciserProgram, true}, {PageSettings, true}, {PageNote, true},
-    };
-    const struct
-    {
-        const char* name;
-        std::vector<BYTE> components;
-    } templates[] = {
-        {"easy-print.cpr", {1, 5}},
-        {"advanced-print.cpr", {0, 2, 5}},
-    };
-    testsupport::TempFolder folder;
-    for (const auto& t : templates) {
-        SCOPED_TRACE(t.name);
-        CCustomPrjFormView* view = OpenWithFileOpen(WriteProject(t.name, t.components));
+        const struct
+        {
+            EPage kind;
+            bool prints;
+        } pages[] = {
+            {PageEasyCapture, false}, {PagePacket, true}, {PageSequencer, true},
+            {PageUsb2ExerciserProgram, true}, {PageSettings, true}, {PageNote, true},
+        };
+        testsupport::TempFolder folder;
+        CCustomPrjFormView* view = OpenWithFileOpen(WriteProject(name, components));
         ASSERT_NE(view, nullptr);
         CCustomPrjSheet* sheet = view->GetSheet();
         size_t tried = 0;
@@ -324,7 +317,7 @@ TEST_F(CustomProjectPages, FilePrintPrintsEveryTabThatPrintsAndIsGreyedOnTheOthe
             const std::string tab(sheet->GetPageText(sheet->GetSelection()).utf8_str());
             SCOPED_TRACE(tab);
             if (page.prints) {
-                const std::string pdf = folder.Path(std::string(t.name) + "-" + std::to_string(page.kind) + ".pdf");
+                const std::string pdf = folder.Path("page-" + std::to_string(page.kind) + ".pdf");
                 ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
                     [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})) << "greyed"; }, pdf));
                 const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
@@ -346,6 +339,16 @@ TEST_F(CustomProjectPages, FilePrintPrintsEveryTabThatPrintsAndIsGreyedOnTheOthe
         view->GetProject()->Modify(false);
         ASSERT_TRUE(CloseProject(view));
     }
+};
+
+TEST_F(CustomProjectPrint, TheEasyCaptureTabGreysFilePrintAndTheOthersPrint)
+{
+    PrintEveryTab("easy-print.cpr", {1, 5});
+}
+
+TEST_F(CustomProjectPrint, EveryTabOfTheAdvancedCaptureTemplatePrints)
+{
+    PrintEveryTab("advanced-print.cpr", {0, 2, 5});
 }
 
 // The Exerciser Program tab of a template with the advanced exerciser: the

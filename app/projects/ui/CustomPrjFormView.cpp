@@ -358,10 +358,11 @@ bool CCustomPrjFormView::canPrintActivePage() const
     const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
     if (!activeSheetPage())
         return false;
-    if (PrintRouteOf(active) != EPrint::Nothing)
-        return true;
-    IProjectPageCommands* commands = activePageCommands();
-    return commands && commands->CanDoPageCommand(pagecmd::Print);
+    // A page that takes the page commands says itself whether it prints
+    // now (an empty program does not); the others print by their route.
+    if (IProjectPageCommands* commands = activePageCommands())
+        return commands->CanDoPageCommand(pagecmd::Print);
+    return PrintRouteOf(active) != EPrint::Nothing;
 }
 
 void CCustomPrjFormView::printActivePage()

@@ -289,8 +289,8 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
 // File > Print on every tab of a custom project's window: a tab whose page
 // prints gives it through the system's print dialog (the PDF read back,
 // its pages drawn on and written); on the others, the easy capture's "Data
-// Capture and Trigger" among them, the entry is greyed and Ctrl+P opens no
-// print dialog.
+// Capture and Trigger" and an exerciser program without transfers among
+// them, the entry is greyed and Ctrl+P opens no print dialog.
 class CustomProjectPrint : public CustomProjectPages
 {
 protected:
@@ -302,7 +302,7 @@ protected:
             bool prints;
         } pages[] = {
             {PageEasyCapture, false}, {PagePacket, true}, {PageSequencer, true},
-            {PageUsb2ExerciserProgram, true}, {PageSettings, true}, {PageNote, true},
+            {PageUsb2ExerciserProgram, false}, {PageSettings, true}, {PageNote, true},
         };
         testsupport::TempFolder folder;
         CCustomPrjFormView* view = OpenWithFileOpen(WriteProject(name, components));
@@ -346,7 +346,7 @@ TEST_F(CustomProjectPrint, TheEasyCaptureTabGreysFilePrintAndTheOthersPrint)
     PrintEveryTab("easy-print.cpr", {1, 5});
 }
 
-TEST_F(CustomProjectPrint, EveryTabOfTheAdvancedCaptureTemplatePrints)
+TEST_F(CustomProjectPrint, TheAdvancedCaptureTabsPrintAndTheEmptyProgramGreysFilePrint)
 {
     PrintEveryTab("advanced-print.cpr", {0, 2, 5});
 }

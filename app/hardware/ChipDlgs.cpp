@@ -1,5 +1,6 @@
 #include "app/hardware/ChipDlgs.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/ServiceRules.h"
@@ -35,6 +36,7 @@ CChipDlgBase::CChipDlgBase(wxWindow* parent, int resource, const char* caption, 
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDump(); }, IDC_DUMP);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnProgram(); }, IDC_PROGRAM);
+    escapekey::CloseOnEscape(this);
     m_bInitialized = true;
     Show();
 }

@@ -1,5 +1,6 @@
 #include "app/hardware/HardwarePanelDlg.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/ChipDlgs.h"
 #include "app/hardware/HardwarePanelHost.h"
@@ -91,6 +92,7 @@ CHardwarePanelDlg::CHardwarePanelDlg(wxWindow* parent, CAnalyzerHardware& hw, IH
         closeAll();
         Destroy();
     });
+    escapekey::CloseOnEscape(this);
     Show();
 }
 

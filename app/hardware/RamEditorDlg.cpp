@@ -1,5 +1,6 @@
 #include "app/hardware/RamEditorDlg.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/HwRam.h"
@@ -130,13 +131,19 @@ CRamEditorDlg::CRamEditorDlg(wxWindow* parent, CHwRam& image, const wxString& ti
                 commitEditor();
                 m_grid->SetFocus();
                 return;
-            case WXK_ESCAPE:
-                hideEditors();
-                m_grid->SetFocus();
-                return;
             default:
                 e.Skip();
             }
+        });
+        // Escape drops the edit; taken in the key hook, before the dialog
+        // would close on it.
+        edit->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            if (e.GetKeyCode() != WXK_ESCAPE) {
+                e.Skip();
+                return;
+            }
+            hideEditors();
+            m_grid->SetFocus();
         });
         m_editors[i] = edit;
     }
@@ -203,6 +210,7 @@ CRamEditorDlg::CRamEditorDlg(wxWindow* parent, CHwRam& image, const wxString& ti
             Destroy();
         (void)e;
     });
+    escapekey::CloseOnEscape(this);
 
     Rebuild();
 }

@@ -1,5 +1,6 @@
 #include "app/hardware/SerialEepromDlg.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/hardware/SerialEepromChip.h"
 
 #include <wx/button.h>
@@ -38,6 +39,7 @@ CSerialEepromDlg::CSerialEepromDlg(CSerialEepromChip& chip, wxWindow* parent)
     Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_SAVE);
     Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, IDC_LOAD);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+    escapekey::CloseOnEscape(this);
     Show();
 }
 

@@ -1,5 +1,6 @@
 #include "app/hardware/ServiceDlgs.h"
 
+#include "app/controls/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -68,6 +69,7 @@ CRegisterDlg::CRegisterDlg(wxWindow* parent, CAnalyzerHardware& hw, IHardwarePan
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { browse(true); }, IDC_BROWSE_OUT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { browse(false); }, IDC_BROWSE_IN);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+    escapekey::CloseOnEscape(this);
     Show();
 }
 

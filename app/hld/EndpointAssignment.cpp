@@ -39,6 +39,31 @@ int roundUp(int payload, int above64)
 
 } // namespace
 
+std::vector<SDescribedEndpoint> EndpointsOfConfiguration(BYTE address, const BYTE* bytes, size_t size)
+{
+    constexpr BYTE kEndpointDescriptor = 5;
+    std::vector<SDescribedEndpoint> endpoints;
+    if (!bytes)
+        return endpoints;
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const size_t length = bytes[at];
+        if (length < 2 || at + length > size)
+            break;
+        // bLength, bDescriptorType, bEndpointAddress, bmAttributes.
+        if (bytes[at + 1] == kEndpointDescriptor && length >= 4) {
+            SDescribedEndpoint endpoint;
+            endpoint.address = address;
+            endpoint.endpoint = static_cast<BYTE>(bytes[at + 2] & 0x0F);
+            endpoint.direction = (bytes[at + 2] & 0x80) ? kDirIn : kDirOut;
+            endpoint.type = static_cast<BYTE>(bytes[at + 3] & 0x03);
+            endpoints.push_back(endpoint);
+        }
+        at += length;
+    }
+    return endpoints;
+}
+
 CString CEndpointAssignment::ProtocolName(int type)
 {
     if (type < 0 || type >= static_cast<int>(std::size(g_szClassDecoders)))
@@ -95,6 +120,18 @@ void CEndpointAssignment::Collect(const CTraceInventory* inventory)
                 static_cast<WORD>(ProposedMaxPacketSize(std::max(largest, 0), handshake, high, full));
         }
         m_devices.push_back(device);
+    }
+}
+
+void CEndpointAssignment::SetDescribedEndpoints(const std::vector<SDescribedEndpoint>& endpoints)
+{
+    m_described = {};
+    for (const SDescribedEndpoint& e : endpoints) {
+        if (e.address > 127 || e.endpoint > 15 || (e.direction != kDirIn && e.direction != kDirOut) || e.type > 3)
+            continue;
+        BYTE& slot = m_described[e.address][e.endpoint][static_cast<size_t>(e.direction - 1)];
+        if (slot == 0)
+            slot = static_cast<BYTE>(e.type + 1);
     }
 }
 
@@ -175,14 +212,23 @@ std::vector<SEndpointRow> CEndpointAssignment::EndpointRows(int device)
             }
             row.label.Format("0x%.2X(%s)", e, direction == kDirIn ? "IN" : direction == kDirOut ? "OUT" : "SETUP");
             if (direction != kDirSetup && !m_config.Contains(a, e, direction))
-                m_config.AddEntry(a, static_cast<BYTE>(e), static_cast<BYTE>(direction),
-                                  m_handshake[a][static_cast<size_t>(e)] ? CEndpointConfig::kTypeBulk
-                                                                         : CEndpointConfig::kTypeIsochronous,
+                m_config.AddEntry(a, static_cast<BYTE>(e), static_cast<BYTE>(direction), proposedType(a, e, direction),
                                   m_maxPacket[a][static_cast<size_t>(e)], FALSE, FALSE);
             rows.push_back(row);
         }
     }
     return rows;
+}
+
+BYTE CEndpointAssignment::proposedType(BYTE address, int endpoint, int direction) const
+{
+    const BYTE described = m_described[address][static_cast<size_t>(endpoint)][static_cast<size_t>(direction - 1)];
+    // A data endpoint described as control (which USB does not allow) is
+    // proposed as the others are.
+    if (described > 1)
+        return static_cast<BYTE>(described - 1);
+    return m_handshake[address][static_cast<size_t>(endpoint)] ? CEndpointConfig::kTypeBulk
+                                                               : CEndpointConfig::kTypeIsochronous;
 }
 
 void CEndpointAssignment::SetEndpointType(int device, const SEndpointRow& row, int type)

@@ -81,6 +81,20 @@ struct SEndpointRow
     CString label;
 };
 
+// An endpoint as a device's configuration descriptor describes it.
+struct SDescribedEndpoint
+{
+    BYTE address = 0;
+    BYTE endpoint = 0;
+    int direction = kDirIn;  // kDirIn or kDirOut
+    BYTE type = 0;           // bmAttributes' transfer type: 0 Control, 1 Iso, 2 Bulk, 3 Interrupt
+};
+
+// The endpoints that the bytes of a configuration descriptor (as a device
+// answered GET_DESCRIPTOR) describe, in their order. The walk stops at a
+// descriptor shorter than its header or cut off by the end of the bytes.
+std::vector<SDescribedEndpoint> EndpointsOfConfiguration(BYTE address, const BYTE* bytes, size_t size);
+
 struct SAssignedRow
 {
     BYTE address = 0;
@@ -102,6 +116,11 @@ public:
 
     // Learns the devices and endpoints of the trace (nullptr: none).
     void Collect(const CTraceInventory* inventory);
+    // The endpoints the trace's configuration descriptors describe: an
+    // endpoint without an entry is proposed with its described type (the
+    // first description of it counts); the others as bulk when they
+    // answered with handshakes, else as isochronous.
+    void SetDescribedEndpoints(const std::vector<SDescribedEndpoint>& endpoints);
 
     CEndpointConfig& GetConfig() { return m_config; }
     CHLDAssginProtocolsData& GetAssignments() { return m_assignments; }
@@ -184,6 +203,8 @@ private:
         return m_seen[static_cast<size_t>(address)][static_cast<size_t>(endpoint)][static_cast<size_t>(kind)];
     }
     void addRow(BYTE address, CHLDProtocolEndPoints* entry);
+    // The type an endpoint without an entry is proposed with.
+    BYTE proposedType(BYTE address, int endpoint, int direction) const;
 
     std::vector<SDevice> m_devices;
     std::array<std::array<std::array<bool, 4>, 16>, 128> m_seen{};
@@ -191,6 +212,9 @@ private:
     // The endpoint answered with handshakes: proposed as bulk, else as
     // isochronous.
     std::array<std::array<bool, 16>, 128> m_handshake{};
+    // described[address][endpoint][direction - 1]: the described type + 1,
+    // 0 when no descriptor described it.
+    std::array<std::array<std::array<BYTE, 2>, 16>, 128> m_described{};
     CEndpointConfig m_config;
     CHLDAssginProtocolsData m_assignments;
     std::vector<SAssignedRow> m_rows;

@@ -56,6 +56,12 @@ public:
     void SetAssignments(const CHLDAssginProtocolsData& assignments);
     void SetTraceInventory(const CTraceInventory* inventory) { m_pInventory = inventory; }
     void SetTraceDocument(CTransfersDoc* document) { m_pDocument = document; }
+    // The endpoints the trace's configuration descriptors describe, whose
+    // types the endpoint grid proposes.
+    void SetDescribedEndpoints(const std::vector<hldassign::SDescribedEndpoint>& endpoints)
+    {
+        m_model.SetDescribedEndpoints(endpoints);
+    }
     // The program's script registry (not owned), which Add and Remove of
     // scripts change at once.
     void SetScriptList(CUDDScriptList* scripts);

@@ -1,5 +1,6 @@
 #include "app/shell/AboutDlg.h"
 
+#include "app/controls/EscapeKey.h"
 #include "platform/wx/Text.h"
 
 #include <wx/filename.h>
@@ -56,6 +57,9 @@ CAboutDlg::CAboutDlg(wxWindow* parent, Launcher launcher)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_html, 1, wxEXPAND);
     SetSizer(sizer);
+    // No buttons (the page's OK is a link): Escape closes it as the close
+    // box does.
+    escapekey::CloseOnEscape(this);
 }
 
 void CAboutDlg::SetPictureFolder(const CString& folder)

@@ -9,7 +9,7 @@
 #include "app/model/DisplaySettings.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
-#include "app/shell/EscapeKey.h"
+#include "app/controls/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/controls/PcxWriter.h"
@@ -971,7 +971,7 @@ void CMainFrame::BindFrameTools()
     // one that full screen hides (the status bar's Device button after its
     // menu was used) takes it along. Escape is therefore taken before any
     // window of the frame sees it.
-    shellkeys::WatchEscape(this, [this] {
+    escapekey::WatchEscape(this, [this] {
         if (m_bFullScreen) {
             ToggleFullScreen();
             return true;

@@ -1,6 +1,6 @@
 #include "app/shell/SystemSettingsDlg.h"
 
-#include "app/shell/EscapeKey.h"
+#include "app/controls/EscapeKey.h"
 
 #include <wx/statbox.h>
 
@@ -12,13 +12,7 @@ CSystemSettingsDlg::CSystemSettingsDlg(wxWindow* parent)
     SetClientSize(ConvertDialogToPixels(wxSize(453, 306)));
     new wxStaticBox(this, wxID_ANY, "Static", ConvertDialogToPixels(wxPoint(129, 91)),
                     ConvertDialogToPixels(wxSize(90, 82)));
-    // No buttons: Escape and the close box end it. Nothing in it takes the
-    // keyboard, so Escape is watched on the dialog itself.
-    shellkeys::WatchEscape(this, [this] {
-        if (!IsModal())
-            return false;
-        EndModal(wxID_CANCEL);
-        return true;
-    });
+    // No buttons: Escape and the close box end it.
+    escapekey::CloseOnEscape(this);
     CentreOnParent();
 }

@@ -16,6 +16,7 @@
 #include "app/viewer/ViewerHost.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/hld/UDDScriptList.h"
+#include "app/tracedoc/DescribedEndpoints.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -398,6 +399,8 @@ void CTraceViewerPane::OnAssignmentDialog()
     dialog.SetAssignments(m_pTraceDoc->GetDecoderAssignments());
     dialog.SetTraceInventory(&m_pTraceDoc->GetInventory());
     dialog.SetTraceDocument(m_pTraceDoc);
+    // The endpoint types the devices' configuration descriptors give.
+    dialog.SetDescribedEndpoints(DescribedEndpointsOfTrace(m_pTraceDoc->GetEngine(), &m_pTraceDoc->GetInventory()));
     dialog.GetEndpointConfig().CopyFrom(m_pTraceDoc->GetEndpointConfig());
     // Scripts added or removed in the dialog change the program's registry
     // at once, Cancel or not.

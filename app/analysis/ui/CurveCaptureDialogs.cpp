@@ -1,6 +1,7 @@
 #include "app/analysis/ui/CurveCaptureDialogs.h"
 
 #include "app/analysis/ui/MeasureWindowHost.h"
+#include "app/controls/EscapeKey.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -61,6 +62,8 @@ CCurveCaptureDlg::CCurveCaptureDlg(wxWindow* parent, IMeasureWindowHost& app, IH
     m_pRunButton->Bind(wxEVT_BUTTON, &CCurveCaptureDlg::onRun, this);
     Bind(wxEVT_TIMER, &CCurveCaptureDlg::onPoll, this, m_poll.GetId());
     Bind(wxEVT_TIMER, &CCurveCaptureDlg::onFlash, this, m_flash.GetId());
+    // No Cancel button: Escape closes the window as its close box does.
+    escapekey::CloseOnEscape(this);
 }
 
 CCurveCaptureDlg::~CCurveCaptureDlg()

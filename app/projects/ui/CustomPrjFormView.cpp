@@ -352,6 +352,19 @@ wxWindow* CCustomPrjFormView::activeSheetPage() const
     return active ? sheet->GetPageWindow(*active) : nullptr;
 }
 
+bool CCustomPrjFormView::canPrintActivePage() const
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    if (!activeSheetPage())
+        return false;
+    // A page that takes the page commands says itself whether it prints
+    // now (an empty program does not); the others print by their route.
+    if (IProjectPageCommands* commands = activePageCommands())
+        return commands->CanDoPageCommand(pagecmd::Print);
+    return PrintRouteOf(active) != EPrint::Nothing;
+}
+
 void CCustomPrjFormView::printActivePage()
 {
     CCustomPrjSheet* sheet = GetSheet();

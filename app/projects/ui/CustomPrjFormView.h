@@ -103,8 +103,9 @@ private:
     // The active page's commands, when it takes them.
     IProjectPageCommands* activePageCommands() const;
     wxWindow* activeSheetPage() const override;
-    // File > Print is offered on every page; the pages that print do.
-    bool canPrintActivePage() const override { return true; }
+    // File > Print on the pages that print (themselves or through the
+    // view's print flow); greyed on the others.
+    bool canPrintActivePage() const override;
     void printActivePage() override;
     // The exerciser program page when it is the active page and can show
     // its program's pages; nullptr otherwise.

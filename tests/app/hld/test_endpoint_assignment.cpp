@@ -88,6 +88,74 @@ TEST_F(EndpointAssignmentTest, EndpointRowsAreLabelledAndProposedEntriesAdded)
     EXPECT_FALSE(m_model.GetZuvSummary());
 }
 
+// An endpoint that a configuration descriptor of its device describes is
+// proposed with the described type; the others as before (bulk with
+// handshakes). The first description counts; another device's, or one
+// saying control for a data endpoint, change nothing.
+TEST_F(EndpointAssignmentTest, EndpointsAreProposedWithTheTypeTheirDescriptorGives)
+{
+    m_model.SetDescribedEndpoints({
+        {5, 1, kDirIn, CEndpointConfig::kTypeInterrupt},
+        {5, 1, kDirIn, CEndpointConfig::kTypeBulk},
+        {5, 2, kDirOut, CEndpointConfig::kTypeIsochronous},
+        {5, 10, kDirIn, 0},
+        {7, 10, kDirIn, CEndpointConfig::kTypeInterrupt},
+        {5, 2, kDirIn, CEndpointConfig::kTypeInterrupt},
+    });
+    m_model.EndpointRows(1);
+    const CEndpointConfig& config = m_model.GetConfig();
+    EXPECT_EQ(config.FindType(5, 1, kDirIn), CEndpointConfig::kTypeInterrupt);
+    EXPECT_EQ(config.FindType(5, 2, kDirOut), CEndpointConfig::kTypeIsochronous);
+    EXPECT_EQ(config.FindType(5, 10, kDirIn), CEndpointConfig::kTypeBulk);
+    EXPECT_EQ(config.GetCount(), 3) << "no entry for what the trace does not show";
+}
+
+// The endpoints of configuration descriptors as devices answer them: a
+// mouse's (configuration, interface, HID, endpoint), two endpoints with a
+// class descriptor between them, and bytes cut short or with a descriptor
+// of length 0 or 1, where the walk stops.
+TEST(ConfigurationEndpoints, EachEndpointDescriptorGivesItsNumberDirectionAndType)
+{
+    const std::vector<BYTE> mouse = {0x09, 0x02, 0x22, 0x00, 0x01, 0x01, 0x00, 0xA0, 0x32,  // configuration
+                                     0x09, 0x04, 0x00, 0x00, 0x01, 0x03, 0x01, 0x02, 0x00,  // interface, HID
+                                     0x09, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, 0x34, 0x00,  // HID descriptor
+                                     0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0A};             // IN 1, interrupt
+    const std::vector<BYTE> storage = {0x09, 0x02, 0x27, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,
+                                       0x09, 0x04, 0x00, 0x00, 0x02, 0x08, 0x06, 0x50, 0x00,
+                                       0x07, 0x05, 0x82, 0x02, 0x00, 0x02, 0x00,  // IN 2, bulk
+                                       0x05, 0x24, 0x00, 0x10, 0x01,              // a class descriptor
+                                       0x07, 0x05, 0x0F, 0x01, 0x00, 0x02, 0x01}; // OUT 15, iso
+    std::vector<BYTE> cut = mouse;
+    cut.resize(mouse.size() - 2);
+    std::vector<BYTE> zero = storage;
+    zero[18] = 0;
+    std::vector<BYTE> one = storage;
+    one[18] = 1;
+    const struct
+    {
+        const char* name;
+        std::vector<BYTE> bytes;
+        std::vector<std::vector<int>> endpoints;  // endpoint, direction, type
+    } cases[] = {
+        {"mouse", mouse, {{1, kDirIn, 3}}},
+        {"storage", storage, {{2, kDirIn, 2}, {15, kDirOut, 1}}},
+        {"cut short", cut, {}},
+        {"length 0", zero, {}},
+        {"length 1", one, {}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SDescribedEndpoint> found = EndpointsOfConfiguration(9, c.bytes.data(), c.bytes.size());
+        std::vector<std::vector<int>> got;
+        for (const SDescribedEndpoint& e : found) {
+            EXPECT_EQ(e.address, 9);
+            got.push_back({e.endpoint, e.direction, e.type});
+        }
+        EXPECT_EQ(got, c.endpoints);
+    }
+}
+
 TEST(EndpointAssignmentSizes, ProposedFromPayloadHandshakesAndSpeed)
 {
     struct SCase

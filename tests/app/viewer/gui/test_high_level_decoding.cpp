@@ -725,4 +725,48 @@ TEST_F(HidReportDescriptor, TheReportDescriptorCellOpensOneRowPerReportItem)
         EXPECT_NEAR(shownRuns[k] - unindented, wantedRuns[k] * level, 1) << "run " << k << ": " << seen;
 }
 
+// The assignment dialog opened from the Trace menu on the mouse's trace:
+// the mouse chosen by a click in the device grid, its interrupt IN
+// endpoint is listed with the type its configuration descriptor gives,
+// not as a bulk endpoint guessed from its handshakes.
+TEST_F(HidReportDescriptor, TheEndpointGridShowsTheMousesInterruptEndpointAsInterrupt)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    wxString type;
+    wxString intXfer;
+    const bool ran = testsupport::WithModalDialog<CEndpointHLDAssignmentDlg>(
+        [&](CEndpointHLDAssignmentDlg& dialog) {
+            auto* devices = dynamic_cast<wxGrid*>(dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+            auto* endpoints = dynamic_cast<wxGrid*>(dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
+            ASSERT_NE(devices, nullptr);
+            ASSERT_NE(endpoints, nullptr);
+            int mouse = -1;
+            for (int d = 0; d < dialog.GetModel().GetDeviceCount(); ++d)
+                if (dialog.GetModel().GetDeviceAddress(d) == classsession::kMouse)
+                    mouse = d;
+            ASSERT_GE(mouse, 0) << "the mouse is listed";
+            const wxRect cell = devices->CellToRect(mouse, 1);
+            Click(devices->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+            ASSERT_TRUE(PumpUntil([&] { return dialog.GetCurrentDevice() == mouse; }));
+            ASSERT_TRUE(PumpUntil([&] {
+                for (int r = 0; r < endpoints->GetNumberRows(); ++r)
+                    if (endpoints->GetCellValue(r, 0) == "0x01(IN)") {
+                        type = endpoints->GetCellValue(r, 1);
+                        intXfer = endpoints->GetCellValue(r, 3);
+                        return true;
+                    }
+                return false;
+            })) << "the mouse's endpoint 1 IN is listed";
+            testsupport::SaveWindowCapture(&dialog, "hld_assignment_mouse.png");
+        },
+        [&] {
+            ASSERT_TRUE(
+                testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(type, "Interrupt");
+    EXPECT_NE(intXfer, "---") << "an interrupt endpoint offers its transfer kind";
+}
+
 } // namespace

@@ -286,6 +286,71 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
     EXPECT_TRUE(view->GetProject()->IsModified());
 }
 
+// File > Print on every tab of a custom project's window: a tab whose page
+// prints gives it through the system's print dialog (the PDF read back,
+// its pages drawn on and written); on the others, the easy capture's "Data
+// Capture and Trigger" and an exerciser program without transfers among
+// them, the entry is greyed and Ctrl+P opens no print dialog.
+class CustomProjectPrint : public CustomProjectPages
+{
+protected:
+    void PrintEveryTab(const char* name, const std::vector<BYTE>& components)
+    {
+        const struct
+        {
+            EPage kind;
+            bool prints;
+        } pages[] = {
+            {PageEasyCapture, false}, {PagePacket, true}, {PageSequencer, true},
+            {PageUsb2ExerciserProgram, false}, {PageSettings, true}, {PageNote, true},
+        };
+        testsupport::TempFolder folder;
+        CCustomPrjFormView* view = OpenWithFileOpen(WriteProject(name, components));
+        ASSERT_NE(view, nullptr);
+        CCustomPrjSheet* sheet = view->GetSheet();
+        size_t tried = 0;
+        for (const auto& page : pages) {
+            if (!sheet->GetPageWindow(page.kind))
+                continue;
+            ++tried;
+            ASSERT_TRUE(ClickTab(sheet, page.kind));
+            const std::string tab(sheet->GetPageText(sheet->GetSelection()).utf8_str());
+            SCOPED_TRACE(tab);
+            if (page.prints) {
+                const std::string pdf = folder.Path("page-" + std::to_string(page.kind) + ".pdf");
+                ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+                    [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."})) << "greyed"; }, pdf));
+                const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(pdf);
+                EXPECT_GE(printed.pages, 1);
+                EXPECT_NE(printed.Text().find_first_not_of(" \t\r\n\f"), std::string::npos) << "no text printed";
+                continue;
+            }
+            wxMenuItem* item = testsupport::FindMenuPath(m_frame->GetMenuBar(), {"File", "Print..."});
+            ASSERT_NE(item, nullptr) << "the window has File > Print";
+            EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print..."})) << "File > Print is not greyed";
+            EXPECT_FALSE(item->IsEnabled());
+            EXPECT_TRUE(testsupport::NoSystemPrintDialogComes([&] {
+                view->GetPanel()->SetFocus();
+                PumpFor(100);
+                wxUIActionSimulator().Char('P', wxMOD_CONTROL);
+            }));
+        }
+        EXPECT_EQ(tried, sheet->GetPageCount()) << "every tab tried";
+        view->GetProject()->Modify(false);
+        ASSERT_TRUE(CloseProject(view));
+    }
+};
+
+TEST_F(CustomProjectPrint, TheEasyCaptureTabGreysFilePrintAndTheOthersPrint)
+{
+    PrintEveryTab("easy-print.cpr", {1, 5});
+}
+
+TEST_F(CustomProjectPrint, TheAdvancedCaptureTabsPrintAndTheEmptyProgramGreysFilePrint)
+{
+    PrintEveryTab("advanced-print.cpr", {0, 2, 5});
+}
+
 // The Exerciser Program tab of a template with the advanced exerciser: the
 // transfer button's popup adds a CONTROL transfer to the project's program;
 // the window's Undo, Redo and Full Screen reach the editor.

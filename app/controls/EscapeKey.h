@@ -6,9 +6,10 @@
 
 #include <functional>
 
+class wxDialog;
 class wxTopLevelWindow;
 
-namespace shellkeys {
+namespace escapekey {
 
 // Runs action when Escape is pressed while the window is active, whatever
 // has the focus in it (nothing included), before any window of it sees the
@@ -16,4 +17,14 @@ namespace shellkeys {
 // when it returns false. The watch lasts as long as the window.
 void WatchEscape(wxTopLevelWindow* window, std::function<bool()> action);
 
-} // namespace shellkeys
+// Escape closes the dialog as its close box (Alt+F4) does: its close
+// handler decides, and a modal dialog without one ends with wxID_CANCEL.
+// The toolkit alone closes a dialog by Escape only through a Cancel (or
+// affirmative) button, and only when a child has the focus; this covers a
+// dialog without such a button and one where nothing has the focus. A
+// control that uses Escape itself takes the key in its own key hook
+// first (an in-place editor dropping its edit); a dialog whose escape id
+// is wxID_NONE keeps Escape from closing it.
+void CloseOnEscape(wxDialog* dialog);
+
+} // namespace escapekey

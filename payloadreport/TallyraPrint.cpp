@@ -28,6 +28,14 @@ SPage PageOf(int n, int across)
     return {n / across, n % across};
 }
 
+SStrips PrintStrips(int dataEnd, int pageWidth, int painterLeft)
+{
+    SStrips strips;
+    strips.content = std::max(dataEnd, pageWidth);
+    strips.centre = std::max(pageWidth - std::max(painterLeft, 0), 0);
+    return strips;
+}
+
 std::string PageText(int n)
 {
     return "Page " + std::to_string(n);

@@ -33,6 +33,17 @@ struct SPage
     int column = 0;  // the page within the band, from its left
 };
 SPage PageOf(int n, int across);
+
+// The header strips of a printed page: as wide as the data (dataEnd) or
+// the page, whichever is wider; the sub-header's caption centred in the
+// page's part right of the painter's left edge (painterLeft), so that it
+// prints on the page and not where a wider screen would centre it.
+struct SStrips
+{
+    int content = 0;
+    int centre = 0;
+};
+SStrips PrintStrips(int dataEnd, int pageWidth, int painterLeft);
 // "Page n", n counted from 0.
 std::string PageText(int n);
 

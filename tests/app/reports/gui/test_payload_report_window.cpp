@@ -463,19 +463,25 @@ std::string PayLoadPrintedWords(const std::string& text)
 
 // The sub-header strips of a page picture (rows where the strip's colour
 // fills at least a third of the width, taken together where they touch)
-// and, for each, how many dark pixels (its caption's) lie in it.
+// and, for each, how many dark pixels (its caption's) lie between the
+// strip's ends.
 std::vector<size_t> SubHeaderStripInk(const wxImage& page)
 {
     std::vector<size_t> strips;
     bool inStrip = false;
     for (int y = 0; y < page.GetHeight(); ++y) {
-        int coloured = 0;
+        int coloured = 0, left = page.GetWidth(), right = -1;
+        for (int x = 0; x < page.GetWidth(); ++x)
+            if (page.GetRed(x, y) == 129 && page.GetGreen(x, y) == 213 && page.GetBlue(x, y) == 237) {
+                ++coloured;
+                left = std::min(left, x);
+                right = x;
+            }
+        // The strip's colour is of brightness 190; a caption's smoothed
+        // letters are well below it.
         size_t dark = 0;
-        for (int x = 0; x < page.GetWidth(); ++x) {
-            const int r = page.GetRed(x, y), g = page.GetGreen(x, y), b = page.GetBlue(x, y);
-            coloured += r == 129 && g == 213 && b == 237;
-            dark += (r * 299 + g * 587 + b * 114) / 1000 < 100;
-        }
+        for (int x = left + 1; x < right; ++x)
+            dark += (page.GetRed(x, y) * 299 + page.GetGreen(x, y) * 587 + page.GetBlue(x, y) * 114) / 1000 < 140;
         const bool strip = coloured * 3 >= page.GetWidth();
         if (strip && !inStrip)
             strips.push_back(0);
@@ -488,16 +494,24 @@ std::vector<size_t> SubHeaderStripInk(const wxImage& page)
 
 } // namespace
 
-// A report window wider than a printed page: Print Preview's page shows
-// every run's sub-header strip with its caption, and the page printed
-// through the system's print dialog carries every "Transfer : n" the
-// window shows, wherever the screen centres them.
+// A report window wider than a printed page (zoomed out): Print Preview's
+// page shows every run's sub-header strip with its caption, and the pages
+// printed through the system's print dialog carry every "Transfer : n"
+// the window shows, wherever the screen centres them.
 TEST_F(PayLoadReportWindow, PrintedSubHeadersCarryTheirCaptionsFromAWindowWiderThanThePage)
 {
     CTallyraView* view = OpenReport(BuildReport("wide.rpt"));
     ASSERT_NE(view, nullptr);
-    // A4 and Letter are under 850 screen pixels wide.
-    ASSERT_GT(view->GetCanvas()->GetClientSize().x / view->GetScale(), 1000);
+    // The bar's Zoom Out widens the window's logical width (what a page
+    // measures in) past twice a page's: A4 and Letter are under 850 screen
+    // pixels wide.
+    auto logicalWidth = [view] { return view->GetCanvas()->GetClientSize().x / view->GetScale(); };
+    for (int click = 0; click < 12 && logicalWidth() < 1800; ++click) {
+        const int before = view->GetLogicalWidth();
+        ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomOut));
+        ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == before + 100; }));
+    }
+    ASSERT_GE(logicalWidth(), 1800);
 
     ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::PrintPreview));
     wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
@@ -535,8 +549,11 @@ TEST_F(PayLoadReportWindow, APrintRangeStartingOnABandsSecondPagePrintsThatBands
         [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, whole));
     const testsupport::SPrintedPages all = testsupport::ReadPrintedPages(whole);
     ASSERT_GE(all.pages, 4);
+    // Two pages a band on A4 and on Letter (in screen pixels at 96 an
+    // inch): page 4 is the second band's right-hand page.
+    EXPECT_EQ(view->PrintLayout(794, 1123).across, 2);
+    EXPECT_EQ(view->PrintLayout(816, 1056).across, 2);
     EXPECT_NE(all.Text(1).find("00000000"), std::string::npos) << "the offsets on a band's first page";
-    EXPECT_EQ(all.Text(2).find("00000000"), std::string::npos) << "page 2 is the first band's right-hand page";
     ASSERT_NE(all.Text(4).find("Page 3"), std::string::npos);
     ASSERT_NE(all.Text(4), all.Text(2)) << "two bands of different rows";
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include <wx/cmndata.h>
 #include <wx/print.h>
 
 class CTallyraView;
@@ -61,10 +62,15 @@ public:
     void OnEndPrinting() override;
 
     const payloadprint::SLayout& GetLayout() const { return m_layout; }
+    // The printer's data (sharing the print job it will hold), so that a
+    // page range of the print dialog prints the pages it names.
+    void SetSystemPrintData(const wxPrintData& data) { m_systemPrintData = data; }
 
 private:
     void mapPage(int& width, int& height);
+    void keepSystemPageRanges();
 
     CTallyraView& m_view;
     payloadprint::SLayout m_layout;
+    wxPrintData m_systemPrintData;
 };

@@ -334,6 +334,7 @@ bool CTallyraView::RunCommand(int command)
     case payloadcmd::Print: {
         CTallyraPrintout printout(*this);
         wxPrinter printer;
+        printout.SetSystemPrintData(printer.GetPrintDialogData().GetPrintData());
         printer.Print(GetCanvas(), &printout, true);
         return true;
     }

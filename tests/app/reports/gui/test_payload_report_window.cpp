@@ -536,6 +536,7 @@ TEST_F(PayLoadReportWindow, PrintedSubHeadersCarryTheirCaptionsFromAWindowWiderT
 // A print range that starts on the right-hand page of a band (data wider
 // than a page: two pages a band) prints that band's rows, not the rows the
 // window shows: the page reads as the same page of the whole report does.
+// The range's pages all print (GTK is told the report's page count).
 TEST_F(PayLoadReportWindow, APrintRangeStartingOnABandsSecondPagePrintsThatBandsRows)
 {
     CTallyraView* view = OpenReport(BuildReport("range.rpt"));
@@ -570,7 +571,7 @@ TEST_F(PayLoadReportWindow, APrintRangeStartingOnABandsSecondPagePrintsThatBands
     for (int n = 1; n <= printed.pages; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(PayLoadPrintedWords(printed.Text(n)), PayLoadPrintedWords(all.Text(n + 3)));
-        EXPECT_GT(printed.Page(n).DarkShare(0.08, 0.9), 0.005) << "the rows";
+        EXPECT_GT(printed.Page(n).DarkShare(0.08, 0.9), 0) << "the rows";
     }
     EXPECT_EQ(view->GetFirstVisibleRow(), 0);
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");

@@ -27,6 +27,13 @@ constexpr ULONGLONG kGroupMinBytes = 2 + 4 + 4 + 4 + 4;
 constexpr ULONGLONG kPayLoadStart = 4;
 // Payload bytes gathered before they go to the file.
 constexpr size_t kPendingBytes = 1u << 20;
+// A group's payloads that lie this close together in the file are read in
+// one call, the bytes between them read and dropped: a call costs about as
+// much as copying that many bytes.
+constexpr ULONGLONG kReadThroughGap = 16u << 10;
+// Such a read goes through a scratch window of at most this size, which
+// stays in the processor's cache.
+constexpr ULONGLONG kReadWindow = 1u << 20;
 
 void ReadGroupTag(CArchive& ar, bool first)
 {
@@ -441,22 +448,48 @@ std::unique_ptr<BYTE[]> CDataReportEngine::GetDataPayLoadRecord(const CDWordArra
     for (const CDataPayLoadInfo* record : group->GetPayLoads())
         total += record->GetLength();
     auto bytes = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(std::max<ULONGLONG>(total, 1)));
-    // Payloads that follow each other in the file are read in one piece.
+    // Neighbouring payloads are read in one call: those that follow each
+    // other straight into place, those with a few bytes between them through
+    // the scratch window, from which each is copied into place.
+    const CPayLoadArray& payloads = group->GetPayLoads();
+    std::vector<BYTE> window;
     ULONGLONG at = 0;
-    ULONGLONG runStart = 0;
-    ULONGLONG runLength = 0;
-    for (const CDataPayLoadInfo* record : group->GetPayLoads()) {
-        if (runLength && record->GetOffset() != runStart + runLength) {
-            ReadAt(runStart, bytes.get() + at, runLength);
-            at += runLength;
-            runLength = 0;
+    INT_PTR first = 0;  // the span's first payload
+    ULONGLONG spanStart = 0, spanEnd = 0;
+    bool gaps = false;
+    auto readSpan = [&](INT_PTR end) {
+        if (spanEnd == spanStart)
+            return;
+        if (!gaps) {
+            ReadAt(spanStart, bytes.get() + at, spanEnd - spanStart);
+            at += spanEnd - spanStart;
+            return;
         }
-        if (!runLength)
-            runStart = record->GetOffset();
-        runLength += record->GetLength();
+        window.resize(static_cast<size_t>(spanEnd - spanStart));
+        ReadAt(spanStart, window.data(), spanEnd - spanStart);
+        for (INT_PTR i = first; i < end; ++i) {
+            const CDataPayLoadInfo* payload = payloads[i];
+            std::memcpy(bytes.get() + at, window.data() + (payload->GetOffset() - spanStart), payload->GetLength());
+            at += payload->GetLength();
+        }
+    };
+    for (INT_PTR i = 0; i < payloads.GetSize(); ++i) {
+        const ULONGLONG offset = payloads[i]->GetOffset();
+        const ULONGLONG end = offset + payloads[i]->GetLength();
+        const bool joins = spanEnd > spanStart && offset >= spanEnd && offset - spanEnd <= kReadThroughGap;
+        const bool gapped = gaps || offset > spanEnd;
+        if (!joins || (gapped && end - spanStart > kReadWindow)) {
+            readSpan(i);
+            first = i;
+            spanStart = offset;
+            spanEnd = end;
+            gaps = false;
+            continue;
+        }
+        gaps = gapped;
+        spanEnd = end;
     }
-    if (runLength)
-        ReadAt(runStart, bytes.get() + at, runLength);
+    readSpan(payloads.GetSize());
     if (length)
         *length = total;
     return bytes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include <wx/defs.h>
 
@@ -159,6 +161,25 @@ SKeyAction KeyAction(int key, bool ctrl, bool nextAllowed, bool previousAllowed)
         if (k.key == key)
             return {ctrl ? k.command : 0, true};
     return {};
+}
+
+std::optional<std::string> LabelWithoutTakenKey(const std::string& label)
+{
+    const size_t tab = label.find('\t');
+    if (tab == std::string::npos)
+        return std::nullopt;
+    // Only Ctrl and one key: with Shift or Alt the view takes nothing.
+    const std::string accelerator = label.substr(tab + 1);
+    constexpr std::string_view kCtrl = "ctrl+";
+    if (accelerator.size() != kCtrl.size() + 1)
+        return std::nullopt;
+    for (size_t i = 0; i < kCtrl.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(accelerator[i])) != kCtrl[i])
+            return std::nullopt;
+    const int key = std::toupper(static_cast<unsigned char>(accelerator.back()));
+    if (KeyAction(key, true, false, false).command == 0)
+        return std::nullopt;
+    return label.substr(0, tab);
 }
 
 std::span<const SMenuEntry> DataFormatMenuEntries()

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 namespace payloadcmd {
 
@@ -112,6 +113,12 @@ struct SKeyAction
 };
 // key: a key code as the toolkit gives it on key-down (letters upper case).
 SKeyAction KeyAction(int key, bool ctrl, bool nextAllowed, bool previousAllowed);
+
+// A menu label of the program's frame without its accelerator, when the
+// view takes that key for a command of its own ("&Save\tCtrl+S": Ctrl+S
+// saves the report as text there), so that the frame's menus show no key
+// the window does not honour; nullopt for a label the view leaves alone.
+std::optional<std::string> LabelWithoutTakenKey(const std::string& label);
 
 // One entry of a drop-down menu.
 struct SMenuEntry

@@ -179,11 +179,11 @@ BOOL CPayLoadSubHeaderPainter::AddColumn(const CString& caption, int width)
     return CPayLoadHeaderPainter::AddColumn(caption, width);
 }
 
-void CPayLoadSubHeaderPainter::ArrangeColumns(int contentWidth)
+void CPayLoadSubHeaderPainter::ArrangeColumnsCentredIn(int contentWidth, int centreWidth)
 {
     for (SPayLoadHeaderColumn& column : m_columns) {
         const int room = (static_cast<int>(column.caption.GetLength()) + column.width) * m_nCharWidth;
-        column.x = m_nIndent + std::max(contentWidth / 2 - room / 2, 0);
+        column.x = m_nIndent + std::max(centreWidth / 2 - room / 2, 0);
         column.y = 0;
     }
     m_nContentWidth = contentWidth;

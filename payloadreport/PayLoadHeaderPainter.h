@@ -116,7 +116,10 @@ public:
 
     BOOL AddColumn(const CString& caption, int width) override;
     // Centres the caption and its room in contentWidth.
-    void ArrangeColumns(int contentWidth);
+    void ArrangeColumns(int contentWidth) { ArrangeColumnsCentredIn(contentWidth, contentWidth); }
+    // The strip contentWidth wide, the caption centred in its first
+    // centreWidth units (a printed page's share of a wider strip).
+    void ArrangeColumnsCentredIn(int contentWidth, int centreWidth);
     // Draws a kind 2 item at (x, y); unused is not read.
     virtual void DrawItem(int x, int y, const CPayLoadDrawItem& item, int unused, wxDC& dc);
 };

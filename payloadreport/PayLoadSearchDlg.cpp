@@ -80,7 +80,10 @@ CPayLoadSearchDlg::CPayLoadSearchDlg(wxWindow* parent, const CPayLoadSearchReque
     top->Add(options, 0, wxEXPAND);
 
     auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "Search"));
+    // Search is the default button: Enter in the pattern field runs it.
+    auto* search = new wxButton(this, wxID_OK, "Search");
+    search->SetDefault();
+    buttons->AddButton(search);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, 6);

@@ -7,6 +7,11 @@
 #include <wx/datetime.h>
 #include <wx/dc.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
+
 namespace payloadprint {
 
 SLayout Layout(int pageWidth, int pageHeight, int rowHeight, int dataWidth, int totalRows)
@@ -26,6 +31,14 @@ SPage PageOf(int n, int across)
 {
     across = std::max(across, 1);
     return {n / across, n % across};
+}
+
+SStrips PrintStrips(int dataEnd, int pageWidth, int painterLeft)
+{
+    SStrips strips;
+    strips.content = std::max(dataEnd, pageWidth);
+    strips.centre = std::max(pageWidth - std::max(painterLeft, 0), 0);
+    return strips;
 }
 
 std::string PageText(int n)
@@ -51,6 +64,35 @@ void CTallyraPrintout::OnPreparePrinting()
     int width = 0, height = 0;
     mapPage(width, height);
     m_layout = m_view.PrintLayout(width, height);
+    keepSystemPageRanges();
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The report's pages, as GTK counts them.
+gboolean tallyraGivePageCount(GtkPrintOperation* job, GtkPrintContext*, gpointer pages)
+{
+    gtk_print_operation_set_n_pages(job, GPOINTER_TO_INT(pages));
+    return TRUE;
+}
+
+} // namespace
+#endif
+
+void CTallyraPrintout::keepSystemPageRanges()
+{
+#ifdef __WXGTK__
+    // The toolkit's GTK printer tells GTK that the document has as many
+    // pages as the chosen ranges hold, and GTK drops the range's pages
+    // past that count ("4-6" of six pages printed nothing). GTK asks for
+    // the count again before it walks the ranges: the answer is the
+    // report's own.
+    auto* native = wxDynamicCast(m_systemPrintData.GetNativeData(), wxGtkPrintNativeData);
+    GtkPrintOperation* job = native ? native->GetPrintJob() : nullptr;
+    if (job && m_layout.pages > 0)
+        g_signal_connect(job, "paginate", G_CALLBACK(tallyraGivePageCount), GINT_TO_POINTER(m_layout.pages));
+#endif
 }
 
 bool CTallyraPrintout::HasPage(int page)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include <wx/cmndata.h>
 #include <wx/print.h>
 
 class CTallyraView;
@@ -33,6 +34,17 @@ struct SPage
     int column = 0;  // the page within the band, from its left
 };
 SPage PageOf(int n, int across);
+
+// The header strips of a printed page: as wide as the data (dataEnd) or
+// the page, whichever is wider; the sub-header's caption centred in the
+// page's part right of the painter's left edge (painterLeft), so that it
+// prints on the page and not where a wider screen would centre it.
+struct SStrips
+{
+    int content = 0;
+    int centre = 0;
+};
+SStrips PrintStrips(int dataEnd, int pageWidth, int painterLeft);
 // "Page n", n counted from 0.
 std::string PageText(int n);
 
@@ -50,10 +62,15 @@ public:
     void OnEndPrinting() override;
 
     const payloadprint::SLayout& GetLayout() const { return m_layout; }
+    // The printer's data (sharing the print job it will hold), so that a
+    // page range of the print dialog prints the pages it names.
+    void SetSystemPrintData(const wxPrintData& data) { m_systemPrintData = data; }
 
 private:
     void mapPage(int& width, int& height);
+    void keepSystemPageRanges();
 
     CTallyraView& m_view;
     payloadprint::SLayout m_layout;
+    wxPrintData m_systemPrintData;
 };

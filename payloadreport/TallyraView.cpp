@@ -358,10 +358,7 @@ void CTallyraView::initialise()
 void CTallyraView::setHorizontalScrollInfo()
 {
     const int content = std::max(endDataRowX(), m_nClientWidth);
-    m_paramPainter.SetContentWidth(content);
-    m_paramPainter.ArrangeColumns(content, m_nLogicalWidth);
-    m_subPainter.SetContentWidth(content);
-    m_subPainter.ArrangeColumns(content);
+    arrangeHeaders(content, content);
     m_nHeaderLines = std::max(m_paramPainter.GetLineCount(), 1);
     m_builder.Setup(m_setting, m_nHeaderLines);
     const int maximum = payloadview::HorizontalMaximum(content, m_nClientWidth);
@@ -369,6 +366,16 @@ void CTallyraView::setHorizontalScrollInfo()
     if (CTallyraCanvas* canvas = GetCanvas())
         canvas->SetScrollbar(wxHORIZONTAL, m_nHPos, 1, maximum + 1);
     computeBasePoints(m_nBaseX - m_nHPos * payloadview::kHorizontalUnit, m_nBaseY);
+}
+
+void CTallyraView::arrangeHeaders(int content, int captionWidth)
+{
+    // The lines break at the screen's width whatever the content: the
+    // header's line count is part of the row layout.
+    m_paramPainter.SetContentWidth(content);
+    m_paramPainter.ArrangeColumns(content, m_nLogicalWidth);
+    m_subPainter.SetContentWidth(content);
+    m_subPainter.ArrangeColumnsCentredIn(content, captionWidth);
 }
 
 void CTallyraView::setVerticalScrollInfo()

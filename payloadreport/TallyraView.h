@@ -101,6 +101,9 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     void OnDraw(wxDC* dc) override;
     bool OnClose(bool deleteWindow) override;
+    // While a payload view is the active one, the program's File menu shows
+    // no accelerator that the view takes for a command of its own.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CTallyraDoc* GetTallyraDoc() const;
     CTallyraPanel* GetPanel() const { return m_pPanel; }
@@ -211,6 +214,9 @@ private:
     void computeBasePoints(int x, int y);
     int endDataRowX() const;
     void setHorizontalScrollInfo();
+    // Lays the header and sub-header out over content, the sub-header's
+    // caption centred in its first captionWidth units.
+    void arrangeHeaders(int content, int captionWidth);
     void setVerticalScrollInfo();
     void setSelectedFont();
     void configDataWriter();

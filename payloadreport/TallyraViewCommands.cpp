@@ -15,11 +15,19 @@
 
 #include "common/ResourceImages.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 #include "statreport/STRFormView.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/print.h>
 #include <wx/menu.h>
@@ -37,6 +45,46 @@ CTallyraView::MenuPlace& menuPlaceFunction()
 {
     static CTallyraView::MenuPlace place;
     return place;
+}
+
+// The File menu items whose accelerator a payload view took away, with
+// their labels as the frame made them.
+std::vector<std::pair<int, wxString>>& payLoadTakenFileItems()
+{
+    static std::vector<std::pair<int, wxString>> items;
+    return items;
+}
+
+// Takes the accelerators the active payload view uses itself out of the
+// program's File menu, or puts them back when no payload view is active.
+// Runs after the activation has settled: a view going inactive does not
+// know which one comes next.
+void syncPayLoadFileMenuKeys()
+{
+    auto* frame = wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    wxDocManager* docs = wxDocManager::GetDocumentManager();
+    const bool payLoadActive = docs && dynamic_cast<CTallyraView*>(docs->GetCurrentView());
+    std::vector<std::pair<int, wxString>>& taken = payLoadTakenFileItems();
+    if (!payLoadActive) {
+        for (const auto& [id, label] : taken)
+            if (wxMenuItem* item = bar ? bar->FindItem(id) : nullptr)
+                item->SetItemLabel(label);
+        taken.clear();
+        return;
+    }
+    wxMenu* file = platform::wx::MenuTitled(bar, "&File");
+    if (!file)
+        return;
+    for (wxMenuItem* item : file->GetMenuItems()) {
+        if (item->IsSeparator() || item->IsSubMenu())
+            continue;
+        const wxString label = item->GetItemLabel();
+        if (const std::optional<std::string> bare = payloadcmd::LabelWithoutTakenKey(label.utf8_string())) {
+            taken.emplace_back(item->GetId(), label);
+            item->SetItemLabel(wxString::FromUTF8(bare->c_str()));
+        }
+    }
 }
 
 wxMenu*& openMenu()
@@ -90,6 +138,13 @@ wxBitmap summaryIcon(DWORD id, int page)
 }
 
 } // namespace
+
+void CTallyraView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    wxView::OnActivateView(activate, activeView, deactiveView);
+    if (wxTheApp)
+        wxTheApp->CallAfter([] { syncPayLoadFileMenuKeys(); });
+}
 
 void CTallyraView::SetCommandOf(CommandOf commandOf)
 {
@@ -279,6 +334,7 @@ bool CTallyraView::RunCommand(int command)
     case payloadcmd::Print: {
         CTallyraPrintout printout(*this);
         wxPrinter printer;
+        printout.SetSystemPrintData(printer.GetPrintDialogData().GetPrintData());
         printer.Print(GetCanvas(), &printout, true);
         return true;
     }
@@ -608,7 +664,14 @@ void CTallyraView::PrintPage(wxDC& dc, int n, const payloadprint::SLayout& layou
     dc.SetDeviceOrigin(dc.LogicalToDeviceX(0), dc.LogicalToDeviceY(50));
     dc.SetClippingRegion(0, 0, pageWidth, pageHeight - 100);
     computeBasePoints(-(pageWidth * page.column), 0);
+    // The header strips laid out for the page (the screen's may be wider
+    // than it), and for the screen again afterwards.
+    const payloadprint::SStrips strips =
+        payloadprint::PrintStrips(endDataRowX(), pageWidth, m_subPainter.GetOriginX() + pageWidth * page.column);
+    arrangeHeaders(strips.content, strips.centre);
     drawRows(dc, std::max(m_writer.GetDataWidth(), pageWidth), pageHeight - 100, pageWidth, false, 0, 0);
+    const int screenContent = std::max(endDataRowX(), m_nClientWidth);
+    arrangeHeaders(screenContent, screenContent);
     dc.DestroyClippingRegion();
     dc.SetDeviceOrigin(0, 0);
 }

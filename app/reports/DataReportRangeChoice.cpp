@@ -21,6 +21,45 @@ int rangeChoiceToggled(int check)
 
 } // namespace
 
+namespace datareportrange {
+
+CString AddressLine(int address)
+{
+    if (address == kUnknownAddress)
+        return "Device Addr: Unknown";
+    CString text;
+    text.Format("Device Addr. %d", address);
+    return text;
+}
+
+CString EndpointLine(int endpoint, int kind)
+{
+    if (endpoint == kUnknownEndpoint)
+        return "Endpoint No: Unknown";
+    CString text;
+    text.Format("Endpoint No: %d ( %s )", endpoint, kTokenKindNames[size_t(kind)]);
+    return text;
+}
+
+std::vector<CString> PossibleLines(int which)
+{
+    std::vector<CString> lines;
+    if (which == 0) {
+        for (int a = 0; a < kAddresses; ++a)
+            lines.push_back(AddressLine(a));
+    } else if (which == 1) {
+        for (int e = 0; e < kEndpoints; ++e)
+            for (int k = 0; k < (e == kUnknownEndpoint ? 1 : kTokenKinds); ++k)
+                lines.push_back(EndpointLine(e, k));
+    } else {
+        for (const char* name : kHandshakeNames)
+            lines.push_back(name);
+    }
+    return lines;
+}
+
+} // namespace datareportrange
+
 CDataReportRangeChoice::CDataReportRangeChoice() : m_present(kRangeChoiceCells, 0), m_selected(kRangeChoiceCells, 1)
 {
 }
@@ -90,10 +129,7 @@ void CDataReportRangeChoice::Open()
         if (!present)
             continue;
         datareportrange::SListItem item;
-        if (a == datareportrange::kUnknownAddress)
-            item.text = "Device Addr: Unknown";
-        else
-            item.text.Format("Device Addr. %d", a);
+        item.text = datareportrange::AddressLine(a);
         item.data = a;
         m_addresses.push_back(item);
     }
@@ -121,10 +157,7 @@ void CDataReportRangeChoice::fillEndpoints()
                 if (!present)
                     continue;
                 datareportrange::SListItem item;
-                if (e == datareportrange::kUnknownEndpoint)
-                    item.text = "Endpoint No: Unknown";
-                else
-                    item.text.Format("Endpoint No: %d ( %s )", e, datareportrange::kTokenKindNames[size_t(k)]);
+                item.text = datareportrange::EndpointLine(e, k);
                 item.data = e + 256 * k;
                 m_endpoints.push_back(item);
             }

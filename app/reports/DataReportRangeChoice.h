@@ -63,6 +63,14 @@ struct SComboItem
     int value = 0;
 };
 
+// The line of an address, and of an endpoint with its token kind.
+CString AddressLine(int address);
+CString EndpointLine(int endpoint, int kind);
+// Every line list `which` (0 addresses, 1 endpoints, 2 handshakes) can
+// show, whatever the trace holds: the dialog makes each list wide enough
+// for the widest.
+std::vector<CString> PossibleLines(int which);
+
 } // namespace datareportrange
 
 class CDataReportRangeChoice

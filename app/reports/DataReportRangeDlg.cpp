@@ -4,12 +4,16 @@
 #include "app/controls/ReportRangeRows.h"
 #include "app/reports/DataReportRangeChoice.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <algorithm>
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valnum.h>
@@ -55,6 +59,19 @@ std::vector<wxTreeItemId> rangeDlgItems(const CCheckTreeCtrl& tree)
     return items;
 }
 
+// The width list `which` needs to show its widest possible line whole: the
+// indent, the check box, the text and the vertical scroll bar, with room
+// to spare (the tree's own margins).
+int rangeDlgListWidth(CCheckTreeCtrl& tree, int which)
+{
+    int widest = 0;
+    for (const CString& line : datareportrange::PossibleLines(which))
+        widest = std::max(widest, tree.GetTextExtent(platform::wx::ToWx(line)).x);
+    constexpr int kCheckBox = 16;
+    return tree.GetIndent() + tree.GetSpacing() + kCheckBox + widest +
+           wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &tree) + 12;
+}
+
 } // namespace
 
 CDataReportRangeDlg::CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoice& choice)
@@ -75,6 +92,7 @@ CDataReportRangeDlg::CDataReportRangeDlg(wxWindow* parent, CDataReportRangeChoic
         auto* tree = new CCheckTreeCtrl(box->GetStaticBox(), groups[g].listId, wxDefaultPosition,
                                         wxSize(g == 1 ? 210 : 170, 200),
                                         wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS);
+        tree->SetMinSize(wxSize(std::max(rangeDlgListWidth(*tree, g), g == 1 ? 210 : 170), 200));
         m_lists[size_t(g)] = tree;
         box->Add(tree, 1, wxEXPAND | wxALL, 4);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);

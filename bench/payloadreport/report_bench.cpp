@@ -1,6 +1,8 @@
 // The payload report store: a million payloads over 5,000 groups added and
 // finished (goal: under 2 s on one core), regrouped (goal: under 1 s), and
-// a group's bytes read back (goal: at the speed of reading the file).
+// a group's bytes read back (goal: at the speed of reading the file; a
+// group whose payloads lie apart is read a span at a time, the bytes
+// between its payloads dropped, when they are few).
 //
 //   taskset -c 2 build/bin/payloadreport_bench --benchmark_min_time=1
 //
@@ -144,6 +146,37 @@ void BM_ReadGroupBytes(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadGroupBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A group whose payloads alternate with another's (two devices' traffic
+// interleaved): 16 MB of 1,024-byte payloads, each 1,024 bytes from the
+// next.
+void TwoGroupsParams(DWORD i, CDWordArray& params)
+{
+    params[0] = 5 + i % 2;
+    params[1] = 1;
+    params[2] = 1;
+}
+
+void BM_ReadInterleavedGroupBytes(benchmark::State& state)
+{
+    const std::string path = BenchReportPath("interleaved.rpt");
+    BuildBenchReport(path, 32 * 1024, 1024, TwoGroupsParams);
+    CFile file(path.c_str(), CFile::modeRead);
+    CDataReportEngine engine;
+    engine.Open(&file);
+    CDWordArray key;
+    key.Add(5);
+    key.Add(1);
+    key.Add(1);
+    ULONGLONG length = 0;
+    for (auto _ : state) {
+        auto bytes = engine.GetDataPayLoadRecord(key, &length);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(length) * state.iterations());
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadInterleavedGroupBytes)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFileStraight(benchmark::State& state)
 {

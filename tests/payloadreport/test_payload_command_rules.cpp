@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,35 @@ TEST(PayLoadCommandKeys, F3AndF4RunOnlyWhileAllowedAndPassOn)
     EXPECT_EQ(KeyAction(WXK_F4, false, true, false).command, 0);
     EXPECT_FALSE(KeyAction(WXK_F3, false, true, true).swallow);
     EXPECT_FALSE(KeyAction(WXK_F4, false, true, true).swallow);
+}
+
+// The frame's menu labels lose the accelerators the view takes for its own
+// commands, and keep every other.
+TEST(PayLoadCommandKeys, FrameMenuLabelsLoseOnlyTheKeysTheViewTakes)
+{
+    const struct
+    {
+        const char* label;
+        const char* bare;  // nullptr: left alone
+    } cases[] = {
+        {"&Save\tCtrl+S", "&Save"},
+        {"&Copy\tctrl+c", "&Copy"},
+        {"Zoom\tCtrl++", "Zoom"},
+        {"&Open...\tCtrl+O", nullptr},
+        {"Save &As...", nullptr},
+        {"Save All\tCtrl+Shift+S", nullptr},
+        {"Find\tAlt+F", nullptr},
+        {"Print\tCtrl+P", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> bare = LabelWithoutTakenKey(c.label);
+        if (c.bare) {
+            ASSERT_TRUE(bare.has_value()) << c.label;
+            EXPECT_EQ(*bare, c.bare);
+        } else {
+            EXPECT_FALSE(bare.has_value()) << c.label;
+        }
+    }
 }
 
 TEST(PayLoadCommandRules, EnableAndCheckFollowTheViewsState)
@@ -158,4 +188,27 @@ TEST(PayLoadPrintLayout, BandsOfRowsOverPagesSideBySide)
     EXPECT_EQ(payloadprint::PageOf(3, 2).column, 1);
     EXPECT_EQ(payloadprint::PageOf(4, 1).band, 4);
     EXPECT_EQ(payloadprint::PageText(0), "Page 0");
+}
+
+// A printed sub-header strip reaches to the data's end or the page's edge,
+// and its caption is centred in the page's share of it (right of the
+// painter's left edge), wherever a wider screen centred it.
+TEST(PayLoadPrintLayout, HeaderStripsCentreTheirCaptionOnThePage)
+{
+    struct SStripCase
+    {
+        int dataEnd, pageWidth, painterLeft;
+        int content, centre;
+    };
+    const SStripCase cases[] = {
+        {600, 800, 80, 800, 720},    // data narrower than the page
+        {1500, 800, 80, 1500, 720},  // two pages a band: centred on the first
+        {600, 800, -20, 800, 800},   // a painter left of the page
+        {600, 800, 900, 800, 0},     // a painter past the page
+    };
+    for (const SStripCase& c : cases) {
+        const payloadprint::SStrips strips = payloadprint::PrintStrips(c.dataEnd, c.pageWidth, c.painterLeft);
+        EXPECT_EQ(strips.content, c.content) << c.dataEnd << " " << c.painterLeft;
+        EXPECT_EQ(strips.centre, c.centre) << c.dataEnd << " " << c.painterLeft;
+    }
 }

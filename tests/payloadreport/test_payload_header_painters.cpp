@@ -86,6 +86,10 @@ TEST(PayLoadHeaderPainters, TheRunHeaderCentresItsCaptionAndTakesOneCaptionOnly)
     EXPECT_EQ(sub.GetTotalHeight(), 16);
     sub.ArrangeColumns(100);
     EXPECT_EQ(sub.GetColumn(0).x, 0) << "never left of the indent";
+    // A strip 1200 wide with its caption centred in its first 700.
+    sub.ArrangeColumnsCentredIn(1200, 700);
+    EXPECT_EQ(HeaderPlaces(sub), (std::vector<std::pair<int, int>>{{286, 0}}));
+    EXPECT_EQ(sub.GetContentWidth(), 1200);
 
     EXPECT_FALSE(sub.AddColumn("Transaction", 8));
     CPayLoadLeftColumnPainter left;

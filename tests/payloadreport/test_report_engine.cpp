@@ -14,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -377,4 +378,100 @@ TEST_F(ReportEngineTest, PayloadsClaimingMoreBytesThanTheAreaAreRefused)
     CFile file(path.c_str(), CFile::modeRead);
     CDataReportEngine engine;
     EXPECT_THROW(engine.Open(&file), CArchiveException);
+}
+
+namespace {
+
+// A report file read through the file's own Read (not in place), counting
+// the calls.
+class CountedReadFile : public CFile
+{
+public:
+    using CFile::CFile;
+    UINT Read(void* buffer, UINT count) override
+    {
+        ++reads;
+        return CFile::Read(buffer, count);
+    }
+    int reads = 0;
+};
+
+} // namespace
+
+// A group's neighbouring payloads are read in one call, the few bytes of
+// other groups between them dropped; a long stretch of others' bytes, or a
+// span past the scratch window, starts another call. The bytes come out in
+// the group's order, also where that order runs back through the file.
+TEST_F(ReportEngineTest, NeighbouringPayloadsOfAGroupAreReadInOneCall)
+{
+    const std::string path = Path("neighbours.rpt");
+    std::map<DWORD, Bytes> expected;  // per first parameter, in group order
+    {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+        CDataReportEngine engine;
+        engine.SetFile(&file);
+        auto add = [&](DWORD group, DWORD sub, size_t length, BYTE seed) {
+            Bytes bytes(length);
+            for (size_t i = 0; i < length; ++i)
+                bytes[i] = static_cast<BYTE>(seed + i);
+            engine.AddDataPayLoad(EngineKey({group, 1}), EngineKey({sub}), bytes.data(), static_cast<UINT>(length));
+            return bytes;
+        };
+        // Group 1 (3 bytes each) between group 2's (5 bytes each), then
+        // 20,000 bytes of group 3, then group 1 again.
+        for (DWORD i = 0; i < 200; ++i) {
+            const Bytes one = add(1, i, 3, static_cast<BYTE>(i));
+            expected[1].insert(expected[1].end(), one.begin(), one.end());
+            add(2, 1000 - i, 5, static_cast<BYTE>(i + 100));
+        }
+        add(3, 0, 20000, 7);
+        for (DWORD i = 200; i < 210; ++i) {
+            const Bytes one = add(1, i, 3, static_cast<BYTE>(i));
+            expected[1].insert(expected[1].end(), one.begin(), one.end());
+        }
+        // Group 4 (1,000 bytes each) between single bytes of group 5: 1.1
+        // MB from its first payload to its last.
+        for (DWORD i = 0; i < 1100; ++i) {
+            const Bytes one = add(4, i, 1000, static_cast<BYTE>(i * 3));
+            expected[4].insert(expected[4].end(), one.begin(), one.end());
+            add(5, i, 1, 0);
+        }
+        engine.Finish();
+    }
+    CountedReadFile file(path.c_str(), CFile::modeRead);
+    CDataReportEngine engine;
+    engine.Open(&file);
+    const struct
+    {
+        DWORD group;
+        int reads;
+    } cases[] = {{1, 2}, {4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        file.reads = 0;
+        ULONGLONG length = 0;
+        auto bytes = engine.GetDataPayLoadRecord(EngineKey({c.group, 1}), &length);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(Bytes(bytes.get(), bytes.get() + length), expected[c.group]);
+        EXPECT_EQ(file.reads, c.reads);
+    }
+
+    // Groups 1 and 2 merged: group 2's payloads come in the order of their
+    // sub-parameter, back through the file.
+    CByteArray firstHidden;
+    firstHidden.Add(0), firstHidden.Add(1);
+    platform::ScriptedProgress progress;
+    platform::ScriptedBusyPump pump;
+    engine.Regroup(firstHidden);
+    const CDataPayLoadRpt* merged = engine.GetDataPayLoadRpt(0);
+    ASSERT_NE(merged, nullptr);
+    Bytes mergedExpected;
+    for (const CDataPayLoadInfo* payload : merged->GetPayLoads()) {
+        auto piece = engine.GetDataPayLoadRecordData(payload->GetOffset(), static_cast<int>(payload->GetLength()));
+        mergedExpected.insert(mergedExpected.end(), piece.get(), piece.get() + payload->GetLength());
+    }
+    ULONGLONG length = 0;
+    auto bytes = engine.GetDataPayLoadRecord(merged->GetParamIDs(), &length);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(Bytes(bytes.get(), bytes.get() + length), mergedExpected);
 }

@@ -4,7 +4,7 @@
 // with one device unchecked by a real click on its check box, and the new
 // window holding no payload of that device while its rows are drawn; and
 // a packet number range, from the first packet's shown number to the
-// last's, the count itself refused.
+// last's, the count itself refused; and the endpoint lines shown whole.
 #include "app/capture/TraceStore.h"
 #include "app/controls/CheckControls.h"
 #include "app/reports/DataReportRangeDlg.h"
@@ -29,6 +29,7 @@
 #include <set>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -260,4 +261,44 @@ TEST_F(PayloadReportFromTrace, TheNumberRangeTakesTheFirstAndLastPacketsShownNum
     CTallyraView* all = BuildReport([](CDataReportRangeDlg&) {});
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(numberedPayloads, Payloads(all));
+}
+
+// The range dialog's endpoint lines ("Endpoint No: 0 ( SETUP )") show
+// whole: chosen by a click on each device in turn, every line of the
+// endpoint list ends inside the list, which needs no horizontal scrolling.
+TEST_F(PayloadReportFromTrace, TheRangeDialogShowsEveryEndpointLineWhole)
+{
+    ASSERT_NE(Open(), nullptr);
+    int measured = 0;
+    const bool ran = testsupport::WithModalDialog<CDataReportRangeDlg>(
+        [&](CDataReportRangeDlg& dialog) {
+            CCheckTreeCtrl* addresses = dialog.GetAddressList();
+            CCheckTreeCtrl* endpoints = dialog.GetEndpointList();
+            std::vector<wxTreeItemId> devices;
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId item = addresses->GetFirstChild(addresses->GetRootItem(), cookie); item.IsOk();
+                 item = addresses->GetNextChild(addresses->GetRootItem(), cookie))
+                devices.push_back(item);
+            ASSERT_FALSE(devices.empty());
+            for (const wxTreeItemId& device : devices) {
+                SCOPED_TRACE(addresses->GetItemText(device).utf8_string());
+                wxRect text;
+                ASSERT_TRUE(addresses->GetBoundingRect(device, text, true));
+                testsupport::ClickAtScreen(addresses->ClientToScreen(wxPoint(text.x + text.width / 2, text.y + text.height / 2)));
+                ASSERT_TRUE(PumpUntil([&] { return addresses->GetSelection() == device; }));
+                PumpFor(100);
+                const int width = endpoints->GetClientSize().x;
+                EXPECT_LE(endpoints->GetVirtualSize().x, width) << "no horizontal scrolling";
+                for (wxTreeItemId line = endpoints->GetFirstChild(endpoints->GetRootItem(), cookie); line.IsOk();
+                     line = endpoints->GetNextChild(endpoints->GetRootItem(), cookie)) {
+                    wxRect shown;
+                    ASSERT_TRUE(endpoints->GetBoundingRect(line, shown, true));
+                    EXPECT_LE(shown.GetRight(), width) << endpoints->GetItemText(line).utf8_string();
+                    ++measured;
+                }
+            }
+        },
+        [this] { EXPECT_TRUE(ChooseMenu(m_frame, {"Report", "Data Report"})); });
+    ASSERT_TRUE(ran);
+    EXPECT_GT(measured, 0) << "endpoint lines were shown";
 }

@@ -6,19 +6,24 @@
 // information, the movement keys, the Data Report bar that shows with the
 // window and hides when the last report closes, and the bar's Print and
 // Print Preview (through the system's print dialog; the preview's page
-// read back).
+// read back; a window wider than the page prints every sub-header's
+// caption; a page range from a band's right-hand page prints that band's
+// rows), the Search Dialog's Enter, and the File menu's keys while a
+// payload window is active.
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "payloadreport/PayLoadHistogram.h"
+#include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/PayLoadStatusBar.h"
 #include "payloadreport/PayLoadViewRules.h"
 #include "payloadreport/TallyraSettingDlg.h"
 #include "payloadreport/TallyraView.h"
 #include "statreport/STRFormView.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/MenuPlaces.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -30,10 +35,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/datetime.h>
 #include <wx/print.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -435,4 +443,204 @@ TEST_F(PayLoadReportWindow, TheBarsPrintPrintsTheRowsInPagesNumberedFromZero)
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
     // The window shows its own rows again.
     EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
+}
+
+namespace {
+
+// The text of a printed PDF with every run of blanks made one blank.
+std::string PayLoadPrintedWords(const std::string& text)
+{
+    std::string words;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        if (!blank)
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    return words;
+}
+
+// The sub-header strips of a page picture (rows where the strip's colour
+// fills at least a third of the width, taken together where they touch)
+// and, for each, how many dark pixels (its caption's) lie between the
+// strip's ends.
+std::vector<size_t> SubHeaderStripInk(const wxImage& page)
+{
+    std::vector<size_t> strips;
+    bool inStrip = false;
+    for (int y = 0; y < page.GetHeight(); ++y) {
+        int coloured = 0, left = page.GetWidth(), right = -1;
+        for (int x = 0; x < page.GetWidth(); ++x)
+            if (page.GetRed(x, y) == 129 && page.GetGreen(x, y) == 213 && page.GetBlue(x, y) == 237) {
+                ++coloured;
+                left = std::min(left, x);
+                right = x;
+            }
+        // The strip's colour is of brightness 190; a caption's smoothed
+        // letters are well below it.
+        size_t dark = 0;
+        for (int x = left + 1; x < right; ++x)
+            dark += (page.GetRed(x, y) * 299 + page.GetGreen(x, y) * 587 + page.GetBlue(x, y) * 114) / 1000 < 140;
+        const bool strip = coloured * 3 >= page.GetWidth();
+        if (strip && !inStrip)
+            strips.push_back(0);
+        if (strip)
+            strips.back() += dark;
+        inStrip = strip;
+    }
+    return strips;
+}
+
+} // namespace
+
+// A report window wider than a printed page (zoomed out): Print Preview's
+// page shows every run's sub-header strip with its caption, and the pages
+// printed through the system's print dialog carry every "Transfer : n"
+// the window shows, wherever the screen centres them.
+TEST_F(PayLoadReportWindow, PrintedSubHeadersCarryTheirCaptionsFromAWindowWiderThanThePage)
+{
+    CTallyraView* view = OpenReport(BuildReport("wide.rpt"));
+    ASSERT_NE(view, nullptr);
+    // The bar's Zoom Out widens the window's logical width (what a page
+    // measures in) past twice a page's: A4 and Letter are under 850 screen
+    // pixels wide.
+    auto logicalWidth = [view] { return view->GetCanvas()->GetClientSize().x / view->GetScale(); };
+    for (int click = 0; click < 12 && logicalWidth() < 1800; ++click) {
+        const int before = view->GetLogicalWidth();
+        ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomOut));
+        ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == before + 100; }));
+    }
+    ASSERT_GE(logicalWidth(), 1800);
+
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::PrintPreview));
+    wxPreviewFrame* preview = testsupport::ShownPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    const wxImage previewPage = testsupport::CapturePreviewPage(preview);
+    ASSERT_TRUE(previewPage.IsOk());
+    const std::vector<size_t> strips = SubHeaderStripInk(previewPage);
+    EXPECT_GE(strips.size(), 2u) << "the page shows runs of payloads";
+    for (size_t s = 0; s < strips.size(); ++s)
+        EXPECT_GT(strips[s], 0u) << "strip " << s << " has no caption";
+    EXPECT_TRUE(testsupport::ClosePreview(preview));
+
+    const fs::path pdf = m_home->Root() / "wide.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, pdf));
+    const std::string words = PayLoadPrintedWords(testsupport::pdfText(pdf.string()));
+    for (int transfer = 0; transfer < 10; ++transfer)
+        EXPECT_NE(words.find("Transfer : " + std::to_string(transfer)), std::string::npos) << transfer;
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// A print range that starts on the right-hand page of a band (data wider
+// than a page: two pages a band) prints that band's rows, not the rows the
+// window shows: the page reads as the same page of the whole report does.
+// The range's pages all print (GTK is told the report's page count).
+TEST_F(PayLoadReportWindow, APrintRangeStartingOnABandsSecondPagePrintsThatBandsRows)
+{
+    CTallyraView* view = OpenReport(BuildReport("range.rpt"));
+    ASSERT_NE(view, nullptr);
+    // Binary cells: the data is wider than a page.
+    ASSERT_TRUE(view->RunCommand(payloadcmd::BinFormat));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; }));
+
+    const fs::path whole = m_home->Root() / "whole.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, whole));
+    const testsupport::SPrintedPages all = testsupport::ReadPrintedPages(whole);
+    ASSERT_GE(all.pages, 4);
+    // Two pages a band on A4 and on Letter (in screen pixels at 96 an
+    // inch): page 4 is the second band's right-hand page.
+    EXPECT_EQ(view->PrintLayout(794, 1123).across, 2);
+    EXPECT_EQ(view->PrintLayout(816, 1056).across, 2);
+    EXPECT_NE(all.Text(1).find("00000000"), std::string::npos) << "the offsets on a band's first page";
+    ASSERT_NE(all.Text(4).find("Page 3"), std::string::npos);
+    ASSERT_NE(all.Text(4), all.Text(2)) << "two bands of different rows";
+
+    // The window shows the first rows; pages 4 to the end start on the
+    // second band's right-hand page.
+    view->ScrollToRow(0);
+    PumpFor(100);
+    const fs::path range = m_home->Root() / "range.pdf";
+    ASSERT_TRUE(testsupport::PrintToFileThroughSystemDialog(
+        [&] { ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Print)); }, range,
+        "4-" + std::to_string(all.pages)));
+    const testsupport::SPrintedPages printed = testsupport::ReadPrintedPages(range);
+    ASSERT_EQ(printed.pages, all.pages - 3);
+    for (int n = 1; n <= printed.pages; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(PayLoadPrintedWords(printed.Text(n)), PayLoadPrintedWords(all.Text(n + 3)));
+        EXPECT_GT(printed.Page(n).DarkShare(0.08, 0.9), 0) << "the rows";
+    }
+    EXPECT_EQ(view->GetFirstVisibleRow(), 0);
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// Ctrl+F in the window opens the Search Dialog; a hexadecimal pattern
+// typed and Enter run the search as the Search button does: the dialog
+// closes and the first hit (payload 6, offsets 5 to 7) is selected.
+TEST_F(PayLoadReportWindow, EnterInTheSearchDialogsPatternRunsTheSearch)
+{
+    CTallyraView* view = OpenReport(BuildReport("search.rpt"));
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    bool typed = false;
+    const bool ran = testsupport::WithModalDialog<CPayLoadSearchDlg>(
+        [&](CPayLoadSearchDlg& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Search Dialog");
+            auto* pattern = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CPayLoadSearchDlg::idPattern));
+            typed = testsupport::TypeIntoField(pattern, "7D7E7F");
+            wxUIActionSimulator().Char(WXK_RETURN);
+            PumpUntil([&] { return !dialog.IsShown(); }, 10000);
+        },
+        [&] { wxUIActionSimulator().Char('f', wxMOD_CONTROL); });
+    ASSERT_TRUE(ran) << "Ctrl+F opens the Search Dialog";
+    EXPECT_TRUE(typed);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); })) << "Enter ran the search";
+    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 3 Byte(s)"; })) << Pane(view, 5);
+    EXPECT_EQ(Pane(view, 4), " Offset : 5 - 7");
+    EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::SearchNext));
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+// While a payload window is the active one, its File menu shows no
+// accelerator that the window takes for itself (Ctrl+S saves the report as
+// text there, the other Ctrl letters run the view's commands); the frame's
+// own keys come back when the window closes.
+TEST_F(PayLoadReportWindow, TheFileMenuOfAPayloadWindowShowsOnlyKeysTheWindowHonours)
+{
+    wxMenu* file = platform::wx::MenuTitled(m_frame->GetMenuBar(), "&File");
+    ASSERT_NE(file, nullptr);
+    auto accelerators = [file] {
+        std::vector<std::string> keys;
+        for (wxMenuItem* item : file->GetMenuItems()) {
+            const wxString label = item->GetItemLabel();
+            if (label.Find('\t') != wxNOT_FOUND)
+                keys.push_back(label.AfterFirst('\t').Upper().utf8_string());
+        }
+        return keys;
+    };
+    auto shows = [&](const std::string& key) {
+        const std::vector<std::string> keys = accelerators();
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    ASSERT_TRUE(shows("CTRL+S")) << "the frame's Save";
+
+    CTallyraView* view = OpenReport(BuildReport("keys.rpt"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !shows("CTRL+S"); }));
+    for (const std::string& key : accelerators()) {
+        SCOPED_TRACE(key);
+        for (const char* taken : {"CTRL+C", "CTRL+E", "CTRL+F", "CTRL+G", "CTRL+H", "CTRL+I", "CTRL+R", "CTRL+T"})
+            EXPECT_NE(key, taken);
+    }
+    EXPECT_TRUE(shows("CTRL+O")) << "Open, which the window leaves to the frame";
+    // The Save item is still there, without the key.
+    EXPECT_NE(file->FindItem("Save"), wxNOT_FOUND);
+
+    view->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return shows("CTRL+S"); })) << "Save's key back with the window gone";
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
 }

@@ -24,7 +24,8 @@ mapfile -t calls <"$work/calls"
 [[ "${calls[1]}" == "install "*clang* ]] || fail "clang is not asked for: ${calls[1]}"
 [[ "${calls[1]}" == *libclang-rt-dev* ]] || fail "libFuzzer's runtime is not asked for: ${calls[1]}"
 configure="${calls[2]}"
-for word in "-B $FUZZ_BUILD_DIR" "-DCMAKE_C_COMPILER=clang" "-DCMAKE_CXX_COMPILER=clang++" "-DOSTRELVA_FUZZ=ON"; do
+for word in "-B $FUZZ_BUILD_DIR" "-DCMAKE_C_COMPILER=clang" "-DCMAKE_CXX_COMPILER=clang++" "-DOSTRELVA_FUZZ=ON" \
+  "-DOSTRELVA_SANITIZE=ON"; do
   [[ "$configure" == *"$word"* ]] || fail "configure lacks '$word': $configure"
 done
 [[ "$configure" != *"$BUILD_DIR "* ]] || fail "configure touches the ordinary build: $configure"

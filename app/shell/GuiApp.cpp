@@ -75,15 +75,18 @@ COstrelvaWxApp* COstrelvaWxApp::Get()
     return dynamic_cast<COstrelvaWxApp*>(wxApp::GetInstance());
 }
 
+std::vector<platform::SStartOption> OstrelvaStartOptions()
+{
+    return {{"--register-file-types", "register the file types with your desktop (under $XDG_DATA_HOME) and exit"},
+            {"--regserver", "register the file types and the automation service (under $XDG_DATA_HOME) and exit"},
+            {"--automation", "serve the automation objects on the session bus only: simulated board, no window"}};
+}
+
 void COstrelvaWxApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     wxApp::OnInitCmdLine(parser);
-    parser.AddSwitch("", "register-file-types",
-                     "register the file types with your desktop (under $XDG_DATA_HOME) and exit");
-    parser.AddSwitch("", "regserver",
-                     "register the file types and the automation service (under $XDG_DATA_HOME) and exit");
-    parser.AddSwitch("", "automation",
-                     "serve the automation objects on the session bus only: simulated board, no window");
+    for (const platform::SStartOption& option : OstrelvaStartOptions())
+        parser.AddSwitch("", option.name.substr(2), option.help);
     parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
 }
 

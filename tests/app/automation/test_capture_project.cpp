@@ -7,6 +7,7 @@
 #include "AutomationBoard.h"
 
 #include "app/automation/AutomationCodes.h"
+#include "app/automation/CaptureAndTrigger.h"
 #include "app/automation/CaptureProject.h"
 #include "app/automation/UsbGeneralServices.h"
 #include "app/exerciser/ExrCommand.h"

@@ -3,7 +3,9 @@
 #include "app/shell/FileTypeRegistration.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
 #include "platform/Paths.h"
+#include "platform/StartOptions.h"
 #include "platform/wx/AssertReport.h"
 
 #include <cstdio>
@@ -34,6 +36,22 @@ int main(int argc, char** argv)
             ok = ok && written;
         }
         return ok ? 0 : 1;
+    }
+    // Help and version, and a start without a display, are answered before
+    // the toolkit (which needs a display) starts.
+    std::string answer;
+    if (platform::AnswerWithoutDisplay(arguments, "ostrelva", CUSBSetting::kVersionText, OstrelvaStartOptions(),
+                                       answer)) {
+        std::fputs(answer.c_str(), stdout);
+        return 0;
+    }
+    if (!platform::DisplayNamed()) {
+        std::fputs("ostrelva: no display: neither DISPLAY nor WAYLAND_DISPLAY is set. The program, also when "
+                   "started with --automation, needs one: start it in your desktop session or under "
+                   "xvfb-run; for a start by the session bus, run `dbus-update-activation-environment "
+                   "DISPLAY` in your desktop session.\n",
+                   stderr);
+        return 1;
     }
     return wxEntry(argc, argv);
 }

@@ -80,6 +80,10 @@ public:
     // Ends the program after the delay (the objects' calls have returned
     // by then).
     virtual void QuitAfter(unsigned milliseconds) = 0;
+    // The emulated device was switched on or off on the board: a visible
+    // program shows the new state (status bar icon, menu) as after its own
+    // switch.
+    virtual void EmulationSwitched() = 0;
 
 protected:
     ~IAutomationHost() = default;

@@ -13,6 +13,8 @@
 #include "app/projects/capture/EasyCaptureRun.h"
 #include "app/projects/capture/EasyCaptureTranslator.h"
 #include "app/sequencer/Sequencer.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 
 using namespace automation;
 
@@ -164,9 +166,29 @@ long CUsbEasyDataCapturePrj::Open(const std::string& path)
     m_host.ClearHeaderFailure();
     if (const long refused = checkPath(path, "ecp", true))
         return refused;
-    if (!m_document.OnOpenDocument(path.c_str()))
+    // Read into a fresh document and taken only once the whole file was
+    // read: a cut or damaged file leaves every setting as it was. The call
+    // answers with its status, never with a message on the screen.
+    CAnalCapDoc fresh(m_host.GetProjectEnvironment());
+    fresh.SetOpenWithoutMessages(true);
+    try {
+        if (!fresh.OnOpenDocument(path.c_str()) || m_host.HasHeaderFailure())
+            return StatusFileReadFailed;
+        CMemFile memory;
+        {
+            CArchive store(&memory, CArchive::store);
+            fresh.GetSettings().Serialize(store);
+            store.Close();
+        }
+        memory.SeekToBegin();
+        CArchive load(&memory, CArchive::load);
+        m_document.GetSettings().Serialize(load);
+    } catch (const CException&) {
         return StatusFileReadFailed;
-    return m_host.HasHeaderFailure() ? StatusFileReadFailed : StatusOk;
+    }
+    m_document.SetPathName(path.c_str());
+    m_document.SetModifiedFlag(FALSE);
+    return StatusOk;
 }
 
 long CUsbEasyDataCapturePrj::Save(const std::string& path)

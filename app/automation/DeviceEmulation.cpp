@@ -2,6 +2,7 @@
 
 #include "app/automation/AutomationCodes.h"
 #include "app/automation/AutomationHost.h"
+#include "app/automation/UsbGeneralServices.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/projects/RunEngine.h"
@@ -103,6 +104,10 @@ CDeviceEmulation::~CDeviceEmulation() = default;
 
 long CDeviceEmulation::Load(const std::string& path)
 {
+    // As every object's paths: absolute, and a regular file; a relative
+    // one would be read from the program's working folder.
+    if (!automation::IsAcceptablePath(path, true))
+        return automation::StatusBadArgument;
     const std::string extension = automation::emulationExtension(path);
     if (extension == m_extension) {
         // A damaged file is refused whole: the document stays as it was.
@@ -150,6 +155,9 @@ long CDeviceEmulation::importScript(const std::string& path)
 
 long CDeviceEmulation::Export(const std::string& path)
 {
+    // Absolute, in an existing folder, not a folder or device itself.
+    if (!automation::IsAcceptablePath(path, false))
+        return automation::StatusBadArgument;
     // Whatever the extension, the file receives the project format.
     return m_document->SaveFile(path.c_str()) ? automation::StatusOk : automation::StatusEmulationFile;
 }
@@ -162,11 +170,14 @@ long CDeviceEmulation::ActivateDevice(BOOL activate)
     // Compiled with the device off, then switched on: a failed compile
     // leaves no half-written emulation running. Without a live board the
     // compiler writes nothing and succeeds.
+    long status = automation::StatusOk;
     if (activate && !m_compiler->Compile(FALSE))
-        return automation::StatusEmulationCompile;
-    if (!m_compiler->ActivateDevice(activate))
-        return automation::StatusEmulationSwitch;
-    return automation::StatusOk;
+        status = automation::StatusEmulationCompile;
+    else if (!m_compiler->ActivateDevice(activate))
+        status = automation::StatusEmulationSwitch;
+    // A program someone works in shows the device's state as it now is.
+    m_host.EmulationSwitched();
+    return status;
 }
 
 // --- the two classes ------------------------------------------------------------------------

@@ -250,10 +250,16 @@ long CUsbGeneralServices::IsHardwareStopped(BOOL& stopped)
 
 long CUsbGeneralServices::SaveOutFiles()
 {
+    // Without a live board, or with no run of an analyzer on it, there is
+    // nothing to save: a script must not take the answer for a saved trace.
+    if (!isHardwareReady())
+        return StatusNoHardware;
     CRunEngine& engine = m_host.GetRunEngine();
     CAnalPrjSettings* run = engine.GetSettings();
     const bool protocol = run && run->m_bProtocolAnalyzer;
     const bool timing = run && run->m_bTimingAnalyzer && m_host.GetBoardType() != 0;
+    if (!protocol && !timing)
+        return StatusNoHardware;
     const int state = timingState(timing);
     if (state < 0)
         return StatusNoHardware;

@@ -15,8 +15,16 @@ void CProjectFileDoc::Serialize(CArchive& ar)
     m_bHeaderRead = FALSE;
     if (ar.IsStoring())
         m_header.Initialize(m_type, m_version);
-    if (!m_header.Serialize(ar))
+    if (m_openWithoutMessages && !ar.IsStoring()) {
+        // A short header reported by the caller's status, not on screen.
+        ostrelva::CQuietHeaderFile quiet;
+        static_cast<ostrelva::CHeaderFile&>(quiet) = m_header;
+        if (!quiet.Serialize(ar))
+            return;
+        m_header = quiet;
+    } else if (!m_header.Serialize(ar)) {
         return;
+    }
     m_bHeaderRead = TRUE;
     if (m_header.Check(m_type, m_version))
         serializeProject(ar);
@@ -25,13 +33,14 @@ void CProjectFileDoc::Serialize(CArchive& ar)
 BOOL CProjectFileDoc::OnOpenDocument(const char* path)
 {
     if (!LoadArchiveFile(path, [this](CArchive& ar) { Serialize(ar); })) {
-        AfxMessageBox(kTextOpenFailed, MB_OK | MB_ICONERROR);
+        if (!m_openWithoutMessages)
+            AfxMessageBox(kTextOpenFailed, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     // A file shorter than its header has been refused by the header.
     if (!m_bHeaderRead)
         return FALSE;
-    if (!m_header.CheckAndShowMessage(m_type, m_version))
+    if (m_openWithoutMessages ? !m_header.Check(m_type, m_version) : !m_header.CheckAndShowMessage(m_type, m_version))
         return FALSE;
     SetPathName(path);
     SetModifiedFlag(FALSE);

@@ -43,6 +43,9 @@ public:
     // opened from one when the kind asks for it (the program remembers the
     // last project of each kind).
     void SetPathListener(std::function<void(const CString&)> listener) { m_pathListener = std::move(listener); }
+    // A caller that answers with a status of its own (a script's call)
+    // opens without windows: a file that cannot be read shows no message.
+    void SetOpenWithoutMessages(bool quiet) { m_openWithoutMessages = quiet; }
 
 protected:
     // tellOpened: the path listener hears of opened files too.
@@ -56,6 +59,7 @@ protected:
 
     ostrelva::CHeaderFile m_header;
     BOOL m_bHeaderRead = FALSE;
+    bool m_openWithoutMessages = false;
 
 private:
     const char* m_type;

@@ -1,6 +1,7 @@
 #include "app/shell/AutomationService.h"
 
 #include "app/automation/AutomationBus.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/DocumentClosing.h"
 
@@ -96,6 +97,10 @@ CAutomationService::CAutomationService(COstrelvaApp& app) : m_impl(std::make_uni
         else
             wxTheApp->ExitMainLoop();
     });
+    app.SetEmulationSwitchedHandler([] {
+        if (auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            frame->RefreshEmulationState();
+    });
     app.SetAutomationHandlers(
         [](const CString& path) {
             // Only the windows showing the file about to be written; the
@@ -119,6 +124,7 @@ CAutomationService::CAutomationService(COstrelvaApp& app) : m_impl(std::make_uni
 CAutomationService::~CAutomationService()
 {
     m_impl->app.SetAutomationHandlers(nullptr, nullptr);
+    m_impl->app.SetEmulationSwitchedHandler(nullptr);
 }
 
 bool CAutomationService::Start(bool quitWhenLastReleased, std::string& error)

@@ -85,6 +85,15 @@ std::span<const COstrelvaWxApp::SCommandLineSwitch> COstrelvaWxApp::CommandLineS
     return switches;
 }
 
+// The same switches as the start answers them before the toolkit is up.
+std::vector<platform::SStartOption> OstrelvaStartOptions()
+{
+    std::vector<platform::SStartOption> options;
+    for (const COstrelvaWxApp::SCommandLineSwitch& option : COstrelvaWxApp::CommandLineSwitches())
+        options.push_back({std::string("--") + option.name, option.help});
+    return options;
+}
+
 void COstrelvaWxApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     wxApp::OnInitCmdLine(parser);

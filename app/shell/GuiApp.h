@@ -3,8 +3,11 @@
 // manager, the settings file, the seams and the main frame.
 #pragma once
 
+#include "platform/StartOptions.h"
+
 #include <memory>
 #include <span>
+#include <vector>
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/weakref.h>
@@ -17,6 +20,9 @@ class CContextHelpKeys;
 }
 class COstrelvaDocManager;
 class wxCmdLineParser;
+
+// The switches of the command line, with their help.
+std::vector<platform::SStartOption> OstrelvaStartOptions();
 
 class COstrelvaWxApp : public wxApp
 {

@@ -506,6 +506,12 @@ private:
 
     // MainFrameEmulation.cpp.
     class CDevEmHostOfFrame;
+public:
+    // The emulated device's state read from a live board into the status
+    // pane, its icon and the menu (after a script switched it).
+    void RefreshEmulationState();
+
+private:
     void BindEmulation();
     void toggleEmulatedDevice(CDevEmCompiler& compiler);
     // The device-emulation window of a template (the kind's): the one open

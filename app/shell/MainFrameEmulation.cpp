@@ -298,6 +298,12 @@ void CMainFrame::toggleEmulatedDevice(CDevEmCompiler& compiler)
     ReadEmulationState();
 }
 
+void CMainFrame::RefreshEmulationState()
+{
+    if (m_pApp && m_devEmulation && !GetEmulationHardware().IsSimulationMode())
+        ReadEmulationState();
+}
+
 void CMainFrame::ReadEmulationState()
 {
     const CUSBSetting& settings = m_pApp->GetSettings();

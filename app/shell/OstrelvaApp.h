@@ -340,6 +340,13 @@ public:
         if (m_quitAfter)
             m_quitAfter(milliseconds);
     }
+    void EmulationSwitched() override
+    {
+        if (m_emulationSwitched)
+            m_emulationSwitched();
+    }
+    // The GUI's side: the main window reads the emulated device's state.
+    void SetEmulationSwitchedHandler(std::function<void()> handler) { m_emulationSwitched = std::move(handler); }
     // The GUI's side of those two: the frame closes the trace and timing
     // windows of a file; the wx application ends the program.
     void SetAutomationHandlers(std::function<bool(const CString&)> closeWindowsShowing,
@@ -371,6 +378,7 @@ public:
 private:
     std::function<bool(const CString&)> m_closeWindowsShowing;
     std::function<void(unsigned)> m_quitAfter;
+    std::function<void()> m_emulationSwitched;
     CAnalyzerHardware m_hardware;
     CAnalyzerHostOfApp m_analyzerHost{*this};
     CHwHalPort m_halPort{this};

@@ -5,8 +5,13 @@
 
 #include "platform/wx/Text.h"
 
+#include "platform/Paths.h"
+
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
+#include <wx/iconbndl.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 namespace brenlow {
@@ -48,6 +53,7 @@ CConnectionDlg::CConnectionDlg(wxWindow* parent, SFolders folders)
     bottom->Add(exit);
     top->Add(bottom, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
+    SetIcons(ProgramIcons());
     // Esc and the close box press Exit: the boards are released and the
     // device manager is shut down whichever way the window closes.
     SetAffirmativeId(wxID_OK);
@@ -118,14 +124,38 @@ void CConnectionDlg::OnExit(wxCommandEvent&)
     EndModal(wxID_OK);
 }
 
+wxIconBundle ProgramIcons()
+{
+    wxIconBundle icons;
+    const wxBitmapBundle drawing = wxBitmapBundle::FromSVGFile(
+        wxString::FromUTF8(platform::PathJoin(platform::InstalledDataDir(), "desktop/brenlow.svg")), wxSize(48, 48));
+    if (!drawing.IsOk())
+        return icons;
+    for (const int side : {16, 32, 48}) {
+        wxIcon icon;
+        icon.CopyFromBitmap(drawing.GetBitmap(wxSize(side, side)));
+        icons.AddIcon(icon);
+    }
+    return icons;
+}
+
 CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About Brenlow")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_STATIC, "Brenlow 3.4.1.6"), 0, wxALL, 12);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    const wxIconBundle icons = ProgramIcons();
+    if (!icons.IsEmpty())
+        row->Add(new wxStaticBitmap(this, wxID_ANY, icons.GetIcon(wxSize(32, 32))), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxStaticText(this, wxID_STATIC, std::string("Brenlow ") + kVersion), 0,
+             wxALIGN_CENTER_VERTICAL | wxLEFT, 12);
+    top->Add(row, 0, wxALL, 12);
     auto* ok = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
     top->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+    // Wide enough for the window manager to show the whole title.
+    top->SetMinSize(wxSize(GetTextExtent(GetTitle()).x + FromDIP(140), -1));
     SetSizerAndFit(top);
+    SetIcons(icons);
 }
 
 } // namespace brenlow

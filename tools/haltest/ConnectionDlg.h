@@ -10,6 +10,7 @@
 #include "devselect/WxSelectionUi.h"
 
 #include <wx/dialog.h>
+#include <wx/iconbndl.h>
 
 class wxStaticText;
 
@@ -42,6 +43,13 @@ private:
     CConnection m_connection;
     wxStaticText* m_status = nullptr;
 };
+
+// The program's version, in the About box and for --version.
+inline constexpr const char* kVersion = "3.4.1.6";
+
+// The program's icon (window, About box, desktop entry), drawn from the
+// installation's desktop/brenlow.svg; empty when the file is missing.
+wxIconBundle ProgramIcons();
 
 // "About Brenlow": the program's name and version, and OK.
 class CAboutDlg : public wxDialog

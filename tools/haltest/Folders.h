@@ -16,10 +16,13 @@ struct SFolders
     std::string dumpFile;    // the memory dump's file
 };
 
-// The installation's: board list and messages from its SystemData/Inf, the
-// port choice in the user's data folder, the choosers in SystemData/Hardware
+// The installation's: board list and messages from the user's copy of its
+// SystemData/Inf (made under the user's data folder, where the network
+// adapter choice is written too), the port choice in the user's data folder, the choosers in SystemData/Hardware
 // and SystemData/Hardware/Hex when they exist (else the home folder), the
 // dump "DumpTest.dmp" in the current folder.
 SFolders InstalledFolders();
+// The same for the given installation and user data folders.
+SFolders FoldersOf(const std::string& installedData, const std::string& userData);
 
 } // namespace brenlow

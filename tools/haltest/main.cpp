@@ -4,11 +4,16 @@
 #include "tools/haltest/Folders.h"
 
 #include "platform/MessageBox.h"
+#include "platform/StartOptions.h"
 #include "platform/wx/AssertReport.h"
 #include "platform/wx/Seams.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // In a named namespace: the toolkit's wxGetApp returns it, and a type of
 // this file alone would leave that function unused.
@@ -48,4 +53,23 @@ public:
 
 } // namespace brenlow
 
-wxIMPLEMENT_APP(brenlow::CBrenlowApp);
+wxIMPLEMENT_APP_NO_MAIN(brenlow::CBrenlowApp);
+
+int main(int argc, char** argv)
+{
+    // Help and version, and a start without a display, are answered before
+    // the toolkit (which needs a display) starts.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string answer;
+    if (platform::AnswerWithoutDisplay(arguments, "brenlow", brenlow::kVersion, {}, answer)) {
+        std::fputs(answer.c_str(), stdout);
+        return 0;
+    }
+    if (!platform::DisplayNamed()) {
+        std::fputs("brenlow: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; start it in your desktop "
+                   "session or under xvfb-run.\n",
+                   stderr);
+        return 1;
+    }
+    return wxEntry(argc, argv);
+}

@@ -122,6 +122,7 @@ public:
     }
     BOOL IsAutomationMode() const override { return automationMode; }
     void SetOtgSelector(int selector) override { otgSelector = selector; }
+    void EmulationSwitched() override { ++emulationSwitches; }
     CString GetDeviceModeDir() const override { return deviceModeDir; }
     void BeginWaitCursor() override { ++waitCursor; }
     void EndWaitCursor() override { --waitCursor; }
@@ -148,6 +149,7 @@ public:
     bool refuseHeader = false;
     BOOL automationMode = TRUE;
     int otgSelector = -1;
+    int emulationSwitches = 0;
     CString deviceModeDir;
     // Shown minus removed.
     int waitCursor = 0;

@@ -7,16 +7,19 @@
 #include "AutomationBoard.h"
 
 #include "app/automation/AutomationCodes.h"
+#include "app/automation/CaptureAndTrigger.h"
 #include "app/automation/CaptureProject.h"
 #include "app/automation/UsbGeneralServices.h"
 #include "app/exerciser/ExrCommand.h"
 #include "app/sequencer/Sequencer.h"
+#include "platform/MessageBox.h"
 #include "support/CaptureSessions.h"
 #include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -143,6 +146,47 @@ TEST_F(CaptureProjectObject, ASavedProjectOpensInAnotherRootAndBadFilesAreRefuse
     m_board.host.headerFailure = TRUE;
     EXPECT_EQ(other.Open(file), StatusOk);
     EXPECT_EQ(other.GetPreTrigger(), 33);
+}
+
+// A project file cut anywhere after its header, or its header alone: the
+// open is refused with 4, asks nothing on the screen, and every setting
+// keeps what it held, not the part read before the cut.
+TEST_F(CaptureProjectObject, ACutProjectFileIsRefusedWholeAndLeavesEverySettingAsBefore)
+{
+    ASSERT_EQ(m_project.SetPreTrigger(80), StatusOk);
+    ASSERT_EQ(m_project.SetAnalyzerType(2), StatusOk);
+    ASSERT_EQ(m_project.GetCaptureAndTrigger().SetTriggerType(3), StatusOk);
+    ASSERT_EQ(m_project.SetPAOutputFile(Path("stored.smp")), StatusOk);
+    const std::string file = Path("whole.ecp");
+    ASSERT_EQ(m_project.Save(file), StatusOk);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(file));
+    ASSERT_GT(size, 220u);
+
+    CUsbEasyDataCapturePrj other(m_board.host);
+    ASSERT_EQ(other.SetPreTrigger(10), StatusOk);
+    ASSERT_EQ(other.SetAnalyzerType(0), StatusOk);
+    ASSERT_EQ(other.GetCaptureAndTrigger().SetTriggerType(1), StatusOk);
+    ASSERT_EQ(other.SetPAOutputFile(Path("before.smp")), StatusOk);
+    // A program someone works in: a message would wait for the user.
+    m_board.host.automationMode = FALSE;
+    platform::ScriptedMessageBoxes boxes;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const size_t length : {size_t{100}, size_t{208}, size_t{212}, size / 2, size - 1}) {
+        SCOPED_TRACE(length);
+        const std::string cut = m_board.Temp().Write("cut.ecp", bytes.substr(0, length));
+        EXPECT_EQ(other.Open(cut), StatusFileReadFailed);
+        EXPECT_EQ(other.GetPreTrigger(), 10);
+        EXPECT_EQ(other.GetAnalyzerType(), 0);
+        EXPECT_EQ(other.GetCaptureAndTrigger().GetTriggerType(), 1);
+        EXPECT_EQ(other.GetPAOutputFile(), Path("before.smp"));
+    }
+    EXPECT_EQ(other.Open(file), StatusOk);
+    EXPECT_EQ(other.GetPreTrigger(), 80);
+    EXPECT_EQ(other.GetAnalyzerType(), 2);
+    EXPECT_EQ(other.GetCaptureAndTrigger().GetTriggerType(), 3);
+    EXPECT_EQ(other.GetPAOutputFile(), Path("stored.smp"));
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text;
 }
 
 TEST_F(CaptureProjectObject, ARunNeedsALiveBoardThenAnIdleProgramThenAgreeingSettings)

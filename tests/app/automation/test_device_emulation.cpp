@@ -92,7 +92,7 @@ TEST_F(DeviceEmulationObjects, EachObjectLoadsItsOwnKindByTheLowerCasedExtension
         {&m_easy, easy, StatusOk, "Stored Easy"},
         {&m_easy, advanced, StatusBadArgument, "Stored Easy"},
         {&m_easy, other, StatusBadArgument, "Stored Easy"},
-        {&m_easy, Path("missing.adm"), StatusEmulationFile, "Stored Easy"},
+        {&m_easy, Path("missing.adm"), StatusBadArgument, "Stored Easy"},
         {&m_easy, damaged, StatusEmulationFile, "Stored Easy"},
         {&m_easy, m_board.Temp().Root(), StatusBadArgument, "Stored Easy"},
         {&m_advanced, advanced, StatusOk, "Stored Advanced"},
@@ -120,7 +120,7 @@ TEST_F(DeviceEmulationObjects, AScriptBuildsTheDocumentAndARefusedOneAsksNobodyI
     EXPECT_EQ(m_easy.Load(big), StatusOk);
     // Refused: no question, no error log, the document kept.
     EXPECT_EQ(m_easy.Load(Write("broken.txt", "devices { device { speed")), StatusScriptImport);
-    EXPECT_EQ(m_easy.Load(Path("absent.txt")), StatusScriptImport);
+    EXPECT_EQ(m_easy.Load(Path("absent.txt")), StatusBadArgument);
     EXPECT_EQ(Title(m_easy), "Scripted Mouse");
     EXPECT_EQ(m_boxes.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(Path("broken_Errors.txt")));
@@ -151,8 +151,40 @@ TEST_F(DeviceEmulationObjects, ExportWritesTheProjectFormatWhateverTheExtension)
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-    EXPECT_EQ(m_easy.Export(Path("no/such/folder/x.adm")), StatusEmulationFile);
-    EXPECT_EQ(m_easy.Export(m_board.Temp().Root()), StatusEmulationFile);
+}
+
+TEST_F(DeviceEmulationObjects, PathsAreCheckedAsEveryObjectsAreBeforeAnythingIsReadOrWritten)
+{
+    const std::string project = Project<CAnalAdvDevModeDoc>("kept.adm", "Kept");
+    ASSERT_EQ(m_easy.Load(project), StatusOk);
+    const std::string pipe = Path("pipe.adm");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The working folder is the temporary one: a relative path would be
+    // taken from it.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_board.Temp().Root());
+    struct Case
+    {
+        const char* what;
+        std::string path;
+    };
+    const Case loads[] = {{"relative", "kept.adm"}, {"relative script", "mouse.txt"}, {"absent", Path("absent.adm")},
+                          {"pipe", pipe}, {"folder", m_board.Temp().Root()}, {"empty", ""}};
+    Write("mouse.txt", kEmulationScript);
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_easy.Load(c.path), StatusBadArgument);
+    }
+    const Case exports[] = {{"relative", "rel.adm"}, {"no folder", Path("no/such/folder/x.adm")},
+                            {"pipe", pipe}, {"folder", m_board.Temp().Root()}, {"empty", ""}};
+    for (const Case& c : exports) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_easy.Export(c.path), StatusBadArgument);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(std::filesystem::exists(Path("rel.adm")));
+    EXPECT_EQ(Title(m_easy), "Kept");
+    EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
 TEST_F(DeviceEmulationObjects, ActivationCompilesIntoTheBoardAndSwitchesTheEnableBit)
@@ -172,6 +204,8 @@ TEST_F(DeviceEmulationObjects, ActivationCompilesIntoTheBoardAndSwitchesTheEnabl
     m_board.board->Core().ClearLog();
     ASSERT_EQ(m_easy.ActivateDevice(FALSE), StatusOk);
     EXPECT_EQ(EnableWrites(), std::vector<std::string>{"00"});
+    // Each switch lets a visible program show the device's new state.
+    EXPECT_EQ(m_board.host.emulationSwitches, 3);
 
     // A device the board cannot hold is refused before anything is written.
     ASSERT_EQ(m_easy.Load(Write("five.txt", "devices { device { speed full\n"
@@ -185,6 +219,8 @@ TEST_F(DeviceEmulationObjects, ActivationCompilesIntoTheBoardAndSwitchesTheEnabl
     m_board.board->Core().FailAccess(1);
     EXPECT_EQ(m_easy.ActivateDevice(FALSE), StatusEmulationSwitch);
     EXPECT_EQ(m_board.host.waitCursor, 0);
+    // A refused switch too: what the board holds now is shown.
+    EXPECT_EQ(m_board.host.emulationSwitches, 5);
 }
 
 } // namespace

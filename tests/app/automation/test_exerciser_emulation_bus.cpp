@@ -147,7 +147,7 @@ TEST_F(ExerciserEmulationOnBus, TheExerciserAndEmulationMethodsAnswerAsTheBusCar
     }
     const std::string exported = m_board.Temp().Path("exported.adm");
     const SClientResult r =
-        Python(kExerciserBusRows, {m_board.Temp().Path("missing.adm"), advanced, exported});
+        Python(kExerciserBusRows, {m_board.Temp().Write("damaged.adm", std::string("\x01\x00\x00", 3)), advanced, exported});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "FindDevice (3,)\n"
                      "AddCommand (14,)\n"

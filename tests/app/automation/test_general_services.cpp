@@ -67,6 +67,24 @@ TEST_F(GeneralServicesOnBoard, WithoutAnAttachedBoardWhatNeedsItAnswersThree)
     EXPECT_EQ(m_services.AttachDevice(), StatusNoHardware);
     EXPECT_EQ(m_services.DetachDevice(), StatusNoHardware);
     EXPECT_EQ(m_services.DetachFromPort(), StatusNoHardware);
+    // Nothing saved is no saved trace, with or without a run's settings.
+    EXPECT_EQ(m_services.SaveOutFiles(), StatusNoHardware);
+    m_run.m_bProtocolAnalyzer = 1;
+    m_run.m_strSampleOutput = (m_board.Temp().Root() + "/run.smp").c_str();
+    m_board.engine.AttachSettings(&m_run);
+    EXPECT_EQ(m_services.SaveOutFiles(), StatusNoHardware);
+    EXPECT_FALSE(std::filesystem::exists(m_board.Temp().Root() + "/run.smp"));
+}
+
+TEST_F(GeneralServicesOnBoard, SavingWithNoRunOnTheLiveBoardIsRefused)
+{
+    Attach();
+    EXPECT_EQ(m_services.SaveOutFiles(), StatusNoHardware);
+    m_run.m_bProtocolAnalyzer = 0;
+    m_run.m_bTimingAnalyzer = 0;
+    m_board.engine.AttachSettings(&m_run);
+    EXPECT_EQ(m_services.SaveOutFiles(), StatusNoHardware);
+    EXPECT_TRUE(m_board.host.closed.empty());
 }
 
 TEST_F(GeneralServicesOnBoard, TheListedBoardIsAttachedByTheLastTwelveDigitsOfItsId)

@@ -288,6 +288,7 @@ private:
         for (const COstrelvaWxApp::SCommandLineSwitch& option : COstrelvaWxApp::CommandLineSwitches())
             w->programOptions.insert(std::string("--") + option.name);
         w->programOptions.insert("--help");
+        w->programOptions.insert("--version");
         // The server's options as its --help lists them.
         const fs::path server = fs::read_symlink("/proc/self/exe").parent_path() / "vantrel-server";
         if (FILE* out = ::popen(("'" + server.string() + "' --help 2>/dev/null").c_str(), "r")) {

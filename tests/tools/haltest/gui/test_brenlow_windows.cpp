@@ -30,6 +30,7 @@
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -499,6 +500,16 @@ TEST_F(BrenlowWindows, AUsbBoardIsConnectedDrivenThroughEveryDialogAndLeftAtExit
                 if (auto* text = dynamic_cast<wxStaticText*>(child))
                     named = named || text->GetLabelText() == "Brenlow 3.4.1.6";
             EXPECT_TRUE(named);
+            // The program's icon on the tool and its About box, which is
+            // wide enough for its title beside the window's buttons.
+            EXPECT_FALSE(dialog->GetIcons().IsEmpty());
+            EXPECT_FALSE(about->GetIcons().IsEmpty());
+            bool drawn = false;
+            for (wxWindow* child : about->GetChildren())
+                if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+                    drawn = drawn || picture->GetBitmap().IsOk();
+            EXPECT_TRUE(drawn);
+            EXPECT_GE(about->GetSize().x, about->GetTextExtent(about->GetTitle()).x + 120);
             Click(about->FindWindow(wxID_OK));
             return true;
         },

@@ -336,44 +336,60 @@ BOOL CChip2::ReadRegisters()
 
 BOOL CChip2::Sample(DWORD n, const BYTE* operationLock)
 {
+    m_pHost->ShowProgress(static_cast<int>(n), "Sampling...");
+    if (m_bSimulation) {
+        // The rows replay the recorded register sets from their first set;
+        // the recorded sets stay for the reads and samples that follow.
+        m_sampleCounts.assign(static_cast<size_t>(n) * kValues, 0);
+        m_sampleTimes.assign(static_cast<size_t>(n) * kValues, 0);
+        m_nCurrentSet = 0;
+        for (DWORD row = 0; row < n; ++row) {
+            ReadRegisters();
+            for (int i = 0; i < kValues; ++i) {
+                m_sampleCounts[row * kValues + static_cast<DWORD>(i)] = m_count[i];
+                m_sampleTimes[row * kValues + static_cast<DWORD>(i)] = m_time[i];
+            }
+        }
+        m_nCurrentSet = 0;
+        m_pHost->HideProgress();
+        return TRUE;
+    }
     m_countSets.assign(static_cast<size_t>(n) * kValues, 0);
     m_timeSets.assign(static_cast<size_t>(n) * kValues, 0);
     m_nCurrentSet = 0;
-    m_pHost->ShowProgress(static_cast<int>(n), "Sampling...");
-    DWORD taken = n;
+    DWORD taken = 0;
     BOOL ok = TRUE;
-    if (!m_bSimulation) {
-        taken = 0;
-        ULONGLONG since = m_pClock->Now();
-        while (taken < n) {
-            if (operationLock && *operationLock) {
-                ok = FALSE;
-                break;
-            }
-            int ready = 0;
-            if (m_pInterface && m_pInterface->GetStatusFlag(ready) && ready) {
-                if (!m_pInterface->WriteCommand(kCommandSample) || !ReadRegisters()) {
-                    ok = FALSE;
-                    break;
-                }
-                for (int i = 0; i < kValues; ++i) {
-                    m_countSets[taken * kValues + static_cast<DWORD>(i)] = m_count[i];
-                    m_timeSets[taken * kValues + static_cast<DWORD>(i)] = m_time[i];
-                }
-                ++taken;
-                m_pHost->StepProgress();
-                since = m_pClock->Now();
-                continue;
-            }
-            if (m_pClock->Now() - since >= CHwInterface::kPollLimitMs) {
-                ok = FALSE;
-                break;
-            }
-            m_pClock->Wait(kSamplePause);
+    ULONGLONG since = m_pClock->Now();
+    while (taken < n) {
+        if (operationLock && *operationLock) {
+            ok = FALSE;
+            break;
         }
-        m_countSets.resize(static_cast<size_t>(taken) * kValues);
-        m_timeSets.resize(static_cast<size_t>(taken) * kValues);
+        int ready = 0;
+        if (m_pInterface && m_pInterface->GetStatusFlag(ready) && ready) {
+            if (!m_pInterface->WriteCommand(kCommandSample) || !ReadRegisters()) {
+                ok = FALSE;
+                break;
+            }
+            for (int i = 0; i < kValues; ++i) {
+                m_countSets[taken * kValues + static_cast<DWORD>(i)] = m_count[i];
+                m_timeSets[taken * kValues + static_cast<DWORD>(i)] = m_time[i];
+            }
+            ++taken;
+            m_pHost->StepProgress();
+            since = m_pClock->Now();
+            continue;
+        }
+        if (m_pClock->Now() - since >= CHwInterface::kPollLimitMs) {
+            ok = FALSE;
+            break;
+        }
+        m_pClock->Wait(kSamplePause);
     }
+    m_countSets.resize(static_cast<size_t>(taken) * kValues);
+    m_timeSets.resize(static_cast<size_t>(taken) * kValues);
+    m_sampleCounts = m_countSets;
+    m_sampleTimes = m_timeSets;
     m_pHost->HideProgress();
     m_nCurrentSet = 0;
     m_nSetCount = taken;

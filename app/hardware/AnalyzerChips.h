@@ -157,9 +157,13 @@ public:
     // Takes n sets, one each time the board's sample-ready flag is up:
     // command 180, then the registers. Gives up (0, keeping the sets taken)
     // when the flag stays down for the interface's poll limit, a read fails,
-    // or the operation lock handed in is set. In simulation the sets are
-    // zeros.
+    // or the operation lock handed in is set. In simulation the rows replay
+    // the recorded sets from their first (zeros when there is none) and the
+    // recorded sets are kept for the runs that follow.
     BOOL Sample(DWORD n, const BYTE* operationLock = nullptr);
+    // The rows of the last Sample, kValues per row.
+    const std::vector<DWORD>& GetSampleCounts() const { return m_sampleCounts; }
+    const std::vector<DWORD>& GetSampleTimes() const { return m_sampleTimes; }
 
     DWORD GetCount(int i) const { return m_count[i]; }
     DWORD GetTime(int i) const { return m_time[i]; }
@@ -182,6 +186,8 @@ public:
 private:
     std::vector<DWORD> m_countSets;
     std::vector<DWORD> m_timeSets;
+    std::vector<DWORD> m_sampleCounts;
+    std::vector<DWORD> m_sampleTimes;
     BOOL m_bSetsLoaded = FALSE;
     DWORD m_nCurrentSet = 0;
     DWORD m_nSetCount = 0;

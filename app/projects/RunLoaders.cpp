@@ -388,8 +388,8 @@ BOOL CRunEngine::WritePerformanceOutput()
     CChip2& chip = m_pHardware->GetChip2();
     if (!chip.Sample(n))
         return FALSE;
-    const std::vector<DWORD>& counts = chip.GetCountSets();
-    const std::vector<DWORD>& times = chip.GetTimeSets();
+    const std::vector<DWORD>& counts = chip.GetSampleCounts();
+    const std::vector<DWORD>& times = chip.GetSampleTimes();
     if (counts.size() < static_cast<size_t>(n) * 4 || times.size() < static_cast<size_t>(n) * 4)
         return FALSE;
 

@@ -286,6 +286,8 @@ void CPlayerControlPanel::open(const CString& path)
     showPosition();
     m_slider->SetValue(0);
     Layout();
+    if (!m_session.File().Shortfall().IsEmpty())
+        AfxMessageBox(m_session.File().Shortfall().c_str(), MB_OK | MB_ICONEXCLAMATION);
     m_clock->Start(kTickMs, [this] { onTick(); });
 }
 

@@ -23,6 +23,7 @@ void CPlayerFile::Close()
     m_fd = -1;
     m_header = CPlayerFileHeader();
     m_nDataStart = m_nSize = m_nPosition = 0;
+    m_strShortfall.Empty();
 }
 
 bool CPlayerFile::Open(const char* path, CString& error)
@@ -68,6 +69,25 @@ bool CPlayerFile::Open(const char* path, CString& error)
         error.Format("%s%s", path, kDamagedText);
         return false;
     }
+    // A head that claims more samples than the file holds rows for is cut
+    // to the rows held, with a note naming the file; a file without one
+    // whole row is refused.
+    CString shortfall;
+    const long long rowBytes = 4LL * (static_cast<long long>(header.m_nCounterCount) + header.m_nTimerCount);
+    if (rowBytes > 0) {
+        const long long held = (size - dataStart) / rowBytes;
+        if (static_cast<long long>(header.m_nSampleCount) > held) {
+            if (held == 0) {
+                error.Format("%s holds no row of samples while its head claims %u.", path,
+                             static_cast<unsigned>(header.m_nSampleCount));
+                return false;
+            }
+            shortfall.Format("%s holds fewer rows than its head claims: %lld of %u samples. The %lld rows it "
+                             "holds are shown.",
+                             path, held, static_cast<unsigned>(header.m_nSampleCount), held);
+            header.m_nSampleCount = static_cast<DWORD>(held);
+        }
+    }
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         CFileException reason(CFileException::OsErrorToException(errno), errno, path);
@@ -79,6 +99,7 @@ bool CPlayerFile::Open(const char* path, CString& error)
     m_nDataStart = dataStart;
     m_nSize = size;
     m_nPosition = dataStart;
+    m_strShortfall = shortfall;
     return true;
 }
 

@@ -24,7 +24,11 @@ public:
     // Closes a file that is open, then opens path and reads its head
     // record. False with the reason (naming the file) in error when it
     // cannot be opened or its head record is refused; nothing is open then.
+    // A head claiming more samples than the file holds rows for is cut to
+    // the rows held and Shortfall() names the file and says so.
     bool Open(const char* path, CString& error);
+    // Empty unless the open file holds fewer rows than its head claimed.
+    const CString& Shortfall() const { return m_strShortfall; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -48,4 +52,5 @@ private:
     long long m_nDataStart = 0;
     long long m_nSize = 0;
     long long m_nPosition = 0;
+    CString m_strShortfall;
 };

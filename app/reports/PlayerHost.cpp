@@ -2,6 +2,7 @@
 
 #include "app/analysis/ChartDoc.h"
 #include "app/controls/MorvenalFileDialog.h"
+#include "app/reports/ColumnTiling.h"
 #include "app/reports/PlayerControlPanel.h"
 
 #include <wx/aui/tabmdi.h>
@@ -57,7 +58,7 @@ public:
     void TileWindows() override
     {
         if (m_frame)
-            m_frame->Tile(wxVERTICAL);
+            columntiling::TileVertically(*m_frame);
     }
 
 private:

@@ -112,8 +112,9 @@ struct SPresetRow
 // it: every packet and the idle bus between them.
 constexpr const char* kWholeBus = "Packet+Bus_Idle";
 
-// Expressions evaluate a chain of '*' and '/' from the right (a/b*c is
-// a/(b*c)): each chain below has at most one '/', at its end.
+// Expressions evaluate a chain of '*' and '/' from the left (a/b*c is
+// (a/b)*c, a/b/c is (a/b)/c): each chain below has at most one '/', at its
+// end, so it reads the same either way.
 const std::vector<SPresetRow>& presetRows()
 {
     using P = Patterns;

@@ -5,6 +5,7 @@
 #include "app/controls/ScrollBarEx.h"
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/ProjectWindowHost.h"
+#include "app/reports/ColumnTiling.h"
 #include "app/reports/PerfRunReport.h"
 #include "app/reports/ReportsDoc.h"
 #include "common/MorvenalProgressCtrl.h"
@@ -214,6 +215,8 @@ void CPerfRunHostOfWindow::TileVertically()
         // window comes to the front of its own column once all are placed.
         for (wxWindow* window : placed)
             book->SetSelection(static_cast<size_t>(book->GetPageIndex(window)));
+        // Every column an equal share of the width, as the player's charts.
+        columntiling::EqualizeColumns(*book);
     }
     m_resultWindows.clear();
 }

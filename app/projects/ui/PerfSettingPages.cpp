@@ -59,7 +59,10 @@ void CAnalAdvPASettingPage::build()
                       0, wxALIGN_CENTER_VERTICAL);
             m_lists[at] = new wxChoice(box->GetStaticBox(), listId, wxDefaultPosition, wxSize(170, -1));
             rows->Add(m_lists[at]);
-            m_buttons[at] = new wxButton(box->GetStaticBox(), buttonId, "...", wxDefaultPosition, wxSize(32, -1));
+            // Sized to its text: a fixed narrow width cuts the "..." away under
+            // the theme's padding.
+            m_buttons[at] = new wxButton(box->GetStaticBox(), buttonId, "...", wxDefaultPosition, wxDefaultSize,
+                                         wxBU_EXACTFIT);
             rows->Add(m_buttons[at]);
             m_lists[at]->Bind(wxEVT_CHOICE, [this, counter, n](wxCommandEvent&) { OnSelChange(counter, n); });
             m_buttons[at]->Bind(wxEVT_BUTTON, [this, counter, n](wxCommandEvent&) { OnExpressionButton(counter, n); });

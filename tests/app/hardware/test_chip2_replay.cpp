@@ -94,9 +94,40 @@ TEST_F(Chip2Replay, WithoutAnySetTheRegistersReadZeros)
         EXPECT_EQ(chip.GetTime(i), 0u);
     }
     EXPECT_FALSE(chip.AreSetsLoaded());
-    // Sampled zeros replay as well.
+    // Sampling without a set gives rows of zeros.
     ASSERT_TRUE(chip.Sample(2));
-    EXPECT_EQ(chip.GetSetCount(), 2u);
+    EXPECT_EQ(chip.GetSampleCounts(), std::vector<DWORD>(8, 0));
+    EXPECT_EQ(chip.GetSampleTimes(), std::vector<DWORD>(8, 0));
+}
+
+TEST_F(Chip2Replay, SamplingReplaysTheRecordedSetsAndKeepsThemForTheNextRuns)
+{
+    int draws = 0;
+    chip.SetDraw([&] {
+        ++draws;
+        return 0;
+    });
+    // 25 rows from a file of 20 sets: the rows wrap at the set count.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(chip.Sample(25));
+        ASSERT_EQ(chip.GetSampleCounts().size(), 100u);
+        ASSERT_EQ(chip.GetSampleTimes().size(), 100u);
+        for (int row = 0; row < 25; ++row)
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(chip.GetSampleCounts()[row * 4 + i], RecordedCount(1, row % 20, i)) << row;
+                EXPECT_EQ(chip.GetSampleTimes()[row * 4 + i], RecordedTime(1, row % 20, i)) << row;
+            }
+    }
+    // A run that reads the registers afterwards starts from the first
+    // recorded set, as a first run does.
+    EXPECT_EQ(chip.GetSetCount(), 20u);
+    for (int read = 0; read < 3; ++read) {
+        ASSERT_TRUE(chip.ReadRegisters());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(chip.GetCount(i), RecordedCount(1, read, i)) << read;
+    }
+    EXPECT_EQ(draws, 1);
 }
 
 TEST_F(Chip2Replay, AFileThatPromisesMoreSetsThanItHoldsIsRefused)

@@ -149,6 +149,46 @@ TEST(PlayerFileReading, AStrangersFileIsRefusedNamingIt)
     }
 }
 
+// A head claiming more samples than the file holds rows for: the rows held
+// are offered, with a note naming the file; without a whole row the file is
+// refused. A head claiming no more than it holds gives no note.
+TEST(PlayerFileReading, AHeadClaimingMoreSamplesThanTheRowsHeldIsCutToThem)
+{
+    testsupport::TempFolder folder;
+    const struct
+    {
+        uint32_t claimed;
+        int rows;
+        bool opens;
+        uint32_t offered;
+    } cases[] = {
+        {0xFFFFFFFFu, 12, true, 12},
+        {13, 12, true, 12},
+        {12, 12, true, 12},
+        {5, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        const std::string path = WritePlayer(folder, "claims.paf", PlayerBytes(c.claimed, c.rows));
+        CPlayerFile file;
+        CString error;
+        ASSERT_EQ(file.Open(path.c_str(), error), c.opens) << error.str();
+        if (!c.opens) {
+            EXPECT_NE(error.str().find(path), std::string::npos) << error.str();
+            continue;
+        }
+        EXPECT_EQ(file.GetHeader().m_nSampleCount, c.offered);
+        const std::string note = file.Shortfall().str();
+        if (c.claimed == c.offered) {
+            EXPECT_TRUE(note.empty()) << note;
+        } else {
+            EXPECT_NE(note.find(path), std::string::npos) << note;
+            EXPECT_NE(note.find("fewer rows than its head claims"), std::string::npos) << note;
+        }
+        EXPECT_EQ(file.GetCount(c.offered - 1, 0), static_cast<int>(1000 * (c.offered - 1)));
+    }
+}
+
 // The program's part for the tests: chart documents without windows.
 class CPlayerTestHost : public IPlayerHost
 {
@@ -201,6 +241,18 @@ protected:
     CPlayerTestHost m_host;
     CPlayerSession m_session{m_host};
 };
+
+TEST_F(PlayerReplay, AFileHoldingFewerRowsThanClaimedReplaysTheRowsItHolds)
+{
+    const std::string path = WritePlayer(m_folder, "claims.paf", PlayerBytes(0xFFFFFFFFu, 12));
+    CString error;
+    ASSERT_TRUE(m_session.Open(path.c_str(), error)) << error.str();
+    EXPECT_EQ(m_session.SampleCount(), 12);
+    m_session.Last();
+    EXPECT_EQ(m_session.Current(), 11);
+    EXPECT_EQ(m_session.PositionText(), CString("Sample: 11"));
+    EXPECT_EQ(Labels(Count()).back(), "11");
+}
 
 TEST_F(PlayerReplay, OpeningMakesBothChartsWithTheNames)
 {

@@ -237,8 +237,8 @@ TEST_F(EasyPerfPresets, ExpressionsReadOnlyTheCountersAndTimersThatRun)
 }
 
 // The formulas on counts and times worked out by hand (times in
-// microseconds): a chain of '*' and '/' evaluates from the right, so each
-// file's text must still give the plain reading.
+// microseconds): a chain of '*' and '/' evaluates from the left, and each
+// file's text must give the plain reading.
 TEST_F(EasyPerfPresets, FormulasGiveTheValuesWorkedOutByHand)
 {
     struct Case

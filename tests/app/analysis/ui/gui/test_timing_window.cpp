@@ -1144,10 +1144,108 @@ TEST_F(TimingWindow, SetNewBookmarkNamesTheYCursorsSampleAndASecondNameIsRefused
     CloseFrame();
 }
 
+namespace {
+
+// The timing view of an open file, once its window is on screen.
+CTAView* timingViewOfFile(wxDocManager& docs, const fs::path& path)
+{
+    CTAView* view = nullptr;
+    PumpUntil([&] {
+        view = nullptr;
+        for (wxDocument* doc : docs.GetDocumentsVector())
+            if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                view = dynamic_cast<CTAView*>(doc->GetFirstView());
+        return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() && view->GetVisibleColumns() > 3;
+    });
+    return view;
+}
+
+// A capture of `samples` full-speed samples (a multiple of 8): D+ a square
+// wave of period 8, D- its inverse, the trigger in the middle.
+bool writeLongTimingCapture(const fs::path& path, int samples)
+{
+    CTADoc doc;
+    CTAExtractedData& data = doc.GetExtractedData();
+    for (int i = 0; i < samples / 8; ++i) {
+        data.AddSample(CTAExtractedData::LineDPlus, 0x0F);
+        data.AddSample(CTAExtractedData::LineDMinus, 0xF0);
+        data.AddSample(CTAExtractedData::LineRcv, 0x0F);
+    }
+    data.AddSamplingStretch(samples - 1, CTAExtractedData::SpeedFull);
+    data.AddDeviceSpeedStretch(samples - 1, CTAExtractedData::SpeedFull);
+    data.AddEvent(samples - 1, CTAEvent::Idle);
+    data.SetSampleCount(samples);
+    data.SetTrigger(samples / 2);
+    data.SetDisplayInfo(0, samples, samples / 2);
+    data.SetTimeScale(1.0);
+    CFile file;
+    if (!file.Open(path.string().c_str(), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    CArchive ar(&file, CArchive::store);
+    doc.Serialize(ar);
+    ar.Close();
+    file.Close();
+    return true;
+}
+
+// Drags the zoom bar's thumb by dx pixels with the mouse.
+void dragTimingZoomThumb(CScrollBarEx* zoom, int dx)
+{
+    const scrollbarex::SScrollInfo& info = zoom->GetScrollInfo();
+    const int width = zoom->GetClientSize().x;
+    const double span = info.maximum - info.minimum + 1;
+    const int thumbX = static_cast<int>((zoom->GetScrollPos() - info.minimum + info.page / 2.0) / span * width);
+    const int y = zoom->GetClientSize().y / 2;
+    wxUIActionSimulator sim;
+    sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX, y)));
+    PumpFor(80);
+    sim.MouseDown();
+    PumpFor(80);
+    const int step = dx < 0 ? -5 : 5;
+    for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step) {
+        sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX + moved, y)));
+        PumpFor(40);
+    }
+    sim.MouseUp();
+    PumpFor(100);
+}
+
+// The integers printed on the pages of a PDF (pdftotext's words that are
+// whole numbers, the header date's year left out), page by page.
+std::vector<std::vector<long>> timingPrintedNumbers(const fs::path& pdf, int pages)
+{
+    std::vector<std::vector<long>> numbers;
+    for (int page = 1; page <= pages; ++page) {
+        std::vector<long> found;
+        const std::string text = testsupport::pdfText(pdf.string(), page, page);
+        size_t at = 0;
+        while (at < text.size()) {
+            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+                ++at;
+            size_t end = at;
+            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+                ++end;
+            const std::string word = text.substr(at, end - at);
+            const bool number = !word.empty() &&
+                                std::all_of(word.begin() + (word[0] == '-' && word.size() > 1 ? 1 : 0), word.end(),
+                                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (number && std::stol(word) != wxDateTime::Now().GetYear())
+                found.push_back(std::stol(word));
+            at = end;
+        }
+        numbers.push_back(found);
+    }
+    return numbers;
+}
+
+} // namespace
+
 // File > Print while the timing window is active: the popup explains the
 // selection for 3000 ms (its timer fired here), then the system's print
 // dialog prints all the pages (Print to File, PDF), each with the header,
-// the diagram below it and the page number; Print Preview is greyed.
+// the diagram below it (drawn as lines and text) and the page number;
+// Print Preview is greyed. A second print with "Selection" chosen in the
+// dialog prints the columns between the cursors alone.
 TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumber)
 {
     const fs::path file = m_home->Root() / "print.tas";
@@ -1328,101 +1426,6 @@ TEST_F(TimingWindow, SetColorsChangesTheColourTheDiagramIsDrawnIn)
     CloseFrame();
 }
 
-namespace {
-
-// The timing view of an open file, once its window is on screen.
-CTAView* timingViewOfFile(wxDocManager& docs, const fs::path& path)
-{
-    CTAView* view = nullptr;
-    PumpUntil([&] {
-        view = nullptr;
-        for (wxDocument* doc : docs.GetDocumentsVector())
-            if (doc->GetFilename() == wxString::FromUTF8(path.string()))
-                view = dynamic_cast<CTAView*>(doc->GetFirstView());
-        return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() && view->GetVisibleColumns() > 3;
-    });
-    return view;
-}
-
-// A capture of `samples` full-speed samples (a multiple of 8): D+ a square
-// wave of period 8, D- its inverse, the trigger in the middle.
-bool writeLongTimingCapture(const fs::path& path, int samples)
-{
-    CTADoc doc;
-    CTAExtractedData& data = doc.GetExtractedData();
-    for (int i = 0; i < samples / 8; ++i) {
-        data.AddSample(CTAExtractedData::LineDPlus, 0x0F);
-        data.AddSample(CTAExtractedData::LineDMinus, 0xF0);
-        data.AddSample(CTAExtractedData::LineRcv, 0x0F);
-    }
-    data.AddSamplingStretch(samples - 1, CTAExtractedData::SpeedFull);
-    data.AddDeviceSpeedStretch(samples - 1, CTAExtractedData::SpeedFull);
-    data.AddEvent(samples - 1, CTAEvent::Idle);
-    data.SetSampleCount(samples);
-    data.SetTrigger(samples / 2);
-    data.SetDisplayInfo(0, samples, samples / 2);
-    data.SetTimeScale(1.0);
-    CFile file;
-    if (!file.Open(path.string().c_str(), CFile::modeCreate | CFile::modeWrite))
-        return false;
-    CArchive ar(&file, CArchive::store);
-    doc.Serialize(ar);
-    ar.Close();
-    file.Close();
-    return true;
-}
-
-// Drags the zoom bar's thumb by dx pixels with the mouse.
-void dragTimingZoomThumb(CScrollBarEx* zoom, int dx)
-{
-    const scrollbarex::SScrollInfo& info = zoom->GetScrollInfo();
-    const int width = zoom->GetClientSize().x;
-    const double span = info.maximum - info.minimum + 1;
-    const int thumbX = static_cast<int>((zoom->GetScrollPos() - info.minimum + info.page / 2.0) / span * width);
-    const int y = zoom->GetClientSize().y / 2;
-    wxUIActionSimulator sim;
-    sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX, y)));
-    PumpFor(80);
-    sim.MouseDown();
-    PumpFor(80);
-    const int step = dx < 0 ? -5 : 5;
-    for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step) {
-        sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX + moved, y)));
-        PumpFor(40);
-    }
-    sim.MouseUp();
-    PumpFor(100);
-}
-
-// The integers printed on the pages of a PDF (pdftotext's words that are
-// whole numbers, the header date's year left out), page by page.
-std::vector<std::vector<long>> timingPrintedNumbers(const fs::path& pdf, int pages)
-{
-    std::vector<std::vector<long>> numbers;
-    for (int page = 1; page <= pages; ++page) {
-        std::vector<long> found;
-        const std::string text = testsupport::pdfText(pdf.string(), page, page);
-        size_t at = 0;
-        while (at < text.size()) {
-            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-                ++at;
-            size_t end = at;
-            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-                ++end;
-            const std::string word = text.substr(at, end - at);
-            const bool number = !word.empty() &&
-                                std::all_of(word.begin() + (word[0] == '-' && word.size() > 1 ? 1 : 0), word.end(),
-                                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-            if (number && std::stol(word) != wxDateTime::Now().GetYear())
-                found.push_back(std::stol(word));
-            at = end;
-        }
-        numbers.push_back(found);
-    }
-    return numbers;
-}
-
-} // namespace
 
 // Two timing windows share the program's display options: a zoom made by
 // dragging the thumb in one is drawn by the other when the user goes back

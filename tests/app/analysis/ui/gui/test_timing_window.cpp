@@ -1548,7 +1548,11 @@ TEST_F(TimingWindow, LoadDisplaySettingGivesTheGridButtonTheLoadedIcon)
 
     // The icon's middle, as the screen shows it.
     wxWindow* grid = bar(view)->FindWindow(CTAControlBar::ID_GRID);
+    wxUIActionSimulator pointer;
     const auto icon = [&] {
+        // The pointer away from the bar, so that the button is not lit.
+        const wxRect diagram = view->GetDiagram()->GetScreenRect();
+        pointer.MouseMove(diagram.GetPosition() + wxPoint(diagram.width / 2, diagram.height / 2));
         grid->Refresh();
         grid->Update();
         PumpFor(150);
@@ -1602,10 +1606,11 @@ TEST_F(TimingWindow, EditGoToToSampleNumberFromTheMenuBar)
     EXPECT_LT(column, view->GetVisibleColumns());
     EXPECT_EQ(boxes.Count(), 0u);
     // The entries go with the window.
-    CloseFrame();
     wxMenu* edit = m_frame->GetMenuBar()->GetMenu(m_frame->GetMenuBar()->FindMenu("Edit"));
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->FindItem("Go To"), wxNOT_FOUND);
+    EXPECT_NE(edit->FindItem("Go To"), wxNOT_FOUND);
+    ASSERT_TRUE(m_app->GetDocManager()->CloseDocument(view->GetDocument()));
+    ASSERT_TRUE(PumpUntil([&] { return edit->FindItem("Go To") == wxNOT_FOUND; }));
 }
 
 // The labels are whole: the Search dialog's "Bus Speed" group is as wide as

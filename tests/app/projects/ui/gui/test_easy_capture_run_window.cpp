@@ -1027,7 +1027,7 @@ TEST_F(EasyCaptureRunOnBoard, ASlowAnswerInTheTimingMemoryShowsAsInterPacketInTh
     const int errorStart = data.GetErrorList(8)->At(0)->GetStart();
     const int errorEnd = data.GetErrorList(8)->At(0)->GetEnd();
     EXPECT_EQ(errorEnd - errorStart + 1, 300);
-    const int middle = data.SampleToDisplay((errorStart + errorEnd) / 2);
+    const int middle = data.SampleToDisplay(errorStart);
     // The Errors row that names it, and its colour (13) drawn across the
     // gap once the view shows it.
     CTASampleDisplayer& displayer = timingView->GetDisplayer();

@@ -980,6 +980,11 @@ TEST_F(EasyCaptureRunOnBoard, ASlowAnswerInTheTimingMemoryShowsAsInterPacketInTh
     CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
     ASSERT_TRUE(board.Ready());
     InstallBitstreams();
+    // Every signal row shown, the three Errors rows among them.
+    CTAViewerConfig& ta = app.GetSettings().GetTAViewerConfig();
+    for (int i = 0; i < 12; ++i)
+        ta.SetDisplayedEntry(i, i);
+    ta.SetDisplayedCount(12);
     capture_test::CTimingBusScript bus;
     bus.Hold(1, 0, 3000, 8);
     const int eop = bus.Packet(capture_test::CTimingBusScript::Token(9, 5, 1));

@@ -754,7 +754,8 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     ASSERT_NE(view, nullptr);
     const wxImage image = Picture(view);
     EXPECT_GT(image.GetWidth(), 100);
-    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().minimum, INT_MAX / 620);
+    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().minimum, 0);
+    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().maximum, INT_MAX / 620 + 300);
 }
 
 TEST_F(TimingWindow, TheZoomBarScrollBarsAndWheelMoveTheDiagram)

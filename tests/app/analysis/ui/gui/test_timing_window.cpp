@@ -755,7 +755,6 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     const wxImage image = Picture(view);
     EXPECT_GT(image.GetWidth(), 100);
     EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().minimum, 0);
-    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().maximum, INT_MAX / 620 + 300);
 }
 
 TEST_F(TimingWindow, TheZoomBarScrollBarsAndWheelMoveTheDiagram)

@@ -3,6 +3,7 @@
 // name and its kind), and the previews' geometry inside a control.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace tacolour {
@@ -52,6 +53,19 @@ std::vector<SPoint> SquareWave(int width, int height);
 // (right - 5, bottom - 2), to the right middle, back along the top 2 pixels
 // inside.
 std::vector<SPoint> Band(int left, int right, int height);
+// The band's pointed ends take this many pixels at each side.
+inline constexpr int kBandTip = 5;
+// The width of a band whose name is textWidth pixels wide: the name lies
+// between the pointed ends with a pixel to spare at each side, and no band
+// is narrower than minimum.
+constexpr int BandWidthFor(int textWidth, int minimum) { return std::max(textWidth + 2 * kBandTip + 4, minimum); }
+// The packet preview's fields: each as wide as the widest field text needs
+// (BandWidthFor), 3 pixels apart; the width of all five.
+inline constexpr int kPacketFieldGap = 3;
+constexpr int PacketsWidthFor(int widestFieldText, int minimum)
+{
+    return std::max(5 * BandWidthFor(widestFieldText, 0) + 4 * kPacketFieldGap, minimum);
+}
 
 // The texts of the packet preview's five fields.
 inline constexpr const char* kPacketFields[] = {"SYNC[80]", "PID : SOF", "CHECK[0F]", "FRAME[1A]", "CRC5[0C]"};

@@ -852,15 +852,27 @@ void CTAExtractor::CheckEop(int s, int e, BOOL failed)
 
 void CTAExtractor::CheckPacketGaps()
 {
+    // The extraction records the bus's idle between an end of packet and
+    // the next packet as an event of its own; the gap is then measured
+    // across it, up to its end (the sample before the next packet starts).
+    // A packet right after the end of packet is measured to its own end.
     for (int i = 1; i + 1 < m_data.GetEventCount(); ++i) {
         const CTAEvent* eop = m_data.GetEvent(i);
         const CTAEvent* before = m_data.GetEvent(i - 1);
-        const CTAEvent* after = m_data.GetEvent(i + 1);
-        if (eop->GetCode() != CTAEvent::EOP || !before->IsPacket() || !after->IsPacket())
+        if (eop->GetCode() != CTAEvent::EOP || !before->IsPacket())
+            continue;
+        const CTAEvent* until = m_data.GetEvent(i + 1);
+        const CTAEvent* after = until;
+        if (until->GetCode() == CTAEvent::Idle) {
+            if (i + 2 >= m_data.GetEventCount())
+                continue;
+            after = m_data.GetEvent(i + 2);
+        }
+        if (!after->IsPacket())
             continue;
         const SGapRule* rule = gapRule(before->GetCode() - CTAEvent::kPacket, after->GetCode() - CTAEvent::kPacket);
-        const long long gap = static_cast<long long>(after->GetEnd()) - eop->GetEnd();
+        const long long gap = static_cast<long long>(until->GetEnd()) - eop->GetEnd();
         if (rule && gap > rule->limit)
-            m_data.AddError(eop->GetEnd() + 1, after->GetEnd(), rule->kind);
+            m_data.AddError(eop->GetEnd() + 1, until->GetEnd(), rule->kind);
     }
 }

@@ -111,6 +111,7 @@ std::optional<SZoom> ZoomForThumb(int thumb, int displayLength)
     if (displayLength <= 0)
         return std::nullopt;
     const int n = ZoomBase(displayLength);
+    thumb = std::clamp(thumb, kZoomMinimum, ZoomMaximum(displayLength));
     SZoom zoom;
     if (thumb > n) {
         zoom.columnWidth = thumb - n + 1;
@@ -127,8 +128,9 @@ std::optional<SZoom> ZoomForThumb(int thumb, int displayLength)
 int ThumbForZoom(const SZoom& zoom, int displayLength)
 {
     const int n = ZoomBase(displayLength);
-    const int thumb = zoom.samplesPerColumn <= 1 ? n + zoom.columnWidth - 1 : n + 2 - zoom.samplesPerColumn;
-    return std::clamp(thumb, n, n + kZoomSpan);
+    const long long thumb = zoom.samplesPerColumn <= 1 ? static_cast<long long>(n) + zoom.columnWidth - 1
+                                                       : static_cast<long long>(n) + 2 - zoom.samplesPerColumn;
+    return static_cast<int>(std::clamp<long long>(thumb, kZoomMinimum, ZoomMaximum(displayLength)));
 }
 
 int ZoomScrollTarget(int mode, int xCursor, int yCursor, int firstVisible, int halfVisible, int samplesPerColumn)

@@ -128,11 +128,15 @@ struct SZoom
     int columnWidth = 1;
     int samplesPerColumn = 1;
 };
-// N: the zoom bar's minimum (display length / 620).
+// N: the samples per column that fit a capture into the bar's 620 columns
+// (display length / 620). The bar reaches from 0 to N + 300.
 constexpr int ZoomBase(int displayLength) { return displayLength > 0 ? displayLength / kZoomDisplayWidth : 0; }
+constexpr int kZoomMinimum = 0;
+constexpr int ZoomMaximum(int displayLength) { return ZoomBase(displayLength) + kZoomSpan; }
 // The zoom a thumb position asks for: above N, columns of p - N + 1 pixels
 // (no fewer than fill 620 pixels) with one sample each; at N or below,
-// 1-pixel columns of N - p + 2 samples. A capture of length 0 has no zoom.
+// 1-pixel columns of N - p + 2 samples, so that the bar's end (0) shows a
+// whole capture in the bar's columns. A capture of length 0 has no zoom.
 std::optional<SZoom> ZoomForThumb(int thumb, int displayLength);
 // Where the thumb stands for a zoom, as the bar's own mapping puts it: N +
 // width - 1 with one sample per column, N + 2 - samples per column

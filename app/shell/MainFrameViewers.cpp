@@ -1,8 +1,10 @@
 // The main frame's part in changes of the viewers' settings: the
 // application's display settings taken again by every open trace pane and
-// every project window's packet page, and every trace view filtered again.
+// every project window's packet page and every timing window, and every
+// trace view filtered again.
 #include "app/shell/MainFrame.h"
 
+#include "app/analysis/ui/TAView.h"
 #include "app/model/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/projects/ui/PacketsPage.h"
@@ -58,6 +60,12 @@ void CMainFrame::ApplyDisplaySettings(const CDisplaySettings* settings)
             for (wxView* view : doc->GetViewsVector())
                 forEachPacketsPage(view->GetFrame(),
                                    [&own](CAnalPacketsPage& page) { page.ApplyDisplaySettings(&own); });
+    // Every timing window draws with the timing options just loaded.
+    if (wxDocManager* docs = GetDocumentManager())
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            for (wxView* view : doc->GetViewsVector())
+                if (auto* timing = dynamic_cast<CTAView*>(view))
+                    timing->ReloadOptions();
 }
 
 void CMainFrame::RefreshAllTraceViews()

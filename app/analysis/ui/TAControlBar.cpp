@@ -117,6 +117,7 @@ void CTARepeatButton::sendCommand()
 {
     wxCommandEvent command(wxEVT_BUTTON, GetId());
     command.SetEventObject(this);
+    command.SetInt(kPressed);
     GetParent()->GetEventHandler()->ProcessEvent(command);
 }
 
@@ -281,12 +282,21 @@ void CTAControlBar::UpdateCursorTexts()
 void CTAControlBar::ResetZoomBar()
 {
     const int length = m_view.GetRecord().GetDisplayLength();
-    const int n = tarules::ZoomBase(length);
-    m_pZoomBar->SetRange(n, n + tarules::kZoomSpan, tarules::kZoomPage);
+    m_pZoomBar->SetRange(tarules::kZoomMinimum, tarules::ZoomMaximum(length), tarules::kZoomPage);
     const tarules::SZoom zoom{m_view.GetConfig().GetColumnWidth(), m_view.GetDisplayer().GetSamplesPerColumn()};
     m_pZoomBar->Request(scrollbarex::ERequest::Thumb, tarules::ThumbForZoom(zoom, length));
     m_pZoomBar->Enable(length > 0);
     UpdateLabelColours();
+}
+
+void CTAControlBar::FollowZoom()
+{
+    const int length = m_view.GetRecord().GetDisplayLength();
+    const tarules::SZoom zoom{m_view.GetConfig().GetColumnWidth(), m_view.GetDisplayer().GetSamplesPerColumn()};
+    const scrollbarex::SScrollInfo& info = m_pZoomBar->GetScrollInfo();
+    if (info.minimum != tarules::kZoomMinimum || info.maximum != tarules::ZoomMaximum(length) ||
+        m_pZoomBar->GetScrollPos() != tarules::ThumbForZoom(zoom, length))
+        ResetZoomBar();
 }
 
 void CTAControlBar::UpdateLabelColours()
@@ -364,8 +374,9 @@ void CTAControlBar::onCommand(wxCommandEvent& event)
     case ID_NEXT_SAMPLE:
     case ID_PREVIOUS_SAMPLE:
         // The sample buttons act on the press and its repeats, not on the
-        // click the button reports when it is released.
-        if (!wxGetMouseState().LeftIsDown())
+        // click the button reports when it is released. The press counts
+        // even when its release has come already (a quick click).
+        if (event.GetInt() != CTARepeatButton::kPressed)
             break;
         if (event.GetId() == ID_NEXT_SAMPLE)
             m_view.NextSample();
@@ -394,16 +405,8 @@ void CTAControlBar::ShowGoMenu()
     wxWindow* go = FindWindow(ID_GO);
     if (!go)
         return;
-    static const struct
-    {
-        int command;
-        const char* text;
-    } entries[] = {{CTAView::ID_GOTO_TRIGGER, "To Trigger Cursor"},
-                   {CTAView::ID_GOTO_X, "To X- Cursor"},
-                   {CTAView::ID_GOTO_Y, "To Y- Cursor"},
-                   {CTAView::ID_GOTO_NUMBER, "To Sample Number"}};
     wxMenu menu;
-    for (const auto& entry : entries)
+    for (const CTAView::SGoToEntry& entry : CTAView::kGoToEntries)
         menu.Append(commandids::WxId(entry.command), entry.text);
     const wxRect rect = go->GetRect();
     const int chosen = GetPopupMenuSelectionFromUser(menu, rect.GetBottomLeft());

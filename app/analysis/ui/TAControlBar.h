@@ -22,6 +22,10 @@ class wxStaticText;
 class CTARepeatButton : public wxButton
 {
 public:
+    // The command a press and its repeats send carries this as its number;
+    // the button's own click on release does not.
+    static constexpr int kPressed = 1;
+
     CTARepeatButton(wxWindow* parent, wxWindowID id, const wxString& label);
     ~CTARepeatButton() override;
     wxTimer& GetTimer() { return m_timer; }
@@ -77,8 +81,11 @@ public:
     wxString GetDistanceText(int id) const;
     // The distances after a paint.
     void UpdateCursorTexts();
-    // The zoom bar's range N .. N + 300 with its thumb at the current zoom.
+    // The zoom bar's range 0 .. N + 300 with its thumb at the current zoom.
     void ResetZoomBar();
+    // The same when the thumb does not stand where the zoom puts it (the
+    // zoom changed in another window).
+    void FollowZoom();
     // The labels take the sample displayer's bar colour as background.
     void UpdateLabelColours();
     wxButton* GetSetupScreen() const { return m_pSetup; }

@@ -1,8 +1,10 @@
 // The timing window's print dialog: the toolkit's print dialog with the
-// selection choice offered, which prints the stretch between the X and Y
-// cursors. GTK's dialog keeps its own texts for the range choices, so
-// every mode shows the standard texts; the popup shown before the dialog
-// says what the selection means.
+// selection offered, which prints the stretch between the X and Y cursors.
+// The toolkit's GTK printer does not ask GTK's dialog for its "Selection"
+// choice; the dialog is given it when it comes on screen, and the choice is
+// read back from the print job's settings. GTK's dialog keeps its own texts
+// for the range choices, so every mode shows the standard texts; the popup
+// shown before the dialog says what the selection means.
 #pragma once
 
 #include <wx/cmndata.h>
@@ -27,16 +29,17 @@ public:
     explicit CTAPrintDialog(wxWindow* parent, int mode = ModeStandard);
     int GetMode() const { return m_nMode; }
     wxPrintDialogData& GetData() { return m_data; }
-    // The user chose the selection.
-    bool IsSelection() const { return m_data.GetSelection(); }
+    // The user chose the selection (while the job runs, once the dialog
+    // was answered, and after).
+    bool IsSelection();
 
     // Shows the dialog and prints the pages; false when cancelled or
-    // failed. The printout is handed the dialog's data as the job holds
-    // them, so that it reads the user's choices while it paginates.
-    bool Print(wxPrintout& printout, const std::function<void(const wxPrintDialogData*)>& useData);
+    // failed. The printout asks IsSelection while it paginates.
+    bool Print(wxPrintout& printout);
 
 private:
     wxWindow* m_pParent;
     int m_nMode;
     wxPrintDialogData m_data;
+    bool m_bSelection = false;
 };

@@ -48,6 +48,14 @@ wxCheckBox* CTASearchDlg::GetItemBox(int list, int item) const
     return m_items[list][static_cast<size_t>(item)];
 }
 
+namespace {
+
+// What a group's frame takes beside its title: the corners and the gaps
+// around the title.
+constexpr int kSearchGroupTitleMargin = 28;
+
+} // namespace
+
 void CTASearchDlg::build()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -105,6 +113,12 @@ void CTASearchDlg::build()
     buttons->Add(m_pOk, 0, wxALL, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxALL, 4);
+    // A group as narrow as its boxes cuts its title ("Bus Speed"): each
+    // group is at least as wide as its title and the frame's corners.
+    for (wxStaticBoxSizer* group : {direction, speed, from})
+        group->SetMinSize(wxSize(group->GetStaticBox()->GetTextExtent(group->GetStaticBox()->GetLabel()).x +
+                                     kSearchGroupTitleMargin,
+                                 -1));
     SetSizerAndFit(top);
 
     Bind(wxEVT_CHECKBOX, &CTASearchDlg::onItem, this);

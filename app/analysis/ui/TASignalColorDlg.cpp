@@ -93,17 +93,17 @@ private:
         }
         case tacolour::EShape::Packets: {
             const int fields = static_cast<int>(std::size(tacolour::kPacketFields));
-            const int each = std::max((w - 3 * (fields - 1)) / fields, 10);
+            const int each = std::max((w - tacolour::kPacketFieldGap * (fields - 1)) / fields, 10);
             for (int i = 0; i < fields; ++i) {
-                const int left = i * (each + 3);
-                const auto band = tacolour::Band(left, left + each, h);
+                const int left = i * (each + tacolour::kPacketFieldGap);
+                const auto band = tacolour::Band(left, left + each - 1, h);
                 // Pointed at the right end only.
                 dc.DrawLine(left, 2, left, h - 2);
                 for (size_t k = 1; k + 3 < band.size(); ++k)
                     dc.DrawLine(band[k].x, band[k].y, band[k + 1].x, band[k + 1].y);
-                dc.DrawLine(left, 2, left + each - 5, 2);
-                dc.DrawLine(left, h - 2, left + 5, h - 2);
-                label(tacolour::kPacketFields[i], wxRect(left, 0, each, h));
+                dc.DrawLine(left, 2, left + each - 1 - tacolour::kBandTip, 2);
+                dc.DrawLine(left, h - 2, left + tacolour::kBandTip, h - 2);
+                label(tacolour::kPacketFields[i], wxRect(left, 0, each - tacolour::kBandTip, h));
             }
             break;
         }
@@ -130,13 +130,26 @@ CTASignalColorDlg::CTASignalColorDlg(const CTAViewerConfig& config, wxWindow* pa
     auto* frame = new wxPanel(this, ID_BACKGROUND);
     frame->SetBackgroundColour(*wxWHITE);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
+    // The bands and the packet fields are as wide as their names need.
+    wxClientDC measure(frame);
+    measure.SetFont(signalColourFont());
+    int widestBand = 0, widestField = 0;
+    for (const tacolour::SShape& shape : tacolour::Shapes())
+        if (shape.shape == tacolour::EShape::Band)
+            widestBand = std::max(widestBand, measure.GetTextExtent(shape.name).x);
+    for (const char* field : tacolour::kPacketFields)
+        widestField = std::max(widestField, measure.GetTextExtent(field).x);
+    const int bandWidth = tacolour::BandWidthFor(widestBand, 80);
+    const int packetsWidth = tacolour::PacketsWidthFor(widestField, 300);
     for (const tacolour::SGroup& group : tacolour::Groups()) {
         grid->Add(new wxStaticText(frame, wxID_ANY, group.label), 0, wxALIGN_CENTER_VERTICAL);
         auto* row = new wxWrapSizer(wxHORIZONTAL);
         for (int id : group.ids) {
             const tacolour::SShape* shape = tacolour::FindShape(id);
             const bool wide = shape->shape == tacolour::EShape::Packets || shape->shape == tacolour::EShape::Digital;
-            auto* control = new CShape(*this, frame, *shape, wxSize(wide ? 300 : 80, shape->shape == tacolour::EShape::Error ? 26 : 18));
+            const int width = wide ? packetsWidth : shape->shape == tacolour::EShape::Band ? bandWidth : 80;
+            auto* control =
+                new CShape(*this, frame, *shape, wxSize(width, shape->shape == tacolour::EShape::Error ? 26 : 18));
             m_shapes[id] = control;
             row->Add(control, 0, wxALL, 2);
         }

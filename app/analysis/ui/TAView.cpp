@@ -71,6 +71,12 @@ const wxFont& nameFont()
 {
     return cellFont();
 }
+// On paper the texts are drawn in the printer's fixed-pitch face.
+const wxFont& printCellFont()
+{
+    static const wxFont font(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE).FaceName("Liberation Mono"));
+    return font;
+}
 
 constexpr UINT kNameFormat = TA_DT_SINGLELINE | TA_DT_VCENTER | TA_DT_NOCLIP;
 
@@ -192,6 +198,9 @@ private:
             return;
         if (!m_view.m_bBarsReady)
             m_view.onFirstShow();
+        // The options are the program's, shared by every timing window: a
+        // zoom or a setup in another window changed them meanwhile.
+        m_view.LayOutForPaint();
         const wxBitmap& frame = m_view.ComposeFrame(client);
         wxMemoryDC source(const_cast<wxBitmap&>(frame));
         const int top = tarules::kControlBarHeight;
@@ -331,6 +340,7 @@ bool CTAView::OnClose(bool deleteWindow)
     if (m_pPrintHint)
         m_pPrintHint->Destroy();
     installFileItems(false);
+    installGoToItems(false);
     platform::wx::CloseViewFrame(*this, deleteWindow);
     m_pWindow = nullptr;
     m_pBar = nullptr;
@@ -430,6 +440,43 @@ void CTAView::RecalcLayout()
         m_pWindow->PlaceBars();
 }
 
+std::vector<int> CTAView::layoutKey() const
+{
+    const CTAViewerConfig& config = GetConfig();
+    std::vector<int> key = {config.GetColumnWidth(),
+                            config.GetRowHeight(),
+                            static_cast<int>(config.GetOption(CTAViewerConfig::OptionShowValues)),
+                            static_cast<int>(config.GetOption(CTAViewerConfig::OptionShowSamplingClock)),
+                            samplesPerColumn(),
+                            GetRecord().GetDisplayLength()};
+    const CTASampleDisplayer& display = GetDisplayer();
+    key.push_back(display.GetDisplayedCount());
+    for (int i = 0; i < display.GetDisplayedCount(); ++i) {
+        const CTASignal* signal = display.GetDisplayedSignal(i);
+        key.push_back(signal && signal->expanded);
+    }
+    if (m_pWindow) {
+        key.push_back(m_pWindow->GetClientSize().x);
+        key.push_back(m_pWindow->GetClientSize().y);
+    }
+    return key;
+}
+
+void CTAView::LayOutForPaint()
+{
+    if (!m_bBarsReady)
+        return;
+    std::vector<int> key = layoutKey();
+    if (key != m_layoutKey) {
+        RecalcLayout();
+        if (m_pBar)
+            m_pBar->FollowZoom();
+        m_layoutKey = layoutKey();
+    } else {
+        ComputeVisibleCells();
+    }
+}
+
 void CTAView::ComputeVisibleCells()
 {
     if (!m_pWindow)
@@ -452,6 +499,20 @@ void CTAView::ComputeVisibleCells()
         tarules::VisibleColumns(client.x, verticalShown ? kScrollBarSize : 0,
                                 GetConfig().GetOption(CTAViewerConfig::OptionShowValues) != 0,
                                 std::max(GetConfig().GetColumnWidth(), 1));
+}
+
+void CTAView::ReloadOptions()
+{
+    if (!m_pBar)
+        return;
+    const int horz = GetScrollPosition(wxHORIZONTAL);
+    const int vert = GetScrollPosition(wxVERTICAL);
+    m_pBar->UpdateIcons();
+    m_pBar->ResetZoomBar();
+    RecalcLayout();
+    SetScrollPosition(wxHORIZONTAL, horz);
+    SetScrollPosition(wxVERTICAL, vert);
+    Redraw();
 }
 
 void CTAView::Redraw()
@@ -715,7 +776,7 @@ void CTAView::drawAll(wxDC& dc, const wxSize& client)
     dc.SetPen(wxPen(kLightGrey));
     dc.SetBrush(wxBrush(m_window));
     dc.DrawRectangle(0, 0, client.x, client.y);
-    dc.SetFont(cellFont());
+    dc.SetFont(m_bPrinting ? printCellFont() : cellFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
 
     const CTASampleDisplayer& display = GetDisplayer();
@@ -727,11 +788,11 @@ void CTAView::drawAll(wxDC& dc, const wxSize& client)
     tarules::LayOutTable(m_drawTable, screenGeometry(config), expanded, m_nVisibleColumns);
 
     drawHeadingsAndGrid(dc, area);
-    dc.SetTextBackground(m_face);
+    dc.SetTextBackground(m_bPrinting ? m_window : m_face);
     drawTimeAxis(dc);
 
     CTimingDcSurface surface(dc);
-    dc.SetFont(nameFont());
+    dc.SetFont(m_bPrinting ? printCellFont() : nameFont());
     if (config.GetOption(CTAViewerConfig::OptionShowSamplingClock))
         m_drawTable.DrawCellText(surface, CString("Sampling Clock"), 2, 0, kNameFormat);
     if (config.GetOption(CTAViewerConfig::OptionShowValues)) {
@@ -742,14 +803,14 @@ void CTAView::drawAll(wxDC& dc, const wxSize& client)
     dc.SetPen(wxPen(kBlue));
     if (config.GetOption(CTAViewerConfig::OptionShowSamplingClock))
         drawSamplingClock(dc);
-    dc.SetFont(nameFont());
+    dc.SetFont(m_bPrinting ? printCellFont() : nameFont());
     m_drawTable.DrawCellText(surface, CString("Signal Name"), 0, 0, kNameFormat);
 
     const int firstRow = GetFirstDataRow();
     for (int r = firstRow, i = m_nVert; i < display.GetDisplayedCount() && r < firstRow + m_nVisibleRows; ++r, ++i)
         drawSignalRow(dc, r, i, area);
 
-    if (m_nSelected >= m_nVert && m_nSelected < m_nVert + m_nVisibleRows) {
+    if (!m_bPrinting && m_nSelected >= m_nVert && m_nSelected < m_nVert + m_nVisibleRows) {
         CRect name;
         m_drawTable.GetCellRect(name, firstRow + m_nSelected - m_nVert, 0);
         dc.SetPen(wxPen(kBlue));
@@ -759,7 +820,8 @@ void CTAView::drawAll(wxDC& dc, const wxSize& client)
     drawCursor(dc, tarules::CursorX, m_nXCursor, client);
     drawCursor(dc, tarules::CursorY, m_nYCursor, client);
     drawCursor(dc, tarules::CursorT, GetTriggerCursor(), client);
-    drawCursor(dc, tarules::CursorS, m_nSearchMatch, client);
+    if (!m_bPrinting)
+        drawCursor(dc, tarules::CursorS, m_nSearchMatch, client);
 }
 
 void CTAView::drawHeadingsAndGrid(wxDC& dc, const wxSize& area)
@@ -768,6 +830,13 @@ void CTAView::drawHeadingsAndGrid(wxDC& dc, const wxSize& area)
     const bool values = config.GetOption(CTAViewerConfig::OptionShowValues) != 0;
     const int x0 = m_drawTable.GetOriginX();
     const int y0 = m_drawTable.GetOriginY();
+    if (m_bPrinting) {
+        // Paper has no heading fills and no grid.
+        dc.SetBrush(wxBrush(m_window));
+        dc.SetTextForeground(kBlack);
+        dc.SetPen(*wxBLACK_PEN);
+        return;
+    }
     CRect heading;
     m_drawTable.GetCellRect(heading, 0, values ? 1 : 0);
     dc.SetBrush(wxBrush(m_face));
@@ -801,7 +870,7 @@ void CTAView::drawHeadingsAndGrid(wxDC& dc, const wxSize& area)
 
 void CTAView::redrawGridIn(wxDC& dc, int left, int right, int top, int bottom)
 {
-    if (!GetConfig().GetOption(CTAViewerConfig::OptionShowGrid))
+    if (m_bPrinting || !GetConfig().GetOption(CTAViewerConfig::OptionShowGrid))
         return;
     const int width = std::max(GetConfig().GetColumnWidth(), 1);
     CRect first;
@@ -893,10 +962,10 @@ void CTAView::drawSignalRow(wxDC& dc, int row, int position, const wxSize& area)
     const int half = signal->expanded ? rowHeight / 2 : 0;
 
     dc.SetTextForeground(kBlack);
-    dc.SetTextBackground(m_face);
-    dc.SetFont(nameFont());
+    dc.SetTextBackground(m_bPrinting ? m_window : m_face);
+    dc.SetFont(m_bPrinting ? printCellFont() : nameFont());
     m_drawTable.DrawCellText(surface, CString(signal->name), row, 0, kNameFormat, false, half);
-    dc.SetFont(cellFont());
+    dc.SetFont(m_bPrinting ? printCellFont() : cellFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 
     const int k = 4;
@@ -1073,6 +1142,19 @@ void CTAView::drawCursor(wxDC& dc, tarules::ECursor cursor, int position, const 
     m_drawTable.GetCellRect(cell, 1, column - m_nHorz + GetFirstDataColumn());
     dc.SetPen(wxPen(look.colour));
     dc.SetTextForeground(look.colour);
+    if (m_bPrinting) {
+        // On paper a small five-cornered marker with the cursor's letter,
+        // and no line.
+        const int x0 = cell.left + 2, y0 = cell.top + 3;
+        const wxPoint marker[] = {{x0, y0}, {x0 + 5, y0 + 5}, {x0 + 5, y0 + 15}, {x0 - 5, y0 + 15}, {x0 - 5, y0 + 5}};
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawPolygon(5, marker);
+        static const char* const letters[] = {"X", "Y", "T", "S"};
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(letters[cursor], x0 - 4, y0 + 4);
+        return;
+    }
     const wxBitmap icon = framlet::LoadBitmapResource(look.icon);
     if (icon.IsOk())
         dc.DrawBitmap(icon, cell.left - 3, cell.top + 3, true);

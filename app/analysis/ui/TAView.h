@@ -63,6 +63,17 @@ public:
     };
     // The drag pointer.
     static constexpr UINT IDC_DRAG = 324;
+    // The go-to commands, as the control bar's Go menu and Edit > Go To
+    // offer them.
+    struct SGoToEntry
+    {
+        int command;
+        const char* text;
+    };
+    static constexpr SGoToEntry kGoToEntries[] = {{ID_GOTO_TRIGGER, "To Trigger Cursor"},
+                                                  {ID_GOTO_X, "To X- Cursor"},
+                                                  {ID_GOTO_Y, "To Y- Cursor"},
+                                                  {ID_GOTO_NUMBER, "To Sample Number"}};
 
     using FrameMaker = std::function<wxFrame*(wxDocument* doc, wxView* view)>;
     static void SetFrameMaker(FrameMaker maker);
@@ -114,8 +125,15 @@ public:
     // visible cells and sets the scroll ranges.
     void RecalcLayout();
     void ComputeVisibleCells();
+    // Before a paint: the visible rows and columns again, and the whole
+    // layout when an option it depends on changed since it was made.
+    void LayOutForPaint();
     // Repaints the diagram and the bars.
     void Redraw();
+    // The program's display options were replaced (a display setting file
+    // was loaded): the bar's icons and zoom, the layout and the drawing
+    // follow them, the scroll positions kept.
+    void ReloadOptions();
 
     // --- scrolling (wxHORIZONTAL, wxVERTICAL) ---
     int GetScrollPosition(int orient) const;
@@ -209,8 +227,12 @@ public:
     // The pages of the whole diagram or of the columns between the
     // cursors, at a usable size in screen pixels.
     std::vector<taprint::SPage> Paginate(int usableWidth, int usableHeight, bool selection) const;
-    // One page's diagram as the screen draws it.
-    wxBitmap ComposePage(const taprint::SPage& page);
+    // One page's diagram drawn on a printer's context at a point of the
+    // page, in the screen's pixels as the context's scale gives them: the
+    // printer's fonts, no heading fills, grid or selection mark, the
+    // cursors as markers.
+    void DrawPage(wxDC& dc, const taprint::SPage& page, const wxPoint& at);
+    bool IsPrinting() const { return m_bPrinting; }
     // While the window is active the File menu holds Print and Print
     // Preview (greyed: the diagram has no preview).
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
@@ -224,6 +246,8 @@ private:
     friend class CWindow;
     class CPrintout;
     void installFileItems(bool install);
+    // Edit > Go To while the window is active.
+    void installGoToItems(bool install);
 
     void onFirstShow();
     void createPens();
@@ -246,6 +270,8 @@ private:
     int linkReference();
     static TraceLinkSink& linkSink();
     int samplesPerColumn() const;
+    std::vector<int> layoutKey() const;
+    wxSize pageFrameSize(const taprint::SPage& page) const;
     int sampleColumns() const;
 
     CWindow* m_pWindow = nullptr;
@@ -269,6 +295,8 @@ private:
     int m_nBookmarkOnRelease = -1;
     bool m_bMoving = false;
     bool m_bPainted = false;
+    // A page is being drawn for the printer.
+    bool m_bPrinting = false;
     int m_nAutoScroll = 0;
     int m_nLinkReference = -1;
     bool m_bLinkReferenceKnown = false;
@@ -278,9 +306,13 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pPreviewItem = nullptr;
     wxMenuItem* m_pFileSeparator = nullptr;
+    wxMenuItem* m_pGoToItem = nullptr;
+    wxMenuItem* m_pGoToSeparator = nullptr;
     int m_nHorz = 0;  // scroll positions of the frame being drawn
     int m_nVert = 0;
 
+    // What the layout table was last made from (LayOutForPaint).
+    std::vector<int> m_layoutKey;
     CTACellTable m_layoutTable;
     int m_nLayoutColumns = 0;
     CTACellTable m_drawTable;

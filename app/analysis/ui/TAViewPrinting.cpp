@@ -7,13 +7,13 @@
 #include "app/analysis/ui/TAPrintDialog.h"
 #include "app/analysis/ui/TAView.h"
 #include "app/analysis/TAViewRules.h"
+#include "app/controls/CommandIds.h"
 #include "app/controls/WaitPopupDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/MenuPlaces.h"
 
 #include <wx/app.h>
 #include <wx/datetime.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/print.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-// The diagram's screen pixels on paper: 96 a inch.
+// The diagram is laid out in screen pixels, 96 to the inch on paper.
 constexpr int kPrintScreenPpi = 96;
 // The header's and the footer's bands, in screen pixels.
 constexpr int kPrintHeaderBand = 28;
@@ -41,11 +41,11 @@ class CTAView::CPrintout : public wxPrintout
 public:
     explicit CPrintout(CTAView& view) : wxPrintout("Timing Analyzer"), m_view(view) {}
 
-    void SetDialogData(const wxPrintDialogData* data) { m_pData = data; }
+    void SetDialog(CTAPrintDialog* dialog) { m_pDialog = dialog; }
 
     void OnPreparePrinting() override
     {
-        const bool selection = m_pData && m_pData->GetSelection();
+        const bool selection = m_pDialog && m_pDialog->IsSelection();
         const wxSize usable = usableSize();
         m_pages = m_view.Paginate(usable.x, usable.y, selection);
         if (m_pages.empty())
@@ -92,9 +92,14 @@ public:
         const wxString date = wxDateTime::Now().Format("%b %d, %Y");
         dc->DrawText(date, right - dc->GetTextExtent(date).x, top);
 
-        const wxBitmap picture = m_view.ComposePage(m_pages[static_cast<size_t>(page - 1)]);
-        if (picture.IsOk())
-            dc->DrawBitmap(picture, left, top + kPrintHeaderBand, false);
+        // The diagram drawn on the printer's own resolution: lines and
+        // texts, not a picture of the screen.
+        m_view.DrawPage(*dc, m_pages[static_cast<size_t>(page - 1)], wxPoint(left, top + kPrintHeaderBand));
+        dc->SetUserScale(scale, scale);
+        dc->SetLogicalOrigin(0, 0);
+        dc->SetFont(printHeaderFont());
+        dc->SetTextForeground(*wxBLACK);
+        dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 
         const wxString number = taprint::PageText(page, m_nFromPage);
         const wxSize numberSize = dc->GetTextExtent(number);
@@ -138,7 +143,7 @@ private:
     }
 
     CTAView& m_view;
-    const wxPrintDialogData* m_pData = nullptr;
+    CTAPrintDialog* m_pDialog = nullptr;
     std::vector<taprint::SPage> m_pages;
     int m_nFromPage = 1;
 };
@@ -169,10 +174,8 @@ std::vector<taprint::SPage> CTAView::Paginate(int usableWidth, int usableHeight,
     return taprint::Paginate(layout);
 }
 
-wxBitmap CTAView::ComposePage(const taprint::SPage& page)
+wxSize CTAView::pageFrameSize(const taprint::SPage& page) const
 {
-    if (!m_bBarsReady)
-        return wxBitmap();
     const int firstRow = GetFirstDataRow();
     const int firstColumn = GetFirstDataColumn();
     CRect heading;
@@ -181,6 +184,14 @@ wxBitmap CTAView::ComposePage(const taprint::SPage& page)
     for (int i = 0; i < page.signalCount; ++i)
         height += m_layoutTable.GetRowHeight(firstRow + page.firstSignal + i) + 1;
     const int width = heading.right + page.columnCount * (std::max(GetConfig().GetColumnWidth(), 1) + 1);
+    return wxSize(width, height);
+}
+
+void CTAView::DrawPage(wxDC& dc, const taprint::SPage& page, const wxPoint& at)
+{
+    if (!m_bBarsReady)
+        return;
+    const wxSize size = pageFrameSize(page);
     // The page's rows and columns stand where the view's scroll positions
     // and visible cells put them; the screen's are put back after.
     const int horz = m_nHorz, vert = m_nVert, rows = m_nVisibleRows, columns = m_nVisibleColumns;
@@ -188,17 +199,22 @@ wxBitmap CTAView::ComposePage(const taprint::SPage& page)
     m_nVert = page.firstSignal;
     m_nVisibleRows = page.signalCount;
     m_nVisibleColumns = page.columnCount;
-    const wxSize client(width + tarules::kScrollBarSize + 2, height + tarules::kScrollBarSize + 2);
-    const wxBitmap& frame = ComposeFrame(client);
+    m_bPrinting = true;
+    // The frame's own coordinates in screen pixels, its top (below the
+    // control bar's place) at the given point of the page; the caller's
+    // scale turns them into the printer's units.
     const int top = tarules::kControlBarHeight;
-    wxBitmap picture = frame.GetSubBitmap(wxRect(0, top, width + 1, std::max(height - top + 1, 1)));
+    dc.SetLogicalOrigin(-at.x, top - at.y);
+    dc.SetClippingRegion(0, top, size.x + 1, std::max(size.y - top + 1, 1));
+    drawAll(dc, wxSize(size.x + tarules::kScrollBarSize + 2, size.y + tarules::kScrollBarSize + 2));
+    dc.DestroyClippingRegion();
+    dc.SetLogicalOrigin(0, 0);
+    m_bPrinting = false;
     m_nHorz = horz;
     m_nVert = vert;
     m_nVisibleRows = rows;
     m_nVisibleColumns = columns;
-    m_backBuffer = wxBitmap();
     Redraw();
-    return picture;
 }
 
 void CTAView::OnFilePrint()
@@ -218,7 +234,8 @@ void CTAView::PrintNow()
         m_pPrintHint->Hide();
     CTAPrintDialog dialog(GetFrame());
     CPrintout printout(*this);
-    dialog.Print(printout, [&printout](const wxPrintDialogData* data) { printout.SetDialogData(data); });
+    printout.SetDialog(&dialog);
+    dialog.Print(printout);
     if (m_pPrintHint)
         m_pPrintHint->Destroy();
 }
@@ -227,6 +244,28 @@ void CTAView::OnActivateView(bool activate, wxView* activeView, wxView* deactive
 {
     wxView::OnActivateView(activate, activeView, deactiveView);
     installFileItems(activate);
+    installGoToItems(activate);
+}
+
+void CTAView::installGoToItems(bool install)
+{
+    auto* frame = wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    wxMenu* edit = platform::wx::MenuTitled(frame ? frame->GetMenuBar() : nullptr, "&Edit");
+    if (!edit)
+        return;
+    if (install && !m_pGoToItem) {
+        auto* goTo = new wxMenu;
+        for (const SGoToEntry& entry : kGoToEntries)
+            goTo->Append(commandids::WxId(entry.command), entry.text);
+        m_pGoToSeparator = edit->AppendSeparator();
+        m_pGoToItem = edit->AppendSubMenu(goTo, "&Go To", "Move the view to a cursor or a sample");
+    } else if (!install && m_pGoToItem) {
+        for (wxMenuItem** item : {&m_pGoToItem, &m_pGoToSeparator}) {
+            if (*item && edit->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
+                edit->Destroy(*item);
+            *item = nullptr;
+        }
+    }
 }
 
 void CTAView::installFileItems(bool install)

@@ -346,36 +346,55 @@ TEST(TimingHighSpeed, BothPassesEventsAreMergedInTimeOrder)
     EXPECT_EQ(run.data.IsMixedSampling(), 1u);
 }
 
-// The gap check measures from an end of packet straight to the end of the
-// packet event after it. Extracted traffic always has the idle between as
-// its own event, so a slow answer at either speed is no gap error there.
-TEST(TimingHighSpeed, ExtractedTrafficKeepsItsIdleBetweenSoNoGapIsMeasured)
+// Extracted traffic has the idle between an end of packet and the next
+// packet as its own event; the gap is measured across it, at either speed:
+// a slow answer to an IN is an InterPacket error over the idle, a quick one
+// none.
+TEST(TimingHighSpeed, TheGapToAnAnswerIsMeasuredAcrossTheIdleBetween)
 {
-    CTimingHsScript high;
-    high.Cells(CTimingHsScript::SE0, 40);
-    high.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::Token(kHsIn, 5, 1)));
-    high.Cells(CTimingHsScript::SE0, 1000);
-    high.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::DataPacket(kHsData1, {0x12, 0x34})));
-    high.Cells(CTimingHsScript::SE0, 40);
-    CTimingBusScript full;
-    full.Idle(30);
-    full.Packet(CTimingBusScript::Token(kHsIn, 5, 1));
-    full.Idle(100);
-    full.Packet(CTimingBusScript::DataPacket(kHsData1, {0x12, 0x34}));
-    full.Idle(30);
-    high.Slow(full);
-    SHsRecognitionRun run(high);
-    int packets = 0;
-    for (int i = 0; i < run.data.GetEventCount(); ++i) {
-        if (!run.data.GetEvent(i)->IsPacket())
-            continue;
-        ++packets;
-        ASSERT_GT(i, 0);
-        EXPECT_EQ(run.data.GetEvent(i - 1)->GetCode(), CTAEvent::Idle) << i;
+    for (const auto& [highCells, fullBits] : {std::pair{1000, 100}, std::pair{40, 8}}) {
+        SCOPED_TRACE(highCells);
+        CTimingHsScript high;
+        high.Cells(CTimingHsScript::SE0, 40);
+        high.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::Token(kHsIn, 5, 1)));
+        high.Cells(CTimingHsScript::SE0, highCells);
+        high.Packet(CTimingHsScript::WithoutSync(CTimingBusScript::DataPacket(kHsData1, {0x12, 0x34})));
+        high.Cells(CTimingHsScript::SE0, 40);
+        CTimingBusScript full;
+        full.Idle(30);
+        full.Packet(CTimingBusScript::Token(kHsIn, 5, 1));
+        full.Idle(fullBits);
+        full.Packet(CTimingBusScript::DataPacket(kHsData1, {0x12, 0x34}));
+        full.Idle(30);
+        high.Slow(full);
+        SHsRecognitionRun run(high);
+        int packets = 0;
+        for (int i = 0; i < run.data.GetEventCount(); ++i) {
+            if (!run.data.GetEvent(i)->IsPacket())
+                continue;
+            ++packets;
+            ASSERT_GT(i, 0);
+            EXPECT_EQ(run.data.GetEvent(i - 1)->GetCode(), CTAEvent::Idle) << i;
+        }
+        EXPECT_EQ(packets, 4);
+        EXPECT_EQ(run.data.GetErrorCount(7), 0);
+        const bool slow = highCells > 100;
+        ASSERT_EQ(run.data.GetErrorCount(8), slow ? 2 : 0);
+        // Each error covers an idle: from after an end of packet to before
+        // the DATA1.
+        for (int k = 0; k < run.data.GetErrorCount(8); ++k) {
+            const CTAError* error = run.data.GetErrorList(8)->At(k);
+            bool afterEop = false, beforePacket = false;
+            for (int i = 1; i < run.data.GetEventCount(); ++i) {
+                const CTAEvent* event = run.data.GetEvent(i);
+                afterEop |= event->GetCode() == CTAEvent::EOP && event->GetEnd() + 1 == error->GetStart();
+                beforePacket |= event->GetCode() == CTAEvent::Idle && event->GetEnd() == error->GetEnd() &&
+                                i + 1 < run.data.GetEventCount() && run.data.GetEvent(i + 1)->GetCode() == 100 + kHsData1;
+            }
+            EXPECT_TRUE(afterEop) << k;
+            EXPECT_TRUE(beforePacket) << k;
+        }
     }
-    EXPECT_EQ(packets, 4);
-    EXPECT_EQ(run.data.GetErrorCount(7), 0);
-    EXPECT_EQ(run.data.GetErrorCount(8), 0);
 }
 
 } // namespace

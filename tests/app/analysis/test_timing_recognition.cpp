@@ -212,7 +212,10 @@ TEST(TimingRecognition, MalformedSignallingBecomesErrors)
     }
 }
 
-TEST(TimingRecognition, GapsAfterAPacketAreMeasuredToTheEndOfTheNext)
+// The gap after an end of packet is measured to the end of the event after
+// it: the next packet's own end when it follows at once, or the end of the
+// idle the extraction records before it.
+TEST(TimingRecognition, GapsAfterAPacketAreMeasuredToTheEndOfTheNextEvent)
 {
     const struct
     {
@@ -224,24 +227,61 @@ TEST(TimingRecognition, GapsAfterAPacketAreMeasuredToTheEndOfTheNext)
         {kPing, kNak, 300, 8, false},   {kIn, kNak, 300, 8, false},     {kOut, kData0, 113, 7, false},
         {kOut, kData0, 112, -1, false}, {kSetup, kData0, 200, 7, false}, {kSplit, kIn, 200, 7, false},
         {kSof, kData0, 999, -1, false}, {kSetup, kAck, 999, -1, false}, {kData0, kData1, 999, -1, false},
-        // Only a packet right after the end of packet is measured.
-        {kIn, kData1, 300, -1, true},
+        // Across the idle before the next packet.
+        {kIn, kData1, 300, 8, true},    {kIn, kData1, 270, -1, true},   {kData0, kAck, 271, 8, true},
+        {kOut, kData0, 113, 7, true},   {kOut, kData0, 112, -1, true},  {kSof, kData0, 999, -1, true},
     };
     for (const auto& c : cases) {
         CTAExtractedData data;
         data.AddPacketEvent(100, static_cast<BYTE>(c.previous));
         data.AddEvent(130, CTAEvent::EOP);
         if (c.idleBetween)
-            data.AddEvent(130 + c.gap - 40, CTAEvent::Idle);
-        data.AddPacketEvent(130 + c.gap, static_cast<BYTE>(c.next));
+            data.AddEvent(130 + c.gap, CTAEvent::Idle);
+        // A packet after an idle ends well past the gap's limits.
+        data.AddPacketEvent(130 + c.gap + (c.idleBetween ? 480 : 0), static_cast<BYTE>(c.next));
         CTAExtractor(data).CheckPacketGaps();
-        SCOPED_TRACE(testing::Message() << c.previous << " then " << c.next << " after " << c.gap);
+        SCOPED_TRACE(testing::Message() << c.previous << " then " << c.next << " after " << c.gap
+                                        << (c.idleBetween ? " across an idle" : ""));
         for (int kind : {7, 8}) {
             ASSERT_EQ(data.GetErrorCount(kind), kind == c.kind ? 1 : 0) << kind;
             if (kind == c.kind) {
                 EXPECT_EQ(data.GetErrorList(kind)->At(0)->GetStart(), 131);
                 EXPECT_EQ(data.GetErrorList(kind)->At(0)->GetEnd(), 130 + c.gap);
             }
+        }
+    }
+    // Something else between the end of packet and the packet: no gap.
+    CTAExtractedData data;
+    data.AddPacketEvent(100, static_cast<BYTE>(kIn));
+    data.AddEvent(130, CTAEvent::EOP);
+    data.AddEvent(200, CTAEvent::Reset);
+    data.AddEvent(900, CTAEvent::Idle);
+    data.AddPacketEvent(1400, static_cast<BYTE>(kData1));
+    CTAExtractor(data).CheckPacketGaps();
+    EXPECT_EQ(data.GetErrorCount(8), 0);
+}
+
+// On a drawn bus: an IN token, then a DATA1 whose SYNC starts 300 samples
+// after the token's end of packet gives InterPacket over the idle; 270
+// samples are within the limit.
+TEST(TimingRecognition, ASlowAnswerOnTheBusIsAnInterPacketError)
+{
+    for (const auto& [idleBits, gap] : {std::pair{19, 300}, std::pair{17, 270}}) {
+        SCOPED_TRACE(gap);
+        CTimingBusScript bus;
+        bus.Hold(1, 0, 400, 8);
+        const int eop = bus.Packet(CTimingBusScript::Token(kIn, 5, 1));
+        bus.Idle(idleBits);
+        const int data1 = bus.Position();
+        bus.Packet(CTimingBusScript::DataPacket(kData1, {0x12, 0x34}));
+        bus.Idle(10);
+        ASSERT_EQ(data1 - (eop + 2 * 15), gap);
+        STimingRecognitionRun run(bus);
+        ASSERT_EQ(run.data.GetErrorCount(7), 0);
+        ASSERT_EQ(run.data.GetErrorCount(8), gap > 270 ? 1 : 0);
+        if (gap > 270) {
+            EXPECT_EQ(run.data.GetErrorList(8)->At(0)->GetStart(), eop + 2 * 15);
+            EXPECT_EQ(run.data.GetErrorList(8)->At(0)->GetEnd(), data1 - 1);
         }
     }
 }

@@ -301,6 +301,9 @@ TEST(TimingViewZoom, TheThumbMapsToColumnWidthOrSamplesPerColumnAndBack)
     } cases[] = {
         {62000, 100, 1, 2}, {62000, 101, 2, 1}, {62000, 400, 301, 1}, {62000, 160, 61, 1},
         {300, 1, 2, 1},     {300, 0, 1, 2},     {100, 1, 6, 1},        {620, 5, 5, 1},
+        // Below N the columns take more samples, down to the bar's end,
+        // where N + 2 samples a column fit the capture into 620 columns.
+        {62000, 99, 1, 3},  {62000, 0, 1, 102}, {1048576, 0, 1, 1693}, {1048576, -4, 1, 1693},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " thumb " << c.thumb);
@@ -313,13 +316,14 @@ TEST(TimingViewZoom, TheThumbMapsToColumnWidthOrSamplesPerColumnAndBack)
     // A capture of length 0 has no zoom.
     EXPECT_FALSE(tarules::ZoomForThumb(5, 0).has_value());
     // The thumb stands where the bar's own mapping would give the zoom back.
-    for (int thumb = 100; thumb <= 400; ++thumb) {
+    for (int thumb = 0; thumb <= 400; ++thumb) {
         const auto zoom = tarules::ZoomForThumb(thumb, 62000);
         ASSERT_TRUE(zoom.has_value());
         EXPECT_EQ(tarules::ThumbForZoom(*zoom, 62000), thumb);
     }
     // A zoom the bar cannot give is shown at the nearest end of its range.
-    EXPECT_EQ(tarules::ThumbForZoom({1, 9}, 62000), 100);
+    EXPECT_EQ(tarules::ThumbForZoom({1, 9}, 62000), 93);
+    EXPECT_EQ(tarules::ThumbForZoom({1, 500}, 62000), 0);
     EXPECT_EQ(tarules::ThumbForZoom({600, 1}, 62000), 400);
 }
 

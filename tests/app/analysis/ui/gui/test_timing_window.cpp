@@ -7,6 +7,7 @@
 // moves its row, the signal menu and the Delete and Insert keys edit the
 // rows, the control bar's Go, Search and Setup Screen open their dialogs,
 // F3 and F4 step through the matches.
+#include "app/analysis/TAColours.h"
 #include "app/analysis/TADocument.h"
 #include "app/analysis/ui/TABookmarkDlg.h"
 #include "app/analysis/ui/TAControlBar.h"
@@ -46,6 +47,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -753,7 +755,7 @@ TEST_F(TimingWindow, ADamagedFileIsRefusedAndLeavesNoWindow)
     ASSERT_NE(view, nullptr);
     const wxImage image = Picture(view);
     EXPECT_GT(image.GetWidth(), 100);
-    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().minimum, INT_MAX / 620);
+    EXPECT_EQ(view->GetControlBar()->GetZoomBar()->GetScrollInfo().minimum, 0);
 }
 
 TEST_F(TimingWindow, TheZoomBarScrollBarsAndWheelMoveTheDiagram)
@@ -782,7 +784,7 @@ TEST_F(TimingWindow, TheZoomBarScrollBarsAndWheelMoveTheDiagram)
     // width follows the thumb (N = 800 / 620 = 1).
     CScrollBarEx* zoom = view->GetControlBar()->GetZoomBar();
     const scrollbarex::SScrollInfo& info = zoom->GetScrollInfo();
-    EXPECT_EQ(info.minimum, 1);
+    EXPECT_EQ(info.minimum, 0);
     EXPECT_EQ(zoom->GetScrollPos(), 1 + 60 - 1);
     const int width = zoom->GetClientSize().x;
     const double span = info.maximum - info.minimum + 1;
@@ -1142,10 +1144,80 @@ TEST_F(TimingWindow, SetNewBookmarkNamesTheYCursorsSampleAndASecondNameIsRefused
     CloseFrame();
 }
 
+namespace {
+
+// The timing view of an open file, once its window is on screen.
+CTAView* timingViewOfFile(wxDocManager& docs, const fs::path& path)
+{
+    CTAView* view = nullptr;
+    PumpUntil([&] {
+        view = nullptr;
+        for (wxDocument* doc : docs.GetDocumentsVector())
+            if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                view = dynamic_cast<CTAView*>(doc->GetFirstView());
+        return view && view->GetDiagram() && view->GetDiagram()->IsShownOnScreen() && view->GetVisibleColumns() > 3;
+    });
+    return view;
+}
+
+// A capture of `samples` full-speed samples (a multiple of 8): D+ a square
+// wave of period 8, D- its inverse, the trigger in the middle.
+bool writeLongTimingCapture(const fs::path& path, int samples)
+{
+    CTADoc doc;
+    CTAExtractedData& data = doc.GetExtractedData();
+    for (int i = 0; i < samples / 8; ++i) {
+        data.AddSample(CTAExtractedData::LineDPlus, 0x0F);
+        data.AddSample(CTAExtractedData::LineDMinus, 0xF0);
+        data.AddSample(CTAExtractedData::LineRcv, 0x0F);
+    }
+    data.AddSamplingStretch(samples - 1, CTAExtractedData::SpeedFull);
+    data.AddDeviceSpeedStretch(samples - 1, CTAExtractedData::SpeedFull);
+    data.AddEvent(samples - 1, CTAEvent::Idle);
+    data.SetSampleCount(samples);
+    data.SetTrigger(samples / 2);
+    data.SetDisplayInfo(0, samples, samples / 2);
+    data.SetTimeScale(1.0);
+    CFile file;
+    if (!file.Open(path.string().c_str(), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    CArchive ar(&file, CArchive::store);
+    doc.Serialize(ar);
+    ar.Close();
+    file.Close();
+    return true;
+}
+
+// Drags the zoom bar's thumb by dx pixels with the mouse.
+void dragTimingZoomThumb(CScrollBarEx* zoom, int dx)
+{
+    const scrollbarex::SScrollInfo& info = zoom->GetScrollInfo();
+    const int width = zoom->GetClientSize().x;
+    const double span = info.maximum - info.minimum + 1;
+    const int thumbX = static_cast<int>((zoom->GetScrollPos() - info.minimum + info.page / 2.0) / span * width);
+    const int y = zoom->GetClientSize().y / 2;
+    wxUIActionSimulator sim;
+    sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX, y)));
+    PumpFor(80);
+    sim.MouseDown();
+    PumpFor(80);
+    const int step = dx < 0 ? -5 : 5;
+    for (int moved = step; std::abs(moved) <= std::abs(dx); moved += step) {
+        sim.MouseMove(zoom->ClientToScreen(wxPoint(thumbX + moved, y)));
+        PumpFor(40);
+    }
+    sim.MouseUp();
+    PumpFor(100);
+}
+
+} // namespace
+
 // File > Print while the timing window is active: the popup explains the
 // selection for 3000 ms (its timer fired here), then the system's print
 // dialog prints all the pages (Print to File, PDF), each with the header,
-// the diagram below it and the page number; Print Preview is greyed.
+// the diagram below it (drawn as lines and text) and the page number;
+// Print Preview is greyed. A second print with "Selection" chosen in the
+// dialog prints the columns between the cursors alone.
 TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumber)
 {
     const fs::path file = m_home->Root() / "print.tas";
@@ -1190,16 +1262,37 @@ TEST_F(TimingWindow, PrintShowsTheSelectionHintThenPrintsPagesWithHeaderAndNumbe
         EXPECT_GT(printed.Page(page).DarkShare(0.9, 1, 0.5, 1), 0) << "the page number";
     }
     EXPECT_EQ(boxes.Count(), 0u);
+    // Drawn on the printer's resolution as lines and text: a page is no
+    // picture of the screen.
+    EXPECT_LT(fs::file_size(pdf) / static_cast<uintmax_t>(printed.pages), 150u * 1024u)
+        << fs::file_size(pdf) << " bytes for " << printed.pages << " pages";
 
-    // A selection print covers the columns between the cursors.
+    // File > Print with the cursors at 500 and 100, "Selection" chosen in
+    // the print dialog: the columns from 100 to 500, and no others.
     view->SetXCursor(500);
     view->SetYCursor(100);
-    const std::vector<taprint::SPage> whole = view->Paginate(700, 900, false);
-    const std::vector<taprint::SPage> selected = view->Paginate(700, 900, true);
-    ASSERT_FALSE(selected.empty());
-    EXPECT_EQ(selected.front().firstColumn, 100);
-    EXPECT_EQ(selected.back().firstColumn + selected.back().columnCount - 1, 500);
-    EXPECT_LT(selected.size(), whole.size());
+    const fs::path selectionPdf = m_home->Root() / "selection.pdf";
+    testsupport::SPrintChoice choice;
+    choice.pdf = selectionPdf;
+    choice.selection = true;
+    ASSERT_TRUE(testsupport::PrintThroughSystemDialog(
+        [&] {
+            ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"File", "Print..."}));
+            ASSERT_TRUE(PumpUntil([&] { return view->GetPrintHint() && view->GetPrintHint()->IsShown(); }));
+            view->GetPrintHintTimer().Stop();
+            view->GetPrintHintTimer().Notify();
+        },
+        choice));
+    // The 401 columns between the cursors take as many pages as the 800
+    // columns of the whole print do at the same columns a page.
+    const int selectionPages = testsupport::pdfPages(selectionPdf.string());
+    ASSERT_GT(selectionPages, 0);
+    EXPECT_LT(selectionPages, printed.pages);
+    bool consistent = false;
+    for (int perPage = 1; perPage <= 800 && !consistent; ++perPage)
+        consistent = (800 + perPage - 1) / perPage == printed.pages && (401 + perPage - 1) / perPage == selectionPages;
+    EXPECT_TRUE(consistent) << printed.pages << " pages for all, " << selectionPages << " for the selection";
+    EXPECT_EQ(boxes.Count(), 0u);
     CloseFrame();
 }
 
@@ -1293,4 +1386,258 @@ TEST_F(TimingWindow, SetColorsChangesTheColourTheDiagramIsDrawnIn)
     EXPECT_GT(CountIn(Picture(view), RowStrip(view, CTASampleDisplayer::SignalDPlus, last), wxColour(200, 30, 120)), 100);
     boxes.Answer(IDNO);
     CloseFrame();
+}
+
+
+// Two timing windows share the program's display options: a zoom made by
+// dragging the thumb in one is drawn by the other when the user goes back
+// to it, its sample columns across its whole diagram.
+TEST_F(TimingWindow, ASecondWindowsZoomIsDrawnAcrossTheFirstWindow)
+{
+    const fs::path first = m_home->Root() / "first.tas";
+    const fs::path second = m_home->Root() / "second.tas";
+    ASSERT_TRUE(writeTimingSquareWave(first));
+    ASSERT_TRUE(writeTimingSquareWave(second));
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, first.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CTAView* a = timingViewOfFile(*m_app->GetDocManager(), first);
+    ASSERT_NE(a, nullptr);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, second.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    CTAView* b = timingViewOfFile(*m_app->GetDocManager(), second);
+    ASSERT_NE(b, nullptr);
+    PumpFor(300);
+    const int columnsBefore = b->GetVisibleColumns();
+
+    // The thumb dragged left: narrower columns, many more of them.
+    dragTimingZoomThumb(b->GetControlBar()->GetZoomBar(), -20);
+    ASSERT_TRUE(PumpUntil([&] { return Config().GetColumnWidth() < 30; }));
+    const int width = Config().GetColumnWidth();
+
+    // Back in the first window: its columns are as many as the width
+    // gives, and D+ is drawn in the right half of its diagram too.
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), a->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return a->GetDiagram()->IsShownOnScreen(); }));
+    const wxImage image = Picture(a);
+    testsupport::SaveWindowCapture(a->GetDiagram(), "timing-two-windows-first.png");
+    EXPECT_GT(a->GetVisibleColumns(), columnsBefore);
+    const wxSize client = a->GetDiagram()->GetClientSize();
+    EXPECT_EQ(a->GetVisibleColumns(),
+              tarules::VisibleColumns(client.x, tarules::kScrollBarSize, true, width));
+    const int last = a->GetFirstDataColumn() + a->GetVisibleColumns() - 1;
+    CRect row = RowStrip(a, CTASampleDisplayer::SignalDPlus, last);
+    const CRect left(row.left, row.top, (row.left + row.right) / 2, row.bottom);
+    const CRect right((row.left + row.right) / 2, row.top, std::min<int>(row.right, client.x - 20), row.bottom);
+    EXPECT_GT(CountIn(image, left, ConfigColour(34)), 20);
+    EXPECT_GT(CountIn(image, right, ConfigColour(34)), 20) << "the right half of the first window is blank";
+    platform::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+// A full memory (2,400,000 samples): the zoom bar's thumb dragged to its
+// left end puts N + 2 samples in a column, and the whole capture fits in
+// the window: its last column is drawn and the view cannot scroll.
+TEST_F(TimingWindow, TheZoomBarsEndShowsAWholeFullMemory)
+{
+    const fs::path file = m_home->Root() / "full.tas";
+    constexpr int kSamples = 2400000;
+    ASSERT_TRUE(writeLongTimingCapture(file, kSamples));
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CScrollBarEx* zoom = view->GetControlBar()->GetZoomBar();
+    const int n = kSamples / 620;
+    EXPECT_EQ(zoom->GetScrollInfo().minimum, 0);
+    dragTimingZoomThumb(zoom, -zoom->GetClientSize().x);
+    ASSERT_TRUE(PumpUntil([&] { return zoom->GetScrollPos() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetDisplayer().GetSamplesPerColumn() == n + 2; }));
+    EXPECT_EQ(Config().GetColumnWidth(), 1);
+    const int columns = kSamples / (n + 2);
+    ASSERT_LE(columns, 620);
+    ASSERT_GE(view->GetVisibleColumns(), columns);
+    EXPECT_EQ(view->GetScrollPosition(wxHORIZONTAL), 0);
+    const wxImage image = Picture(view);
+    // D+ toggles every 4 samples: each column of the capture shows it, up
+    // to the last; past the capture the diagram is empty.
+    const CRect row = RowStrip(view, CTASampleDisplayer::SignalDPlus, view->GetFirstDataColumn() + columns - 1);
+    const int lastX = row.right - 1;
+    EXPECT_GT(CountIn(image, CRect(lastX - 20, row.top, lastX + 1, row.bottom), ConfigColour(34)), 10);
+    EXPECT_EQ(CountIn(image, CRect(lastX + 3, row.top, std::min(lastX + 40, image.GetWidth() - 20), row.bottom),
+                      ConfigColour(34)),
+              0);
+    platform::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+// A quick click on Next Sample (press and release handled together) moves
+// the X cursor by one, and the release steps nothing more.
+TEST_F(TimingWindow, AQuickClickOnNextSampleMovesXByOne)
+{
+    const fs::path file = m_home->Root() / "quick.tas";
+    ASSERT_TRUE(writeTimingSquareWave(file));
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CTARepeatButton* next = bar(view)->GetNextSample();
+    const int x = view->GetXCursor();
+    wxUIActionSimulator sim;
+    sim.MouseMove(next->ClientToScreen(wxPoint(next->GetClientSize().x / 2, next->GetClientSize().y / 2)));
+    PumpFor(80);
+    // Down and up go out at once: both wait in the queue before the
+    // program reads either.
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() != x; }));
+    PumpFor(400);
+    EXPECT_EQ(view->GetXCursor(), x + 1);
+    EXPECT_FALSE(next->GetTimer().IsRunning());
+}
+
+// Setting > Load Display Setting of a file saved with the grid off: the
+// grid button of the open timing window shows its "off" icon again.
+TEST_F(TimingWindow, LoadDisplaySettingGivesTheGridButtonTheLoadedIcon)
+{
+    const fs::path file = m_home->Root() / "grid.tas";
+    ASSERT_TRUE(writeTimingSquareWave(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Config().GetOption(CTAViewerConfig::OptionShowGrid), 0u);
+    const fs::path settings = m_home->Root() / "gridoff.cfg";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "gridoff.cfg"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Save Display Setting As..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(settings) && fs::file_size(settings) > 0; }));
+
+    // The icon's middle, as the screen shows it.
+    wxWindow* grid = bar(view)->FindWindow(CTAControlBar::ID_GRID);
+    wxUIActionSimulator pointer;
+    const auto icon = [&] {
+        // The pointer away from the bar, so that the button is not lit.
+        const wxRect diagram = view->GetDiagram()->GetScreenRect();
+        pointer.MouseMove(diagram.GetPosition() + wxPoint(diagram.width / 2, diagram.height / 2));
+        grid->Refresh();
+        grid->Update();
+        PumpFor(150);
+        const wxRect r = grid->GetScreenRect();
+        return testsupport::CaptureScreen(wxRect(r.x + r.width / 2 - 5, r.y + r.height / 2 - 5, 10, 10));
+    };
+    const auto same = [](const wxImage& p, const wxImage& q) {
+        return p.GetWidth() == q.GetWidth() && p.GetHeight() == q.GetHeight() &&
+               std::equal(p.GetData(), p.GetData() + p.GetWidth() * p.GetHeight() * 3, q.GetData());
+    };
+    const wxImage off = icon();
+    ClickAt(grid, wxPoint(grid->GetClientSize().x / 2, grid->GetClientSize().y / 2));
+    ASSERT_TRUE(PumpUntil([&] { return Config().GetOption(CTAViewerConfig::OptionShowGrid) == 1; }));
+    view->GetDiagram()->SetFocus();
+    const wxImage on = icon();
+    ASSERT_FALSE(same(on, off));
+
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, settings.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Load Display Setting"}));
+    ASSERT_TRUE(PumpUntil([&] { return Config().GetOption(CTAViewerConfig::OptionShowGrid) == 0; }));
+    view->GetDiagram()->SetFocus();
+    PumpFor(200);
+    EXPECT_TRUE(same(icon(), off)) << "the grid button still shows grid lines on";
+    // And the diagram draws no grid.
+    const CRect area(Cell(view, 2, view->GetFirstDataColumn()).left, Cell(view, 2, 2).top,
+                     view->GetDiagram()->GetClientSize().x - 20, view->GetDiagram()->GetClientSize().y - 20);
+    EXPECT_LT(CountIn(Picture(view), area, wxColour(192, 192, 192)), 50);
+    boxes.Answer(IDNO);
+    CloseFrame();
+}
+
+// Edit > Go To > To Sample Number from the menu bar while the timing window
+// is in front: the Go To dialog, and X on the number's sample.
+TEST_F(TimingWindow, EditGoToToSampleNumberFromTheMenuBar)
+{
+    const fs::path file = m_home->Root() / "editgoto.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    platform::ScriptedMessageBoxes boxes;
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAGoToDlg>(
+        [&](CTAGoToDlg& dialog) {
+            ASSERT_TRUE(testsupport::TypeIntoField(dialog.GetField(), "-250"));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"Edit", "Go To", "To Sample Number"})); }));
+    // Numbers count from the trigger cursor (400 - 1).
+    ASSERT_TRUE(PumpUntil([&] { return view->GetXCursor() == view->GetTriggerCursor() - 250; }));
+    const int column = view->GetXCursor() - view->GetScrollPosition(wxHORIZONTAL);
+    EXPECT_GE(column, 0);
+    EXPECT_LT(column, view->GetVisibleColumns());
+    EXPECT_EQ(boxes.Count(), 0u);
+    // The entries go with the window.
+    wxMenu* edit = m_frame->GetMenuBar()->GetMenu(m_frame->GetMenuBar()->FindMenu("Edit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_NE(edit->FindItem("Go To"), wxNOT_FOUND);
+    ASSERT_TRUE(m_app->GetDocManager()->CloseDocument(view->GetDocument()));
+    ASSERT_TRUE(PumpUntil([&] { return edit->FindItem("Go To") == wxNOT_FOUND; }));
+}
+
+// The labels are whole: the Search dialog's "Bus Speed" group is as wide as
+// its title, and the Signals Color dialog's bands and packet fields hold
+// their names between their ends.
+TEST_F(TimingWindow, TheSearchAndColourDialogsShowTheirLabelsWhole)
+{
+    const fs::path file = m_home->Root() / "labels.tas";
+    ASSERT_TRUE(writeTimingPackets(file));
+    CTAView* view = OpenThroughFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    wxWindow* search = bar(view)->FindWindow(CTAControlBar::ID_SEARCH);
+    int groupWidth = 0, titleWidth = 0;
+    ASSERT_TRUE(testsupport::WithModalDialog<CTASearchDlg>(
+        [&](CTASearchDlg& dialog) {
+            wxWindow* box = dialog.FindWindow(CTASearchDlg::ID_FULL)->GetParent();
+            groupWidth = box->GetSize().x;
+            titleWidth = box->GetTextExtent("Bus Speed").x;
+            testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { ClickAt(search, wxPoint(search->GetClientSize().x / 2, search->GetClientSize().y / 2)); }));
+    EXPECT_GE(groupWidth, titleWidth + 20);
+
+    // In a shape's middle rows, the pixels of its colour outside the inner
+    // band (between the pointed ends) are the two slanted ends alone.
+    const auto outsideInner = [](const wxImage& image, int left, int right, const wxColour& colour) {
+        int n = 0;
+        for (int y = 5; y < image.GetHeight() - 5; ++y)
+            for (int x = left; x <= right; ++x)
+                n += image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+                     image.GetBlue(x, y) == colour.Blue();
+        return n;
+    };
+    int unknownOutside = -1, packetGaps = -1, packetWidth = 0;
+    wxWindow* setup = bar(view)->FindWindow(CTAControlBar::ID_SETUP_SCREEN);
+    ASSERT_TRUE(testsupport::WithModalDialog<CTAActiveSignalsDlg>(
+        [&](CTAActiveSignalsDlg& signals) {
+            ASSERT_TRUE(testsupport::WithModalDialog<CTASignalColorDlg>(
+                [&](CTASignalColorDlg& colours) {
+                    PumpFor(200);
+                    wxWindow* unknown = colours.GetShape(1014);
+                    const wxImage band = testsupport::CaptureScreen(unknown->GetScreenRect());
+                    const wxColour speed = ConfigColour(4);
+                    const int w = band.GetWidth();
+                    unknownOutside = outsideInner(band, 0, tacolour::kBandTip - 1, speed) +
+                                     outsideInner(band, w - tacolour::kBandTip, w - 1, speed);
+                    wxWindow* packets = colours.GetShape(1010);
+                    const wxImage fields = testsupport::CaptureScreen(packets->GetScreenRect());
+                    packetWidth = fields.GetWidth();
+                    const int each = (packetWidth - tacolour::kPacketFieldGap * 4) / 5;
+                    packetGaps = 0;
+                    for (int i = 1; i < 5; ++i) {
+                        const int gapRight = i * (each + tacolour::kPacketFieldGap) - 1;
+                        packetGaps += outsideInner(fields, gapRight - tacolour::kPacketFieldGap + 1, gapRight,
+                                                   ConfigColour(37));
+                    }
+                    testsupport::SaveWindowCapture(&colours, "timing-signal-colors-labels.png");
+                    testsupport::ClickControl(colours.FindWindow(wxID_CANCEL));
+                },
+                [&] { testsupport::ClickControl(signals.FindWindow(CTAActiveSignalsDlg::ID_SET_COLORS)); }));
+            testsupport::ClickControl(signals.FindWindow(wxID_CANCEL));
+        },
+        [&] { ClickAt(setup, wxPoint(setup->GetClientSize().x / 2, setup->GetClientSize().y / 2)); }));
+    // Each slanted end crosses a middle row in a pixel or two.
+    EXPECT_GE(unknownOutside, 0);
+    EXPECT_LE(unknownOutside, 4 * 8) << "\"Unknown-Speed\" runs past its band";
+    EXPECT_EQ(packetGaps, 0) << "a packet field's name runs into the next field";
 }

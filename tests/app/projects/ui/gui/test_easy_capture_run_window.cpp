@@ -43,6 +43,7 @@
 #include "support/CaptureSessions.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
+#include "support/TimingBusScript.h"
 #include "support/TimingSimulationFile.h"
 #include "support/TestHosts.h"
 #include "app/hardware/HwTestSupport.h"
@@ -968,6 +969,84 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     EXPECT_GT(DPlusPixels(timingView), 20u);
 }
 
+
+// A slow answer on the bus: the board's timing memory holds an IN token and
+// a DATA1 whose SYNC starts 300 samples after the token's end of packet.
+// Run from the project, the timing window's Errors rows name InterPacket
+// over the idle between.
+TEST_F(EasyCaptureRunOnBoard, ASlowAnswerInTheTimingMemoryShowsAsInterPacketInTheErrorsRows)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    // Every signal row shown, the three Errors rows among them.
+    CTAViewerConfig& ta = app.GetSettings().GetTAViewerConfig();
+    for (int i = 0; i < 12; ++i)
+        ta.SetDisplayedEntry(i, i);
+    ta.SetDisplayedCount(12);
+    capture_test::CTimingBusScript bus;
+    bus.Hold(1, 0, 3000, 8);
+    const int eop = bus.Packet(capture_test::CTimingBusScript::Token(9, 5, 1));
+    bus.Idle(19);
+    const int data1 = bus.Position();
+    bus.Packet(capture_test::CTimingBusScript::DataPacket(11, {0x12, 0x34}));
+    bus.Hold(1, 0, 3000, 8);
+    ASSERT_EQ(data1 - (eop + 30), 300);
+    const std::vector<BYTE> records = bus.Records();
+    auto le32 = [](DWORD v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 24)};
+    };
+    // Stopped triggered at the first record, full speed at the end.
+    boardsim::BoardCore& core = board.Board().Core();
+    core.Poke(33, 0, le32(0));
+    core.Poke(33, 4, le32(static_cast<DWORD>(records.size() / 4) | 0x40000000u));
+    core.Poke(33, 8, {0x02});
+    core.Poke(33, 48, {0x00, 0x80});
+    core.SetMemory(34, 0, std::vector<std::uint8_t>(records.begin(), records.end()));
+
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "slow.smp";
+    const fs::path timing = m_home->Root() / "slow.tas";
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_PROTOCOL_FILE), output.string()));
+    ASSERT_TRUE(testsupport::TypeIntoField(FieldOf(view, CAnalCapFormPanel::ID_TIMING_FILE), timing.string()));
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; }))
+        << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+
+    CTAView* timingView = TimingViewOf(timing);
+    ASSERT_NE(timingView, nullptr) << "the timing file was not opened";
+    CTADoc& doc = timingView->GetRecord();
+    const CTAExtractedData& data = doc.GetExtractedData();
+    ASSERT_EQ(data.GetErrorCount(8), 1);
+    const int errorStart = data.GetErrorList(8)->At(0)->GetStart();
+    const int errorEnd = data.GetErrorList(8)->At(0)->GetEnd();
+    EXPECT_EQ(errorEnd - errorStart + 1, 300);
+    const int middle = data.SampleToDisplay(errorStart);
+    // The displayed Errors row that names it.
+    CTASampleDisplayer& displayer = timingView->GetDisplayer();
+    int errorsRow = -1;
+    for (int signal : {CTASampleDisplayer::SignalErrors1, CTASampleDisplayer::SignalErrors2,
+                       CTASampleDisplayer::SignalErrors3})
+        if (errorsRow < 0 && doc.GetSignalText(signal, middle) == CString("InterPacket"))
+            errorsRow = displayer.FindDisplayed(signal);
+    ASSERT_GE(errorsRow, 0) << "no displayed Errors row names InterPacket";
+    // The window's drawing flags start an error segment there.
+    EXPECT_NE(doc.GetEdgeFlags(CTASampleDisplayer::SignalErrors1 + 0, middle) |
+                  doc.GetEdgeFlags(CTASampleDisplayer::SignalErrors2, middle) |
+                  doc.GetEdgeFlags(CTASampleDisplayer::SignalErrors3, middle),
+              0);
+}
 
 // The start-of-frame packets of the demonstration timing memory, as ticks
 // of the trace's 60 MHz clock from the first one: a full-speed capture of

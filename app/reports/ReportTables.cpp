@@ -173,9 +173,14 @@ bool CReportTable::Layout(int x, int y, int rowUnit)
             cell.m_rect.top = top;
             column = std::clamp<long long>(column + cell.m_nWidth, -kColumnLimit, kColumnLimit);
             cell.m_rect.right = static_cast<LONG>(column);
-            cell.m_rect.bottom = top + cell.m_nHeight * rowUnit;
-            bottom = std::max(bottom, static_cast<int>(cell.m_rect.bottom));
-            if (cell.m_nHeight == 0)
+            // A stored height can be anything: the row's bottom is kept in
+            // range as its column is, so no sum can overflow.
+            const long long cellBottom =
+                std::clamp<long long>(static_cast<long long>(top) + static_cast<long long>(cell.m_nHeight) * rowUnit,
+                                      -kRowLimit, kRowLimit);
+            cell.m_rect.bottom = static_cast<LONG>(cellBottom);
+            bottom = std::max(bottom, static_cast<int>(cellBottom));
+            if (cell.m_nHeight == 0 && bottom < kRowLimit)
                 bottom += 1;
         }
     }

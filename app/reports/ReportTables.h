@@ -85,6 +85,8 @@ public:
     // Columns past this one are not laid out further (a row of very many
     // wide cells stays within the drawing coordinates).
     static constexpr int kColumnLimit = 1 << 24;
+    // The furthest a row's bottom is laid out, up or down.
+    static constexpr int kRowLimit = 1 << 30;
 
     CReportTable() = default;
     // A finished table: the row cell counts of rows rows and their cells.

@@ -16,6 +16,7 @@
 #include "devselect/gui/GuiSteps.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
+#include "support/ManualPictures.h"
 #include "tools/haltest/BrenlowLab.h"
 
 #include "hal/ZEMEEPROM.h"
@@ -608,6 +609,36 @@ TEST_F(BrenlowWindows, AParallelPortBoardHasLowLevelCommandsOnly)
     EXPECT_TRUE(steps.Done()) << steps.Reached();
     dialog->Destroy();
     EXPECT_FALSE(m_ports.IsOpen(2));
+}
+
+// The picture of the test tool's main window for the user manual
+// (support/ManualPictures.h): connected to a simulated USB board by a real
+// click on "Connect to hardware" and the board chosen in the selection
+// dialog on screen, pictured, then left with Exit.
+using ManualPictures = BrenlowBoards;
+
+TEST_F(ManualPictures, TheHalTestToolConnectedToABoard)
+{
+    auto board = Plug("1-1", haltest::ScanBoard(haltest::kAnalyzer, devtest::kMacFree));
+    CConnectionDlg* dialog = new CConnectionDlg(nullptr, Folders());
+    auto seen = std::make_shared<SSelectionSeen>();
+    Scenario steps({
+        [&] { return Settled<CConnectionDlg>() != nullptr; },
+        [&] {
+            Click(dialog->FindWindow(brenlow::kIdConnect));
+            return true;
+        },
+        ChooseBoard(seen, CDeviceSelection::kUsbRadio, 0, "000A0000000A"),
+        [&] { return Label(dialog, brenlow::kIdStatus) == "Connected to Device (0200000A0000000A)"; },
+        [&] {
+            testsupport::SaveManualPicture(dialog, "brenlow");
+            Click(dialog->FindWindow(wxID_OK));
+            return true;
+        },
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_TRUE(steps.Done()) << steps.Reached();
+    dialog->Destroy();
 }
 
 } // namespace

@@ -91,7 +91,21 @@ TEST(AnalyzerObject, SetupStreamKeepsChip2SetsAndTheSetupImages)
     const std::string path = temp.Path("setup.bin");
     CAnalyzerHardware stored;
     stored.SetSimulationMode(TRUE);
-    ASSERT_TRUE(stored.GetChip2().Sample(3));
+    // Three recorded register sets (a simulated Sample keeps the recorded
+    // sets and samples into rows of its own).
+    {
+        CMemFile record;
+        {
+            CArchive ar(&record, CArchive::store);
+            ar << static_cast<DWORD>(3);
+            for (DWORD i = 0; i < 2 * 3 * CChip2::kValues; ++i)
+                ar << i;
+            ar.Close();
+        }
+        record.SeekToBegin();
+        CArchive ar(&record, CArchive::load);
+        ASSERT_TRUE(stored.GetChip2().LoadRegisterSets(ar));
+    }
     ASSERT_TRUE(stored.GetSequencerStates().Allocate());
     stored.GetSequencerStates().GetBuffer()[5] = 0x42;
     ASSERT_TRUE(stored.GetPerfTransaction().Allocate());

@@ -791,7 +791,7 @@ TEST_P(AnalyzerRegisters, InSimulationOnlyTheAlwaysMadeAccessesReachTheBoard)
         else
             EXPECT_TRUE(!log.empty() && log.front() == row.first) << row.name;
     }
-    EXPECT_EQ(analyzer->GetChip2().GetSetCount(), 4u);
+    EXPECT_EQ(analyzer->GetChip2().GetSampleCounts().size(), 4u * CChip2::kValues);
     EXPECT_EQ(analyzer->GetCurrentChip().GetUnconfiguredCurrent(), 23);
 }
 

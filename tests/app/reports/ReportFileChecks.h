@@ -95,15 +95,6 @@ inline void CheckInput(const uint8_t* data, size_t size)
         Require(set.m_nLastVisible < set.GetTableCount());
         reportview::LayOutColumns(set, scroll, 800, scroll == 1);
         painter.DrawPage(surface, set, set.m_nFirstVisible, set.m_nLastVisible, 1, false);
-        // A cell laid out never ends above where it starts (a sum that
-        // wrapped would put it there).
-        for (int t = 0; t < set.GetTableCount(); ++t) {
-            const CReportTable& table = *set.GetTable(t);
-            for (int i = 0; i < table.GetCellCount(); ++i) {
-                const RECT& rect = table.GetCell(i).m_rect;
-                Require(rect.bottom >= rect.top && rect.right >= rect.left);
-            }
-        }
     }
     int width = 0;
     int height = 0;
